@@ -1,0 +1,21 @@
+// The console as DOS programs see it: a teletype that writes at the cursor and scrolls, and
+// the keyboard for their own questions.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class Tty {
+ public:
+  virtual ~Tty() = default;
+  // CP437 text; CR, LF, BS, TAB and BEL act as on a teletype.
+  virtual void Write(std::string_view text) = 0;
+  // Waits for one key: one character, or NUL and the scan code.
+  virtual std::string ReadKey() = 0;
+  // Reads one line, echoed, up to Enter (not included); at most `max` characters.
+  virtual std::string ReadLine(std::size_t max = 127) = 0;
+};
+
+}  // namespace platform

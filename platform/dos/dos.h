@@ -1,0 +1,110 @@
+// The machine's DOS file services: drives, DOS paths, one current drive and one current
+// directory per drive, handles, file times, free space and DOS error codes. Every path is
+// confined to its drive's host folder. Paths and names are CP437 text. Failures throw
+// platform::DosError with the DOS code; a drive that is not ready first asks the critical-error
+// handler (retry, fail with 71, or abort). All members are safe to call from several threads.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/calendar.h"
+#include "platform/core/errors.h"
+
+namespace platform::dos {
+
+// DOS packed date and time words.
+struct FileStamp {
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+FileStamp PackStamp(const DateTime& when);
+DateTime UnpackStamp(FileStamp stamp);
+
+namespace attr {
+constexpr std::uint8_t kReadOnly = 0x01;
+constexpr std::uint8_t kHidden = 0x02;
+constexpr std::uint8_t kSystem = 0x04;
+constexpr std::uint8_t kVolume = 0x08;
+constexpr std::uint8_t kDirectory = 0x10;
+constexpr std::uint8_t kArchive = 0x20;
+}  // namespace attr
+
+struct DirEntry {
+  std::string name;       // 8.3 name as DOS shows it; a long host name shows as its alias NAME~1.EXT
+  std::string long_name;  // the full host name (CP437 as far as it goes); equals name for 8.3 names
+  std::uint8_t attributes = 0;
+  std::uint64_t size = 0;
+  FileStamp stamp;            // local date and time, 2-second resolution
+  std::int64_t unix_time = 0;  // modification time, seconds since the epoch (UTC)
+};
+
+// The free-space query's four figures, 16-bit as DOS gives them.
+struct DiskFree {
+  std::int16_t sectors_per_cluster = 0;
+  std::int16_t free_clusters = 0;
+  std::int16_t bytes_per_sector = 0;
+  std::int16_t total_clusters = 0;
+};
+
+enum class Access { kRead, kWrite, kReadWrite };
+using Handle = int;
+
+enum class CriticalAnswer { kRetry, kFail, kAbort };
+// Asked when drive `letter` is not ready; the default handler answers kFail.
+using CriticalErrorHandler = std::function<CriticalAnswer(char letter, bool writing)>;
+// Thrown when the critical-error handler answers kAbort: the running DOS program ends.
+struct AbortProgram {};
+
+class Dos {
+ public:
+  virtual ~Dos() = default;
+
+  // Drives, as upper-case letters.
+  virtual bool DriveExists(char letter) const = 0;
+  virtual char CurrentDrive() const = 0;
+  virtual void SetCurrentDrive(char letter) = 0;
+  // The current directory of a drive without drive and leading "\": "" at the root, "DATA\SUB".
+  virtual std::string CurrentDirectory(char letter) = 0;
+  virtual void ChangeDirectory(std::string_view path) = 0;
+  virtual void MakeDirectory(std::string_view path) = 0;
+  virtual void RemoveDirectory(std::string_view path) = 0;
+  // "C:\DATA\FILE.TXT" for any path (resolved against the current drive and directory).
+  virtual std::string FullPath(std::string_view path) = 0;
+
+  // Files.
+  virtual Handle Open(std::string_view path, Access access) = 0;
+  virtual Handle Create(std::string_view path) = 0;  // an existing file is truncated
+  virtual std::size_t Read(Handle handle, std::span<char> buffer) = 0;
+  // Writes what fits; throws DosError 61 (disk full) when not all of it did.
+  virtual std::size_t Write(Handle handle, std::span<const char> data) = 0;
+  virtual std::uint64_t Seek(Handle handle, std::int64_t offset, int whence) = 0;
+  virtual void Close(Handle handle) = 0;
+  virtual FileStamp GetStamp(Handle handle) = 0;
+  virtual void SetStamp(Handle handle, FileStamp stamp) = 0;
+  virtual void Delete(std::string_view path) = 0;
+  // Renames within a drive; with `replace` an existing target is replaced in one step.
+  virtual void Rename(std::string_view from, std::string_view to, bool replace = false) = 0;
+  virtual std::optional<DirEntry> Stat(std::string_view path) = 0;
+  virtual void SetUnixTime(std::string_view path, std::int64_t unix_time) = 0;
+  // Find first / find next as one list, in directory order; DOS wildcards (* and ?), with
+  // `*.*` matching every name. Directories and volume labels only when `attributes` asks.
+  virtual std::vector<DirEntry> Find(std::string_view pattern, std::uint8_t attributes) = 0;
+
+  // Drives' figures.
+  virtual DiskFree FreeSpace(char letter) = 0;
+  virtual std::string VolumeLabel(char letter) = 0;
+  virtual std::uint32_t SerialNumber(char letter) = 0;
+
+  // Returns the handler it replaces.
+  virtual CriticalErrorHandler SetCriticalErrorHandler(CriticalErrorHandler handler) = 0;
+};
+
+}  // namespace platform::dos

@@ -1,0 +1,43 @@
+// A DOS program of the machine (lha, slice, splice, format): its argument tail, standard
+// input and output, and the console for its own messages and questions.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/calendar.h"
+#include "platform/core/timer.h"
+#include "platform/core/tty.h"
+#include "platform/dos/dos.h"
+
+namespace platform::shell {
+
+class Input {
+ public:
+  virtual ~Input() = default;
+  // The next byte, or -1 at the end.
+  virtual int Get() = 0;
+};
+
+class Output {
+ public:
+  virtual ~Output() = default;
+  virtual void Write(std::string_view text) = 0;
+};
+
+struct ProgramContext {
+  dos::Dos& dos;
+  Tty& console;    // messages and questions: at the cursor, scrolling, in the caller's colours
+  Input& in;       // standard input (a file, nul or the keyboard)
+  Output& out;     // standard output (a file, nul or the console)
+  Calendar& calendar;
+  Timer& timer;
+  std::string_view name;  // as typed, drive prefix included: "lha", "a:splice"
+  std::string_view tail;  // the rest of the line, redirections removed, leading blanks dropped
+};
+
+// Returns the program's exit code (the program never looks at it).
+using Program = std::function<int(ProgramContext&)>;
+
+}  // namespace platform::shell
