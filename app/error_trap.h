@@ -1,0 +1,71 @@
+// The program-wide handler of run-time failures. A step that may fail runs through Run(): a
+// full diskette (61) is retried or, on Esc, abandoned; a drive that is not ready (71) is
+// retried after the prompt; any other failure shows its code and location number, waits for
+// Enter and stops the program by throwing ProgramStop. An abandon ends the innermost Routine()
+// around the step, whose caller goes on as if it had returned normally.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "platform/core/errors.h"
+
+namespace app {
+
+struct Program;
+
+// Thrown by the trap's stop; the executables catch it, restore the terminal, write `Words()`
+// on the standard error and exit with status 2.
+struct ProgramStop {
+  int code = 0;         // run-time error code
+  int location = 0;     // location number of the failing step (0: none recorded)
+  std::string detail;   // which file, what went wrong
+  bool trapped = true;  // false: the failure came while the trap was busy or not installed
+  std::string Words() const;
+};
+
+// Thrown to leave the routine in which a disk-full step was abandoned.
+struct StepAbandoned {};
+
+class ErrorTrap {
+ public:
+  // Arms the trap for the program; until then failures are not trapped.
+  void Install(Program& program) { program_ = &program; }
+  bool Installed() const { return program_ != nullptr; }
+
+  // Runs `step`, retrying it from its start as the trap decides; returns what the step
+  // returned.
+  template <typename Step>
+  decltype(auto) Run(int location, Step&& step) {
+    for (;;) {
+      try {
+        return step();
+      } catch (const platform::RunTimeError& e) {
+        Handle(location, e.code(), e.detail());
+      } catch (const platform::DosError& e) {
+        Handle(location, platform::RunTimeCodeForDos(e.code()), e.what());
+      }
+    }
+  }
+
+  // Runs a routine whose steps may be abandoned; an abandon ends it here.
+  template <typename Body>
+  void Routine(Body&& body) {
+    try {
+      std::forward<Body>(body)();
+    } catch (const StepAbandoned&) {
+    }
+  }
+
+ private:
+  // Returns to retry; throws StepAbandoned or ProgramStop otherwise.
+  void Handle(int location, int code, const std::string& detail);
+  void DiskFull();
+  void NotReady();
+  [[noreturn]] void Stop(int location, int code, const std::string& detail);
+
+  Program* program_ = nullptr;
+  bool busy_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,21 @@
+// The main menu and the routines every menu and prompt of the program shares.
+#pragma once
+
+#include "app/program.h"
+
+namespace app {
+
+void DrawMainMenu(Program& program);
+void RunMainMenu(Program& program);
+// Move the highlight of the current menu (MenuLabels, MenuRow, MenuCount, MenuColumn), with
+// wrap-around; item k stands on row 10 + k.
+void MenuUp(Program& program);
+void MenuDown(Program& program);
+// Restores the window's bottom border under the F1 hint and blanks the prompt rows 11 to 15.
+void ClearWorkArea(Program& program);
+// The "Floppy is" box at the bottom left, on WindowSpec.page.
+void DrawStatusBox(Program& program);
+// FloppyDrive becomes "a:" unless it starts with A or B.
+void NormaliseFloppyDrive(Program& program);
+
+}  // namespace app

@@ -1,0 +1,34 @@
+// One run of the program: its state and the services it works through. One object per run,
+// handed by reference to every routine.
+#pragma once
+
+#include "app/error_trap.h"
+#include "app/program_state.h"
+#include "ui/console.h"
+
+namespace sys {
+class CommandShell;
+class DiskServices;
+class TextFiles;
+}  // namespace sys
+
+namespace app {
+
+struct Program {
+  Program(ui::Console& console, sys::CommandShell& shell, sys::DiskServices& disk,
+          sys::TextFiles& files, ErrorTrap& trap)
+      : console(console), shell(shell), disk(disk), files(files), trap(trap) {}
+
+  ProgramState state;
+  ui::Console& console;
+  sys::CommandShell& shell;
+  sys::DiskServices& disk;
+  sys::TextFiles& files;
+  ErrorTrap& trap;
+};
+
+// Start-up, the main menu and shut-down; returns the exit code. A stop of the error trap
+// leaves as ProgramStop.
+int RunProgram(Program& program);
+
+}  // namespace app

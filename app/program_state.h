@@ -1,0 +1,53 @@
+// Everything the program's routines share, in one object that lives for the whole run. Label
+// tables are indexed from 1 in the routines: label k is Labels[k - 1]; every label is printed
+// whole, blanks included.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "config/archive_table.h"
+#include "ui/window_spec.h"
+
+namespace app {
+
+inline const std::string kBlankMenuLabel(17, ' ');
+
+struct ProgramState {
+  // The configuration, read from the control file.
+  std::string FloppyDrive;
+  std::string BackupMode;
+  std::array<config::ArchiveEntry, config::kArchiveSlots> ArchiveTable;  // slot k: [k - 1]
+  int ArchiveCount = 0;
+  bool ChangesMade = false;
+
+  std::string VersionText = "1.0";
+
+  // The menu now on screen.
+  std::array<std::string, 4> MenuLabels{kBlankMenuLabel, kBlankMenuLabel, kBlankMenuLabel,
+                                        kBlankMenuLabel};
+  int MenuRow = 0;
+  int MenuCount = 0;
+  int MenuColumn = 0;
+  int DoneFlag = 0;
+  int AbortFlag = 0;
+  int HelpTopic = 0;
+  std::string LastKey;
+  ui::WindowSpec WindowSpec;
+
+  // The label tables of every menu; they never change.
+  std::vector<std::string> MainMenuLabels{"   Backup Files  ", "  Restore Files  ",
+                                          "     Options     ", "      Quit       "};
+  std::vector<std::string> OptionsMenuLabels{"  Change Floppy  ", "  Edit Archives  ",
+                                             "      Quit       "};
+  std::vector<std::string> ArchiveMenuLabels{"    Add Archive  ", "  Change Archive ",
+                                             "  Delete Archive ", "      Quit       "};
+  std::vector<std::string> BackupMenuLabels{"  Backup all archives   ", "Backup selected archives",
+                                            "    Backup Directory    ",
+                                            "         Quit           "};
+  std::vector<std::string> DisketteTypeLabels{"360KB  5.25", "1.2MB  5.25", "720KB  3.5 ",
+                                              "1.44MB 3.5 "};
+};
+
+}  // namespace app

@@ -1,0 +1,17 @@
+// The control file "c:\quelmarc.dat": line 1 the floppy drive and the backup mode, then one
+// line per archive (source spec, backup name), comma-separated, CR LF line ends.
+#pragma once
+
+#include "app/program.h"
+
+namespace config {
+
+// Reads FloppyDrive, BackupMode and the archive table, creating the default file first when
+// there is none. Leaves C:\ current.
+void LoadControlFile(app::Program& program);
+// Writes the state back and clears ChangesMade. Leaves C:\ current.
+void SaveControlFile(app::Program& program);
+// Writes the one line "a:,ASK".
+void CreateDefaultControlFile(app::Program& program);
+
+}  // namespace config

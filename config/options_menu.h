@@ -1,0 +1,10 @@
+// The Options menu: change the floppy drive, edit the archives, save on leaving.
+#pragma once
+
+#include "app/program.h"
+
+namespace config {
+
+void OptionsMenu(app::Program& program);
+
+}  // namespace config

@@ -1,0 +1,63 @@
+// The program's sequential text files: open for input, output or append, read field by
+// field, write lines with CR LF, test for the end, close, delete. Paths are DOS paths of the
+// machine. Every failure throws platform::RunTimeError with the run-time code of the DOS error
+// and a detail naming the file.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/dos.h"
+
+namespace sys {
+
+class TextFiles {
+ public:
+  enum class Mode { kInput, kOutput, kAppend };
+  using FileNumber = int;
+
+  explicit TextFiles(platform::dos::Dos& dos);
+  ~TextFiles();
+  TextFiles(const TextFiles&) = delete;
+  TextFiles& operator=(const TextFiles&) = delete;
+
+  // Output replaces an existing file; append creates a missing one.
+  FileNumber Open(std::string_view path, Mode mode);
+  void Close(FileNumber file);
+
+  // One field: blanks before it skipped; "quoted" runs to the next quote, commas and line
+  // ends included; otherwise up to a comma or CR (CR LF is one line end), LF never part of it,
+  // trailing blanks dropped. Throws 62 (input past end) when nothing is left to read.
+  std::string ReadField(FileNumber file);
+  // True when no byte is left.
+  bool AtEnd(FileNumber file);
+  // True when nothing but blanks and line ends is left.
+  bool OnlyBlankLinesLeft(FileNumber file);
+
+  // The text and CR LF.
+  void WriteLine(FileNumber file, std::string_view text);
+
+  // Deletes a file (53 when there is none).
+  void Kill(std::string_view path);
+
+ private:
+  struct OpenFile {
+    platform::dos::Handle handle = 0;
+    Mode mode = Mode::kInput;
+    std::string path;
+    std::string buffer;  // input read ahead from the file
+    std::size_t position = 0;
+    bool drained = false;  // the file has no more bytes beyond the buffer
+  };
+  OpenFile& Get(FileNumber file, Mode wanted);
+  int Peek(OpenFile& file);
+  int Next(OpenFile& file);
+
+  platform::dos::Dos& dos_;
+  std::map<FileNumber, OpenFile> files_;
+  FileNumber next_number_ = 1;
+};
+
+}  // namespace sys
