@@ -1,0 +1,63 @@
+#include "platform/dos/dos_path.h"
+
+#include <cctype>
+
+#include "platform/core/errors.h"
+
+namespace platform::dos {
+
+namespace {
+
+void AppendPathParts(std::vector<std::string>& parts, std::string_view rest,
+                     std::string_view subject) {
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = rest.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = rest.size();
+    const std::string_view part = rest.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      if (part.find_first_not_of('.') == std::string_view::npos)
+        throw DosError(doserr::kPathNotFound, std::string(subject));
+      parts.emplace_back(part);
+    }
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+DosPath ParseDosPath(std::string_view path, char current_drive,
+                     const std::function<std::string(char)>& current_directory) {
+  DosPath out;
+  out.drive = current_drive;
+  std::string_view rest = path;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    const unsigned char letter = static_cast<unsigned char>(rest[0]);
+    if (!std::isalpha(letter)) throw DosError(doserr::kInvalidDrive, std::string(path));
+    out.drive = static_cast<char>(std::toupper(letter));
+    rest.remove_prefix(2);
+  }
+  if (rest.empty() || (rest[0] != '\\' && rest[0] != '/'))
+    out.parts = SplitDirectory(current_directory(out.drive));
+  AppendPathParts(out.parts, rest, path);
+  return out;
+}
+
+std::vector<std::string> SplitDirectory(std::string_view directory) {
+  std::vector<std::string> parts;
+  AppendPathParts(parts, directory, directory);
+  return parts;
+}
+
+std::string JoinParts(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& part : parts) {
+    if (!out.empty()) out += '\\';
+    out += part;
+  }
+  return out;
+}
+
+}  // namespace platform::dos

@@ -1,0 +1,54 @@
+// What a drive letter stands for: a host folder that holds the drive's files, and, for a
+// diskette, the FAT12 figures that limit what fits on it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/dos/dos.h"
+
+namespace platform::dos {
+
+// A FAT12 diskette's layout: free space is counted in whole clusters and the root directory
+// has a fixed number of entries.
+struct DiskLayout {
+  int bytes_per_sector = 512;
+  int sectors_per_cluster = 1;
+  int total_clusters = 0;
+  int root_entries = 0;
+  std::int64_t ClusterBytes() const {
+    return static_cast<std::int64_t>(bytes_per_sector) * sectors_per_cluster;
+  }
+};
+
+// The medium that is in a drive right now.
+struct Volume {
+  std::filesystem::path root;       // host folder of the drive's root directory
+  std::optional<DiskLayout> layout;  // a diskette's limits; none for a host file system
+  std::string label;                 // volume label, "" for none
+  std::uint32_t serial = 0;
+  // Another medium in the same drive has another identity (a swapped diskette).
+  std::string identity;
+  // New names are made upper-case 8.3, as on a FAT diskette.
+  bool short_names_only = false;
+};
+
+class Drive {
+ public:
+  virtual ~Drive() = default;
+  // The medium in the drive, or nothing when the drive is not ready.
+  virtual std::optional<Volume> Mount() = 0;
+};
+
+// A host folder as a drive: a hard disk (label-less), or a removable medium's mount point
+// (labelled with the folder's name). Not ready while the folder is missing.
+std::unique_ptr<Drive> MakeFolderDrive(std::filesystem::path folder, bool removable);
+
+// The four free-space figures of a host file system, scaled so that each stays a positive
+// 16-bit number.
+DiskFree ScaledFreeSpace(std::uint64_t total_bytes, std::uint64_t free_bytes);
+
+}  // namespace platform::dos

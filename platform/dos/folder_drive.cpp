@@ -1,0 +1,69 @@
+#include <sys/statvfs.h>
+
+#include <functional>
+
+#include "platform/core/cp437.h"
+#include "platform/dos/drive.h"
+#include "platform/dos/names.h"
+
+namespace fs = std::filesystem;
+
+namespace platform::dos {
+namespace {
+
+constexpr std::uint64_t kMax16 = 32767;
+
+class FolderDrive final : public Drive {
+ public:
+  FolderDrive(fs::path folder, bool removable) : folder_(std::move(folder)), removable_(removable) {}
+
+  std::optional<Volume> Mount() override {
+    std::error_code error;
+    if (!fs::is_directory(folder_, error)) return std::nullopt;
+    Volume volume;
+    volume.root = fs::canonical(folder_, error);
+    if (error) return std::nullopt;
+    volume.identity = volume.root.string();
+    volume.serial = static_cast<std::uint32_t>(std::hash<std::string>{}(volume.identity));
+    if (removable_) {
+      const std::string name = cp437::FromUtf8(volume.root.filename().string()).value_or("");
+      volume.label = UpperCase(name.substr(0, 11));
+    }
+    return volume;
+  }
+
+ private:
+  fs::path folder_;
+  bool removable_;
+};
+
+}  // namespace
+
+std::unique_ptr<Drive> MakeFolderDrive(fs::path folder, bool removable) {
+  return std::make_unique<FolderDrive>(std::move(folder), removable);
+}
+
+DiskFree ScaledFreeSpace(std::uint64_t total_bytes, std::uint64_t free_bytes) {
+  std::uint64_t bytes_per_sector = 512;
+  std::uint64_t sectors_per_cluster = 1;
+  while (total_bytes / (bytes_per_sector * sectors_per_cluster) > kMax16) {
+    if (sectors_per_cluster < 64)
+      sectors_per_cluster *= 2;
+    else if (bytes_per_sector < 16384)
+      bytes_per_sector *= 2;
+    else if (sectors_per_cluster < 16384)
+      sectors_per_cluster *= 2;
+    else
+      break;
+  }
+  const std::uint64_t cluster = bytes_per_sector * sectors_per_cluster;
+  DiskFree free;
+  free.bytes_per_sector = static_cast<std::int16_t>(bytes_per_sector);
+  free.sectors_per_cluster = static_cast<std::int16_t>(sectors_per_cluster);
+  free.total_clusters = static_cast<std::int16_t>(std::min(total_bytes / cluster, kMax16));
+  free.free_clusters = static_cast<std::int16_t>(
+      std::min<std::uint64_t>(free_bytes / cluster, static_cast<std::uint64_t>(free.total_clusters)));
+  return free;
+}
+
+}  // namespace platform::dos

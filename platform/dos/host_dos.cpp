@@ -1,0 +1,603 @@
+#include "platform/dos/host_dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/core/cp437.h"
+#include "platform/dos/dir_index.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/host_time.h"
+#include "platform/dos/names.h"
+
+namespace fs = std::filesystem;
+
+namespace platform::dos {
+namespace {
+
+constexpr Handle kFirstHandle = 5;
+constexpr std::size_t kMaxOpenFiles = 250;
+
+// A DOS path found on its drive: the host folder it lives in, and the entry when it exists.
+struct Located {
+  Volume volume;
+  DosPath path;
+  fs::path folder;                     // host folder holding the last part (the root: itself)
+  std::optional<IndexEntry> entry;     // the last part, when it exists
+  std::vector<std::string> short_parts;  // the folders' 8.3 names from the root
+  bool IsRoot() const { return path.parts.empty(); }
+  fs::path Host() const { return IsRoot() ? folder : folder / entry->host; }
+};
+
+struct OpenFile {
+  std::mutex mutex;
+  int fd = -1;  // -1: the nul device
+  char drive = 0;
+  std::string identity;
+  bool layout = false;
+  Access access = Access::kRead;
+  bool written = false;
+  std::optional<FileStamp> stamp;
+  std::string subject;
+};
+
+bool IsNulDevice(std::string_view path) {
+  std::size_t start = path.find_last_of("\\/:");
+  std::string_view name = path.substr(start == std::string_view::npos ? 0 : start + 1);
+  name = name.substr(0, name.find('.'));
+  return UpperCase(name) == "NUL";
+}
+
+std::int64_t Clusters(std::int64_t bytes, std::int64_t cluster) {
+  return (bytes + cluster - 1) / cluster;
+}
+
+// Clusters that a diskette's files and sub-folders take (the root directory has its own area).
+std::int64_t UsedClusters(const fs::path& root, const DiskLayout& layout) {
+  const std::int64_t cluster = layout.ClusterBytes();
+  std::int64_t used = 0;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(root, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_symlink(error)) continue;
+    if (it->is_directory(error)) {
+      std::int64_t entries = 2;
+      for (auto inner = fs::directory_iterator(it->path(), error);
+           !error && inner != fs::directory_iterator(); inner.increment(error))
+        ++entries;
+      used += std::max<std::int64_t>(1, Clusters(entries * 32, cluster));
+    } else {
+      used += Clusters(static_cast<std::int64_t>(it->file_size(error)), cluster);
+    }
+  }
+  return used;
+}
+
+std::size_t RootEntries(const Volume& volume) {
+  std::size_t count = volume.label.empty() ? 0 : 1;
+  std::error_code error;
+  for (auto it = fs::directory_iterator(volume.root, error);
+       !error && it != fs::directory_iterator(); it.increment(error))
+    ++count;
+  return count;
+}
+
+bool ValidNewName(std::string_view name) {
+  for (unsigned char c : name)
+    if (c < 32 || std::string_view("\"*?<>|:").find(static_cast<char>(c)) != std::string_view::npos)
+      return false;
+  return !name.empty();
+}
+
+class HostDos final : public Dos {
+ public:
+  HostDos(std::map<char, std::unique_ptr<Drive>> drives, std::function<DateTime()> clock)
+      : drives_(std::move(drives)), clock_(std::move(clock)) {
+    current_drive_ = drives_.count('C') ? 'C' : drives_.empty() ? 'C' : drives_.begin()->first;
+  }
+
+  ~HostDos() override {
+    for (auto& [handle, file] : handles_)
+      if (file->fd >= 0) ::close(file->fd);
+  }
+
+  bool DriveExists(char letter) const override { return drives_.count(Upper(letter)) > 0; }
+
+  char CurrentDrive() const override {
+    std::lock_guard lock(mutex_);
+    return current_drive_;
+  }
+
+  void SetCurrentDrive(char letter) override {
+    letter = Upper(letter);
+    if (!DriveExists(letter)) throw DosError(doserr::kInvalidDrive, std::string{letter, ':'});
+    std::lock_guard lock(mutex_);
+    current_drive_ = letter;
+  }
+
+  std::string CurrentDirectory(char letter) override {
+    std::lock_guard lock(mutex_);
+    return current_dirs_[Upper(letter)];
+  }
+
+  void ChangeDirectory(std::string_view path) override {
+    Located at = Locate(path, false);
+    if (!at.IsRoot() && (!at.entry || !at.entry->directory))
+      throw DosError(doserr::kPathNotFound, std::string(path));
+    std::vector<std::string> parts = at.short_parts;
+    if (!at.IsRoot()) parts.push_back(at.entry->short_name);
+    std::lock_guard lock(mutex_);
+    current_dirs_[at.path.drive] = JoinParts(parts);
+  }
+
+  void MakeDirectory(std::string_view path) override {
+    Located at = Locate(path, true);
+    if (at.IsRoot() || at.entry) throw DosError(doserr::kAccessDenied, std::string(path));
+    const std::string name = NewName(at, path);
+    if (at.volume.layout) {
+      if (at.path.parts.size() == 1 && RootEntries(at.volume) >= RootLimit(at.volume))
+        throw DosError(doserr::kAccessDenied, std::string(path));
+      if (FreeClusters(at.volume) < 1) throw DosError(doserr::kAccessDenied, std::string(path));
+    }
+    std::error_code error;
+    if (!fs::create_directory(at.folder / name, error) || error)
+      throw DosError(doserr::kAccessDenied, std::string(path));
+    index_.Invalidate(at.folder);
+  }
+
+  void RemoveDirectory(std::string_view path) override {
+    Located at = Locate(path, true);
+    if (at.IsRoot()) throw DosError(doserr::kRemoveCurrentDirectory, std::string(path));
+    if (!at.entry || !at.entry->directory)
+      throw DosError(doserr::kPathNotFound, std::string(path));
+    std::vector<std::string> parts = at.short_parts;
+    parts.push_back(at.entry->short_name);
+    if (UpperCase(CurrentDirectory(at.path.drive)) == UpperCase(JoinParts(parts)))
+      throw DosError(doserr::kRemoveCurrentDirectory, std::string(path));
+    std::error_code error;
+    if (!fs::remove(at.Host(), error) || error)
+      throw DosError(doserr::kAccessDenied, std::string(path));
+    index_.Invalidate(at.folder);
+  }
+
+  std::string FullPath(std::string_view path) override {
+    const DosPath parsed = Parse(path);
+    return std::string{parsed.drive} + ":\\" + UpperCase(JoinParts(parsed.parts));
+  }
+
+  Handle Open(std::string_view path, Access access) override {
+    if (IsNulDevice(path)) return AddHandle(NulFile(access));
+    if (HasWildcards(path)) throw DosError(doserr::kFileNotFound, std::string(path));
+    Located at = Locate(path, access != Access::kRead);
+    if (at.IsRoot() || !at.entry) throw DosError(doserr::kFileNotFound, std::string(path));
+    if (at.entry->directory) throw DosError(doserr::kAccessDenied, std::string(path));
+    static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+    const int fd = ::open(at.Host().c_str(), kFlags[static_cast<int>(access)] | O_CLOEXEC);
+    if (fd < 0) throw DosError(ErrnoCode(), std::string(path));
+    return AddHandle(MakeFile(fd, at, access, path));
+  }
+
+  Handle Create(std::string_view path) override {
+    if (IsNulDevice(path)) return AddHandle(NulFile(Access::kReadWrite));
+    if (HasWildcards(path)) throw DosError(doserr::kPathNotFound, std::string(path));
+    Located at = Locate(path, true);
+    if (at.IsRoot()) throw DosError(doserr::kAccessDenied, std::string(path));
+    fs::path host;
+    if (at.entry) {
+      if (at.entry->directory) throw DosError(doserr::kAccessDenied, std::string(path));
+      host = at.Host();
+    } else {
+      const std::string name = NewName(at, path);
+      if (at.volume.layout && at.path.parts.size() == 1 &&
+          RootEntries(at.volume) >= RootLimit(at.volume))
+        throw DosError(doserr::kAccessDenied, std::string(path));
+      host = at.folder / name;
+    }
+    const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw DosError(ErrnoCode(), std::string(path));
+    index_.Invalidate(at.folder);
+    auto file = MakeFile(fd, at, Access::kReadWrite, path);
+    file->written = true;
+    return AddHandle(std::move(file));
+  }
+
+  std::size_t Read(Handle handle, std::span<char> buffer) override {
+    auto file = Get(handle);
+    std::lock_guard lock(file->mutex);
+    if (file->access == Access::kWrite) throw DosError(doserr::kAccessDenied, file->subject);
+    if (file->fd < 0) return 0;
+    std::size_t total = 0;
+    while (total < buffer.size()) {
+      const ssize_t got = ::read(file->fd, buffer.data() + total, buffer.size() - total);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw DosError(doserr::kAccessDenied, file->subject);
+      if (got == 0) break;
+      total += static_cast<std::size_t>(got);
+    }
+    return total;
+  }
+
+  std::size_t Write(Handle handle, std::span<const char> data) override {
+    auto file = Get(handle);
+    std::lock_guard lock(file->mutex);
+    if (file->access == Access::kRead) throw DosError(doserr::kAccessDenied, file->subject);
+    if (file->fd < 0) return data.size();
+    std::size_t fits = data.size();
+    if (file->layout) fits = RoomOnDiskette(*file, data.size());
+    const std::size_t done = WriteAll(*file, data.first(fits));
+    file->written = true;
+    if (done < data.size()) throw DosError(doserr::kDiskFull, file->subject);
+    return done;
+  }
+
+  std::uint64_t Seek(Handle handle, std::int64_t offset, int whence) override {
+    auto file = Get(handle);
+    std::lock_guard lock(file->mutex);
+    if (file->fd < 0) return 0;
+    const off_t at = ::lseek(file->fd, offset, whence);
+    if (at < 0) throw DosError(doserr::kAccessDenied, file->subject);
+    return static_cast<std::uint64_t>(at);
+  }
+
+  void Close(Handle handle) override {
+    std::shared_ptr<OpenFile> file;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = handles_.find(handle);
+      if (it == handles_.end()) throw DosError(doserr::kInvalidHandle, "");
+      file = it->second;
+      handles_.erase(it);
+    }
+    std::lock_guard lock(file->mutex);
+    if (file->fd < 0) return;
+    if (file->stamp || file->written) {
+      const DateTime when = file->stamp ? UnpackStamp(*file->stamp) : clock_();
+      const timespec times[2] = {{UnixFromLocal(when), 0}, {UnixFromLocal(when), 0}};
+      ::futimens(file->fd, times);
+    }
+    ::close(file->fd);
+  }
+
+  FileStamp GetStamp(Handle handle) override {
+    auto file = Get(handle);
+    std::lock_guard lock(file->mutex);
+    if (file->stamp) return *file->stamp;
+    if (file->fd < 0) return PackStamp(clock_());
+    struct stat info {};
+    ::fstat(file->fd, &info);
+    return PackStamp(LocalFromUnix(info.st_mtim.tv_sec));
+  }
+
+  void SetStamp(Handle handle, FileStamp stamp) override {
+    auto file = Get(handle);
+    std::lock_guard lock(file->mutex);
+    file->stamp = stamp;
+  }
+
+  void Delete(std::string_view path) override {
+    if (HasWildcards(path)) throw DosError(doserr::kFileNotFound, std::string(path));
+    Located at = Locate(path, true);
+    if (at.IsRoot() || !at.entry) throw DosError(doserr::kFileNotFound, std::string(path));
+    if (at.entry->directory || ReadOnly(at.Host()))
+      throw DosError(doserr::kAccessDenied, std::string(path));
+    std::error_code error;
+    if (!fs::remove(at.Host(), error) || error)
+      throw DosError(doserr::kAccessDenied, std::string(path));
+    index_.Invalidate(at.folder);
+  }
+
+  void Rename(std::string_view from, std::string_view to, bool replace) override {
+    Located source = Locate(from, true);
+    if (source.IsRoot() || !source.entry) throw DosError(doserr::kFileNotFound, std::string(from));
+    Located target = Locate(to, true);
+    if (target.path.drive != source.path.drive)
+      throw DosError(doserr::kNotSameDevice, std::string(to));
+    if (target.IsRoot()) throw DosError(doserr::kAccessDenied, std::string(to));
+    fs::path destination;
+    if (target.entry && target.Host() != source.Host()) {
+      if (!replace || target.entry->directory)
+        throw DosError(doserr::kAccessDenied, std::string(to));
+      destination = target.Host();
+    } else {
+      destination = target.folder / NewName(target, to);
+    }
+    if (::rename(source.Host().c_str(), destination.c_str()) != 0)
+      throw DosError(doserr::kAccessDenied, std::string(to));
+    index_.Invalidate(source.folder);
+    index_.Invalidate(target.folder);
+  }
+
+  std::optional<DirEntry> Stat(std::string_view path) override {
+    if (HasWildcards(path)) return std::nullopt;
+    Located at;
+    try {
+      at = Locate(path, false);
+    } catch (const DosError& error) {
+      if (error.code() == doserr::kPathNotFound) return std::nullopt;
+      throw;
+    }
+    if (at.IsRoot()) {
+      DirEntry root;
+      root.name = root.long_name = "\\";
+      root.attributes = attr::kDirectory;
+      return root;
+    }
+    if (!at.entry) return std::nullopt;
+    return Describe(at.folder, *at.entry);
+  }
+
+  void SetUnixTime(std::string_view path, std::int64_t unix_time) override {
+    Located at = Locate(path, true);
+    if (at.IsRoot() || !at.entry) throw DosError(doserr::kFileNotFound, std::string(path));
+    const timespec times[2] = {{unix_time, 0}, {unix_time, 0}};
+    if (::utimensat(AT_FDCWD, at.Host().c_str(), times, 0) != 0)
+      throw DosError(doserr::kAccessDenied, std::string(path));
+  }
+
+  std::vector<DirEntry> Find(std::string_view pattern, std::uint8_t attributes) override {
+    const std::size_t cut = pattern.find_last_of("\\/:");
+    const std::string_view folder_part =
+        cut == std::string_view::npos ? "" : pattern.substr(0, cut + 1);
+    std::string name_pattern(cut == std::string_view::npos ? pattern : pattern.substr(cut + 1));
+    if (name_pattern.empty()) name_pattern = "*.*";
+    Located at = Locate(std::string(folder_part) + ".", false);
+    if (!at.IsRoot() && (!at.entry || !at.entry->directory))
+      throw DosError(doserr::kPathNotFound, std::string(pattern));
+    const fs::path folder = at.Host();
+    std::vector<DirEntry> found;
+    if ((attributes & attr::kVolume) && at.IsRoot() && !at.volume.label.empty()) {
+      DirEntry label;
+      label.name = label.long_name = at.volume.label;
+      label.attributes = attr::kVolume;
+      found.push_back(label);
+    }
+    if (attributes == attr::kVolume) return found;
+    const auto index = Index(folder, at.volume);
+    const std::string upper_pattern = UpperCase(name_pattern);
+    for (const IndexEntry& entry : index->entries()) {
+      if (entry.directory && !(attributes & attr::kDirectory)) continue;
+      if (!WildcardMatch(name_pattern, entry.short_name) &&
+          UpperCase(entry.long_name) != upper_pattern)
+        continue;
+      if (auto described = Describe(folder, entry)) found.push_back(std::move(*described));
+    }
+    return found;
+  }
+
+  DiskFree FreeSpace(char letter) override {
+    letter = Upper(letter);
+    if (!DriveExists(letter)) {
+      DiskFree none;
+      none.sectors_per_cluster = -1;
+      return none;
+    }
+    const Volume volume = Ready(letter, false, std::string{letter, ':'});
+    if (volume.layout) {
+      DiskFree free;
+      free.sectors_per_cluster = static_cast<std::int16_t>(volume.layout->sectors_per_cluster);
+      free.bytes_per_sector = static_cast<std::int16_t>(volume.layout->bytes_per_sector);
+      free.total_clusters = static_cast<std::int16_t>(volume.layout->total_clusters);
+      free.free_clusters = static_cast<std::int16_t>(FreeClusters(volume));
+      return free;
+    }
+    struct statvfs info {};
+    if (::statvfs(volume.root.c_str(), &info) != 0) return ScaledFreeSpace(0, 0);
+    return ScaledFreeSpace(static_cast<std::uint64_t>(info.f_blocks) * info.f_frsize,
+                           static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize);
+  }
+
+  std::string VolumeLabel(char letter) override {
+    return Ready(CheckedDrive(letter), false, std::string{letter, ':'}).label;
+  }
+
+  std::uint32_t SerialNumber(char letter) override {
+    return Ready(CheckedDrive(letter), false, std::string{letter, ':'}).serial;
+  }
+
+  CriticalErrorHandler SetCriticalErrorHandler(CriticalErrorHandler handler) override {
+    std::lock_guard lock(mutex_);
+    std::swap(handler, critical_);
+    return handler;
+  }
+
+ private:
+  static char Upper(char letter) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  }
+
+  static int ErrnoCode() {
+    switch (errno) {
+      case ENOENT: return doserr::kFileNotFound;
+      case ENOSPC: return doserr::kDiskFull;
+      case EMFILE:
+      case ENFILE: return doserr::kTooManyOpenFiles;
+      default: return doserr::kAccessDenied;
+    }
+  }
+
+  static bool ReadOnly(const fs::path& host) {
+    std::error_code error;
+    const fs::perms perms = fs::status(host, error).permissions();
+    return !error && (perms & fs::perms::owner_write) == fs::perms::none;
+  }
+
+  char CheckedDrive(char letter) const {
+    letter = Upper(letter);
+    if (!DriveExists(letter)) throw DosError(doserr::kInvalidDrive, std::string{letter, ':'});
+    return letter;
+  }
+
+  DosPath Parse(std::string_view path) {
+    return ParseDosPath(path, CurrentDrive(), [this](char letter) { return CurrentDirectory(letter); });
+  }
+
+  // The medium in the drive; a drive that is not ready asks the critical-error handler.
+  Volume Ready(char letter, bool writing, const std::string& subject) {
+    Drive& drive = *drives_.at(letter);
+    for (;;) {
+      if (auto volume = drive.Mount()) return *volume;
+      CriticalErrorHandler handler;
+      {
+        std::lock_guard lock(mutex_);
+        handler = critical_;
+      }
+      std::lock_guard asking(critical_mutex_);
+      if (auto volume = drive.Mount()) return *volume;
+      const CriticalAnswer answer = handler ? handler(letter, writing) : CriticalAnswer::kFail;
+      if (answer == CriticalAnswer::kFail) throw DosError(doserr::kNotReady, subject);
+      if (answer == CriticalAnswer::kAbort) throw AbortProgram{};
+    }
+  }
+
+  std::shared_ptr<const DirIndex> Index(const fs::path& folder, const Volume& volume) {
+    try {
+      return index_.Get(folder, volume.root);
+    } catch (const fs::filesystem_error&) {
+      throw DosError(doserr::kPathNotFound, cp437::FromUtf8(folder.string()).value_or(""));
+    }
+  }
+
+  Located Locate(std::string_view path, bool writing) {
+    Located at;
+    at.path = Parse(path);
+    const std::string subject(path);
+    if (!DriveExists(at.path.drive)) throw DosError(doserr::kInvalidDrive, subject);
+    at.volume = Ready(at.path.drive, writing, subject);
+    at.folder = at.volume.root;
+    for (std::size_t i = 0; i < at.path.parts.size(); ++i) {
+      const IndexEntry* entry = Index(at.folder, at.volume)->Find(at.path.parts[i]);
+      if (i + 1 == at.path.parts.size()) {
+        if (entry) at.entry = *entry;
+        break;
+      }
+      if (!entry || !entry->directory) throw DosError(doserr::kPathNotFound, subject);
+      at.folder /= entry->host;
+      at.short_parts.push_back(entry->short_name);
+    }
+    return at;
+  }
+
+  // The host name a new file or folder gets: upper-case 8.3 on a diskette, as typed elsewhere.
+  std::string NewName(const Located& at, std::string_view subject) {
+    const std::string& typed = at.path.parts.back();
+    if (!ValidNewName(typed)) throw DosError(doserr::kAccessDenied, std::string(subject));
+    if (!at.volume.short_names_only) return cp437::ToUtf8(typed);
+    const auto name = ShortenTyped(typed);
+    if (!name) throw DosError(doserr::kAccessDenied, std::string(subject));
+    return cp437::ToUtf8(*name);
+  }
+
+  static std::size_t RootLimit(const Volume& volume) {
+    return static_cast<std::size_t>(volume.layout->root_entries);
+  }
+
+  static std::int64_t FreeClusters(const Volume& volume) {
+    return std::max<std::int64_t>(
+        0, volume.layout->total_clusters - UsedClusters(volume.root, *volume.layout));
+  }
+
+  std::optional<DirEntry> Describe(const fs::path& folder, const IndexEntry& entry) {
+    struct stat info {};
+    if (::stat((folder / entry.host).c_str(), &info) != 0) return std::nullopt;
+    DirEntry out;
+    out.name = entry.short_name;
+    out.long_name = entry.long_name;
+    out.attributes = entry.directory ? attr::kDirectory : attr::kArchive;
+    if (!(info.st_mode & S_IWUSR)) out.attributes |= attr::kReadOnly;
+    out.size = entry.directory ? 0 : static_cast<std::uint64_t>(info.st_size);
+    out.unix_time = info.st_mtim.tv_sec;
+    out.stamp = PackStamp(LocalFromUnix(out.unix_time));
+    return out;
+  }
+
+  std::shared_ptr<OpenFile> MakeFile(int fd, const Located& at, Access access,
+                                     std::string_view subject) {
+    auto file = std::make_shared<OpenFile>();
+    file->fd = fd;
+    file->drive = at.path.drive;
+    file->identity = at.volume.identity;
+    file->layout = at.volume.layout.has_value();
+    file->access = access;
+    file->subject = std::string(subject);
+    return file;
+  }
+
+  static std::shared_ptr<OpenFile> NulFile(Access access) {
+    auto file = std::make_shared<OpenFile>();
+    file->access = access;
+    file->subject = "NUL";
+    return file;
+  }
+
+  Handle AddHandle(std::shared_ptr<OpenFile> file) {
+    std::lock_guard lock(mutex_);
+    if (handles_.size() >= kMaxOpenFiles) {
+      if (file->fd >= 0) ::close(file->fd);
+      throw DosError(doserr::kTooManyOpenFiles, file->subject);
+    }
+    while (handles_.count(next_handle_)) ++next_handle_;
+    const Handle handle = next_handle_++;
+    handles_.emplace(handle, std::move(file));
+    return handle;
+  }
+
+  std::shared_ptr<OpenFile> Get(Handle handle) {
+    std::lock_guard lock(mutex_);
+    auto it = handles_.find(handle);
+    if (it == handles_.end()) throw DosError(doserr::kInvalidHandle, "");
+    return it->second;
+  }
+
+  // How much of a write of `size` bytes at the file's position fits on its diskette.
+  std::size_t RoomOnDiskette(OpenFile& file, std::size_t size) {
+    const Volume volume = Ready(file.drive, true, file.subject);
+    if (volume.identity != file.identity) throw DosError(doserr::kNotReady, file.subject);
+    struct stat info {};
+    ::fstat(file.fd, &info);
+    const std::int64_t at = ::lseek(file.fd, 0, SEEK_CUR);
+    const std::int64_t cluster = volume.layout->ClusterBytes();
+    const std::int64_t now_clusters = Clusters(info.st_size, cluster);
+    const std::int64_t end = std::max<std::int64_t>(info.st_size, at + static_cast<std::int64_t>(size));
+    const std::int64_t free = FreeClusters(volume);
+    if (Clusters(end, cluster) - now_clusters <= free) return size;
+    const std::int64_t limit = (now_clusters + free) * cluster;
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(limit - at, 0, static_cast<std::int64_t>(size)));
+  }
+
+  static std::size_t WriteAll(OpenFile& file, std::span<const char> data) {
+    std::size_t total = 0;
+    while (total < data.size()) {
+      const ssize_t put = ::write(file.fd, data.data() + total, data.size() - total);
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0 && errno != ENOSPC) throw DosError(doserr::kAccessDenied, file.subject);
+      if (put <= 0) break;
+      total += static_cast<std::size_t>(put);
+    }
+    return total;
+  }
+
+  std::map<char, std::unique_ptr<Drive>> drives_;
+  std::function<DateTime()> clock_;
+  mutable std::mutex mutex_;
+  std::mutex critical_mutex_;
+  char current_drive_ = 'C';
+  std::map<char, std::string> current_dirs_;
+  std::unordered_map<Handle, std::shared_ptr<OpenFile>> handles_;
+  Handle next_handle_ = kFirstHandle;
+  CriticalErrorHandler critical_;
+  IndexCache index_;
+};
+
+}  // namespace
+
+std::unique_ptr<Dos> MakeHostDos(std::map<char, std::unique_ptr<Drive>> drives,
+                                 std::function<DateTime()> clock) {
+  return std::make_unique<HostDos>(std::move(drives), std::move(clock));
+}
+
+}  // namespace platform::dos

@@ -1,0 +1,19 @@
+// The machine's DOS file services over host folders, one Drive per drive letter.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "platform/core/calendar.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/drive.h"
+
+namespace platform::dos {
+
+// `clock` gives the machine's local date and time; files written through the services are
+// stamped with it. The first drive given (C: when present) starts as the current drive.
+std::unique_ptr<Dos> MakeHostDos(std::map<char, std::unique_ptr<Drive>> drives,
+                                 std::function<DateTime()> clock);
+
+}  // namespace platform::dos

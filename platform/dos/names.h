@@ -1,0 +1,31 @@
+// DOS file names: the 8.3 form, short aliases for long host names, wildcard matching.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::dos {
+
+std::string UpperCase(std::string_view text);
+// A character DOS allows in a file name (CP437 codes above 127 included).
+bool IsNameChar(unsigned char c);
+// True when `name` is already a DOS 8.3 name, in any case ("readme.txt" is one).
+bool IsShortName(std::string_view name);
+// The upper-case 8.3 name DOS would make of a typed name: each part cut to its length.
+// Nothing when it holds a character DOS does not allow.
+std::optional<std::string> ShortenTyped(std::string_view name);
+// The alias base of a long name: "My Documents.txt" gives stem "MYDOCU", extension "TXT".
+struct AliasParts {
+  std::string stem;       // up to 6 characters
+  std::string extension;  // up to 3 characters
+};
+AliasParts AliasBase(std::string_view long_name);
+// "STEM~N.EXT", with the stem shortened so that the name part keeps to 8 characters.
+std::string MakeAlias(const AliasParts& parts, int number);
+// DOS wildcard match of an 8.3 name against a pattern: each part padded to its field, `*`
+// fills the rest of its field with `?`, `?` matches any character (or none). "*.*" matches all.
+bool WildcardMatch(std::string_view pattern, std::string_view short_name);
+bool HasWildcards(std::string_view name);
+
+}  // namespace platform::dos
