@@ -1,0 +1,39 @@
+// LZH member headers of level 2, as this archiver writes them, and the stored data CRC of a
+// header of any level (0 to 3), read back from its raw bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform::programs {
+
+struct MemberHeader {
+  std::string method = "-lh5-";  // "-lh0-", "-lh5-" or "-lhd-"
+  std::uint32_t packed_size = 0;
+  std::uint32_t original_size = 0;
+  std::int64_t unix_time = 0;
+  std::uint16_t crc = 0;  // CRC-16 of the original data
+  // Path components, without separators; the last is the file's name (a directory's own
+  // name for "-lhd-").
+  std::vector<std::string> path;
+};
+
+// The header bytes: the fixed part, the header CRC, file name and directory extended headers.
+std::string EncodeLevel2(const MemberHeader& header);
+
+// The size EncodeLevel2 gives for this path (the sizes and times do not change it).
+std::size_t Level2Size(const MemberHeader& header);
+
+// The data CRC stored in a header of level 0, 1, 2 or 3 that starts `raw`; nothing when the
+// bytes are too few or the level unknown.
+std::optional<std::uint16_t> StoredCrc(std::span<const std::uint8_t> raw);
+
+// The end of an archive.
+constexpr char kEndOfArchive = 0;
+// The OS identifier written into our headers: MS-DOS.
+constexpr char kOsId = 'M';
+
+}  // namespace platform::programs

@@ -1,0 +1,110 @@
+#include "platform/programs/archiver/lzh_reader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/programs/archiver/crc.h"
+#include "platform/programs/archiver/lzh_header.h"
+
+namespace platform::programs {
+
+std::size_t MemorySource::ReadAt(std::uint64_t offset, std::span<char> buffer) {
+  if (offset >= bytes_.size()) return 0;
+  const std::size_t n = std::min<std::size_t>(buffer.size(), bytes_.size() - offset);
+  std::memcpy(buffer.data(), bytes_.data() + offset, n);
+  return n;
+}
+
+// libarchive's callbacks over a ByteSource, reading sequentially from its own position.
+struct LzhReader::Adapter {
+  ByteSource& source;
+  std::uint64_t position = 0;
+  std::vector<char> buffer = std::vector<char>(64 * 1024);
+
+  static la_ssize_t Read(struct archive*, void* self, const void** out) {
+    auto* adapter = static_cast<Adapter*>(self);
+    try {
+      const std::size_t n = adapter->source.ReadAt(adapter->position, adapter->buffer);
+      adapter->position += n;
+      *out = adapter->buffer.data();
+      return static_cast<la_ssize_t>(n);
+    } catch (...) {
+      return -1;
+    }
+  }
+  static la_int64_t Skip(struct archive*, void* self, la_int64_t request) {
+    auto* adapter = static_cast<Adapter*>(self);
+    const std::uint64_t size = adapter->source.Size();
+    const std::uint64_t step = std::min<std::uint64_t>(static_cast<std::uint64_t>(request),
+                                                       size - std::min(size, adapter->position));
+    adapter->position += step;
+    return static_cast<la_int64_t>(step);
+  }
+};
+
+LzhReader::LzhReader(ByteSource& source)
+    : source_(source), adapter_(std::make_unique<Adapter>(Adapter{source})) {
+  archive_ = archive_read_new();
+  archive_read_support_format_lha(archive_);
+  archive_read_set_read_callback(archive_, &Adapter::Read);
+  archive_read_set_skip_callback(archive_, &Adapter::Skip);
+  archive_read_set_callback_data(archive_, adapter_.get());
+  if (archive_read_open1(archive_) != ARCHIVE_OK) Fail("not an LZH archive");
+}
+
+LzhReader::~LzhReader() { archive_read_free(archive_); }
+
+void LzhReader::Fail(const std::string& what) {
+  const char* detail = archive_error_string(archive_);
+  throw LzhError(detail != nullptr && what.empty() ? std::string(detail) : what);
+}
+
+bool LzhReader::Next(MemberInfo& info) {
+  archive_entry* entry = nullptr;
+  const int result = archive_read_next_header(archive_, &entry);
+  if (result == ARCHIVE_EOF) {
+    end_offset_ = static_cast<std::uint64_t>(archive_read_header_position(archive_));
+    return false;
+  }
+  if (result != ARCHIVE_OK) Fail("");
+  info = {};
+  const char* path = archive_entry_pathname(entry);
+  info.path = path != nullptr ? path : "";
+  const auto type = archive_entry_filetype(entry);
+  info.directory = type == AE_IFDIR;
+  info.link = type == AE_IFLNK || archive_entry_symlink(entry) != nullptr;
+  info.size = archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
+  info.unix_time = archive_entry_mtime(entry);
+  info.header_offset = static_cast<std::uint64_t>(archive_read_header_position(archive_));
+  const char* format = archive_format_name(archive_);
+  info.method = format != nullptr && std::strlen(format) >= 5 ? std::string(format + std::strlen(format) - 5) : "";
+
+  std::uint8_t raw[24 + 256];
+  const std::size_t got =
+      source_.ReadAt(info.header_offset, std::span<char>(reinterpret_cast<char*>(raw), sizeof raw));
+  const auto stored = StoredCrc(std::span<const std::uint8_t>(raw, got));
+  check_crc_ = stored.has_value() && !info.directory && !info.link;
+  expected_crc_ = stored.value_or(0);
+  crc_ = 0;
+  remaining_ = info.size;
+  return true;
+}
+
+std::size_t LzhReader::Read(std::span<char> buffer) {
+  const la_ssize_t n = archive_read_data(archive_, buffer.data(), buffer.size());
+  if (n < 0) Fail("");
+  const auto got = static_cast<std::size_t>(n);
+  // libarchive does not always report a short member; the sizes must agree.
+  if (got == 0 && remaining_ != 0) throw LzhError("truncated member data");
+  if (got > remaining_) throw LzhError("member data longer than its header says");
+  remaining_ -= got;
+  crc_ = Crc16(crc_, Bytes(buffer.data(), got));
+  if (got == 0 && check_crc_ && crc_ != expected_crc_) throw LzhError("CRC error");
+  return got;
+}
+
+}  // namespace platform::programs

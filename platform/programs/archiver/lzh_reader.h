@@ -1,0 +1,81 @@
+// Reading LZH archives of any header level and method libarchive knows, from any source of
+// bytes (a DOS handle in the programs, memory in the tests). The data CRC of every member is
+// checked here, whatever its header level.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+struct archive;
+
+namespace platform::programs {
+
+class LzhError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Random access to the archive's bytes.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to buffer.size() bytes at `offset`; fewer only at the end.
+  virtual std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) = 0;
+  virtual std::uint64_t Size() = 0;
+};
+
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override;
+  std::uint64_t Size() override { return bytes_.size(); }
+
+ private:
+  std::string bytes_;
+};
+
+struct MemberInfo {
+  std::string path;  // as stored, with '/' between folders (raw bytes, no conversion)
+  bool directory = false;
+  bool link = false;
+  std::uint64_t size = 0;
+  std::int64_t unix_time = 0;
+  std::string method;            // "-lh5-" etc.
+  std::uint64_t header_offset = 0;  // where the member's header starts in the archive
+};
+
+class LzhReader {
+ public:
+  // Throws LzhError when the source is not an LZH archive.
+  explicit LzhReader(ByteSource& source);
+  ~LzhReader();
+  LzhReader(const LzhReader&) = delete;
+  LzhReader& operator=(const LzhReader&) = delete;
+
+  // The next member, or false at the end of the archive. Throws LzhError on a damaged header.
+  bool Next(MemberInfo& info);
+  // The current member's data; 0 at its end. Throws LzhError on damaged data or a CRC
+  // mismatch (found when the last byte has been read).
+  std::size_t Read(std::span<char> buffer);
+  // Where the end of the archive was found (valid after Next returned false).
+  std::uint64_t end_offset() const { return end_offset_; }
+
+  struct Adapter;
+
+ private:
+  [[noreturn]] void Fail(const std::string& what);
+
+  ByteSource& source_;
+  std::unique_ptr<Adapter> adapter_;
+  archive* archive_ = nullptr;
+  std::uint16_t expected_crc_ = 0;
+  bool check_crc_ = false;
+  std::uint16_t crc_ = 0;
+  std::uint64_t remaining_ = 0;
+  std::uint64_t end_offset_ = 0;
+};
+
+}  // namespace platform::programs
