@@ -1,0 +1,291 @@
+#include "config/archive_editor.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/menu.h"
+#include "config/archive_forms.h"
+#include "config/options_menu.h"
+#include "platform/core/cp437.h"
+#include "platform/core/keys.h"
+#include "ui/text_helpers.h"
+
+namespace config {
+
+namespace keys = platform::keys;
+
+namespace {
+
+// The panel: columns 15 to 64; its shade of character 176 lies two columns right and one row
+// below it.
+constexpr int kPanelLeft = 15;
+constexpr int kPanelWidth = 50;
+constexpr int kArchiveLineWidth = 45;
+constexpr int kShadeLeft = 17;
+constexpr char kShadeCharacter = '\xB0';
+
+struct PanelBand {
+  int top, bottom, foreground, background;
+};
+// Drawn by EditScreen, and blanked again by ClearEditArea from row 9 on.
+constexpr std::array<PanelBand, 3> kEditScreenBands{{
+    {8, 11, 15, 1},   // archive line and field rows
+    {12, 12, 0, 3},   // message bar
+    {13, 23, 0, 15},  // prompts
+}};
+constexpr std::array<PanelBand, 3> kClearedBands{{
+    {9, 11, 15, 1},
+    {12, 12, 15, 3},
+    {13, 23, 0, 15},
+}};
+
+constexpr std::array<std::string_view, 5> kBanner{
+    "┌─────┐   │     │   ┌──────   │         ┌──┬──┐",
+    "│     │   │     │   │         │         │  │  │",
+    "│     │   │     │   ├────     │         │  │  │",
+    "│  └┐ │   │     │   │         │         │  │  │",
+    "└───┼─┘   └─────┘   └──────   └──────   │  │  │",
+};
+
+enum class Item { kAdd = 1, kChange = 2, kDelete = 3, kQuit = 4 };
+
+void BlankBands(app::Program& program, std::span<const PanelBand> bands) {
+  auto& console = program.console;
+  for (const PanelBand& band : bands) {
+    console.SetColor(band.foreground, band.background);
+    for (int row = band.top; row <= band.bottom; ++row) {
+      console.Locate(row, kPanelLeft);
+      console.PrintBlanks(kPanelWidth);
+    }
+  }
+}
+
+void DrawBanner(app::Program& program) {
+  for (int row = 1; row <= static_cast<int>(kBanner.size()); ++row) {
+    program.console.Locate(row, 18);
+    program.console.PrintLine(platform::cp437::FromUtf8(kBanner[row - 1]).value());
+  }
+}
+
+void DrawShade(app::Program& program) {
+  auto& console = program.console;
+  const std::string shade(kPanelWidth, kShadeCharacter);
+  console.SetColor(8, 0);
+  for (int row = 9; row <= 23; ++row) {
+    console.Locate(row, kShadeLeft);
+    console.PrintLine(shade);
+  }
+  // The last row without a line end, so that the screen does not scroll.
+  console.Locate(24, kShadeLeft);
+  console.PrintText(shade);
+}
+
+void ShowArchive(app::Program& program, int slot) {
+  const ArchiveEntry& entry = program.state.ArchiveTable[slot - 1];
+  BlankArchiveLine(program);
+  PrintOnArchiveLine(program, 17, entry.SourceSpec + "  " + entry.BackupName);
+}
+
+// True (after the notice) when there is nothing to change or delete.
+bool TableEmpty(app::Program& program) {
+  program.console.SetColor(0, 15);
+  if (program.state.ArchiveCount > 0) return false;
+  NoArchivesToEdit(program);
+  return true;
+}
+
+// The question under the archive shown; the key stays in LastKey.
+void AskAboutArchive(app::Program& program, std::string_view question) {
+  auto& console = program.console;
+  console.SetColor(15, 1);
+  ui::PrintCentered(console, question, 10);
+  console.SetColor(31);
+  console.Locate(10, 54);
+  console.PrintText("_");
+  WaitKey(program);
+}
+
+// Steps through the archives until one is chosen with "Y": its slot, or 0 after Esc.
+int ChooseArchive(app::Program& program, std::string_view which, std::string_view question) {
+  auto& state = program.state;
+  ui::PrintCentered(program.console, which, 14);
+  EscHint(program);
+  state.DoneFlag = 0;
+  ArchiveBrowse browse;
+  for (;;) {
+    ArchiveBrowser(program, browse);
+    AskAboutArchive(program, question);
+    if (state.LastKey == keys::kEsc) return 0;
+    if (UpperKey(state.LastKey) == 'Y') return browse.index;
+  }
+}
+
+void EndAction(app::Program& program) {
+  ShowMainPage(program);
+  program.state.DoneFlag = 0;
+}
+
+void DeleteChosen(app::Program& program, int slot) {
+  RemoveArchive(program.state, slot);
+  program.state.DoneFlag = 1;
+  program.state.ChangesMade = true;
+  BlankArchiveLine(program);
+  ClearEditArea(program);
+  ui::PrintCentered(program.console, "Archive Deleted, press any key", 14);
+  WaitKey(program);
+}
+
+void RunAction(app::Program& program, Item item) {
+  EditScreen(program);
+  switch (item) {
+    case Item::kAdd:
+      AddArchive(program);
+      break;
+    case Item::kChange:
+      ChangeArchive(program);
+      break;
+    case Item::kDelete:
+      DeleteArchive(program);
+      break;
+    case Item::kQuit:
+      break;
+  }
+}
+
+void DrawArchiveMenu(app::Program& program) {
+  app::ClearWorkArea(program);
+  program.console.SetColor(0, 7);
+  program.console.PlayTone(261, 1);
+  program.console.PlayTone(130, 1);
+  DrawMenuItems(program, program.state.ArchiveMenuLabels);
+}
+
+}  // namespace
+
+void EditArchivesMenu(app::Program& program) {
+  auto& state = program.state;
+  DrawArchiveMenu(program);
+  while (state.DoneFlag == 0) {
+    WaitKey(program);
+    const std::string& key = state.LastKey;
+    if (keys::IsExtended(key, keys::kUp)) {
+      app::MenuUp(program);
+    } else if (keys::IsExtended(key, keys::kDown)) {
+      app::MenuDown(program);
+    } else if (key == keys::kEsc) {
+      return;
+    } else if (key == keys::kEnter) {
+      const auto item = static_cast<Item>(state.MenuRow);
+      if (item == Item::kQuit) {
+        state.DoneFlag = 1;
+        return;
+      }
+      RunAction(program, item);
+    }
+  }
+}
+
+void EditScreen(app::Program& program) {
+  auto& console = program.console;
+  console.SetPages(1, 1);
+  console.SetColor(15, 0);
+  console.ClearScreen();
+  DrawBanner(program);
+  DrawShade(program);
+  BlankBands(program, kEditScreenBands);
+}
+
+void ClearEditArea(app::Program& program) { BlankBands(program, kClearedBands); }
+
+void EscHint(app::Program& program) {
+  auto& console = program.console;
+  console.Locate(16, 28);
+  console.SetColor(0, 15);
+  console.PrintText("Press");
+  console.SetColor(6);
+  console.PrintText(" Esc");
+  console.SetColor(0);
+  console.PrintLine(" to abort change");
+}
+
+void ShowNotice(app::Program& program, std::string_view line14, std::string_view line15) {
+  auto& console = program.console;
+  console.PlayTone(60, 4);
+  console.SetColor(0, 15);
+  ui::PrintCentered(console, line14, 14);
+  ui::PrintCentered(console, line15, 15);
+  ui::PrintCentered(console, "Press any key to continue", 17);
+  WaitKey(program);
+  ShowMainPage(program);
+}
+
+void NoArchivesToEdit(app::Program& program) {
+  ShowNotice(program, "No Archives defined", "Go to Add Archives and define desired archives");
+}
+
+void BlankArchiveLine(app::Program& program) {
+  program.console.SetColor(15, 1);
+  program.console.Locate(8, kPanelLeft);
+  program.console.PrintBlanks(kArchiveLineWidth);
+}
+
+void PrintOnArchiveLine(app::Program& program, int column, std::string_view text) {
+  auto& console = program.console;
+  const int last = console.Columns();
+  console.SetColor(15, 1);
+  console.Locate(8, std::min(column, last), 0);
+  const int room = std::max(0, last - column + 1);
+  console.PrintLine(text.substr(0, std::min<std::size_t>(text.size(), room)));
+}
+
+void ShowMainPage(app::Program& program) { program.console.SetPages(0, 0); }
+
+void ArchiveBrowser(app::Program& program, ArchiveBrowse& browse) {
+  auto& console = program.console;
+  if (browse.wrapped) {
+    browse.index = 1;
+    browse.wrapped = false;
+    console.SetColor(0, 3);
+    console.Locate(12, kPanelLeft);
+    console.PrintBlanks(kPanelWidth);
+  } else {
+    ++browse.index;
+  }
+  if (browse.index > program.state.ArchiveCount) {
+    console.Beep();
+    console.SetColor(0, 3);
+    ui::PrintCentered(console, "Last Archive", 12);
+    --browse.index;
+    browse.wrapped = true;
+    return;
+  }
+  ShowArchive(program, browse.index);
+}
+
+void ChangeArchive(app::Program& program) {
+  if (TableEmpty(program)) return;
+  const int slot = ChooseArchive(program, "Is the above archive the one to change?",
+                                 "Change this Archive? Y/[N]");
+  if (slot > 0) ChangeArchiveForm(program, slot);
+  EndAction(program);
+}
+
+void DeleteArchive(app::Program& program) {
+  if (TableEmpty(program)) return;
+  const int slot = ChooseArchive(program, "Is the above archive the one to delete?",
+                                 "Delete this Archive? Y/[N]");
+  if (slot > 0) DeleteChosen(program, slot);
+  EndAction(program);
+}
+
+void RemoveArchive(app::ProgramState& state, int slot) {
+  for (int j = slot; j < state.ArchiveCount; ++j) {
+    state.ArchiveTable[j - 1] = state.ArchiveTable[j];
+  }
+  --state.ArchiveCount;
+}
+
+}  // namespace config
