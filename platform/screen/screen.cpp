@@ -33,6 +33,7 @@ void Screen::SetPages(int active, int visible) {
 }
 
 void Screen::MoveCursor(int row, int column) {
+  wrap_pending_ = false;
   row_ = row;
   column_ = column;
 }
@@ -48,11 +49,19 @@ void Screen::SetColors(int foreground, int background) {
 }
 
 void Screen::Put(std::uint8_t ch) {
+  if (wrap_pending_) NewLine();
   ActivePage()[CellIndex(row_, column_)] = Cell{ch, attribute()};
-  if (++column_ > kColumns) NewLine();
+  if (column_ < kColumns) {
+    ++column_;
+  } else if (row_ < kRows) {
+    NewLine();
+  } else {
+    wrap_pending_ = true;
+  }
 }
 
 void Screen::NewLine() {
+  wrap_pending_ = false;
   column_ = 1;
   if (row_ < kRows) {
     ++row_;

@@ -39,7 +39,8 @@ class Screen {
   std::uint8_t attribute() const { return Attribute(foreground_, background_); }
 
   // Writes one cell at the cursor in the current colours and steps on; passing column 80
-  // continues on the next row, and passing row 25 scrolls the active page up.
+  // continues on the next row. The last cell of row 25 leaves the cursor there, and only the
+  // next character scrolls the active page up, so that the bottom-right cell can be written.
   void Put(std::uint8_t ch);
   // Column 1 of the next row, scrolling the active page when the cursor was on row 25.
   void NewLine();
@@ -59,6 +60,7 @@ class Screen {
   int visible_ = 0;
   int row_ = 1;
   int column_ = 1;
+  bool wrap_pending_ = false;
   bool cursor_visible_ = false;
   int cursor_start_ = 6;
   int cursor_stop_ = 7;

@@ -60,9 +60,14 @@ std::optional<int64_t> KeyDecoder::Deadline() const {
 
 std::optional<std::string> KeyDecoder::Next(std::int64_t now) {
   while (!pending_.empty()) {
+    if (skipping_) {
+      SkipOverlongRest();
+      continue;
+    }
     const Step step = Decode(now >= pending_since_ + kEscapeWaitMicros);
     if (step.outcome == Outcome::kIncomplete) return std::nullopt;
     pending_.erase(0, step.length);
+    skipping_ = step.overlong;
     // What is left arrived no earlier than now as far as waiting for its end goes.
     pending_since_ = now;
     if (step.outcome == Outcome::kKey) return step.key;
@@ -94,6 +99,9 @@ KeyDecoder::Step KeyDecoder::DecodeEscape() const {
   std::size_t malformed_at = 0;
   const std::size_t length = SequenceLength(&malformed_at);
   if (malformed_at) return {Outcome::kDropped, malformed_at, {}};
+  // Drop an endless sequence now and the rest of it as it comes.
+  if (length == 0 && pending_.size() >= kLongestSequence)
+    return {Outcome::kDropped, pending_.size(), {}, true};
   if (length == 0) return {Outcome::kIncomplete, 0, {}};
   return {Outcome::kDropped, length, {}};
 }
@@ -108,12 +116,22 @@ std::size_t KeyDecoder::SequenceLength(std::size_t* malformed_at) const {
   for (; i < pending_.size(); ++i) {
     const unsigned char byte = static_cast<unsigned char>(pending_[i]);
     if (byte >= 0x40 && byte <= 0x7e) return i + 1;
-    if (byte < 0x20 || byte > 0x3f || i >= kLongestSequence) {
+    if (byte < 0x20 || byte > 0x3f) {
       *malformed_at = i;
       return 0;
     }
   }
   return 0;
+}
+
+void KeyDecoder::SkipOverlongRest() {
+  const unsigned char byte = static_cast<unsigned char>(pending_[0]);
+  if (byte < 0x20 || byte > 0x7e) {
+    skipping_ = false;  // not part of the sequence: decoded as itself
+    return;
+  }
+  pending_.erase(0, 1);
+  if (byte >= 0x40) skipping_ = false;  // its final byte
 }
 
 KeyDecoder::Step KeyDecoder::DecodeCharacter() const {

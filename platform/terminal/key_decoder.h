@@ -32,6 +32,7 @@ class KeyDecoder {
     Outcome outcome;
     std::size_t length = 0;
     std::string key;
+    bool overlong = false;  // the sequence goes on beyond what was dropped
   };
 
   Step Decode(bool waited_enough) const;
@@ -39,11 +40,13 @@ class KeyDecoder {
   Step DecodeCharacter() const;
   // Length of an escape sequence by its form alone; 0 when it is not complete yet.
   std::size_t SequenceLength(std::size_t* malformed_at) const;
+  void SkipOverlongRest();
 
   std::vector<KeySequence> sequences_;
   bool utf8_;
   std::string pending_;
   std::int64_t pending_since_ = 0;
+  bool skipping_ = false;
 };
 
 }  // namespace platform::terminal
