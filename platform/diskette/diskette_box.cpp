@@ -149,6 +149,12 @@ std::optional<DisketteInfo> DisketteBox::InsertedInfo() const {
   return Describe(folder_ / name, true);
 }
 
+std::optional<std::string> DisketteBox::MissingInserted() const {
+  const std::string name = ReadInserted(folder_);
+  if (name.empty() || InsertedInfo()) return std::nullopt;
+  return name;
+}
+
 std::optional<std::string> DisketteBox::Inserted() const {
   auto info = InsertedInfo();
   if (!info) return std::nullopt;

@@ -49,6 +49,9 @@ class DisketteBox {
   // Puts the diskette of that label (case-insensitive) into the drive, ejecting any other.
   void Insert(const std::string& label);
   void Eject();
+  // When the drive's record names a diskette that is not in the box (its folder was removed
+  // by hand), that folder's name; the drive is then not ready.
+  std::optional<std::string> MissingInserted() const;
   // The label of the diskette in the drive.
   std::optional<std::string> Inserted() const;
   // Gives the diskette in the drive a new label.

@@ -108,6 +108,11 @@ bool WildcardMatch(std::string_view pattern, std::string_view short_name) {
   return true;
 }
 
+bool MatchesEverything(std::string_view pattern) {
+  const auto fields = Fields(pattern, true);
+  return std::all_of(fields.begin(), fields.end(), [](char c) { return c == '?'; });
+}
+
 bool HasWildcards(std::string_view name) {
   return name.find_first_of("*?") != std::string_view::npos;
 }

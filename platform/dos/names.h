@@ -26,6 +26,8 @@ std::string MakeAlias(const AliasParts& parts, int number);
 // DOS wildcard match of an 8.3 name against a pattern: each part padded to its field, `*`
 // fills the rest of its field with `?`, `?` matches any character (or none). "*.*" matches all.
 bool WildcardMatch(std::string_view pattern, std::string_view short_name);
+// True when the pattern matches every name ("*.*", "????????.???").
+bool MatchesEverything(std::string_view pattern);
 bool HasWildcards(std::string_view name);
 
 }  // namespace platform::dos

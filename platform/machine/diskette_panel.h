@@ -1,0 +1,18 @@
+// The machine's diskette panel behind F12: the boxes' diskettes, and a hand to swap them.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "platform/core/panel.h"
+#include "platform/diskette/diskette_box.h"
+
+namespace platform {
+
+using BoxDrives = std::vector<std::pair<char, diskette::DisketteBox*>>;
+
+// Draws on the surface's canvas and reads its keys until Esc or F12: Up and Down choose a
+// diskette, Enter puts it into the drive, E ejects, Tab goes to the next box drive.
+void RunDiskettePanel(PanelSurface& surface, const BoxDrives& drives);
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+#include "platform/machine/machine.h"
+
+#include "platform/dos/host_dos.h"
+#include "platform/machine/diskette_panel.h"
+#include "platform/programs/archiver/archiver.h"
+#include "platform/programs/format/format.h"
+#include "platform/shell/interpreter.h"
+
+namespace platform {
+
+Machine::Machine(const MachineSettings& settings, ConsoleDevice& console)
+    : console_(console),
+      calendar_(console.timer(), settings.clock.value_or(HostLocalNow())),
+      environment_(settings.environment) {
+  std::map<char, std::unique_ptr<dos::Drive>> drives;
+  for (const auto& [letter, drive] : settings.drives) {
+    switch (drive.kind) {
+      case DriveSetting::Kind::kBox: {
+        auto& box = boxes_[letter] = std::make_unique<diskette::DisketteBox>(drive.folder);
+        drives[letter] = diskette::MakeBoxDrive(*box);
+        break;
+      }
+      case DriveSetting::Kind::kMedium:
+        media_[letter] = drive.folder;
+        drives[letter] = dos::MakeFolderDrive(drive.folder, true);
+        break;
+      case DriveSetting::Kind::kFolder:
+        drives[letter] = dos::MakeFolderDrive(drive.folder, false);
+        break;
+    }
+  }
+  dos_ = dos::MakeHostDos(std::move(drives), [this] { return calendar_.Now(); });
+
+  programs::FormatDrives format_drives{
+      [this](char letter) { return Box(letter); },
+      [this](char letter) -> std::optional<std::filesystem::path> {
+        auto it = media_.find(letter);
+        if (it == media_.end()) return std::nullopt;
+        return it->second;
+      }};
+  shell::ProgramTable programs{{"lha", programs::Lha},
+                               {"slice", programs::Slice},
+                               {"splice", programs::Splice},
+                               {"format", programs::MakeFormat(std::move(format_drives))}};
+  interpreter_ = std::make_unique<shell::Interpreter>(*dos_, console_.tty(), calendar_,
+                                                      console_.timer(), std::move(programs));
+  InstallPanel();
+}
+
+Machine::~Machine() { console_.SetPanelHandler(nullptr); }
+
+diskette::DisketteBox* Machine::Box(char drive) {
+  auto it = boxes_.find(static_cast<char>(std::toupper(static_cast<unsigned char>(drive))));
+  return it == boxes_.end() ? nullptr : it->second.get();
+}
+
+std::optional<std::string> Machine::Environment(std::string_view name) const {
+  auto it = environment_.find(name);
+  if (it == environment_.end()) return std::nullopt;
+  return it->second;
+}
+
+void Machine::RunInterpreterLine(std::string_view line) { interpreter_->RunLine(line); }
+
+void Machine::RunInteractive() { interpreter_->RunInteractive(); }
+
+void Machine::InstallPanel() {
+  BoxDrives drives;
+  for (auto& [letter, box] : boxes_) drives.emplace_back(letter, box.get());
+  console_.SetPanelHandler([drives](PanelSurface& surface) { RunDiskettePanel(surface, drives); });
+}
+
+}  // namespace platform

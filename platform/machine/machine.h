@@ -1,0 +1,87 @@
+// The machine: drives and diskette boxes, DOS file services, the clock, the command
+// interpreter and its programs, over one console. Configured from the environment, as an
+// emulator is.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/core/calendar.h"
+#include "platform/core/console_device.h"
+#include "platform/diskette/diskette_box.h"
+#include "platform/dos/dos.h"
+
+namespace platform {
+
+namespace shell {
+class Interpreter;
+}
+
+struct DriveSetting {
+  enum class Kind { kFolder, kBox, kMedium };
+  Kind kind = Kind::kFolder;
+  std::filesystem::path folder;
+};
+
+struct MachineSettings {
+  std::filesystem::path home;
+  std::map<char, DriveSetting> drives;  // upper-case letters
+  std::optional<DateTime> clock;        // fixed start of the machine's clock; none: host time
+  std::map<std::string, std::string, std::less<>> environment;  // the DOS environment
+};
+
+// A setting the machine cannot start with; variable() names the environment variable.
+class MachineConfigError : public std::runtime_error {
+ public:
+  MachineConfigError(std::string variable, const std::string& message);
+  const std::string& variable() const { return variable_; }
+
+ private:
+  std::string variable_;
+};
+
+// From the environment (QUELM_HOME, QUELM_DRIVE_C..Z, QUELM_DRIVE_A/B, QUELM_CLOCK); creates
+// the first-start defaults (the home folder, C:'s folder, A:'s box of seven day diskettes);
+// throws MachineConfigError (what() names the variable).
+MachineSettings SettingsFromEnvironment(
+    std::function<std::optional<std::string>(std::string_view)> getenv);
+
+class Machine {
+ public:
+  Machine(const MachineSettings& settings, ConsoleDevice& console);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  ConsoleDevice& console() { return console_; }
+  dos::Dos& dos() { return *dos_; }
+  Calendar& calendar() { return calendar_; }
+  // nullptr unless the drive is a box drive.
+  diskette::DisketteBox* Box(char drive);
+  // A variable of the machine's DOS environment (COMSPEC, ...).
+  std::optional<std::string> Environment(std::string_view name) const;
+
+  // Runs one interpreter command line as COMMAND.COM /C would (internal commands, programs,
+  // redirection); the sys::CommandShell calls this.
+  void RunInterpreterLine(std::string_view line);
+  // The interpreter's prompt until "exit" or the end of the console's input.
+  void RunInteractive();
+
+ private:
+  void InstallPanel();
+  ConsoleDevice& console_;
+  Calendar calendar_;
+  std::map<std::string, std::string, std::less<>> environment_;
+  std::map<char, std::unique_ptr<diskette::DisketteBox>> boxes_;
+  std::map<char, std::filesystem::path> media_;
+  std::unique_ptr<dos::Dos> dos_;
+  std::unique_ptr<shell::Interpreter> interpreter_;
+};
+
+}  // namespace platform

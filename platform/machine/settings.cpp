@@ -1,0 +1,90 @@
+#include <cctype>
+#include <system_error>
+
+#include "platform/machine/machine.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+using Getenv = std::function<std::optional<std::string>(std::string_view)>;
+
+std::optional<std::string> NonEmpty(const Getenv& getenv, std::string_view name) {
+  auto value = getenv(name);
+  if (value && value->empty()) return std::nullopt;
+  return value;
+}
+
+fs::path DefaultHome(const Getenv& getenv) {
+  if (auto data = NonEmpty(getenv, "XDG_DATA_HOME")) return fs::path(*data) / "quelm";
+  if (auto home = NonEmpty(getenv, "HOME")) return fs::path(*home) / ".local/share/quelm";
+  throw MachineConfigError("QUELM_HOME", "QUELM_HOME is not set and there is no HOME to put it in");
+}
+
+void MakeFolder(const fs::path& folder, const std::string& variable) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error || !fs::is_directory(folder))
+    throw MachineConfigError(variable, variable + ": cannot create the folder " + folder.string() +
+                                           (error ? " (" + error.message() + ")" : ""));
+}
+
+// A hard-disk drive's folder must exist (C:'s default is made on first start).
+DriveSetting FolderSetting(const std::string& variable, const std::string& value) {
+  if (!fs::is_directory(value))
+    throw MachineConfigError(variable, variable + ": the folder " + value + " does not exist");
+  return DriveSetting{DriveSetting::Kind::kFolder, fs::absolute(value)};
+}
+
+// "box:FOLDER" for a box of virtual diskettes (made with the day diskettes when new), or the
+// folder of a removable medium (not ready while it is missing).
+DriveSetting FloppySetting(const std::string& variable, const std::string& value) {
+  constexpr std::string_view kBox = "box:";
+  if (value.rfind(kBox, 0) == 0) {
+    const fs::path folder = fs::absolute(value.substr(kBox.size()));
+    if (value.size() == kBox.size())
+      throw MachineConfigError(variable, variable + ": box: names no folder");
+    MakeFolder(folder, variable);
+    diskette::DisketteBox(folder).CreateDefaults();
+    return DriveSetting{DriveSetting::Kind::kBox, folder};
+  }
+  return DriveSetting{DriveSetting::Kind::kMedium, fs::absolute(value)};
+}
+
+}  // namespace
+
+MachineConfigError::MachineConfigError(std::string variable, const std::string& message)
+    : std::runtime_error(message), variable_(std::move(variable)) {}
+
+MachineSettings SettingsFromEnvironment(Getenv getenv) {
+  MachineSettings settings;
+  const auto home = NonEmpty(getenv, "QUELM_HOME");
+  settings.home = home ? fs::path(*home) : DefaultHome(getenv);
+  MakeFolder(settings.home, "QUELM_HOME");
+  settings.home = fs::absolute(settings.home);
+
+  if (auto c = NonEmpty(getenv, "QUELM_DRIVE_C")) {
+    settings.drives['C'] = FolderSetting("QUELM_DRIVE_C", *c);
+  } else {
+    MakeFolder(settings.home / "C", "QUELM_HOME");
+    settings.drives['C'] = DriveSetting{DriveSetting::Kind::kFolder, settings.home / "C"};
+  }
+  for (char letter = 'D'; letter <= 'Z'; ++letter) {
+    const std::string variable = std::string("QUELM_DRIVE_") + letter;
+    if (auto value = NonEmpty(getenv, variable)) settings.drives[letter] = FolderSetting(variable, *value);
+  }
+  const auto a = NonEmpty(getenv, "QUELM_DRIVE_A");
+  settings.drives['A'] = FloppySetting("QUELM_DRIVE_A", a.value_or("box:" + (settings.home / "A").string()));
+  if (auto b = NonEmpty(getenv, "QUELM_DRIVE_B")) settings.drives['B'] = FloppySetting("QUELM_DRIVE_B", *b);
+
+  if (auto clock = NonEmpty(getenv, "QUELM_CLOCK")) {
+    settings.clock = ParseDateTime(*clock);
+    if (!settings.clock)
+      throw MachineConfigError("QUELM_CLOCK", "QUELM_CLOCK: '" + *clock +
+                                                  "' is not a date and time YYYY-MM-DDTHH:MM:SS");
+  }
+  return settings;
+}
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+#include "platform/machine/stdio_console.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/core/cp437.h"
+#include "platform/shell/interpreter.h"
+
+namespace platform {
+namespace {
+
+// One byte of standard input; -1 at its end.
+int ReadByte() {
+  unsigned char byte = 0;
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+    if (got == 1) return byte;
+    if (got < 0 && errno == EINTR) continue;
+    return -1;
+  }
+}
+
+std::string KeyOf(int byte) { return byte == '\n' ? "\r" : std::string(1, static_cast<char>(byte)); }
+
+}  // namespace
+
+std::string StdioConsole::StdinKeyboard::Poll() {
+  pollfd ready{STDIN_FILENO, POLLIN, 0};
+  if (::poll(&ready, 1, 0) <= 0) return "";
+  const int byte = ReadByte();
+  return byte < 0 ? "" : KeyOf(byte);
+}
+
+void StdioConsole::StdinKeyboard::Wait() {
+  pollfd ready{STDIN_FILENO, POLLIN, 0};
+  ::poll(&ready, 1, -1);
+}
+
+void StdioConsole::StdioTty::Write(std::string_view text) {
+  const std::string out = cp437::ToUtf8(text);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+}
+
+std::string StdioConsole::StdioTty::ReadKey() {
+  std::fflush(stdout);
+  const int byte = ReadByte();
+  if (byte < 0) throw shell::EndOfInput{};
+  return KeyOf(byte);
+}
+
+std::string StdioConsole::StdioTty::ReadLine(std::size_t max) {
+  std::fflush(stdout);
+  std::string line;
+  int byte = ReadByte();
+  if (byte < 0) throw shell::EndOfInput{};
+  for (; byte >= 0 && byte != '\n'; byte = ReadByte())
+    if (byte != '\r' && line.size() < max) line += static_cast<char>(byte);
+  Write(line + "\r\n");
+  return line;
+}
+
+}  // namespace platform

@@ -1,0 +1,175 @@
+#include "platform/programs/format/format.h"
+
+#include <cstdio>
+#include <system_error>
+#include <vector>
+
+#include "platform/dos/names.h"
+
+namespace fs = std::filesystem;
+
+namespace platform::programs {
+namespace {
+
+using diskette::DisketteType;
+
+struct Request {
+  char drive = 0;
+  DisketteType type = DisketteType::k1440K;
+};
+
+struct Switches {
+  std::string_view text;
+  DisketteType type;
+};
+
+// The switch sets that name a diskette type; none means the drive's own 1.44 MB.
+constexpr Switches kSwitchSets[] = {
+    {"/4", DisketteType::k360K},           {"/N:9 /T:80", DisketteType::k720K},
+    {"/T:80 /N:9", DisketteType::k720K},   {"/N:9 /T:40", DisketteType::k360K},
+    {"/N:15 /T:80", DisketteType::k1200K}, {"/N:18 /T:80", DisketteType::k1440K},
+    {"/F:360", DisketteType::k360K},       {"/F:720", DisketteType::k720K},
+    {"/F:1.2", DisketteType::k1200K},      {"/F:1.44", DisketteType::k1440K},
+};
+
+std::optional<Request> ParseTail(std::string_view tail, std::string& problem) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : tail) {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  if (words.empty() || words[0].size() != 2 || words[0][1] != ':' ||
+      !std::isalpha(static_cast<unsigned char>(words[0][0]))) {
+    problem = "Required parameter missing";
+    return std::nullopt;
+  }
+  Request request;
+  request.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(words[0][0])));
+  std::string switches;
+  for (std::size_t i = 1; i < words.size(); ++i) switches += (i > 1 ? " " : "") + dos::UpperCase(words[i]);
+  if (switches.empty()) return request;
+  for (const Switches& set : kSwitchSets)
+    if (set.text == switches) {
+      request.type = set.type;
+      return request;
+    }
+  problem = "Invalid parameter";
+  return std::nullopt;
+}
+
+bool WaitForEnter(Tty& console) {
+  for (;;) {
+    const std::string key = console.ReadKey();
+    if (key == "\r") return true;
+    if (key == "\x1b" || key.empty()) return false;
+  }
+}
+
+bool AskYesNo(Tty& console, std::string_view question) {
+  console.Write(question);
+  for (;;) {
+    const std::string key = console.ReadKey();
+    if (key.empty()) return false;
+    const char answer = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+    if (key.size() == 1 && (answer == 'Y' || answer == 'N')) {
+      console.Write(key + "\r\n");
+      return answer == 'Y';
+    }
+  }
+}
+
+void EmptyFolder(const fs::path& folder) {
+  std::error_code error;
+  std::vector<fs::path> items;
+  for (const fs::directory_entry& item : fs::directory_iterator(folder, error))
+    items.push_back(item.path());
+  for (const fs::path& item : items) fs::remove_all(item, error);
+}
+
+void ShowProgress(Tty& console, std::string_view type_name) {
+  console.Write(std::string("Formatting ") + std::string(type_name) + "\r\n");
+  char line[40];
+  for (int percent = 0; percent <= 100; percent += 10) {
+    std::snprintf(line, sizeof line, "\r%3d percent completed.", percent);
+    console.Write(line);
+  }
+  console.Write("\rFormat complete          \r\n");
+}
+
+void ShowTotals(shell::ProgramContext& context, char drive) {
+  const dos::DiskFree free = context.dos.FreeSpace(drive);
+  const long long cluster = static_cast<long long>(free.bytes_per_sector) * free.sectors_per_cluster;
+  char line[96];
+  std::snprintf(line, sizeof line,
+                "\r\n%10lld bytes total disk space\r\n%10lld bytes available on disk\r\n\r\n",
+                cluster * free.total_clusters, cluster * free.free_clusters);
+  context.console.Write(line);
+}
+
+// One diskette; false when the user gave up.
+bool FormatOnce(shell::ProgramContext& context, const FormatDrives& drives, const Request& request) {
+  Tty& console = context.console;
+  const std::string drive{request.drive, ':'};
+  console.Write("Insert new diskette for drive " + drive + "\r\nand press ENTER when ready...");
+  if (!WaitForEnter(console)) return false;
+  console.Write("\r\n\r\n");
+  try {
+    context.dos.SerialNumber(request.drive);  // asks for a diskette while none is in the drive
+  } catch (const DosError&) {
+    console.Write("Format terminated\r\n");
+    return true;
+  }
+  if (diskette::DisketteBox* box = drives.box(request.drive)) {
+    ShowProgress(console, diskette::GeometryOf(request.type).name);
+    try {
+      box->Format(request.type);
+    } catch (const diskette::BoxError& error) {
+      console.Write(std::string(error.what()) + "\r\nFormat terminated\r\n");
+      return true;
+    }
+  } else {
+    const auto folder = drives.medium(request.drive);
+    console.Write("WARNING, ALL DATA ON REMOVABLE DISK\r\nDRIVE " + drive + " WILL BE LOST!\r\n");
+    if (!folder || !AskYesNo(console, "Proceed with Format (Y/N)?")) {
+      console.Write("Format terminated\r\n");
+      return true;
+    }
+    ShowProgress(console, "removable disk");
+    EmptyFolder(*folder);
+  }
+  ShowTotals(context, request.drive);
+  return true;
+}
+
+}  // namespace
+
+shell::Program MakeFormat(FormatDrives drives) {
+  return [drives = std::move(drives)](shell::ProgramContext& context) {
+    std::string problem;
+    const auto request = ParseTail(context.tail, problem);
+    if (!request) {
+      context.console.Write(problem + "\r\n");
+      return 1;
+    }
+    if (!context.dos.DriveExists(request->drive)) {
+      context.console.Write("Invalid drive specification\r\n");
+      return 1;
+    }
+    if (!drives.box(request->drive) && !drives.medium(request->drive)) {
+      context.console.Write(std::string("Drive ") + request->drive +
+                            ": is a fixed disk; only diskettes are formatted\r\n");
+      return 1;
+    }
+    while (FormatOnce(context, drives, *request))
+      if (!AskYesNo(context.console, "Format another (Y/N)?")) return 0;
+    return 0;
+  };
+}
+
+}  // namespace platform::programs

@@ -1,0 +1,92 @@
+// dir: the MS-DOS listing that the program reads back column by column. A file line has the
+// name in columns 1 to 8, the extension in 10 to 12 and the size right-aligned ending in
+// column 22, without separators, then the date and the time.
+#include <cstdio>
+
+#include "platform/dos/names.h"
+#include "platform/shell/command_line.h"
+#include "platform/shell/internal_commands.h"
+
+namespace platform::shell {
+namespace {
+
+std::string EntryLine(const dos::DirEntry& entry) {
+  const std::size_t dot = entry.name == "." || entry.name == ".." ? std::string::npos
+                                                                 : entry.name.find('.');
+  const std::string stem = entry.name.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? "" : entry.name.substr(dot + 1);
+  const DateTime when = dos::UnpackStamp(entry.stamp);
+  const bool folder = entry.attributes & dos::attr::kDirectory;
+  const int hour = when.hour % 12 == 0 ? 12 : when.hour % 12;
+  char line[96];
+  std::snprintf(line, sizeof line, "%-8s %-3s %9s %02d-%02d-%02d %2d:%02d%c", stem.c_str(),
+                ext.c_str(),
+                folder ? "<DIR>    " : std::to_string(entry.size).c_str(), when.month, when.day,
+                when.year % 100, hour, when.minute, when.hour < 12 ? 'a' : 'p');
+  std::string text = line;
+  if (dos::UpperCase(entry.long_name) != entry.name) text += "  " + entry.long_name;
+  return text + "\r\n";
+}
+
+// "dir" names a folder, a drive, a pattern, or a file without its extension.
+std::string ListPattern(dos::Dos& dos, std::string argument) {
+  if (argument.empty()) return "*.*";
+  const char last = argument.back();
+  if (last == ':' || last == '\\' || last == '/') return argument + "*.*";
+  if (!dos::HasWildcards(argument)) {
+    const auto entry = dos.Stat(argument);
+    if (entry && (entry->attributes & dos::attr::kDirectory)) return argument + "\\*.*";
+  }
+  if (SplitPattern(argument).name.find('.') == std::string::npos) argument += ".*";
+  return argument;
+}
+
+}  // namespace
+
+void DirCommand(CommandContext& context, std::string_view tail) {
+  std::string argument = Trim(tail);
+  argument = argument.substr(0, argument.find_first_of(" \t/"));
+  dos::Dos& dos = context.dos;
+  try {
+    const std::string pattern = ListPattern(dos, argument);
+    const std::string folder = dos.FullPath(SplitPattern(pattern).folder + ".");
+    const char letter = folder[0];
+    const std::string label = dos.VolumeLabel(letter);
+    const std::uint32_t serial = dos.SerialNumber(letter);
+    char line[96];
+    std::string text = "\r\n";
+    text += label.empty() ? " Volume in drive " + std::string{letter} + " has no label\r\n"
+                          : " Volume in drive " + std::string{letter} + " is " + label + "\r\n";
+    std::snprintf(line, sizeof line, " Volume Serial Number is %04X-%04X\r\n", serial >> 16,
+                  serial & 0xFFFF);
+    text += line;
+    text += " Directory of  " + folder + "\r\n\r\n";
+    auto found = dos.Find(pattern, dos::attr::kDirectory);
+    if (folder.size() > 3 && dos::WildcardMatch(SplitPattern(pattern).name, ".")) {
+      dos::DirEntry self;
+      self.attributes = dos::attr::kDirectory;
+      if (const auto here = dos.Stat(folder)) self.stamp = here->stamp;
+      self.name = self.long_name = "..";
+      found.insert(found.begin(), self);
+      self.name = self.long_name = ".";
+      found.insert(found.begin(), self);
+    }
+    if (found.empty()) {
+      context.out.Write(text + "File not found\r\n");
+      return;
+    }
+    for (const dos::DirEntry& entry : found) text += EntryLine(entry);
+    const dos::DiskFree free = dos.FreeSpace(letter);
+    const long long bytes = static_cast<long long>(free.free_clusters) *
+                            free.sectors_per_cluster * free.bytes_per_sector;
+    std::snprintf(line, sizeof line, "%9zu File(s) %9lld bytes free\r\n", found.size(), bytes);
+    context.out.Write(text + line);
+  } catch (const DosError& error) {
+    if (error.code() == doserr::kInvalidDrive)
+      context.out.Write("Invalid drive specification\r\n");
+    else if (error.code() != doserr::kNotReady)
+      context.out.Write("Path not found\r\n");
+  }
+}
+
+}  // namespace platform::shell

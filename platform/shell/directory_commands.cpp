@@ -1,0 +1,81 @@
+// Drive change, cd, md and rd.
+#include "platform/shell/command_line.h"
+#include "platform/shell/internal_commands.h"
+
+namespace platform::shell {
+namespace {
+
+// The first blank-separated argument.
+std::string FirstArgument(std::string_view tail) {
+  const std::string text = Trim(tail);
+  return text.substr(0, text.find_first_of(" \t"));
+}
+
+}  // namespace
+
+void ChangeDrive(CommandContext& context, char letter) {
+  if (!context.dos.DriveExists(letter)) {
+    context.out.Write("Invalid drive specification\r\n");
+    return;
+  }
+  const std::string drive{letter, ':'};
+  try {
+    // Touching the drive's current directory asks for the medium, as DOS does.
+    context.dos.ChangeDirectory(drive + ".");
+  } catch (const DosError& error) {
+    if (error.code() == doserr::kNotReady) return;
+    context.dos.ChangeDirectory(drive + "\\");
+  }
+  context.dos.SetCurrentDrive(letter);
+}
+
+void ChangeDirectoryCommand(CommandContext& context, std::string_view tail) {
+  const std::string path = FirstArgument(tail);
+  if (path.empty() || (path.size() == 2 && path[1] == ':')) {
+    const char letter = path.empty() ? context.dos.CurrentDrive()
+                                     : static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    if (!context.dos.DriveExists(letter)) {
+      context.out.Write("Invalid drive specification\r\n");
+      return;
+    }
+    context.out.Write(std::string{letter} + ":\\" + context.dos.CurrentDirectory(letter) + "\r\n");
+    return;
+  }
+  try {
+    context.dos.ChangeDirectory(path);
+  } catch (const DosError& error) {
+    if (error.code() == doserr::kInvalidDrive)
+      context.out.Write("Invalid drive specification\r\n");
+    else if (error.code() != doserr::kNotReady)
+      context.out.Write("Invalid directory\r\n");
+  }
+}
+
+void MakeDirectoryCommand(CommandContext& context, std::string_view tail) {
+  const std::string path = FirstArgument(tail);
+  if (path.empty()) {
+    context.out.Write("Required parameter missing\r\n");
+    return;
+  }
+  try {
+    context.dos.MakeDirectory(path);
+  } catch (const DosError& error) {
+    if (error.code() != doserr::kNotReady) context.out.Write("Unable to create directory\r\n");
+  }
+}
+
+void RemoveDirectoryCommand(CommandContext& context, std::string_view tail) {
+  const std::string path = FirstArgument(tail);
+  if (path.empty()) {
+    context.out.Write("Required parameter missing\r\n");
+    return;
+  }
+  try {
+    context.dos.RemoveDirectory(path);
+  } catch (const DosError& error) {
+    if (error.code() != doserr::kNotReady)
+      context.out.Write("Invalid path, not directory,\r\nor directory not empty\r\n");
+  }
+}
+
+}  // namespace platform::shell

@@ -1,0 +1,224 @@
+// del, copy, type, if exist and echo.
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include "platform/dos/names.h"
+#include "platform/shell/command_line.h"
+#include "platform/shell/internal_commands.h"
+#include "platform/shell/streams.h"
+
+namespace platform::shell {
+namespace {
+
+std::vector<std::string> Arguments(std::string_view tail) {
+  std::vector<std::string> out;
+  std::string current;
+  for (char c : tail) {
+    if (c == ' ' || c == '\t' || c == ',') {
+      if (!current.empty()) out.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) out.push_back(std::move(current));
+  return out;
+}
+
+bool IsDirectory(dos::Dos& dos, const std::string& path) {
+  const auto entry = dos.Stat(path);
+  return entry && (entry->attributes & dos::attr::kDirectory);
+}
+
+// A folder or a bare drive stands for every file in it.
+std::string FilePattern(dos::Dos& dos, std::string pattern) {
+  if (pattern.size() == 2 && pattern[1] == ':') return pattern + "*.*";
+  if (!dos::HasWildcards(pattern) && IsDirectory(dos, pattern)) {
+    if (pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
+    return pattern + "*.*";
+  }
+  return pattern;
+}
+
+bool Confirmed(CommandContext& context, std::string_view question) {
+  LineInput lines(context.in, context.out);
+  for (;;) {
+    context.out.Write(question);
+    const auto answer = lines.Next();
+    if (!answer) return false;
+    const std::string text = dos::UpperCase(Trim(*answer));
+    if (text == "Y") return true;
+    if (text == "N") return false;
+  }
+}
+
+void CopyFile(CommandContext& context, const std::string& from, const std::string& to) {
+  dos::Dos& dos = context.dos;
+  const dos::Handle source = dos.Open(from, dos::Access::kRead);
+  dos::Handle target = -1;
+  try {
+    const dos::FileStamp stamp = dos.GetStamp(source);
+    target = dos.Create(to);
+    std::array<char, 32768> buffer;
+    for (;;) {
+      const std::size_t got = dos.Read(source, buffer);
+      if (got == 0) break;
+      dos.Write(target, std::span<const char>(buffer.data(), got));
+    }
+    dos.SetStamp(target, stamp);
+    dos.Close(target);
+    dos.Close(source);
+  } catch (...) {
+    if (target >= 0) {
+      dos.Close(target);
+      try {
+        dos.Delete(to);
+      } catch (const DosError&) {
+      }
+    }
+    dos.Close(source);
+    throw;
+  }
+}
+
+std::string CopiedLine(int count) {
+  char line[40];
+  std::snprintf(line, sizeof line, "%9d file(s) copied\r\n", count);
+  return line;
+}
+
+}  // namespace
+
+void DeleteCommand(CommandContext& context, std::string_view tail) {
+  const auto arguments = Arguments(tail);
+  if (arguments.empty()) {
+    context.out.Write("Required parameter missing\r\n");
+    return;
+  }
+  try {
+    const std::string pattern = FilePattern(context.dos, arguments[0]);
+    const PatternParts parts = SplitPattern(pattern);
+    if (dos::MatchesEverything(parts.name) &&
+        !Confirmed(context, "All files in directory will be deleted!\r\nAre you sure (Y/N)?"))
+      return;
+    const auto found = context.dos.Find(pattern, 0);
+    if (found.empty()) {
+      context.out.Write("File not found\r\n");
+      return;
+    }
+    for (const dos::DirEntry& entry : found) {
+      try {
+        context.dos.Delete(parts.folder + entry.name);
+      } catch (const DosError& error) {
+        if (error.code() == doserr::kNotReady) throw;
+        context.out.Write("Access denied\r\n");
+      }
+    }
+  } catch (const DosError& error) {
+    if (error.code() != doserr::kNotReady) context.out.Write("File not found\r\n");
+  }
+}
+
+void CopyCommand(CommandContext& context, std::string_view tail) {
+  const auto arguments = Arguments(tail);
+  if (arguments.empty()) {
+    context.out.Write("Required parameter missing\r\n");
+    return;
+  }
+  dos::Dos& dos = context.dos;
+  int copied = 0;
+  try {
+    const std::string pattern = FilePattern(dos, arguments[0]);
+    const PatternParts source = SplitPattern(pattern);
+    const std::string destination = arguments.size() > 1 ? arguments[1] : "";
+    const bool into_folder = destination.empty() ||
+                             (destination.size() == 2 && destination[1] == ':') ||
+                             destination.back() == '\\' || IsDirectory(dos, destination);
+    std::string folder = destination;
+    if (into_folder && !folder.empty() && folder.back() != '\\' && folder.back() != ':')
+      folder += '\\';
+    const auto found = dos.Find(pattern, 0);
+    if (found.empty()) {
+      context.out.Write("File not found - " + arguments[0] + "\r\n");
+    }
+    for (const dos::DirEntry& entry : found) {
+      const std::string from = source.folder + entry.name;
+      const std::string to = into_folder ? folder + entry.name : destination;
+      if (dos.FullPath(from) == dos.FullPath(to)) {
+        context.out.Write("File cannot be copied onto itself\r\n");
+        break;
+      }
+      try {
+        CopyFile(context, from, to);
+        ++copied;
+      } catch (const DosError& error) {
+        if (error.code() == doserr::kNotReady) break;
+        context.out.Write(error.code() == doserr::kDiskFull ? "Insufficient disk space\r\n"
+                                                            : "File creation error\r\n");
+        break;
+      }
+    }
+  } catch (const DosError& error) {
+    if (error.code() == doserr::kInvalidDrive)
+      context.out.Write("Invalid drive specification\r\n");
+    else if (error.code() != doserr::kNotReady)
+      context.out.Write("File not found - " + arguments[0] + "\r\n");
+  }
+  context.out.Write(CopiedLine(copied));
+}
+
+void TypeCommand(CommandContext& context, std::string_view tail) {
+  const auto arguments = Arguments(tail);
+  if (arguments.empty()) {
+    context.out.Write("Required parameter missing\r\n");
+    return;
+  }
+  try {
+    const dos::Handle handle = context.dos.Open(arguments[0], dos::Access::kRead);
+    FileInput file(context.dos, handle);
+    std::string text;
+    for (int c = file.Get(); c >= 0 && c != 0x1A; c = file.Get()) text += static_cast<char>(c);
+    context.out.Write(text);
+  } catch (const DosError& error) {
+    if (error.code() != doserr::kNotReady) context.out.Write("File not found - " + arguments[0] + "\r\n");
+  }
+}
+
+void IfCommand(CommandContext& context, std::string_view tail) {
+  std::string rest = Trim(tail);
+  bool negate = false;
+  auto take_word = [&rest]() {
+    const std::size_t end = rest.find_first_of(" \t");
+    std::string word = rest.substr(0, end);
+    rest = end == std::string::npos ? "" : Trim(rest.substr(end));
+    return word;
+  };
+  std::string word = take_word();
+  if (dos::UpperCase(word) == "NOT") {
+    negate = true;
+    word = take_word();
+  }
+  if (dos::UpperCase(word) != "EXIST") {
+    context.out.Write("Syntax error\r\n");
+    return;
+  }
+  const std::string pattern = take_word();
+  if (pattern.empty() || rest.empty()) {
+    context.out.Write("Syntax error\r\n");
+    return;
+  }
+  bool exists = false;
+  try {
+    exists = !context.dos.Find(pattern, 0).empty();
+  } catch (const DosError& error) {
+    if (error.code() == doserr::kNotReady) return;
+  }
+  if (exists != negate) context.run(rest);
+}
+
+void EchoCommand(CommandContext& context, std::string_view tail) {
+  context.out.Write(std::string(tail) + "\r\n");
+}
+
+}  // namespace platform::shell

@@ -1,0 +1,51 @@
+// The interpreter's internal commands.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/calendar.h"
+#include "platform/core/tty.h"
+#include "platform/dos/dos.h"
+#include "platform/shell/program.h"
+
+namespace platform::shell {
+
+struct CommandContext {
+  dos::Dos& dos;
+  Tty& console;
+  Input& in;
+  Output& out;
+  Calendar& calendar;
+  // Runs a command (without redirections) with this context's input and output: `if exist`.
+  std::function<void(std::string_view command)> run;
+};
+
+using InternalCommand = void (*)(CommandContext& context, std::string_view tail);
+
+// By upper-case name ("CD", "DIR"); nullptr for a name that is not internal.
+InternalCommand FindInternal(std::string_view name);
+
+// "X:" as a command: makes drive X current.
+void ChangeDrive(CommandContext& context, char letter);
+
+void ChangeDirectoryCommand(CommandContext& context, std::string_view tail);
+void MakeDirectoryCommand(CommandContext& context, std::string_view tail);
+void RemoveDirectoryCommand(CommandContext& context, std::string_view tail);
+void DeleteCommand(CommandContext& context, std::string_view tail);
+void CopyCommand(CommandContext& context, std::string_view tail);
+void TypeCommand(CommandContext& context, std::string_view tail);
+void IfCommand(CommandContext& context, std::string_view tail);
+void DateCommand(CommandContext& context, std::string_view tail);
+void DirCommand(CommandContext& context, std::string_view tail);
+void EchoCommand(CommandContext& context, std::string_view tail);
+
+// A DOS pattern's folder part with its trailing separator ("A:", "C:\DATA\", "") and its name.
+struct PatternParts {
+  std::string folder;
+  std::string name;
+};
+PatternParts SplitPattern(std::string_view pattern);
+
+}  // namespace platform::shell

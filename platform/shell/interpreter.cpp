@@ -1,0 +1,141 @@
+#include "platform/shell/interpreter.h"
+
+#include <memory>
+
+#include "platform/dos/names.h"
+#include "platform/shell/command_line.h"
+#include "platform/shell/internal_commands.h"
+#include "platform/shell/streams.h"
+
+namespace platform::shell {
+namespace {
+
+// The critical-error prompt on the console while a command runs.
+dos::CriticalAnswer AskAbortRetryFail(Tty& console, char letter, bool writing) {
+  console.Write(std::string("\r\nNot ready ") + (writing ? "writing" : "reading") + " drive " +
+                letter + "\r\nAbort, Retry, Fail?");
+  for (;;) {
+    const std::string key = console.ReadKey();
+    if (key.size() != 1) continue;
+    const char answer = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+    if (answer != 'A' && answer != 'R' && answer != 'F') continue;
+    console.Write(key + "\r\n");
+    if (answer == 'A') return dos::CriticalAnswer::kAbort;
+    return answer == 'R' ? dos::CriticalAnswer::kRetry : dos::CriticalAnswer::kFail;
+  }
+}
+
+class HandlerScope {
+ public:
+  HandlerScope(dos::Dos& dos, dos::CriticalErrorHandler handler)
+      : dos_(dos), saved_(dos.SetCriticalErrorHandler(std::move(handler))) {}
+  ~HandlerScope() { dos_.SetCriticalErrorHandler(std::move(saved_)); }
+
+ private:
+  dos::Dos& dos_;
+  dos::CriticalErrorHandler saved_;
+};
+
+// The program a typed name stands for: a drive or a path before it and an extension after it
+// are dropped ("a:splice", "c:\bin\lha.exe").
+std::string ProgramName(std::string_view word) {
+  std::size_t start = word.find_last_of("\\/:");
+  std::string_view name = word.substr(start == std::string_view::npos ? 0 : start + 1);
+  const std::size_t dot = name.find('.');
+  std::string lower(name.substr(0, dot));
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+}  // namespace
+
+Interpreter::Interpreter(dos::Dos& dos, Tty& console, Calendar& calendar, Timer& timer,
+                         ProgramTable programs)
+    : dos_(dos), console_(console), calendar_(calendar), timer_(timer),
+      programs_(std::move(programs)) {}
+
+bool Interpreter::RunLine(std::string_view line) {
+  std::string text = Trim(line);
+  if (!text.empty() && text[0] == '@') text = Trim(text.substr(1));
+  if (text.empty()) return true;
+  const auto redirected = SplitRedirections(text);
+  if (!redirected) {
+    console_.Write("Syntax error\r\n");
+    return true;
+  }
+  if (dos::UpperCase(redirected->command) == "EXIT") return false;
+  HandlerScope scope(dos_, [this](char letter, bool writing) {
+    return AskAbortRetryFail(console_, letter, writing);
+  });
+  try {
+    std::unique_ptr<Input> in = std::make_unique<ConsoleInput>(console_);
+    std::unique_ptr<Output> out = std::make_unique<ConsoleOutput>(console_);
+    if (redirected->input) {
+      try {
+        in = std::make_unique<FileInput>(dos_, dos_.Open(*redirected->input, dos::Access::kRead));
+      } catch (const DosError& error) {
+        if (error.code() != doserr::kNotReady) console_.Write("File not found\r\n");
+        return true;
+      }
+    }
+    if (redirected->output) {
+      try {
+        const std::string& name = *redirected->output;
+        dos::Handle handle = -1;
+        if (redirected->append && dos_.Stat(name)) {
+          handle = dos_.Open(name, dos::Access::kWrite);
+          dos_.Seek(handle, 0, SEEK_END);
+        } else {
+          handle = dos_.Create(name);
+        }
+        out = std::make_unique<FileOutput>(dos_, handle);
+      } catch (const DosError& error) {
+        if (error.code() != doserr::kNotReady) console_.Write("File creation error\r\n");
+        return true;
+      }
+    }
+    Run(redirected->command, *in, *out);
+  } catch (const dos::AbortProgram&) {
+  }
+  return true;
+}
+
+void Interpreter::Run(std::string_view command, Input& in, Output& out) {
+  const CommandWord word = SplitCommandWord(command);
+  CommandContext context{dos_, console_, in, out, calendar_,
+                         [this, &in, &out](std::string_view next) { Run(next, in, out); }};
+  const std::string upper = dos::UpperCase(word.word);
+  if (upper.size() == 2 && upper[1] == ':' && std::isalpha(static_cast<unsigned char>(upper[0]))) {
+    if (word.tail.empty()) {
+      ChangeDrive(context, upper[0]);
+      return;
+    }
+  } else if (InternalCommand internal = FindInternal(upper)) {
+    internal(context, word.tail);
+    return;
+  }
+  auto program = programs_.find(ProgramName(word.word));
+  if (program == programs_.end() || word.word.back() == ':') {
+    out.Write("Bad command or file name\r\n");
+    return;
+  }
+  ProgramContext program_context{dos_, console_, in, out, calendar_, timer_, word.word, word.tail};
+  try {
+    program->second(program_context);
+  } catch (const DosError& error) {
+    if (error.code() != doserr::kNotReady) out.Write(std::string(DosErrorText(error.code())) + "\r\n");
+  }
+}
+
+void Interpreter::RunInteractive() {
+  try {
+    for (;;) {
+      const char letter = dos_.CurrentDrive();
+      console_.Write(std::string{letter} + ":\\" + dos_.CurrentDirectory(letter) + ">");
+      if (!RunLine(console_.ReadLine())) return;
+    }
+  } catch (const EndOfInput&) {
+  }
+}
+
+}  // namespace platform::shell

@@ -1,0 +1,44 @@
+// The machine's command interpreter, COMMAND.COM's part: one line as "/C" runs it, or an
+// interactive prompt. Internal commands (drive change, cd, md, rd, del, copy, if exist, date,
+// dir, exit), `<` and `>` redirection, the nul device, and the machine's DOS programs.
+// Nothing typed ever reaches a host shell.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/core/calendar.h"
+#include "platform/core/timer.h"
+#include "platform/core/tty.h"
+#include "platform/dos/dos.h"
+#include "platform/shell/program.h"
+
+namespace platform::shell {
+
+// Thrown by a console whose input has ended (a pipe at its end); ends the interactive prompt.
+struct EndOfInput {};
+
+// Programs by lower-case name without extension ("lha", "format").
+using ProgramTable = std::map<std::string, Program, std::less<>>;
+
+class Interpreter {
+ public:
+  Interpreter(dos::Dos& dos, Tty& console, Calendar& calendar, Timer& timer,
+              ProgramTable programs);
+
+  // Runs one command line. Returns false when the line was "exit".
+  bool RunLine(std::string_view line);
+  // Prompts ("C:\>") and runs lines read from the console until "exit" or the end of input.
+  void RunInteractive();
+
+ private:
+  void Run(std::string_view command, Input& in, Output& out);
+  dos::Dos& dos_;
+  Tty& console_;
+  Calendar& calendar_;
+  Timer& timer_;
+  ProgramTable programs_;
+};
+
+}  // namespace platform::shell

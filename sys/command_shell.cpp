@@ -1,0 +1,32 @@
+#include "sys/command_shell.h"
+
+#include "platform/core/errors.h"
+
+namespace sys {
+namespace {
+
+constexpr std::size_t kLongestLine = 124;
+
+}  // namespace
+
+CommandShell::CommandShell(platform::Machine& machine) : machine_(machine) {}
+
+void CommandShell::RunCommand(const std::string& command_line) {
+  if (command_line.size() > kLongestLine)
+    throw platform::RunTimeError(platform::rterr::kIllegalFunctionCall, command_line);
+  if (observer_) observer_(command_line);
+  if (command_line.empty())
+    machine_.RunInteractive();
+  else
+    machine_.RunInterpreterLine(command_line);
+}
+
+void CommandShell::SetObserver(std::function<void(std::string_view)> observer) {
+  observer_ = std::move(observer);
+}
+
+std::string CommandShell::InterpreterName() const {
+  return machine_.Environment("COMSPEC").value_or("\\COMMAND.COM");
+}
+
+}  // namespace sys

@@ -1,0 +1,31 @@
+// The program's way to the command interpreter: RunCommand hands one command line to the
+// machine's interpreter, as "COMSPEC /C line" would.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/machine/machine.h"
+
+namespace sys {
+
+class CommandShell {
+ public:
+  explicit CommandShell(platform::Machine& machine);
+
+  // At most 124 characters; a longer line raises run-time error 5 before anything runs. An
+  // empty line starts the interpreter for interactive use.
+  void RunCommand(const std::string& command_line);
+  // Told every command line before it runs.
+  void SetObserver(std::function<void(std::string_view command_line)> observer);
+  // The interpreter's name as the environment's COMSPEC gives it ("\COMMAND.COM" without one).
+  // It only names the machine's own interpreter; no other program is ever started in its place.
+  std::string InterpreterName() const;
+
+ private:
+  platform::Machine& machine_;
+  std::function<void(std::string_view)> observer_;
+};
+
+}  // namespace sys

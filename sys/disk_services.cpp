@@ -1,0 +1,151 @@
+#include "sys/disk_services.h"
+
+#include <cctype>
+
+#include "platform/core/errors.h"
+
+namespace sys {
+namespace {
+
+using platform::DosError;
+namespace dos = platform::dos;
+
+constexpr int kTrue = -1;
+constexpr int kFalse = 0;
+
+// A drive that is not ready leaves the service for the error trap, which runs it again.
+[[noreturn]] void RaiseNotReady(const DosError& error) {
+  throw platform::RunTimeError(platform::RunTimeCodeForDos(error.code()), error.subject());
+}
+
+// Closes a handle when the service is left early.
+class OpenHandle {
+ public:
+  OpenHandle(dos::Dos& dos, dos::Handle handle) : dos_(dos), handle_(handle) {}
+  ~OpenHandle() {
+    if (handle_ >= 0) Close();
+  }
+  dos::Handle get() const { return handle_; }
+  void Close() {
+    const dos::Handle handle = handle_;
+    handle_ = -1;
+    try {
+      dos_.Close(handle);
+    } catch (const DosError&) {
+    }
+  }
+
+ private:
+  dos::Dos& dos_;
+  dos::Handle handle_;
+};
+
+}  // namespace
+
+DiskServices::DiskServices(platform::Machine& machine) : dos_(machine.dos()) {}
+
+void DiskServices::CopyFileKeepDate(const std::string& source, const std::string& destination,
+                                    int& result) {
+  try {
+    std::optional<OpenHandle> from;
+    try {
+      from.emplace(dos_, dos_.Open(source, dos::Access::kRead));
+    } catch (const DosError& error) {
+      if (error.code() == platform::doserr::kNotReady) throw;
+      result = error.code();
+      return;
+    }
+    const dos::FileStamp stamp = dos_.GetStamp(from->get());
+    std::optional<OpenHandle> to;
+    try {
+      to.emplace(dos_, dos_.Create(destination));
+    } catch (const DosError& error) {
+      if (error.code() == platform::doserr::kNotReady) throw;
+      result = -1;
+      return;
+    }
+    for (;;) {
+      std::size_t got = 0;
+      try {
+        got = dos_.Read(from->get(), buffer_);
+        if (got == 0) break;
+        if (dos_.Write(to->get(), std::span<const char>(buffer_.data(), got)) < got) {
+          result = -1;
+          return;
+        }
+      } catch (const DosError& error) {
+        if (error.code() == platform::doserr::kNotReady) throw;
+        result = -1;
+        return;
+      }
+      if (got < buffer_.size()) break;
+    }
+    from->Close();
+    dos_.SetStamp(to->get(), stamp);
+    to->Close();
+    result = 0;
+  } catch (const DosError& error) {
+    RaiseNotReady(error);
+  }
+}
+
+void DiskServices::DiskFreeSpace(const std::string& drive, int& free_clusters, int& total_clusters,
+                                 int& bytes_per_sector, int& sectors_per_cluster) {
+  // The drive number is the letter's low five bits, so "a" and "A" ask the same drive.
+  const int number = drive.empty() ? 0 : static_cast<unsigned char>(drive[0]) & 0x1F;
+  const char letter = static_cast<char>('A' + number - 1);
+  dos::DiskFree free;
+  try {
+    free = number >= 1 && number <= 26 ? dos_.FreeSpace(letter) : dos::DiskFree{-1, 0, 0, 0};
+  } catch (const DosError& error) {
+    RaiseNotReady(error);
+  }
+  free_clusters = free.free_clusters;
+  total_clusters = free.total_clusters;
+  bytes_per_sector = free.bytes_per_sector;
+  sectors_per_cluster = free.sectors_per_cluster;
+}
+
+void DiskServices::FileExists(const std::string& name, int& result) {
+  try {
+    const dos::Handle handle = dos_.Open(name, dos::Access::kRead);
+    dos_.Close(handle);
+    result = kTrue;
+  } catch (const DosError& error) {
+    if (error.code() == platform::doserr::kNotReady) RaiseNotReady(error);
+    result = kFalse;
+  }
+}
+
+void DiskServices::DirectoryExists(const std::string& path, int& result) {
+  const char saved_drive = dos_.CurrentDrive();
+  std::string rest = path;
+  try {
+    if (rest.size() >= 2 && rest[1] == ':') {
+      const int number = static_cast<unsigned char>(rest[0]) & 0x1F;
+      const char letter = static_cast<char>('A' + number - 1);
+      if (number >= 1 && number <= 26 && dos_.DriveExists(letter)) dos_.SetCurrentDrive(letter);
+      rest = rest.substr(2);
+    }
+    const char drive = dos_.CurrentDrive();
+    const std::string saved_directory = "\\" + dos_.CurrentDirectory(drive);
+    try {
+      dos_.ChangeDirectory(rest.empty() ? "." : rest);
+      result = kTrue;
+    } catch (const DosError& error) {
+      if (error.code() == platform::doserr::kNotReady) throw;
+      result = kFalse;
+    }
+    try {
+      dos_.ChangeDirectory(std::string{drive, ':'} + saved_directory);
+    } catch (const DosError& error) {
+      if (error.code() == platform::doserr::kNotReady) throw;
+    }
+    dos_.SetCurrentDrive(saved_drive);
+  } catch (const DosError& error) {
+    dos_.SetCurrentDrive(saved_drive);
+    RaiseNotReady(error);
+  }
+}
+
+}  // namespace sys
