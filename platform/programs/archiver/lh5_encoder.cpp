@@ -17,7 +17,7 @@ constexpr std::size_t kMaxDistance = 8191;
 constexpr int kMinMatch = 3;
 constexpr int kMaxMatch = 256;
 // A three-byte match further away than this costs more than three literals.
-constexpr std::size_t kFarShortMatch = 1024;
+constexpr std::size_t kFarShortMatch = 2048;
 constexpr int kHashBits = 15;
 constexpr int kMaxChain = 96;
 constexpr int kNiceLength = 160;

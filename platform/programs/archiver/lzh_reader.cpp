@@ -87,6 +87,7 @@ bool LzhReader::Next(MemberInfo& info) {
   const std::size_t got =
       source_.ReadAt(info.header_offset, std::span<char>(reinterpret_cast<char*>(raw), sizeof raw));
   const auto stored = StoredCrc(std::span<const std::uint8_t>(raw, got));
+  if (got >= 11) info.packed_size = raw[7] | (raw[8] << 8) | (raw[9] << 16) | (std::uint64_t{raw[10]} << 24);
   check_crc_ = stored.has_value() && !info.directory && !info.link;
   expected_crc_ = stored.value_or(0);
   crc_ = 0;

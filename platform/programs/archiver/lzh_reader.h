@@ -42,6 +42,7 @@ struct MemberInfo {
   bool directory = false;
   bool link = false;
   std::uint64_t size = 0;
+  std::uint64_t packed_size = 0;  // as the header gives it (level 1: extended headers included)
   std::int64_t unix_time = 0;
   std::string method;            // "-lh5-" etc.
   std::uint64_t header_offset = 0;  // where the member's header starts in the archive

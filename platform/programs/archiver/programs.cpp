@@ -1,17 +1,27 @@
-// Placeholder entry points until the programs land: each says so and fails.
+// The programs' entry points.
 #include "platform/programs/archiver/archiver.h"
+#include "platform/programs/archiver/lha_command.h"
+#include "platform/programs/archiver/slicing.h"
 
 namespace platform::programs {
 
-namespace {
-int NotReady(shell::ProgramContext& context) {
-  context.console.Write(std::string(context.name) + ": not available yet\r\n");
-  return 1;
+int Lha(shell::ProgramContext& context) {
+  const auto command = ParseLhaCommand(context.tail);
+  if (!command) {
+    Say(context, "Usage: lha a /x NAME SPEC | lha l NAME | lha e /x NAME [FILE]");
+    return 1;
+  }
+  switch (command->command) {
+    case 'a':
+      return LhaAdd(context, *command, {});
+    case 'l':
+      return LhaList(context, *command);
+    default:
+      return LhaExtract(context, *command);
+  }
 }
-}  // namespace
 
-int Lha(shell::ProgramContext& context) { return NotReady(context); }
-int Slice(shell::ProgramContext& context) { return NotReady(context); }
-int Splice(shell::ProgramContext& context) { return NotReady(context); }
+int Slice(shell::ProgramContext& context) { return RunSlice(context); }
+int Splice(shell::ProgramContext& context) { return RunSplice(context); }
 
 }  // namespace platform::programs

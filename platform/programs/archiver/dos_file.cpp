@@ -1,0 +1,67 @@
+#include "platform/programs/archiver/dos_file.h"
+
+#include <algorithm>
+
+namespace platform::programs {
+
+DosFile::~DosFile() {
+  try {
+    Close();
+  } catch (...) {
+    // Closing after a failure reports nothing more.
+  }
+}
+
+void DosFile::Close() {
+  if (handle_ < 0) return;
+  const dos::Handle handle = handle_;
+  handle_ = -1;
+  dos_.Close(handle);
+}
+
+std::size_t DosFile::ReadFull(std::span<char> buffer) {
+  std::size_t total = 0;
+  while (total < buffer.size()) {
+    const std::size_t n = Read(buffer.subspan(total));
+    if (n == 0) break;
+    total += n;
+  }
+  return total;
+}
+
+std::uint64_t DosFile::Size() {
+  const std::uint64_t here = dos_.Seek(handle_, 0, 1);
+  const std::uint64_t end = dos_.Seek(handle_, 0, 2);
+  dos_.Seek(handle_, static_cast<std::int64_t>(here), 0);
+  return end;
+}
+
+std::size_t DosSource::ReadAt(std::uint64_t offset, std::span<char> buffer) {
+  if (offset >= size_) return 0;
+  file_.Seek(offset);
+  return file_.ReadFull(buffer);
+}
+
+void CutFile(dos::Dos& dos, const std::string& path, std::uint64_t length) {
+  const std::string copy = path.substr(0, path.size() - 1) + "_";
+  {
+    DosFile in = DosFile::Open(dos, path);
+    DosFile out = DosFile::Create(dos, copy);
+    std::string buffer(1 << 20, '\0');
+    while (length > 0) {
+      const std::size_t n = in.ReadFull(std::span<char>(buffer.data(), std::min<std::uint64_t>(length, buffer.size())));
+      if (n == 0) break;
+      out.Write(std::string_view(buffer.data(), n));
+      length -= n;
+    }
+  }
+  dos.Rename(copy, path, true);
+}
+
+std::string DosMessage(const DosError& error) {
+  std::string text(DosErrorText(error.code()));
+  if (!error.subject().empty()) text += " - " + error.subject();
+  return text;
+}
+
+}  // namespace platform::programs

@@ -1,0 +1,57 @@
+// DOS files for the programs: a handle closed on every way out, and an archive read through
+// a handle as a ByteSource.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/dos.h"
+#include "platform/programs/archiver/lzh_reader.h"
+
+namespace platform::programs {
+
+class DosFile {
+ public:
+  DosFile(dos::Dos& dos, dos::Handle handle) : dos_(dos), handle_(handle) {}
+  static DosFile Open(dos::Dos& dos, std::string_view path) { return {dos, dos.Open(path, dos::Access::kRead)}; }
+  static DosFile Create(dos::Dos& dos, std::string_view path) { return {dos, dos.Create(path)}; }
+  DosFile(DosFile&& other) noexcept : dos_(other.dos_), handle_(other.handle_) { other.handle_ = -1; }
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  ~DosFile();
+
+  std::size_t Read(std::span<char> buffer) { return dos_.Read(handle_, buffer); }
+  // Reads until the buffer is full or the file ends.
+  std::size_t ReadFull(std::span<char> buffer);
+  void Write(std::string_view data) { dos_.Write(handle_, std::span<const char>(data.data(), data.size())); }
+  std::uint64_t Seek(std::uint64_t offset) { return dos_.Seek(handle_, static_cast<std::int64_t>(offset), 0); }
+  std::uint64_t Size();
+  void Close();
+  dos::Handle handle() const { return handle_; }
+
+ private:
+  dos::Dos& dos_;
+  dos::Handle handle_;
+};
+
+class DosSource final : public ByteSource {
+ public:
+  explicit DosSource(DosFile& file) : file_(file), size_(file.Size()) {}
+  std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override;
+  std::uint64_t Size() override { return size_; }
+
+ private:
+  DosFile& file_;
+  std::uint64_t size_;
+};
+
+// Cuts the file at `path` to its first `length` bytes (by way of a copy beside it: DOS has
+// no call that shortens a file).
+void CutFile(dos::Dos& dos, const std::string& path, std::uint64_t length);
+
+// The DOS error as the programs report it: "File not found - C:\DATA\X.TXT".
+std::string DosMessage(const DosError& error);
+
+}  // namespace platform::programs

@@ -1,0 +1,448 @@
+// lha a: walks the source spec, compresses the members in parallel (pieces of large files
+// too) and writes them in order beside the archive, which is put in place when whole.
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <future>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/dos/names.h"
+#include "platform/programs/archiver/crc.h"
+#include "platform/programs/archiver/dos_file.h"
+#include "platform/programs/archiver/lh5_encoder.h"
+#include "platform/programs/archiver/lha_command.h"
+#include "platform/programs/archiver/lzh_header.h"
+#include "platform/programs/archiver/member_names.h"
+
+namespace platform::programs {
+
+namespace {
+
+constexpr std::size_t kPieceBytes = 1 << 20;
+constexpr std::uint64_t kLargestMember = 0xFFFFFFFFu;
+constexpr std::string_view kTempName = "LHA$$$.TMP";
+
+struct Source {
+  std::string dos_path;
+  std::vector<std::string> stored;  // UTF-8 components
+  std::string display;
+  bool directory = false;
+  std::uint64_t size = 0;
+  std::int64_t unix_time = 0;
+};
+
+std::string JoinDos(const std::string& folder, std::string_view name) {
+  if (folder.empty() || folder.back() == '\\' || folder.back() == ':') return folder + std::string(name);
+  return folder + "\\" + std::string(name);
+}
+
+std::string PathKey(const std::vector<std::string>& stored) {
+  std::string key;
+  for (const std::string& part : stored) key += (key.empty() ? "" : "/") + part;
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
+
+std::string PathKey(std::string stored_path) {
+  while (!stored_path.empty() && stored_path.back() == '/') stored_path.pop_back();
+  for (char& c : stored_path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return stored_path;
+}
+
+// "C:\DATA\SUB" to {"DATA", "SUB"}.
+std::vector<std::string> FolderComponents(const std::string& full_path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (std::size_t i = full_path.find('\\') == std::string::npos ? 0 : full_path.find('\\') + 1;
+       i < full_path.size(); ++i) {
+    if (full_path[i] == '\\') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += full_path[i];
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+struct Spec {
+  std::string folder;
+  std::string pattern;
+};
+
+std::optional<Spec> SplitSpec(const std::string& spec) {
+  const std::size_t cut = spec.find_last_of("\\:");
+  Spec parts;
+  if (cut == std::string::npos) {
+    parts.pattern = spec;
+  } else {
+    parts.folder = spec.substr(0, cut + 1);
+    parts.pattern = spec.substr(cut + 1);
+  }
+  if (parts.pattern.empty()) parts.pattern = "*.*";
+  if (dos::HasWildcards(parts.folder) || parts.pattern == "." || parts.pattern == "..") return std::nullopt;
+  for (const std::string& part : FolderComponents("\\" + parts.folder)) {
+    if (part == "..") return std::nullopt;
+  }
+  return parts;
+}
+
+// Collects the members of a spec: the folder's matching files, then each subfolder (as a
+// folder member) and its own members, depth first. `skip` holds full paths never archived
+// (the archive and its temporary file).
+class Walker {
+ public:
+  Walker(shell::ProgramContext& context, std::vector<std::string> skip) : context_(context), skip_(std::move(skip)) {}
+
+  void Walk(const std::string& folder, const std::vector<std::string>& stored, const std::string& pattern,
+            bool recurse) {
+    constexpr std::uint8_t kFiles = dos::attr::kHidden | dos::attr::kSystem;
+    for (const dos::DirEntry& entry : context_.dos.Find(JoinDos(folder, pattern), kFiles)) {
+      if (entry.attributes & (dos::attr::kDirectory | dos::attr::kVolume)) continue;
+      Source source = Make(folder, stored, entry, false);
+      const std::string full = context_.dos.FullPath(source.dos_path);
+      if (std::find(skip_.begin(), skip_.end(), full) == skip_.end()) sources.push_back(std::move(source));
+    }
+    if (!recurse) return;
+    for (const dos::DirEntry& entry : context_.dos.Find(JoinDos(folder, "*.*"), kFiles | dos::attr::kDirectory)) {
+      if (!(entry.attributes & dos::attr::kDirectory) || entry.name == "." || entry.name == "..") continue;
+      Source source = Make(folder, stored, entry, true);
+      sources.push_back(source);
+      Walk(source.dos_path, source.stored, pattern, true);
+    }
+  }
+
+  std::vector<Source> sources;
+
+ private:
+  static Source Make(const std::string& folder, const std::vector<std::string>& stored, const dos::DirEntry& entry,
+                     bool directory) {
+    Source source;
+    source.dos_path = JoinDos(folder, entry.name);
+    source.stored = stored;
+    source.stored.push_back(StoredComponents({entry.long_name}).front());
+    source.directory = directory;
+    source.size = entry.size;
+    source.unix_time = entry.unix_time;
+    std::string joined;
+    for (const std::string& part : source.stored) joined += (joined.empty() ? "" : "/") + part;
+    source.display = DisplayPath(joined);
+    return source;
+  }
+
+  shell::ProgramContext& context_;
+  std::vector<std::string> skip_;
+};
+
+// One unit of the ordered stream of work: a piece of a member's compressed data, the end of
+// a member, or a member given up.
+struct Item {
+  enum class Kind { kPiece, kEnd, kFailed } kind = Kind::kPiece;
+  std::size_t member = 0;
+  std::future<BitStream> bits;
+  std::uint64_t size = 0;
+  std::uint16_t crc = 0;
+};
+
+// Writes the archive file in order: member headers are written first and completed when the
+// member's data is whole.
+class ArchiveWriter {
+ public:
+  ArchiveWriter(shell::ProgramContext& context, DosFile& file, const std::vector<Source>& sources)
+      : context_(context), file_(file), sources_(sources) {}
+
+  void WriteRaw(const std::string& bytes) {
+    file_.Write(bytes);
+    position_ += bytes.size();
+    high_water_ = std::max(high_water_, position_);
+  }
+
+  void Directory(const Source& source) {
+    MemberHeader header;
+    header.method = "-lhd-";
+    header.path = source.stored;
+    header.unix_time = source.unix_time;
+    WriteRaw(EncodeLevel2(header));
+    ++written_;
+  }
+
+  void Take(Item& item) {
+    const bool begun = open_ && current_ == item.member;
+    if (item.kind == Item::Kind::kFailed && !begun) return;
+    if (!begun) Begin(item.member);
+    switch (item.kind) {
+      case Item::Kind::kPiece:
+        bits_.Append(item.bits.get());
+        WriteRaw(bits_.TakeBytes());
+        break;
+      case Item::Kind::kEnd:
+        End(item);
+        break;
+      case Item::Kind::kFailed:
+        Drop();
+        break;
+    }
+  }
+
+  void Finish() {
+    WriteRaw(std::string(1, kEndOfArchive));
+  }
+  std::uint64_t position() const { return position_; }
+  std::uint64_t high_water() const { return high_water_; }
+  int written() const { return written_; }
+
+ private:
+  void Begin(std::size_t member) {
+    current_ = member;
+    open_ = true;
+    start_ = position_;
+    header_.path = sources_[member].stored;
+    header_.unix_time = sources_[member].unix_time;
+    bits_ = BitStream();
+    WriteRaw(std::string(Level2Size(header_), '\0'));
+    data_start_ = position_;
+  }
+
+  void Drop() {
+    open_ = false;
+    position_ = start_;
+    file_.Seek(position_);
+  }
+
+  void End(const Item& item) {
+    const Source& source = sources_[item.member];
+    WriteRaw(bits_.Finish());
+    std::uint64_t packed = position_ - data_start_;
+    header_.method = "-lh5-";
+    if (packed >= item.size) {
+      header_.method = "-lh0-";
+      if (!StoreRaw(source, item)) return Drop();
+      packed = item.size;
+    }
+    header_.packed_size = static_cast<std::uint32_t>(packed);
+    header_.original_size = static_cast<std::uint32_t>(item.size);
+    header_.crc = item.crc;
+    file_.Seek(start_);
+    file_.Write(EncodeLevel2(header_));
+    position_ = data_start_ + packed;
+    file_.Seek(position_);
+    open_ = false;
+    ++written_;
+    const std::string verb = header_.method == "-lh0-" ? "Storing  " : "Freezing ";
+    Say(context_, verb + source.display);
+  }
+
+  // Writes the member again as it stands, when compressing did not make it smaller.
+  bool StoreRaw(const Source& source, const Item& item) {
+    file_.Seek(data_start_);
+    position_ = data_start_;
+    std::uint16_t crc = 0;
+    std::uint64_t size = 0;
+    try {
+      DosFile in = DosFile::Open(context_.dos, source.dos_path);
+      std::string buffer(kPieceBytes, '\0');
+      while (std::size_t n = in.ReadFull(buffer)) {
+        crc = Crc16(crc, Bytes(buffer.data(), n));
+        size += n;
+        WriteRaw(buffer.substr(0, n));
+      }
+    } catch (const DosError& error) {
+      if (error.code() == doserr::kDiskFull) throw;
+      Say(context_, DosMessage(error));
+      return false;
+    }
+    if (size != item.size || crc != item.crc) {
+      Say(context_, source.display + " changed while it was read, not archived");
+      return false;
+    }
+    return true;
+  }
+
+  shell::ProgramContext& context_;
+  DosFile& file_;
+  const std::vector<Source>& sources_;
+  std::uint64_t position_ = 0;
+  std::uint64_t high_water_ = 0;
+  bool open_ = false;
+  std::size_t current_ = 0;
+  std::uint64_t start_ = 0;
+  std::uint64_t data_start_ = 0;
+  MemberHeader header_;
+  BitStream bits_;
+  int written_ = 0;
+};
+
+// Reads the members in order, hands their pieces to the compressing threads and passes
+// the results to the writer in the same order, with a bounded number of pieces in flight.
+class Pipeline {
+ public:
+  Pipeline(shell::ProgramContext& context, ArchiveWriter& writer, unsigned threads)
+      : context_(context), writer_(writer), threads_(threads), limit_(threads == 1 ? 1 : 2 * threads) {}
+
+  void Member(std::size_t index, const Source& source) {
+    if (source.directory) {
+      Drain(0);
+      writer_.Directory(source);
+      return;
+    }
+    if (source.size > kLargestMember) {
+      Say(context_, source.display + " is larger than 4 GiB, which LZH headers cannot hold: not archived");
+      return;
+    }
+    std::uint16_t crc = 0;
+    std::uint64_t size = 0;
+    try {
+      DosFile in = DosFile::Open(context_.dos, source.dos_path);
+      for (;;) {
+        auto piece = std::make_shared<std::vector<std::uint8_t>>(kPieceBytes);
+        const std::size_t n = in.ReadFull(std::span<char>(reinterpret_cast<char*>(piece->data()), piece->size()));
+        if (n == 0) break;
+        piece->resize(n);
+        crc = Crc16(crc, *piece);
+        size += n;
+        if (size > kLargestMember) {
+          Push({Item::Kind::kFailed, index, {}, 0, 0});
+          Say(context_, source.display + " is larger than 4 GiB, which LZH headers cannot hold: not archived");
+          return;
+        }
+        Item item{Item::Kind::kPiece, index, {}, 0, 0};
+        item.bits = std::async(threads_ == 1 ? std::launch::deferred : std::launch::async,
+                               [piece] { return CompressLh5(*piece); });
+        Push(std::move(item));
+      }
+    } catch (const DosError& error) {
+      if (error.code() == doserr::kDiskFull) throw;
+      Say(context_, DosMessage(error) + ": not archived");
+      Push({Item::Kind::kFailed, index, {}, 0, 0});
+      return;
+    }
+    Push({Item::Kind::kEnd, index, {}, size, crc});
+  }
+
+  void Drain(std::size_t keep) {
+    while (pending_.size() > keep) {
+      writer_.Take(pending_.front());
+      pending_.pop_front();
+    }
+  }
+
+ private:
+  void Push(Item item) {
+    pending_.push_back(std::move(item));
+    Drain(limit_);
+  }
+
+  shell::ProgramContext& context_;
+  ArchiveWriter& writer_;
+  unsigned threads_;
+  std::size_t limit_;
+  std::deque<Item> pending_;
+};
+
+// Copies the members of the existing archive that no new member replaces.
+void CopyOldMembers(shell::ProgramContext& context, const std::string& archive, const std::vector<Source>& sources,
+                    ArchiveWriter& writer) {
+  std::vector<std::string> replaced;
+  for (const Source& source : sources) replaced.push_back(PathKey(source.stored));
+  DosFile old = DosFile::Open(context.dos, archive);
+  DosSource bytes(old);
+  LzhReader reader(bytes);
+  std::vector<std::pair<std::uint64_t, bool>> members;  // header offset, kept
+  MemberInfo info;
+  while (reader.Next(info)) {
+    const bool kept = std::find(replaced.begin(), replaced.end(), PathKey(info.path)) == replaced.end();
+    members.emplace_back(info.header_offset, kept);
+  }
+  members.emplace_back(reader.end_offset(), false);
+  for (std::size_t i = 0; i + 1 < members.size(); ++i) {
+    if (!members[i].second) continue;
+    std::string raw(members[i + 1].first - members[i].first, '\0');
+    bytes.ReadAt(members[i].first, raw);
+    writer.WriteRaw(raw);
+  }
+}
+
+std::string FolderOf(const std::string& full_path) {
+  const std::size_t cut = full_path.find_last_of('\\');
+  return full_path.substr(0, cut + 1);
+}
+
+}  // namespace
+
+int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddOptions& options) {
+  const auto spec = SplitSpec(command.rest);
+  if (command.rest.empty() || !spec) {
+    Say(context, "Invalid path - " + command.rest);
+    return 1;
+  }
+  std::string archive;
+  std::string temp;
+  std::vector<Source> sources;
+  try {
+    archive = context.dos.FullPath(command.archive);
+    temp = FolderOf(archive) + std::string(kTempName);
+    const std::string folder = context.dos.FullPath(spec->folder.empty() ? "." : spec->folder);
+    const bool root = folder.size() <= 3;  // the drive's root
+    const auto stat = root ? std::nullopt : context.dos.Stat(folder);
+    if (!root && (!stat || !(stat->attributes & dos::attr::kDirectory))) {
+      Say(context, "Path not found - " + command.rest);
+      return 1;
+    }
+    Walker walker(context, {archive, temp});
+    walker.Walk(folder, StoredComponents(command.paths ? FolderComponents(folder) : std::vector<std::string>{}),
+                spec->pattern, command.paths);
+    sources = std::move(walker.sources);
+  } catch (const DosError& error) {
+    Say(context, DosMessage(error));
+    return 1;
+  }
+  if (!command.paths) {
+    for (Source& source : sources) source.stored = {source.stored.back()};
+  }
+  const bool update = context.dos.Stat(archive).has_value();
+  const bool any_file = std::any_of(sources.begin(), sources.end(),
+                                    [](const Source& s) { return !s.directory; });
+  if (!any_file) {
+    Say(context, "No files found - " + command.rest);
+    return 1;
+  }
+  const unsigned threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  try {
+    std::uint64_t length = 0;
+    std::uint64_t high_water = 0;
+    int written = 0;
+    {
+      DosFile out = DosFile::Create(context.dos, temp);
+      ArchiveWriter writer(context, out, sources);
+      if (update) CopyOldMembers(context, archive, sources, writer);
+      Pipeline pipeline(context, writer, threads);
+      for (std::size_t i = 0; i < sources.size(); ++i) pipeline.Member(i, sources[i]);
+      pipeline.Drain(0);
+      writer.Finish();
+      length = writer.position();
+      high_water = writer.high_water();
+      written = writer.written();
+    }
+    if (high_water > length) CutFile(context.dos, temp, length);
+    if (written == 0 && !update) {
+      context.dos.Delete(temp);
+      Say(context, "No files archived");
+      return 1;
+    }
+    context.dos.Rename(temp, archive, true);
+  } catch (const LzhError& error) {
+    if (context.dos.Stat(temp)) context.dos.Delete(temp);
+    Say(context, command.archive + " is not an LZH archive (" + error.what() + "): nothing added");
+    return 1;
+  } catch (const DosError& error) {
+    if (context.dos.Stat(temp)) context.dos.Delete(temp);
+    Say(context, DosMessage(error) + ": archive not written");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace platform::programs

@@ -1,0 +1,65 @@
+#include "platform/programs/archiver/lha_command.h"
+
+#include <cctype>
+
+namespace platform::programs {
+
+namespace {
+
+std::string_view TrimLeft(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  return text;
+}
+
+std::string_view TrimRight(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+std::string_view NextWord(std::string_view& text) {
+  text = TrimLeft(text);
+  std::size_t end = 0;
+  while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+  std::string_view word = text.substr(0, end);
+  text.remove_prefix(end);
+  return word;
+}
+
+std::string WithExtension(std::string_view name) {
+  const std::size_t slash = name.find_last_of("\\:");
+  const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  std::string out(name);
+  if (last.find('.') == std::string_view::npos) out += ".LZH";
+  return out;
+}
+
+}  // namespace
+
+std::optional<LhaCommand> ParseLhaCommand(std::string_view tail) {
+  LhaCommand command;
+  std::string_view word = NextWord(tail);
+  if (word.size() != 1) return std::nullopt;
+  command.command = static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
+  if (command.command != 'a' && command.command != 'e' && command.command != 'l') return std::nullopt;
+  for (;;) {
+    std::string_view rest = tail;
+    word = NextWord(rest);
+    if (word.size() < 2 || word[0] != '/') break;
+    for (char c : word.substr(1)) {
+      if (std::tolower(static_cast<unsigned char>(c)) != 'x') return std::nullopt;
+    }
+    command.paths = true;
+    tail = rest;
+  }
+  word = NextWord(tail);
+  if (word.empty()) return std::nullopt;
+  command.archive = WithExtension(word);
+  command.rest = std::string(TrimRight(TrimLeft(tail)));
+  return command;
+}
+
+void Say(shell::ProgramContext& context, std::string_view line) {
+  context.console.Write(std::string(line) + "\r\n");
+}
+
+}  // namespace platform::programs

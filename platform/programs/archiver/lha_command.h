@@ -1,0 +1,34 @@
+// The lha command line: a command letter, switches, the archive's name and the rest of the
+// line as one argument (a source spec or a member's name, blanks inside kept).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/shell/program.h"
+
+namespace platform::programs {
+
+struct LhaCommand {
+  char command = 0;    // 'a', 'e' or 'l', lower case
+  bool paths = false;  // /x: store and restore folder paths
+  std::string archive;  // with ".LZH" added when the name has no extension
+  std::string rest;     // trailing blanks dropped
+};
+
+std::optional<LhaCommand> ParseLhaCommand(std::string_view tail);
+
+// Where `lha a` gets its cores from; benchmarks set it.
+struct AddOptions {
+  unsigned threads = 0;  // 0: every core of the host
+};
+
+int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddOptions& options);
+int LhaList(shell::ProgramContext& context, const LhaCommand& command);
+int LhaExtract(shell::ProgramContext& context, const LhaCommand& command);
+
+// Messages to the console, one line each.
+void Say(shell::ProgramContext& context, std::string_view line);
+
+}  // namespace platform::programs

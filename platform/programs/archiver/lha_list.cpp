@@ -1,0 +1,77 @@
+// lha l: the archive's members, one line each, on standard output. A file's line starts with
+// "+", a blank and its 12-column 8.3 name; headings and totals never start with "+".
+#include <cstdio>
+#include <ctime>
+
+#include "platform/programs/archiver/dos_file.h"
+#include "platform/programs/archiver/lha_command.h"
+#include "platform/programs/archiver/member_names.h"
+
+namespace platform::programs {
+
+namespace {
+
+std::string Ratio(std::uint64_t packed, std::uint64_t original) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%5.1f%%", original == 0 ? 100.0 : 100.0 * static_cast<double>(packed) / static_cast<double>(original));
+  return text;
+}
+
+std::string Stamp(std::int64_t unix_time) {
+  const std::time_t when = static_cast<std::time_t>(unix_time);
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%02d %02d:%02d:%02d", local.tm_mon + 1, local.tm_mday,
+                local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+std::string Line(const char* format, auto... values) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
+}  // namespace
+
+int LhaList(shell::ProgramContext& context, const LhaCommand& command) {
+  try {
+    DosFile file = DosFile::Open(context.dos, command.archive);
+    DosSource bytes(file);
+    LzhReader reader(bytes);
+    std::string out = "Listing of archive " + context.dos.FullPath(command.archive) + "\r\n\r\n";
+    out += "  Name          Original    Packed  Ratio    Date     Time    Path\r\n";
+    const std::string rule = "------------ ---------- --------- ------ -------- --------  ----------------\r\n";
+    out += rule;
+    ShortNames names;
+    MemberInfo info;
+    std::uint64_t original = 0;
+    std::uint64_t packed = 0;
+    int files = 0;
+    while (reader.Next(info)) {
+      if (info.directory || info.link) continue;
+      const std::string name = names.Next(StoredFileName(info.path));
+      out += Line("+ %-12s %10llu %9llu %s %s  ", name.c_str(), static_cast<unsigned long long>(info.size),
+                  static_cast<unsigned long long>(info.packed_size), Ratio(info.packed_size, info.size).c_str(),
+                  Stamp(info.unix_time).c_str());
+      out += DisplayPath(info.path) + "\r\n";
+      original += info.size;
+      packed += info.packed_size;
+      ++files;
+    }
+    out += rule;
+    out += Line("  %5d files %10llu %9llu %s\r\n", files, static_cast<unsigned long long>(original),
+                static_cast<unsigned long long>(packed), Ratio(packed, original).c_str());
+    context.out.Write(out);
+  } catch (const LzhError& error) {
+    Say(context, command.archive + " is not an LZH archive or is damaged (" + error.what() + ")");
+    return 1;
+  } catch (const DosError& error) {
+    Say(context, DosMessage(error));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace platform::programs

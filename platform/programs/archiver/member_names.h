@@ -1,0 +1,38 @@
+// Members' names between the archive and DOS: stored paths are UTF-8 with '/' between
+// folders; DOS paths are CP437 with '\'. Listings show each member by an 8.3 name unique
+// within the archive, a long or repeated name by an alias NAME~N.EXT.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::programs {
+
+// CP437 path components to the stored form.
+std::vector<std::string> StoredComponents(const std::vector<std::string>& cp437_components);
+
+// The stored path's components as DOS names, or nothing when the path is not safe to
+// extract under the current directory: absolute, with a drive letter, climbing with "..",
+// or holding wildcards or control characters. Stored bytes that are not UTF-8 are taken as
+// CP437.
+std::optional<std::vector<std::string>> SafeDosComponents(std::string_view stored_path);
+
+// "DATA\SUB\FILE.TXT" for display: the stored path in CP437 with '\'.
+std::string DisplayPath(std::string_view stored_path);
+
+// Hands out each member's 8.3 display name in archive order.
+class ShortNames {
+ public:
+  std::string Next(std::string_view cp437_name);
+
+ private:
+  std::set<std::string> used_;
+};
+
+// The last component of a stored path, in CP437.
+std::string StoredFileName(std::string_view stored_path);
+
+}  // namespace platform::programs

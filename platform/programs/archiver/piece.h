@@ -1,0 +1,36 @@
+// The pieces slice cuts an archive into: each piece file starts with a header that names the
+// archive, gives the piece's number, whether it is the last, the length and CRC-32 of the
+// data that follows, and the whole archive's length and CRC-32 (so that pieces of another
+// copy of an archive of the same name are told apart); the header has its own CRC-32.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform::programs {
+
+struct PieceHeader {
+  std::string archive_name;  // "DATA1221.LZH", at most 12 characters
+  int number = 1;            // 1 to 99
+  bool last = false;
+  std::uint32_t length = 0;  // data bytes in this piece
+  std::uint32_t crc = 0;     // CRC-32 of those bytes
+  std::uint64_t total_length = 0;
+  std::uint32_t total_crc = 0;
+  friend bool operator==(const PieceHeader&, const PieceHeader&) = default;
+};
+
+constexpr std::size_t kPieceHeaderSize = 48;
+constexpr int kMaxPieces = 99;
+
+std::string EncodePieceHeader(const PieceHeader& header);
+// Nothing when the bytes are not a sound piece header.
+std::optional<PieceHeader> DecodePieceHeader(std::span<const std::uint8_t> bytes);
+
+// "DATA1221.LZH" and 2 give "DATA1221.L02".
+std::string PieceName(std::string_view archive_name, int number);
+
+}  // namespace platform::programs

@@ -1,0 +1,115 @@
+// slice: writes the archive onto the diskette in the drive and, as far as needed, onto
+// further ones, each piece filling the diskette's free space.
+#include <algorithm>
+#include <vector>
+
+#include "platform/programs/archiver/crc.h"
+#include "platform/programs/archiver/dos_file.h"
+#include "platform/programs/archiver/lha_command.h"
+#include "platform/programs/archiver/piece.h"
+#include "platform/programs/archiver/slicing.h"
+#include "platform/programs/archiver/slice_common.h"
+
+namespace platform::programs {
+
+namespace {
+
+constexpr std::size_t kBuffer = 1 << 16;
+// A diskette with less room than this for data is taken as full.
+constexpr std::uint64_t kSmallestPiece = 512;
+
+struct Whole {
+  std::uint64_t length = 0;
+  std::uint32_t crc = 0;
+};
+
+Whole Measure(DosFile& file) {
+  Whole whole;
+  std::vector<char> buffer(kBuffer);
+  file.Seek(0);
+  while (std::size_t n = file.ReadFull(buffer)) {
+    whole.crc = Crc32(whole.crc, Bytes(buffer.data(), n));
+    whole.length += n;
+  }
+  return whole;
+}
+
+// Writes one piece; false (and nothing left behind) when the diskette had no room after all.
+bool WritePiece(shell::ProgramContext& context, DosFile& archive, const std::string& path, PieceHeader header,
+                std::uint64_t offset) {
+  std::vector<char> data(header.length);
+  archive.Seek(offset);
+  archive.ReadFull(data);
+  header.crc = Crc32(0, Bytes(data.data(), data.size()));
+  try {
+    DosFile out = DosFile::Create(context.dos, path);
+    out.Write(EncodePieceHeader(header));
+    out.Write(std::string_view(data.data(), data.size()));
+    out.Close();
+  } catch (const DosError& error) {
+    if (context.dos.Stat(path)) context.dos.Delete(path);
+    if (error.code() != doserr::kDiskFull) throw;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunSlice(shell::ProgramContext& context) {
+  const auto words = SplitWords(context.tail);
+  if (words.size() != 2 || !DriveOf(words[1])) {
+    Say(context, "Usage: slice NAME.LZH A:");
+    return 1;
+  }
+  const char drive = *DriveOf(words[1]);
+  try {
+    DosFile archive = DosFile::Open(context.dos, words[0]);
+    const std::string name = FileNameOf(context.dos.FullPath(words[0]));
+    const Whole whole = Measure(archive);
+    std::uint64_t offset = 0;
+    int number = 1;
+    for (;;) {
+      std::uint64_t room = 0;
+      try {
+        room = FreeBytes(context.dos, drive);
+      } catch (const DosError& error) {
+        if (error.code() != doserr::kNotReady) throw;
+      }
+      if (room >= kPieceHeaderSize + kSmallestPiece || room >= kPieceHeaderSize + whole.length - offset) {
+        PieceHeader header;
+        header.archive_name = name;
+        header.number = number;
+        header.length = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+            {whole.length - offset, room - kPieceHeaderSize, 0x7FFFFFFFu}));
+        header.last = offset + header.length == whole.length;
+        header.total_length = whole.length;
+        header.total_crc = whole.crc;
+        const std::string path = std::string(1, drive) + ":\\" + PieceName(name, number);
+        if (WritePiece(context, archive, path, header, offset)) {
+          Say(context, "Writing " + PieceName(name, number) + " to drive " + std::string(1, drive) + ":");
+          offset += header.length;
+          if (header.last) break;
+          if (++number > kMaxPieces) {
+            Say(context, "Too many pieces: " + name + " not sliced whole");
+            return 1;
+          }
+        }
+      } else {
+        Say(context, "No room on the diskette in drive " + std::string(1, drive) + ":");
+      }
+      if (!AskForDiskette(context, "Insert diskette " + std::to_string(number) + " in drive " +
+                                        std::string(1, drive) + ": and press any key...")) {
+        Say(context, "Slice abandoned");
+        return 1;
+      }
+    }
+    Say(context, name + " sliced into " + std::to_string(number) + (number == 1 ? " piece" : " pieces"));
+  } catch (const DosError& error) {
+    Say(context, DosMessage(error));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace platform::programs

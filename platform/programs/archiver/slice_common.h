@@ -1,0 +1,24 @@
+// What slice and splice share: their command words, the drive, free space and the question
+// for the next diskette.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/shell/program.h"
+
+namespace platform::programs {
+
+std::vector<std::string> SplitWords(std::string_view text);
+// "A:" or "a:" (a trailing "\" allowed) gives 'A'.
+std::optional<char> DriveOf(std::string_view word);
+// "C:\TMP$$$\DATA1221.LZH" gives "DATA1221.LZH".
+std::string FileNameOf(const std::string& full_path);
+std::uint64_t FreeBytes(dos::Dos& dos, char drive);
+// Shows the question and waits for a key; false when the key was Esc.
+bool AskForDiskette(shell::ProgramContext& context, const std::string& question);
+
+}  // namespace platform::programs

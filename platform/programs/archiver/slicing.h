@@ -1,0 +1,14 @@
+// slice and splice: cutting an archive over diskettes into pieces NAME.L01, NAME.L02, ...
+// and joining them back.
+#pragma once
+
+#include "platform/shell/program.h"
+
+namespace platform::programs {
+
+// slice NAME.LZH A:
+int RunSlice(shell::ProgramContext& context);
+// splice A:  (the first piece, NAME.L01, in the drive)
+int RunSplice(shell::ProgramContext& context);
+
+}  // namespace platform::programs
