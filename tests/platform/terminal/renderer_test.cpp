@@ -71,6 +71,7 @@ TEST(Renderer, TerminalEndsUpShowingThePage) {
     for (int frame = 0; frame < 30; ++frame) {
       model.Apply(renderer.Frame(page, CursorState{}));
       ExpectShows(model, page, caps, setup.utf8);
+      EXPECT_LE(model.most_writes(), 1);  // no cell sent twice
       Touch(page, random);
     }
     EXPECT_EQ(model.scrolls(), 0);

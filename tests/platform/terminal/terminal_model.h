@@ -3,6 +3,7 @@
 // grid, so a test can compare what the terminal would show with the page.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@ class TerminalModel {
       : rows_(rows), columns_(columns), cells_(rows * columns) {}
 
   void Apply(std::string_view bytes) {
+    writes_.assign(cells_.size(), 0);
     for (std::size_t i = 0; i < bytes.size();) i = bytes[i] == '\x1b' ? Escape(bytes, i) : Text(bytes, i);
   }
 
@@ -32,6 +34,8 @@ class TerminalModel {
   bool cursor_visible() const { return cursor_visible_; }
   int cursor_style() const { return cursor_style_; }
   int scrolls() const { return scrolls_; }
+  // How often the last Apply wrote a cell at most.
+  int most_writes() const { return *std::max_element(writes_.begin(), writes_.end()); }
 
  private:
   std::size_t Escape(std::string_view bytes, std::size_t i) {
@@ -93,6 +97,7 @@ class TerminalModel {
       }
     }
     cells_[row_ * columns_ + column_] = ModelCell{std::string(bytes.substr(i, length)), style_};
+    ++writes_[row_ * columns_ + column_];
     if (column_ + 1 < columns_) ++column_;
     else wrap_pending_ = true;
     return i + length;
@@ -101,6 +106,7 @@ class TerminalModel {
   int rows_;
   int columns_;
   std::vector<ModelCell> cells_;
+  std::vector<int> writes_;
   int row_ = 0;
   int column_ = 0;
   bool wrap_pending_ = false;
