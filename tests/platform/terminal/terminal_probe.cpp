@@ -27,6 +27,7 @@ void DrawKnownCells(platform::Screen& screen) {
   Print(screen, 2, 1, 14, 0, "\xDA\xC4\xBF\xB0\xFA");
   Print(screen, 3, 1, 20, 7, "BLINK");
   Print(screen, 4, 1, 8, 0, "GREY");
+  Print(screen, 6, 1, 0, 7, "BAR");
   Print(screen, 25, 80, 0, 3, "Z");
   screen.SetColors(7, 0);
   screen.MoveCursor(20, 10);

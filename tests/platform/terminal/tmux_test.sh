@@ -39,10 +39,12 @@ pane_has() { [[ "$(tm capture-pane -p -J -t t)" == *"$1"* ]]; }
 mark() { MARK=$(wc -l < "$WORK/log"); }
 logged() { [[ "$(tail -n +$((MARK + 1)) "$WORK/log")" == "$1" ]]; }
 
+# start_probe [LOCALE TERM]
 start_probe() {
   rm -f "$WORK/log" "$WORK/after"
   tm respawn-pane -k -t t "cd '$WORK'; stty -g > before; printf 'BEFORE-MARK\n';
-    LANG=C.UTF-8 TERM=tmux-256color '$PROBE' '$WORK/log'; echo EXIT=\$?; stty -g > after; exec sleep 60"
+    LC_ALL= LC_CTYPE= LANG=${1:-C.UTF-8} TERM=${2:-tmux-256color} '$PROBE' '$WORK/log';
+    echo EXIT=\$?; stty -g > after; exec sleep 60"
   wait_for "probe drew its screen" row_has 1 HELLO
 }
 
@@ -71,6 +73,7 @@ row_is 4 "GREY" || fail "row 4"
 [[ "$(row_escapes 3)" =~ \[5m.*BLINK|\[5\; ]] || fail "blink"
 [[ "$(row_escapes 3)" =~ 31.*47|47.*31 ]] || fail "red on white"
 [[ "$(row_escapes 4)" == *"[90m"* ]] || fail "dark grey"
+[[ "$(row_escapes 6)" =~ 30.*47.*BAR|47.*30.*BAR ]] || fail "black on white"
 [[ $(pane '#{alternate_on}') == 1 ]] || fail "not on the alternate screen"
 [[ $(pane '#{cursor_flag} #{cursor_x},#{cursor_y}') == "1 9,19" ]] || fail "cursor place"
 
@@ -113,7 +116,11 @@ wait_for "redrawn at 80 x 25" row_is 1 HELLO
 tm send-keys -t t q
 expect_restored 0
 
-# A signal and an uncaught exception restore the terminal too.
+# Signals and an uncaught exception restore the terminal too.
+start_probe
+tm send-keys -t t C-c
+expect_restored 130
+
 start_probe
 kill -TERM "$(head -n 1 "$WORK/log" | cut -d' ' -f2)"
 expect_restored 143
@@ -121,5 +128,21 @@ expect_restored 143
 start_probe
 tm send-keys -t t x
 expect_restored 134
+
+# Without UTF-8: ASCII stand-ins. With 8 colours: bright as bold.
+start_probe C xterm
+row_is 2 "+-+:." || fail "ASCII stand-ins"
+[[ "$(row_escapes 1)" =~ \[1m.*HELLO|\[1\; ]] || fail "bold for bright on 8 colours"
+[[ "$(row_escapes 1)" != *"[97m"* ]] || fail "bright colour on an 8-colour terminal"
+tm send-keys -t t q
+expect_restored 0
+
+# Without colour: black on white shows reversed.
+start_probe C vt100
+row_is 6 "BAR" || fail "monochrome row 6"
+[[ "$(row_escapes 6)" =~ \[7m.*BAR|\;7m.*BAR ]] || fail "reverse video for black on white"
+[[ "$(row_escapes 3)" =~ \[5m.*BLINK ]] || fail "blink without colour"
+tm send-keys -t t q
+wait_for "monochrome probe ended" pane_has "EXIT=0"
 
 echo "PASS"
