@@ -89,21 +89,35 @@ std::vector<KeySequence> CommonKeySequences() {
   return table;
 }
 
+namespace {
+
+// The plain control strings: their terminfo names and their ANSI form.
+struct StringCap {
+  std::string TerminalCaps::*field;
+  const char* terminfo_name;
+  const char* ansi;
+};
+constexpr StringCap kStringCaps[] = {
+    {&TerminalCaps::clear, "clear", "\x1b[H\x1b[2J"},
+    {&TerminalCaps::hide_cursor, "civis", "\x1b[?25l"},
+    {&TerminalCaps::show_cursor, "cnorm", "\x1b[?25h"},
+    {&TerminalCaps::reset_attributes, "sgr0", "\x1b[0m"},
+    {&TerminalCaps::bold, "bold", "\x1b[1m"},
+    {&TerminalCaps::blink, "blink", "\x1b[5m"},
+    {&TerminalCaps::reverse, "rev", "\x1b[7m"},
+    {&TerminalCaps::bell, "bel", "\a"},
+};
+
+}  // namespace
+
 TerminalCaps AnsiCaps(int colors) {
   TerminalCaps caps;
+  for (const StringCap& cap : kStringCaps) caps.*cap.field = cap.ansi;
   caps.enter_fullscreen = "\x1b[?1049h";
   caps.exit_fullscreen = "\x1b[?1049l";
-  caps.clear = "\x1b[H\x1b[2J";
-  caps.hide_cursor = "\x1b[?25l";
-  caps.show_cursor = "\x1b[?25h";
   caps.block_cursor = "\x1b[1 q";
   caps.underline_cursor = "\x1b[3 q";
   caps.reset_cursor_shape = "\x1b[0 q";
-  caps.reset_attributes = "\x1b[0m";
-  caps.bold = "\x1b[1m";
-  caps.blink = "\x1b[5m";
-  caps.reverse = "\x1b[7m";
-  caps.bell = "\a";
   if (colors >= 8) {
     caps.foregrounds = AnsiColours(30, colors >= 16 ? 16 : 8);
     caps.backgrounds = AnsiColours(40, 8);
@@ -116,17 +130,11 @@ TerminalCaps AnsiCaps(int colors) {
 TerminalCaps LoadTerminalCaps(const char* term) {
   if (!terminfo::Load(term)) return AnsiCaps(8);
   TerminalCaps caps;
+  for (const StringCap& cap : kStringCaps) caps.*cap.field = Cap(cap.terminfo_name);
+  if (caps.bell.empty()) caps.bell = "\a";
   caps.enter_fullscreen = Cap("smcup") + Cap("smkx");
   caps.exit_fullscreen = Cap("rmkx") + Cap("rmcup");
-  caps.clear = Cap("clear");
-  caps.hide_cursor = Cap("civis");
-  caps.show_cursor = Cap("cnorm");
   SetCursorShapes(caps);
-  caps.reset_attributes = Cap("sgr0");
-  caps.bold = Cap("bold");
-  caps.blink = Cap("blink");
-  caps.reverse = Cap("rev");
-  caps.bell = Cap("bel", "\a");
   const int colors = terminfo::Number("colors");
   if (colors >= 8) {
     caps.foregrounds = TerminfoColours("setaf", colors >= 16 ? 16 : 8);

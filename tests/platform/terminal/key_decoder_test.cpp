@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,29 @@ TEST(KeyDecoder, TerminfoSequencesComeFirst) {
   decoder.Feed("\x1b[Z\x1b[A", 0);
   EXPECT_EQ(decoder.Next(0), Extended(platform::terminal::kF12));
   EXPECT_EQ(decoder.Next(0), std::nullopt);  // not in this table: dropped
+}
+
+TEST(KeyDecoder, RandomBytesGiveOnlyRealKeys) {
+  std::set<std::string> known;
+  for (const auto& sequence : platform::terminal::CommonKeySequences()) known.insert(sequence.key);
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> chunk(1, 9);
+  // Mostly escape-sequence bytes, so that many near-sequences turn up.
+  const std::string likely = "\x1b[O~;0123456789ABCDHFPQRS";
+  KeyDecoder decoder = MakeDecoder();
+  std::int64_t now = 0;
+  for (int round = 0; round < 5000; ++round) {
+    std::string bytes;
+    for (int i = chunk(random); i > 0; --i)
+      bytes += byte(random) < 200 ? likely[byte(random) % likely.size()] : static_cast<char>(byte(random));
+    decoder.Feed(bytes, now);
+    now += byte(random) * 400;
+    while (auto key = decoder.Next(now)) {
+      const bool plain = key->size() == 1 && (*key)[0] != '\0';
+      ASSERT_TRUE(plain || known.count(*key)) << keys::NameOf(*key);
+    }
+  }
 }
 
 TEST(KeyDecoder, FloodKeepsEveryKeyInOrder) {
