@@ -175,7 +175,9 @@ class HostDos final : public Dos {
     if (HasWildcards(path)) throw DosError(doserr::kFileNotFound, std::string(path));
     Located at = Locate(path, access != Access::kRead);
     if (at.IsRoot() || !at.entry) throw DosError(doserr::kFileNotFound, std::string(path));
-    if (at.entry->directory) throw DosError(doserr::kAccessDenied, std::string(path));
+    // The read-only attribute keeps writers out, whoever the host user is.
+    if (at.entry->directory || (access != Access::kRead && ReadOnly(at.Host())))
+      throw DosError(doserr::kAccessDenied, std::string(path));
     static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
     const int fd = ::open(at.Host().c_str(), kFlags[static_cast<int>(access)] | O_CLOEXEC);
     if (fd < 0) throw DosError(ErrnoCode(), std::string(path));
@@ -189,7 +191,8 @@ class HostDos final : public Dos {
     if (at.IsRoot()) throw DosError(doserr::kAccessDenied, std::string(path));
     fs::path host;
     if (at.entry) {
-      if (at.entry->directory) throw DosError(doserr::kAccessDenied, std::string(path));
+      if (at.entry->directory || ReadOnly(at.Host()))
+        throw DosError(doserr::kAccessDenied, std::string(path));
       host = at.Host();
     } else {
       const std::string name = NewName(at, path);

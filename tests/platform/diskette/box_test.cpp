@@ -1,0 +1,104 @@
+// The box of diskettes as folders on the host, shared by every process that opens it.
+#include <gtest/gtest.h>
+
+#include "platform/diskette/diskette_box.h"
+#include "tests/platform/dos/temp_folder.h"
+
+namespace platform::diskette {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Labels(const DisketteBox& box) {
+  std::vector<std::string> labels;
+  for (const auto& info : box.List()) labels.push_back(info.label);
+  return labels;
+}
+
+TEST(DisketteBox, StartsWithTheSevenDayDiskettesNoneInserted) {
+  testing::TempFolder temp;
+  DisketteBox box(temp.path() / "A");
+  box.CreateDefaults();
+  const auto list = box.List();
+  ASSERT_EQ(list.size(), 7u);
+  for (const auto& info : list) {
+    EXPECT_EQ(info.type, DisketteType::k1440K);
+    EXPECT_FALSE(info.inserted);
+  }
+  EXPECT_EQ(Labels(box), (std::vector<std::string>{"FRIDAY", "MONDAY", "SATURDAY", "SUNDAY",
+                                                   "THURSDAY", "TUESDAY", "WEDNESDAY"}));
+  EXPECT_FALSE(box.Inserted());
+  box.CreateDefaults();  // a second start adds nothing
+  EXPECT_EQ(box.List().size(), 7u);
+}
+
+TEST(DisketteBox, ASwapMadeElsewhereIsSeenAtTheNextAccess) {
+  testing::TempFolder temp;
+  DisketteBox here(temp.path() / "A");
+  DisketteBox other_process(temp.path() / "A");
+  here.CreateDefaults();
+  other_process.Insert("monday");
+  EXPECT_EQ(here.Inserted(), "MONDAY");
+  ASSERT_TRUE(here.Mounted());
+  EXPECT_EQ(here.Mounted()->layout->total_clusters, 2847);
+  other_process.Eject();
+  EXPECT_FALSE(here.Mounted());
+}
+
+TEST(DisketteBox, RefusesBadLabelsAndDuplicates) {
+  testing::TempFolder temp;
+  DisketteBox box(temp.path() / "A");
+  box.CreateDefaults();
+  EXPECT_THROW(box.Create("monday", DisketteType::k360K), BoxError);
+  EXPECT_THROW(box.Create("TWELVE_CHARS", DisketteType::k360K), BoxError);
+  EXPECT_THROW(box.Create("A*B", DisketteType::k360K), BoxError);
+  EXPECT_THROW(box.Insert("NOSUCH"), BoxError);
+  box.Insert("MONDAY");
+  box.Relabel("Backup 1");
+  EXPECT_EQ(box.Inserted(), "BACKUP 1");
+  EXPECT_THROW(box.Relabel("TUESDAY"), BoxError);
+}
+
+TEST(DisketteBox, DamageByHandIsNamedAndSparesTheOthers) {
+  testing::TempFolder temp;
+  DisketteBox box(temp.path() / "A");
+  box.CreateDefaults();
+  // An unknown type on one diskette, and the inserted diskette's folder removed.
+  testing::WriteHostFile(temp.path() / "A" / "FRIDAY" / "diskette.ini", "type=2.88M\nlabel=FRIDAY\n");
+  box.Insert("MONDAY");
+  fs::remove_all(temp.path() / "A" / "MONDAY");
+  EXPECT_FALSE(box.Mounted());
+  EXPECT_EQ(box.MissingInserted(), "MONDAY");
+  const auto list = box.List();
+  ASSERT_EQ(list.size(), 6u);
+  for (const auto& info : list) {
+    if (info.label == "FRIDAY") {
+      EXPECT_FALSE(info.type);
+      EXPECT_NE(info.problem.find("2.88M"), std::string::npos);
+    } else {
+      EXPECT_EQ(info.problem, "") << info.label;
+    }
+  }
+  EXPECT_THROW(box.Insert("FRIDAY"), BoxError);
+  box.Insert("TUESDAY");
+  EXPECT_TRUE(box.Mounted());
+}
+
+TEST(DisketteBox, FormatEmptiesTheDisketteAndSetsItsType) {
+  testing::TempFolder temp;
+  DisketteBox box(temp.path() / "A");
+  box.CreateDefaults();
+  box.Insert("MONDAY");
+  testing::WriteHostFile(box.Mounted()->root / "OLD.LZH", "old");
+  const auto serial = box.Mounted()->serial;
+  box.Format(DisketteType::k720K);
+  const auto volume = box.Mounted();
+  ASSERT_TRUE(volume);
+  EXPECT_EQ(volume->layout->total_clusters, 713);
+  EXPECT_TRUE(fs::is_empty(volume->root));
+  EXPECT_EQ(volume->label, "MONDAY");
+  EXPECT_NE(volume->serial, serial);
+}
+
+}  // namespace
+}  // namespace platform::diskette

@@ -1,0 +1,151 @@
+// Diskettes as drives: FAT12 free space, disk full, the root's entry limit, not ready.
+#include <gtest/gtest.h>
+
+#include "platform/diskette/diskette_box.h"
+#include "platform/dos/host_dos.h"
+#include "tests/platform/dos/temp_folder.h"
+
+namespace platform::diskette {
+namespace {
+
+namespace fs = std::filesystem;
+using dos::Access;
+using dos::CriticalAnswer;
+
+class DisketteDriveTest : public ::testing::Test {
+ protected:
+  DisketteDriveTest() : box_(temp_.path() / "box") {
+    fs::create_directories(temp_.path() / "C");
+    std::map<char, std::unique_ptr<dos::Drive>> drives;
+    drives['A'] = MakeBoxDrive(box_);
+    drives['C'] = dos::MakeFolderDrive(temp_.path() / "C", false);
+    dos_ = dos::MakeHostDos(std::move(drives), [] { return DateTime{2026, 12, 21, 9, 0, 0}; });
+  }
+  void Insert(DisketteType type, const std::string& label = "DISK") {
+    box_.Create(label, type);
+    box_.Insert(label);
+  }
+  // Writes `size` bytes to a new file; the DOS error code, or 0.
+  int WriteFile(const std::string& name, std::size_t size) {
+    dos::Handle handle = -1;
+    try {
+      handle = dos_->Create(name);
+      dos_->Write(handle, std::string(size, 'x'));
+    } catch (const DosError& error) {
+      if (handle >= 0) dos_->Close(handle);
+      return error.code();
+    }
+    dos_->Close(handle);
+    return 0;
+  }
+
+  testing::TempFolder temp_;
+  DisketteBox box_;
+  std::unique_ptr<dos::Dos> dos_;
+};
+
+TEST_F(DisketteDriveTest, FreeSpaceFollowsEachTypeInWholeClusters) {
+  struct Case {
+    DisketteType type;
+    int sectors_per_cluster;
+    int total_clusters;
+  };
+  const Case cases[] = {{DisketteType::k360K, 2, 354},
+                        {DisketteType::k720K, 2, 713},
+                        {DisketteType::k1200K, 1, 2371},
+                        {DisketteType::k1440K, 1, 2847}};
+  for (const Case& c : cases) {
+    const std::string label = std::string("T") + std::to_string(c.total_clusters);
+    Insert(c.type, label);
+    SCOPED_TRACE(label);
+    const int cluster = 512 * c.sectors_per_cluster;
+    dos::DiskFree free = dos_->FreeSpace('A');
+    EXPECT_EQ(free.bytes_per_sector, 512);
+    EXPECT_EQ(free.sectors_per_cluster, c.sectors_per_cluster);
+    EXPECT_EQ(free.total_clusters, c.total_clusters);
+    EXPECT_EQ(free.free_clusters, c.total_clusters);
+    ASSERT_EQ(WriteFile("a:\\one.byt", 1), 0);
+    ASSERT_EQ(WriteFile("a:\\two.clu", cluster + 1), 0);
+    ASSERT_EQ(WriteFile("a:\\empty", 0), 0);
+    EXPECT_EQ(dos_->FreeSpace('a').free_clusters, c.total_clusters - 3);
+    dos_->Delete("a:\\two.clu");
+    EXPECT_EQ(dos_->FreeSpace('A').free_clusters, c.total_clusters - 1);
+  }
+}
+
+TEST_F(DisketteDriveTest, DiskFullComesOnTheWriteThatDoesNotFit) {
+  Insert(DisketteType::k360K);
+  const std::size_t capacity = 354 * 1024;
+  ASSERT_EQ(WriteFile("a:\\exact.bin", capacity), 0);
+  EXPECT_EQ(dos_->FreeSpace('A').free_clusters, 0);
+  dos_->Delete("a:\\exact.bin");
+  const dos::Handle handle = dos_->Create("a:\\over.bin");
+  dos_->Write(handle, std::string(capacity - 10, 'x'));
+  EXPECT_THROW(
+      try { dos_->Write(handle, std::string(20, 'y')); } catch (const DosError& error) {
+        EXPECT_EQ(error.code(), doserr::kDiskFull);
+        throw;
+      },
+      DosError);
+  dos_->Close(handle);
+  // What fitted was written: the diskette is exactly full.
+  EXPECT_EQ(dos_->Stat("a:\\over.bin")->size, capacity);
+}
+
+TEST_F(DisketteDriveTest, RootDirectoryHoldsItsEntryLimitLabelIncluded) {
+  Insert(DisketteType::k720K);  // 112 root entries, one taken by the label
+  for (int i = 0; i < 111; ++i) ASSERT_EQ(WriteFile("a:\\F" + std::to_string(i), 0), 0) << i;
+  EXPECT_EQ(WriteFile("a:\\LAST", 0), doserr::kAccessDenied);
+  try {
+    dos_->MakeDirectory("a:\\SUB");
+    ADD_FAILURE() << "a full root took a folder";
+  } catch (const DosError& error) {
+    EXPECT_EQ(error.code(), doserr::kAccessDenied);
+  }
+  dos_->Delete("a:\\F0");
+  dos_->MakeDirectory("a:\\SUB");
+  // Sub-folders have no such limit.
+  for (int i = 0; i < 120; ++i) ASSERT_EQ(WriteFile("a:\\SUB\\G" + std::to_string(i), 0), 0);
+}
+
+TEST_F(DisketteDriveTest, NewNamesAreUpperCaseEightThree) {
+  Insert(DisketteType::k1440K);
+  ASSERT_EQ(WriteFile("a:\\longname.text", 3), 0);
+  ASSERT_EQ(WriteFile("a:data1221.lzh", 3), 0);
+  EXPECT_TRUE(fs::exists(box_.Mounted()->root / "LONGNAME.TEX"));
+  EXPECT_TRUE(fs::exists(box_.Mounted()->root / "DATA1221.LZH"));
+  EXPECT_EQ(WriteFile("a:\\with blank.txt", 1), doserr::kAccessDenied);
+  EXPECT_EQ(dos_->VolumeLabel('A'), "DISK");
+}
+
+TEST_F(DisketteDriveTest, AnEmptyDriveIsNotReadyAndAsksTheHandler) {
+  std::vector<char> asked;
+  EXPECT_THROW(
+      try { dos_->Open("a:\\x.txt", Access::kRead); } catch (const DosError& error) {
+        EXPECT_EQ(error.code(), doserr::kNotReady);
+        throw;
+      },
+      DosError);
+  dos_->SetCriticalErrorHandler([&](char letter, bool) {
+    asked.push_back(letter);
+    if (asked.size() == 2) Insert(DisketteType::k1440K);  // a hand puts the diskette in
+    return CriticalAnswer::kRetry;
+  });
+  EXPECT_EQ(dos_->FreeSpace('A').free_clusters, 2847);
+  EXPECT_EQ(asked, (std::vector<char>{'A', 'A'}));
+  box_.Eject();
+  dos_->SetCriticalErrorHandler([](char, bool) { return CriticalAnswer::kAbort; });
+  EXPECT_THROW(dos_->FreeSpace('A'), dos::AbortProgram);
+}
+
+TEST_F(DisketteDriveTest, AWriteAfterTheDisketteWasSwappedFails) {
+  Insert(DisketteType::k1440K, "FIRST");
+  const dos::Handle handle = dos_->Create("a:\\file.txt");
+  box_.Create("SECOND", DisketteType::k1440K);
+  box_.Insert("SECOND");
+  EXPECT_THROW(dos_->Write(handle, std::string_view("data")), DosError);
+  dos_->Close(handle);
+}
+
+}  // namespace
+}  // namespace platform::diskette

@@ -1,0 +1,227 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos/host_dos.h"
+#include "tests/platform/dos/temp_folder.h"
+
+namespace platform::dos {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadHostFile;
+using testing::TempFolder;
+using testing::WriteHostFile;
+
+const DateTime kNow{2026, 12, 21, 10, 30, 0};
+
+class DosTest : public ::testing::Test {
+ protected:
+  DosTest() {
+    fs::create_directories(c());
+    fs::create_directories(d());
+    std::map<char, std::unique_ptr<Drive>> drives;
+    drives['C'] = MakeFolderDrive(c(), false);
+    drives['D'] = MakeFolderDrive(d(), false);
+    dos_ = MakeHostDos(std::move(drives), [] { return kNow; });
+  }
+  fs::path c() const { return temp_.path() / "C"; }
+  fs::path d() const { return temp_.path() / "D"; }
+  Dos& dos() { return *dos_; }
+
+  std::string ReadAll(std::string_view path) {
+    const Handle handle = dos().Open(path, Access::kRead);
+    std::string text(1024, '\0');
+    text.resize(dos().Read(handle, text));
+    dos().Close(handle);
+    return text;
+  }
+  void WriteAll(std::string_view path, std::string_view text) {
+    const Handle handle = dos().Create(path);
+    dos().Write(handle, text);
+    dos().Close(handle);
+  }
+  int ErrorOf(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const DosError& error) {
+      return error.code();
+    }
+    return 0;
+  }
+  std::vector<std::string> Names(std::string_view pattern, std::uint8_t attributes = 0) {
+    std::vector<std::string> names;
+    for (const DirEntry& entry : dos().Find(pattern, attributes)) names.push_back(entry.name);
+    return names;
+  }
+
+  TempFolder temp_;
+  std::unique_ptr<Dos> dos_;
+};
+
+TEST_F(DosTest, PathsNeverLeaveTheirDrive) {
+  WriteHostFile(temp_.path() / "etc" / "passwd", "secret");
+  WriteHostFile(temp_.path() / "outside.txt", "secret");
+  fs::create_directory_symlink(temp_.path() / "etc", c() / "linkdir");
+  fs::create_symlink(temp_.path() / "outside.txt", c() / "link.txt");
+  WriteHostFile(c() / "inner" / "ok.txt", "inside");
+  fs::create_symlink(c() / "inner" / "ok.txt", c() / "good.txt");
+
+  EXPECT_EQ(dos().FullPath("c:\\..\\..\\etc\\passwd"), "C:\\ETC\\PASSWD");
+  EXPECT_EQ(ErrorOf([&] { ReadAll("c:\\..\\..\\etc\\passwd"); }), doserr::kPathNotFound);
+  EXPECT_EQ(ErrorOf([&] { ReadAll("c:\\linkdir\\passwd"); }), doserr::kPathNotFound);
+  EXPECT_EQ(ErrorOf([&] { ReadAll("c:\\link.txt"); }), doserr::kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { dos().ChangeDirectory("c:\\linkdir"); }), doserr::kPathNotFound);
+  EXPECT_EQ(ReadAll("c:\\good.txt"), "inside");  // a link that stays inside is followed
+  const auto listed = Names("c:\\*.*", attr::kDirectory);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "LINKDIR"), 0);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "LINK.TXT"), 0);
+  // Writing through ".." lands at the root of the drive, never above it.
+  WriteAll("c:\\..\\..\\escape.txt", "x");
+  EXPECT_TRUE(fs::exists(c() / "escape.txt"));
+  EXPECT_FALSE(fs::exists(temp_.path() / "escape.txt"));
+}
+
+TEST_F(DosTest, NamesMatchInAnyCaseAndByAlias) {
+  WriteHostFile(c() / "Data" / "Report.txt", "report");
+  WriteHostFile(c() / "My Documents" / "long file name.text", "first");
+  WriteHostFile(c() / "My Documents" / "long file number two.text", "second");
+  EXPECT_EQ(ReadAll("c:\\DATA\\report.TXT"), "report");
+  EXPECT_EQ(Names("c:\\my documents\\*.*"),
+            (std::vector<std::string>{"LONGFI~1.TEX", "LONGFI~2.TEX"}));
+  EXPECT_EQ(ReadAll("c:\\MYDOCU~1\\LONGFI~2.TEX"), "second");
+  EXPECT_EQ(ReadAll("C:\\My Documents\\long file name.text"), "first");
+  const auto entries = dos().Find("c:\\mydocu~1\\*.tex", 0);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].long_name, "long file name.text");
+}
+
+TEST_F(DosTest, FindListsByWildcardAndAttributes) {
+  for (const char* name : {"A.LZH", "B.TXT", "NOEXT", "DATA1221.LZH", "X.L01"})
+    WriteHostFile(c() / name, "x");
+  fs::create_directory(c() / "SUB.LZH");
+  EXPECT_EQ(Names("*.LZH"), (std::vector<std::string>{"A.LZH", "DATA1221.LZH"}));
+  EXPECT_EQ(Names("*.LZH", attr::kDirectory),
+            (std::vector<std::string>{"A.LZH", "DATA1221.LZH", "SUB.LZH"}));
+  EXPECT_EQ(Names("c:*.*").size(), 5u);
+  EXPECT_EQ(Names("c:\\nothere.*"), std::vector<std::string>{});
+  EXPECT_EQ(ErrorOf([&] { Names("c:\\missing\\*.*"); }), doserr::kPathNotFound);
+}
+
+TEST_F(DosTest, EveryDriveKeepsItsOwnCurrentDirectory) {
+  fs::create_directories(c() / "tmp$$$");
+  fs::create_directories(d() / "data" / "sub");
+  dos().ChangeDirectory("c:\\tmp$$$");
+  dos().ChangeDirectory("d:data\\sub");
+  EXPECT_EQ(dos().CurrentDirectory('C'), "TMP$$$");
+  EXPECT_EQ(dos().CurrentDirectory('D'), "DATA\\SUB");
+  WriteAll("here.txt", "c");
+  EXPECT_TRUE(fs::exists(c() / "tmp$$$" / "here.txt"));
+  dos().SetCurrentDrive('D');
+  WriteAll("..\\there.txt", "d");
+  EXPECT_TRUE(fs::exists(d() / "data" / "there.txt"));
+  dos().ChangeDirectory("..\\..\\..\\..");
+  EXPECT_EQ(dos().CurrentDirectory('D'), "");
+  EXPECT_EQ(dos().FullPath("c:x.txt"), "C:\\TMP$$$\\X.TXT");
+}
+
+TEST_F(DosTest, FailuresCarryDosCodes) {
+  fs::create_directories(c() / "full" / "inner");
+  fs::create_directories(c() / "cur");
+  dos().ChangeDirectory("c:\\cur");
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+    int code;
+  };
+  const Case cases[] = {
+      {"open missing", [&] { dos().Open("c:\\nothing.txt", Access::kRead); }, doserr::kFileNotFound},
+      {"open in missing folder", [&] { dos().Open("c:\\no\\x.txt", Access::kRead); }, doserr::kPathNotFound},
+      {"unknown drive", [&] { dos().Open("q:\\x.txt", Access::kRead); }, doserr::kInvalidDrive},
+      {"open a folder", [&] { dos().Open("c:\\full", Access::kRead); }, doserr::kAccessDenied},
+      {"wildcard open", [&] { dos().Open("c:\\*.txt", Access::kRead); }, doserr::kFileNotFound},
+      {"md existing", [&] { dos().MakeDirectory("c:\\full"); }, doserr::kAccessDenied},
+      {"rd not empty", [&] { dos().RemoveDirectory("c:\\full"); }, doserr::kAccessDenied},
+      {"rd current", [&] { dos().RemoveDirectory("c:\\cur"); }, doserr::kRemoveCurrentDirectory},
+      {"rd missing", [&] { dos().RemoveDirectory("c:\\none"); }, doserr::kPathNotFound},
+      {"del folder", [&] { dos().Delete("c:\\full"); }, doserr::kAccessDenied},
+      {"del missing", [&] { dos().Delete("c:\\none.txt"); }, doserr::kFileNotFound},
+      {"cd missing", [&] { dos().ChangeDirectory("c:\\none"); }, doserr::kPathNotFound},
+      {"rename across drives", [&] { dos().Rename("c:\\full", "d:\\full"); }, doserr::kNotSameDevice},
+      {"bad handle", [&] { dos().Close(999); }, doserr::kInvalidHandle},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.action), c.code) << c.what;
+}
+
+TEST_F(DosTest, ReadOnlyFilesRefuseWritesAndDeletion) {
+  WriteHostFile(c() / "locked.txt", "x");
+  fs::permissions(c() / "locked.txt", fs::perms::owner_read);
+  EXPECT_EQ(ErrorOf([&] { dos().Open("c:\\locked.txt", Access::kWrite); }), doserr::kAccessDenied);
+  EXPECT_EQ(ErrorOf([&] { dos().Delete("c:\\locked.txt"); }), doserr::kAccessDenied);
+  EXPECT_TRUE(dos().Stat("c:\\locked.txt")->attributes & attr::kReadOnly);
+}
+
+TEST_F(DosTest, StampsAreKeptAndNewFilesTakeTheMachineClock) {
+  WriteAll("c:\\new.txt", "x");
+  EXPECT_EQ(dos().Stat("c:\\new.txt")->stamp, PackStamp(kNow));
+  const FileStamp old = PackStamp(DateTime{1999, 2, 3, 4, 5, 6});
+  Handle handle = dos().Create("c:\\old.txt");
+  dos().Write(handle, std::string_view("data"));
+  dos().SetStamp(handle, old);
+  dos().Close(handle);
+  handle = dos().Open("c:\\old.txt", Access::kRead);
+  EXPECT_EQ(dos().GetStamp(handle), old);
+  dos().Close(handle);
+  EXPECT_EQ(UnpackStamp(old), (DateTime{1999, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(DosTest, RenameReplacesOnlyWhenAsked) {
+  WriteAll("c:\\a.txt", "a");
+  WriteAll("c:\\b.txt", "b");
+  EXPECT_EQ(ErrorOf([&] { dos().Rename("c:\\a.txt", "c:\\b.txt"); }), doserr::kAccessDenied);
+  dos().Rename("c:\\a.txt", "c:\\b.txt", true);
+  EXPECT_EQ(ReadAll("c:\\b.txt"), "a");
+  EXPECT_FALSE(dos().Stat("c:\\a.txt"));
+}
+
+TEST_F(DosTest, NulSwallowsWritesAndReadsEmpty) {
+  const Handle handle = dos().Create("nul");
+  EXPECT_EQ(dos().Write(handle, std::string_view("gone")), 4u);
+  dos().Close(handle);
+  EXPECT_FALSE(fs::exists(c() / "nul"));
+  EXPECT_EQ(ReadAll("c:\\sub\\NUL.TXT"), "");
+}
+
+TEST_F(DosTest, HardDiskFiguresStayPositiveSixteenBitNumbers) {
+  const DiskFree free = dos().FreeSpace('c');
+  EXPECT_GT(free.sectors_per_cluster, 0);
+  EXPECT_GT(free.bytes_per_sector, 0);
+  EXPECT_GT(free.total_clusters, 0);
+  EXPECT_GE(free.free_clusters, 0);
+  EXPECT_LE(free.free_clusters, free.total_clusters);
+  EXPECT_EQ(dos().FreeSpace('q').sectors_per_cluster, -1);
+  const DiskFree huge = ScaledFreeSpace(std::uint64_t{40} << 40, std::uint64_t{20} << 40);
+  EXPECT_GT(huge.total_clusters, 0);
+  EXPECT_GT(huge.free_clusters, 0);
+  EXPECT_GT(huge.sectors_per_cluster, 0);
+  EXPECT_GT(huge.bytes_per_sector, 0);
+}
+
+TEST_F(DosTest, SeveralThreadsReadAtOnce) {
+  for (int i = 0; i < 8; ++i) WriteAll("c:\\f" + std::to_string(i) + ".txt", std::string(5000, 'a' + i));
+  std::vector<std::thread> threads;
+  std::atomic<int> good = 0;
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < 50; ++round)
+        if (ReadAll("c:\\F" + std::to_string(i) + ".TXT") == std::string(1024, 'a' + i)) ++good;
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(good, 400);
+}
+
+}  // namespace
+}  // namespace platform::dos
