@@ -48,6 +48,9 @@ class ErrorTrap {
     }
   }
 
+  // A run-time failure that no step caught: the stop, at location 0.
+  [[noreturn]] void StopUnexpected(int code, const std::string& detail);
+
   // Runs a routine whose steps may be abandoned; an abandon ends it here.
   template <typename Body>
   void Routine(Body&& body) {

@@ -41,17 +41,20 @@ class TextFiles {
 
   // Deletes a file (53 when there is none).
   void Kill(std::string_view path);
+  // Puts file `from` in the place of `to` in one step, replacing it when it exists.
+  void ReplaceFile(std::string_view from, std::string_view to);
 
  private:
   struct OpenFile {
     platform::dos::Handle handle = 0;
     Mode mode = Mode::kInput;
     std::string path;
-    std::string buffer;  // input read ahead from the file
+    std::string buffer;  // input read ahead from the file, from the current field on
     std::size_t position = 0;
     bool drained = false;  // the file has no more bytes beyond the buffer
   };
   OpenFile& Get(FileNumber file, Mode wanted);
+  std::string TakeField(OpenFile& file);
   int Peek(OpenFile& file);
   int Next(OpenFile& file);
 

@@ -1,0 +1,27 @@
+// The replay tool's key scripts: keys by name, single characters, "typed text", and the
+// actions {snap NAME}, {insert A LABEL}, {eject A} and {new A LABEL TYPE}; '#' comments.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app::replay {
+
+struct ScriptItem {
+  enum class Kind { kKey, kSnap, kInsert, kEject, kNew };
+  Kind kind = Kind::kKey;
+  std::string key;                // kKey: the key as ReadKey returns it
+  std::vector<std::string> args;  // the action's words after its name
+};
+
+class ScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws ScriptError naming the line of a token it does not know.
+std::vector<ScriptItem> ParseKeyScript(std::string_view text);
+
+}  // namespace app::replay

@@ -1,0 +1,111 @@
+#include "app/replay/replay_run.h"
+
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "app/program.h"
+#include "app/session.h"
+#include "platform/diskette/diskette_box.h"
+#include "platform/diskette/geometry.h"
+#include "platform/replay/headless_console.h"
+#include "platform/replay/snapshot.h"
+
+namespace app::replay {
+namespace {
+
+using Kind = ScriptItem::Kind;
+
+class Replay {
+ public:
+  Replay(const platform::MachineSettings& settings, const std::vector<ScriptItem>& script,
+         const std::filesystem::path& out_dir, std::ostream& errors)
+      : script_(script), out_dir_(out_dir), errors_(errors), machine_(settings, device_) {
+    std::filesystem::create_directories(out_dir_);
+    log_.open(out_dir_ / "events.log", std::ios::binary | std::ios::trunc);
+    if (!log_) throw std::runtime_error("cannot write " + (out_dir_ / "events.log").string());
+    device_.SetEventSink([this](std::string_view event) { Log(event); });
+    device_.SetKeySource([this] { return NextKey(); });
+    session_.shell().SetObserver(
+        [this](std::string_view line) { Log("cmd " + std::string(line)); });
+  }
+
+  int Run() {
+    int status = 0;
+    try {
+      status = RunProgram(session_.program());
+    } catch (const ProgramStop& stop) {
+      errors_ << "quelm: " << stop.Words() << '\n';
+      status = 2;
+    } catch (const platform::ScriptExhausted&) {
+      status = kScriptRanOut;
+    }
+    platform::WriteSnapshot(device_.screen(), out_dir_, "final");
+    Log("exit " + std::to_string(status));
+    return status;
+  }
+
+ private:
+  void Log(std::string_view line) { log_ << line << '\n' << std::flush; }
+
+  // The actions standing before the next key are carried out, then that key is handed out.
+  std::optional<std::string> NextKey() {
+    for (; next_ < script_.size(); ++next_) {
+      const ScriptItem& item = script_[next_];
+      if (item.kind == Kind::kKey) return script_[next_++].key;
+      Act(item);
+    }
+    return std::nullopt;
+  }
+
+  void Act(const ScriptItem& item) {
+    if (item.kind == Kind::kSnap) {
+      platform::WriteSnapshot(device_.screen(), out_dir_, item.args[0]);
+      Log("snap " + item.args[0]);
+      return;
+    }
+    try {
+      platform::diskette::DisketteBox& box = BoxOf(item.args[0]);
+      if (item.kind == Kind::kInsert) box.Insert(item.args[1]);
+      if (item.kind == Kind::kEject) box.Eject();
+      if (item.kind == Kind::kNew) box.Create(item.args[1], TypeOf(item.args[2]));
+    } catch (const std::runtime_error& e) {
+      errors_ << "quelm-replay: " << e.what() << '\n';
+    }
+  }
+
+  platform::diskette::DisketteBox& BoxOf(const std::string& drive) {
+    const char letter = drive.empty() ? '?' : static_cast<char>(std::toupper(drive[0]));
+    platform::diskette::DisketteBox* box = machine_.Box(letter);
+    if (box == nullptr || drive.size() > 2)
+      throw std::runtime_error("drive " + drive + " has no box of diskettes");
+    return *box;
+  }
+
+  static platform::diskette::DisketteType TypeOf(const std::string& name) {
+    const auto type = platform::diskette::ParseType(name);
+    if (!type) throw std::runtime_error("unknown diskette type " + name);
+    return *type;
+  }
+
+  const std::vector<ScriptItem>& script_;
+  std::size_t next_ = 0;
+  std::filesystem::path out_dir_;
+  std::ostream& errors_;
+  std::ofstream log_;
+  platform::HeadlessConsole device_;
+  platform::Machine machine_;
+  ui::Console console_{device_};
+  Session session_{machine_, console_};
+};
+
+}  // namespace
+
+int RunReplay(const platform::MachineSettings& settings, const std::vector<ScriptItem>& script,
+              const std::filesystem::path& out_dir, std::ostream& errors) {
+  Replay replay(settings, script, out_dir, errors);
+  return replay.Run();
+}
+
+}  // namespace app::replay

@@ -1,0 +1,48 @@
+#include "app/menu.h"
+#include "app/program.h"
+#include "app/splash.h"
+#include "config/control_file.h"
+
+namespace app {
+namespace {
+
+// Start-up up to the main menu. The label tables are filled when the state is made.
+void StartUp(Program& p) {
+  p.console.HideKeyLabels();
+  p.trap.Install(p);
+  p.state.VersionText = "1.0";
+  p.state.MenuLabels.fill(kBlankMenuLabel);
+  config::LoadControlFile(p);
+  p.console.SetPages(2, 0);
+  p.state.WindowSpec.page = 2;
+  p.state.WindowSpec.mode = 3;
+  DrawSplash(p);
+  p.console.SetPages(0, 0);
+  p.state.WindowSpec.page = 0;
+  p.state.WindowSpec.mode = 3;
+  DrawSplash(p);
+  p.console.PlayTone(0, 2);
+}
+
+void ShutDown(Program& p) {
+  p.console.SetColor(15, 0);
+  p.console.ClearScreen();
+}
+
+}  // namespace
+
+int RunProgram(Program& p) {
+  try {
+    StartUp(p);
+    DrawMainMenu(p);
+    RunMainMenu(p);
+    ShutDown(p);
+  } catch (const platform::RunTimeError& e) {
+    p.trap.StopUnexpected(e.code(), e.detail());
+  } catch (const platform::DosError& e) {
+    p.trap.StopUnexpected(platform::RunTimeCodeForDos(e.code()), e.what());
+  }
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,108 @@
+#include "app/splash.h"
+
+#include "app/menu.h"
+#include "app/splash_texts.h"
+#include "platform/core/cp437.h"
+#include "ui/framed_window.h"
+
+namespace app {
+namespace {
+
+constexpr char kDot = '\xFA';
+constexpr int kLogoColumn = 18;
+constexpr int kHelpColumn = 12;
+constexpr int kHelpPage = 2;
+
+void DrawDots(ui::Console& console) {
+  for (int column = 2; column <= 78; column += 4) {
+    for (int row = 2; row <= 24; row += 2) {
+      console.Locate(row, column);
+      console.PrintText(std::string_view(&kDot, 1));
+    }
+  }
+}
+
+void DrawLogo(ui::Console& console) {
+  for (int r = 1; r <= static_cast<int>(kLogoRows.size()); ++r) {
+    console.Locate(r, kLogoColumn);
+    console.PrintLine(platform::cp437::FromUtf8(kLogoRows[r - 1]).value());
+  }
+}
+
+void DrawCredits(Program& p) {
+  ui::Console& console = p.console;
+  console.SetColor(3);
+  console.Locate(6, 1);
+  console.PrintLine("Ver " + p.state.VersionText);
+  console.Locate(22, 69);
+  console.PrintText("By Zentrova");
+  console.Locate(23, 71);
+  console.PrintText("Software");
+  console.Locate(24, 71);
+  console.PrintText("Products");
+}
+
+// The window of the main screen; page and mode stay as the caller set them.
+void DrawMainWindow(Program& p) {
+  p.console.SetColor(0, 3);
+  ui::WindowSpec& w = p.state.WindowSpec;
+  w.left = 17;
+  w.top = 8;
+  w.right = 63;
+  w.bottom = 16;
+  w.title = " Daily Floppy Backup ";
+  w.foreground = 0;
+  w.background = 3;
+  w.style = 1;
+  ui::FramedWindow(p.console, w);
+}
+
+void DrawHelpWindow(Program& p) {
+  ui::WindowSpec& w = p.state.WindowSpec;
+  w.left = 10;
+  w.top = 4;
+  w.right = 70;
+  w.bottom = 20;
+  w.title.clear();
+  w.foreground = 15;
+  w.background = 0;
+  w.page = kHelpPage;
+  w.style = 1;
+  w.mode = 1;
+  ui::FramedWindow(p.console, w);
+}
+
+}  // namespace
+
+void DrawSplash(Program& p) {
+  p.console.SetColor(15, 1);
+  p.console.ClearScreen();
+  DrawDots(p.console);
+  DrawLogo(p.console);
+  DrawCredits(p);
+  DrawMainWindow(p);
+  DrawStatusBox(p);
+  p.console.SetColor(0, 3);
+}
+
+void ShowHelp(Program& p) {
+  ui::Console& console = p.console;
+  console.SetPages(kHelpPage, kHelpPage);
+  DrawHelpWindow(p);
+  console.SetColor(2, 0);
+  console.Locate(21, kHelpColumn);
+  console.PrintText("[ Press any key to return ]");
+  console.SetColor(15, 0);
+  for (const HelpLine& line : HelpPage(p.state.HelpTopic)) {
+    console.Locate(line.row, kHelpColumn);
+    console.PrintText(line.text);
+  }
+  p.state.LastKey = console.WaitKey();
+  p.state.WindowSpec.page = kHelpPage;
+  p.state.WindowSpec.mode = 3;
+  DrawSplash(p);
+  console.SetPages(0, 0);
+  console.SetColor(0, 3);
+}
+
+}  // namespace app

@@ -1,0 +1,21 @@
+// The texts of the base screen and of the help pages.
+#pragma once
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+// The product name in block letters of single-line box drawing, as UTF-8.
+extern const std::array<std::string_view, 5> kLogoRows;
+
+struct HelpLine {
+  int row;
+  std::string_view text;
+};
+
+// The lines of help topic 1 to 5 (all at column 12); empty for any other topic.
+const std::vector<HelpLine>& HelpPage(int topic);
+
+}  // namespace app

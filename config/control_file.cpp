@@ -1,0 +1,133 @@
+#include "config/control_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "sys/command_shell.h"
+#include "sys/disk_services.h"
+#include "sys/text_files.h"
+
+namespace config {
+namespace {
+
+using Mode = sys::TextFiles::Mode;
+
+constexpr const char* kControlFile = "c:\\quelmarc.dat";
+constexpr const char* kControlFileHere = "quelmarc.dat";
+// The new file is written completely beside the old one before it takes its place.
+constexpr const char* kNewControlFile = "quelmarc.$$$";
+
+// Location numbers the error trap shows with an unexpected error.
+enum Location {
+  kToDriveC = 401,
+  kToRoot = 402,
+  kOpenForReading = 403,
+  kReadField = 404,
+  kCloseAfterReading = 405,
+  kCreateDefault = 406,
+  kWriteDefault = 407,
+  kCloseDefault = 408,
+  kCreateNew = 409,
+  kWriteNew = 410,
+  kCloseNew = 411,
+  kReplaceOld = 412,
+};
+
+std::string Trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+void ToRootOfC(app::Program& p) {
+  p.trap.Run(kToDriveC, [&] { p.shell.RunCommand("c:"); });
+  p.trap.Run(kToRoot, [&] { p.shell.RunCommand("cd\\"); });
+}
+
+std::string ReadField(app::Program& p, sys::TextFiles::FileNumber file) {
+  return p.trap.Run(kReadField, [&] { return p.files.ReadField(file); });
+}
+
+// An empty name becomes UNK1, UNK2, ...; a short one is padded with "-" to four characters.
+std::string ArchiveName(std::string name, int& unnamed) {
+  if (name.empty()) return "UNK" + std::to_string(unnamed++);
+  if (name.size() < 4) name.resize(4, '-');
+  return name;
+}
+
+void ReadArchives(app::Program& p, sys::TextFiles::FileNumber file) {
+  app::ProgramState& s = p.state;
+  s.ArchiveCount = 0;
+  int unnamed = 1;
+  s.FloppyDrive = Trimmed(ReadField(p, file));
+  s.BackupMode = UpperCase(Trimmed(ReadField(p, file)));
+  // Blank lines left at the end of the file end the list like the end of the file does.
+  while (!p.trap.Run(kReadField, [&] { return p.files.OnlyBlankLinesLeft(file); }) &&
+         s.ArchiveCount < kArchiveSlots) {
+    ++s.ArchiveCount;
+    ArchiveEntry& entry = s.ArchiveTable[s.ArchiveCount - 1];
+    entry.SourceSpec = ReadField(p, file);
+    entry.BackupName = ArchiveName(ReadField(p, file), unnamed);
+  }
+}
+
+void WriteLine(app::Program& p, sys::TextFiles::FileNumber file, int location,
+               const std::string& line) {
+  p.trap.Run(location, [&] { p.files.WriteLine(file, line); });
+}
+
+}  // namespace
+
+void LoadControlFile(app::Program& p) {
+  p.trap.Routine([&] {
+    ToRootOfC(p);
+    int exists = 0;
+    p.disk.FileExists(kControlFileHere, exists);
+    if (exists == 0) CreateDefaultControlFile(p);
+    const auto file =
+        p.trap.Run(kOpenForReading, [&] { return p.files.Open(kControlFile, Mode::kInput); });
+    ReadArchives(p, file);
+    p.trap.Run(kCloseAfterReading, [&] { p.files.Close(file); });
+  });
+}
+
+void CreateDefaultControlFile(app::Program& p) {
+  p.trap.Routine([&] {
+    const auto file =
+        p.trap.Run(kCreateDefault, [&] { return p.files.Open(kControlFile, Mode::kOutput); });
+    WriteLine(p, file, kWriteDefault, "a:,ASK");
+    p.trap.Run(kCloseDefault, [&] { p.files.Close(file); });
+  });
+}
+
+void SaveControlFile(app::Program& p) {
+  ToRootOfC(p);
+  sys::TextFiles::FileNumber file = 0;
+  bool open = false;
+  try {
+    file = p.trap.Run(kCreateNew, [&] { return p.files.Open(kNewControlFile, Mode::kOutput); });
+    open = true;
+    const app::ProgramState& s = p.state;
+    WriteLine(p, file, kWriteNew, s.FloppyDrive + "," + s.BackupMode);
+    for (int slot = 1; slot <= s.ArchiveCount; ++slot) {
+      const ArchiveEntry& entry = s.ArchiveTable[slot - 1];
+      WriteLine(p, file, kWriteNew, entry.SourceSpec + "," + entry.BackupName);
+    }
+    open = false;
+    p.trap.Run(kCloseNew, [&] { p.files.Close(file); });
+    p.trap.Run(kReplaceOld, [&] { p.files.ReplaceFile(kNewControlFile, kControlFileHere); });
+    p.state.ChangesMade = false;
+  } catch (const app::StepAbandoned&) {
+    // Given up on a full disk: the old file stays as it was, the partial new one goes.
+    if (open) p.files.Close(file);
+    p.files.Kill(kNewControlFile);
+  }
+}
+
+}  // namespace config

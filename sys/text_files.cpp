@@ -1,0 +1,174 @@
+#include "sys/text_files.h"
+
+#include <array>
+
+#include "platform/core/errors.h"
+
+namespace sys {
+namespace {
+
+constexpr int kChunk = 4096;
+constexpr int kCarriageReturn = '\r';
+constexpr int kLineFeed = '\n';
+constexpr int kQuote = '"';
+
+platform::RunTimeError FileError(const platform::DosError& error, std::string_view path) {
+  return platform::RunTimeError(platform::RunTimeCodeForDos(error.code()),
+                                std::string(path) + ": " + std::string(platform::DosErrorText(error.code())));
+}
+
+// Runs a DOS file service, turning its failure into the run-time error of a file statement.
+template <typename Call>
+decltype(auto) FileStatement(std::string_view path, Call&& call) {
+  try {
+    return call();
+  } catch (const platform::DosError& error) {
+    throw FileError(error, path);
+  }
+}
+
+void TrimTrailingBlanks(std::string& text) {
+  const auto last = text.find_last_not_of(' ');
+  text.erase(last == std::string::npos ? 0 : last + 1);
+}
+
+}  // namespace
+
+TextFiles::TextFiles(platform::dos::Dos& dos) : dos_(dos) {}
+
+TextFiles::~TextFiles() {
+  for (auto& [number, file] : files_) {
+    try {
+      dos_.Close(file.handle);
+    } catch (const platform::DosError&) {
+      // Closing on the way out; nothing is left to report it to.
+    }
+  }
+}
+
+TextFiles::FileNumber TextFiles::Open(std::string_view path, Mode mode) {
+  using platform::dos::Access;
+  const platform::dos::Handle handle = FileStatement(path, [&] {
+    switch (mode) {
+      case Mode::kInput: return dos_.Open(path, Access::kRead);
+      case Mode::kOutput: return dos_.Create(path);
+      case Mode::kAppend: break;
+    }
+    const platform::dos::Handle h =
+        dos_.Stat(path) ? dos_.Open(path, Access::kWrite) : dos_.Create(path);
+    dos_.Seek(h, 0, SEEK_END);
+    return h;
+  });
+  const FileNumber number = next_number_++;
+  files_.emplace(number, OpenFile{handle, mode, std::string(path), {}, 0, false});
+  return number;
+}
+
+void TextFiles::Close(FileNumber file) {
+  const auto it = files_.find(file);
+  if (it == files_.end()) return;
+  const OpenFile closing = it->second;
+  files_.erase(it);
+  FileStatement(closing.path, [&] { dos_.Close(closing.handle); });
+}
+
+TextFiles::OpenFile& TextFiles::Get(FileNumber file, Mode wanted) {
+  const auto it = files_.find(file);
+  if (it == files_.end())
+    throw platform::RunTimeError(platform::rterr::kBadFileName, "file #" + std::to_string(file) + " is not open");
+  const bool reading = it->second.mode == Mode::kInput;
+  if (reading != (wanted == Mode::kInput))
+    throw platform::RunTimeError(platform::rterr::kBadFileMode, it->second.path);
+  return it->second;
+}
+
+// The next byte without taking it, or -1 at the end of the file. Bytes read ahead are
+// appended, so a position taken earlier stays valid.
+int TextFiles::Peek(OpenFile& file) {
+  if (file.position == file.buffer.size() && !file.drained) {
+    std::array<char, kChunk> chunk;
+    const std::size_t got =
+        FileStatement(file.path, [&] { return dos_.Read(file.handle, chunk); });
+    file.buffer.append(chunk.data(), got);
+    file.drained = got == 0;
+  }
+  if (file.position == file.buffer.size()) return -1;
+  return static_cast<unsigned char>(file.buffer[file.position]);
+}
+
+int TextFiles::Next(OpenFile& file) {
+  const int c = Peek(file);
+  if (c >= 0) ++file.position;
+  return c;
+}
+
+bool TextFiles::AtEnd(FileNumber file) { return Peek(Get(file, Mode::kInput)) < 0; }
+
+bool TextFiles::OnlyBlankLinesLeft(FileNumber number) {
+  OpenFile& file = Get(number, Mode::kInput);
+  const std::size_t kept = file.position;
+  while (Peek(file) >= 0) file.position = file.buffer.size();
+  file.position = kept;
+  return file.buffer.find_first_not_of(" \r\n", kept) == std::string::npos;
+}
+
+std::string TextFiles::ReadField(FileNumber number) {
+  OpenFile& file = Get(number, Mode::kInput);
+  file.buffer.erase(0, file.position);
+  file.position = 0;
+  try {
+    return TakeField(file);
+  } catch (...) {
+    // A failed read leaves the file where the field began, so that a retry reads it whole.
+    file.position = 0;
+    throw;
+  }
+}
+
+std::string TextFiles::TakeField(OpenFile& file) {
+  while (Peek(file) == ' ') Next(file);
+  if (Peek(file) < 0)
+    throw platform::RunTimeError(platform::rterr::kInputPastEnd,
+                                 file.path + ": the file ends before a field the reader needs");
+  std::string field;
+  int end;
+  if (Peek(file) == kQuote) {
+    Next(file);
+    for (int c = Next(file); c >= 0 && c != kQuote; c = Next(file)) field.push_back(char(c));
+    while (Peek(file) == ' ') Next(file);
+    end = Peek(file);
+    if (end == ',' || end == kCarriageReturn) Next(file);
+  } else {
+    for (end = Next(file); end >= 0 && end != ',' && end != kCarriageReturn; end = Next(file))
+      if (end != kLineFeed) field.push_back(char(end));
+    TrimTrailingBlanks(field);
+  }
+  if (end == kCarriageReturn && Peek(file) == kLineFeed) Next(file);
+  return field;
+}
+
+void TextFiles::WriteLine(FileNumber number, std::string_view text) {
+  OpenFile& file = Get(number, Mode::kOutput);
+  std::string line(text);
+  line += "\r\n";
+  FileStatement(file.path, [&] {
+    const std::uint64_t at = dos_.Seek(file.handle, 0, SEEK_CUR);
+    try {
+      dos_.Write(file.handle, line);
+    } catch (const platform::DosError&) {
+      // Back to where the line began: a retry writes the whole line there again.
+      dos_.Seek(file.handle, static_cast<std::int64_t>(at), SEEK_SET);
+      throw;
+    }
+  });
+}
+
+void TextFiles::Kill(std::string_view path) {
+  FileStatement(path, [&] { dos_.Delete(path); });
+}
+
+void TextFiles::ReplaceFile(std::string_view from, std::string_view to) {
+  FileStatement(from, [&] { dos_.Rename(from, to, true); });
+}
+
+}  // namespace sys

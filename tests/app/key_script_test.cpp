@@ -1,0 +1,55 @@
+#include "app/replay/key_script.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/keys.h"
+
+namespace {
+
+using app::replay::ParseKeyScript;
+using app::replay::ScriptError;
+using Kind = app::replay::ScriptItem::Kind;
+namespace keys = platform::keys;
+
+std::vector<std::string> Keys(std::string_view script) {
+  std::vector<std::string> out;
+  for (const auto& item : ParseKeyScript(script))
+    out.push_back(item.kind == Kind::kKey ? item.key : "{" + std::to_string(int(item.kind)) + "}");
+  return out;
+}
+
+TEST(KeyScript, TokensTextAndComments) {
+  EXPECT_EQ(Keys("Enter Esc  F1\tF10 # Up Down\n y N 3 Space"),
+            (std::vector<std::string>{keys::kEnter, keys::kEsc, keys::Extended(keys::kF1),
+                                      keys::Extended(keys::kF10), "y", "N", "3", " "}));
+  EXPECT_EQ(Keys(R"("a \"b\" \\ #c")"),
+            (std::vector<std::string>{"a", " ", "\"", "b", "\"", " ", "\\", " ", "#", "c"}));
+  EXPECT_EQ(Keys("\"\xC3\xA9\""), (std::vector<std::string>{"\x82"})) << "typed as CP437";
+}
+
+TEST(KeyScript, Actions) {
+  const auto items = ParseKeyScript("{snap start} {insert A MONDAY} n {eject A} {new B X 720K}");
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(items[0].kind, Kind::kSnap);
+  EXPECT_EQ(items[0].args, (std::vector<std::string>{"start"}));
+  EXPECT_EQ(items[1].kind, Kind::kInsert);
+  EXPECT_EQ(items[1].args, (std::vector<std::string>{"A", "MONDAY"}));
+  EXPECT_EQ(items[2].key, "n");
+  EXPECT_EQ(items[3].kind, Kind::kEject);
+  EXPECT_EQ(items[4].kind, Kind::kNew);
+  EXPECT_EQ(items[4].args, (std::vector<std::string>{"B", "X", "720K"}));
+}
+
+TEST(KeyScript, MistakesNameTheirLine) {
+  for (const char* bad : {"Enter\nEnterr", "Enter\n{snap}", "Enter\n{fly A}", "Enter\n\"open",
+                          "Enter\n{snap x"}) {
+    try {
+      ParseKeyScript(bad);
+      ADD_FAILURE() << bad;
+    } catch (const ScriptError& e) {
+      EXPECT_NE(std::string(e.what()).find("line 2"), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace

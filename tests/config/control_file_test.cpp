@@ -1,0 +1,176 @@
+#include "config/control_file.h"
+
+#include <filesystem>
+
+#include "../app/program_fixture.h"
+#include "platform/core/errors.h"
+#include "platform/replay/headless_console.h"
+
+namespace {
+
+using config::ArchiveEntry;
+
+class ControlFileTest : public apptest::ProgramFixture {
+ protected:
+  app::Program& Installed() {
+    app::Program& p = program();
+    p.trap.Install(p);
+    return p;
+  }
+  std::vector<std::pair<std::string, std::string>> Archives() {
+    std::vector<std::pair<std::string, std::string>> list;
+    const app::ProgramState& s = program().state;
+    for (int k = 1; k <= s.ArchiveCount; ++k)
+      list.emplace_back(s.ArchiveTable[k - 1].SourceSpec, s.ArchiveTable[k - 1].BackupName);
+    return list;
+  }
+  // Loads a file that must stop the program; returns the stop.
+  app::ProgramStop LoadStops(const std::string& bytes) {
+    WriteControlFile(bytes);
+    keys = {"x", "\r"};
+    try {
+      config::LoadControlFile(Installed());
+    } catch (const app::ProgramStop& stop) {
+      EXPECT_EQ(ReadControlFile(), bytes) << "the file is left as it was";
+      return stop;
+    }
+    ADD_FAILURE() << "no stop";
+    return {};
+  }
+};
+
+TEST_F(ControlFileTest, MissingFileIsCreatedWithTheDefaultLine) {
+  app::Program& p = Installed();
+  config::LoadControlFile(p);
+  EXPECT_EQ(ReadControlFile(), "a:,ASK\r\n");
+  EXPECT_EQ(p.state.FloppyDrive, "a:");
+  EXPECT_EQ(p.state.BackupMode, "ASK");
+  EXPECT_EQ(p.state.ArchiveCount, 0);
+  EXPECT_EQ(events, (std::vector<std::string>{"cmd c:", "cmd cd\\"}));
+}
+
+TEST_F(ControlFileTest, ReaderFieldRules) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string drive, mode;
+    std::vector<std::pair<std::string, std::string>> archives;
+  };
+  const std::vector<Case> cases = {
+      {"blanks around the header", " b: , ask \r\n", "b:", "ASK", {}},
+      {"case of the drive kept", "B:,Ask\r\n", "B:", "ASK", {}},
+      {"empty names count up", "a:,ASK\r\nC:\\DATA\\*.TXT,\r\nC:\\X\\*.*,\r\n", "a:", "ASK",
+       {{"C:\\DATA\\*.TXT", "UNK1"}, {"C:\\X\\*.*", "UNK2"}}},
+      {"short names padded, long kept", "a:,ASK\r\nC:\\A\\*.*,AB\r\nC:\\B\\*.*,ABCDEF\r\n", "a:",
+       "ASK", {{"C:\\A\\*.*", "AB--"}, {"C:\\B\\*.*", "ABCDEF"}}},
+      {"quotes keep commas and line ends", "a:,ASK\r\n\"C:\\A,B\\*.*\"  ,\"NA\r\nME\"\r\n", "a:",
+       "ASK", {{"C:\\A,B\\*.*", "NA\r\nME"}}},
+      {"blanks inside a field stay, at its ends go", "a:,ASK\r\n  C:\\My Documents\\*.*  ,DOCS\r\n",
+       "a:", "ASK", {{"C:\\My Documents\\*.*", "DOCS"}}},
+      {"a line feed is never part of a field", "a:,ASK\r\nC:\\X\\*.*,WO\nRK\r\n", "a:", "ASK",
+       {{"C:\\X\\*.*", "WORK"}}},
+      {"a line without its comma pairs across lines",
+       "a:,ASK\r\nC:\\DATA\\*.*\r\nC:\\WORK\\*.*,WORK,DATA\r\n", "a:", "ASK",
+       {{"C:\\DATA\\*.*", "C:\\WORK\\*.*"}, {"WORK", "DATA"}}},
+      {"a blank line inside gives an empty field", "a:,ASK\r\n\r\nC:\\X\\*.*\r\n", "a:", "ASK",
+       {{"", "C:\\X\\*.*"}}},
+      {"no line end after the last field", "a:,ASK\r\nC:\\X\\*.*,ABCD", "a:", "ASK",
+       {{"C:\\X\\*.*", "ABCD"}}},
+      {"blank lines at the end are the end", "a:,ASK\r\nC:\\X\\*.*,ABCD\r\n\r\n  \r\n\r\n", "a:",
+       "ASK", {{"C:\\X\\*.*", "ABCD"}}},
+  };
+  for (const Case& c : cases) {
+    WriteControlFile(c.bytes);
+    app::Program& p = Installed();
+    config::LoadControlFile(p);
+    EXPECT_EQ(p.state.FloppyDrive, c.drive) << c.name;
+    EXPECT_EQ(p.state.BackupMode, c.mode) << c.name;
+    EXPECT_EQ(Archives(), c.archives) << c.name;
+    EXPECT_EQ(ReadControlFile(), c.bytes) << c.name;
+  }
+}
+
+TEST_F(ControlFileTest, TwentyArchivesAtMost) {
+  std::string bytes = "a:,ASK\r\n";
+  for (int k = 1; k <= 25; ++k) bytes += "C:\\D" + std::to_string(k) + "\\*.*,N" + std::to_string(k) + "\r\n";
+  WriteControlFile(bytes);
+  app::Program& p = Installed();
+  config::LoadControlFile(p);
+  ASSERT_EQ(p.state.ArchiveCount, 20);
+  EXPECT_EQ(p.state.ArchiveTable[19].SourceSpec, "C:\\D20\\*.*");
+  EXPECT_EQ(p.state.ArchiveTable[19].BackupName, "N20-");
+  config::SaveControlFile(p);
+  EXPECT_EQ(ReadControlFile().find("D21"), std::string::npos);
+}
+
+TEST_F(ControlFileTest, FilesThatEndTooSoonStopWithInputPastEnd) {
+  for (const std::string bytes : {"", "a:\r\n", "a:,ASK\r\nC:\\X\\*.*\r\n",
+                                  "a:,ASK\r\nC:\\DATA\\*.*\r\nC:\\WORK\\*.*,WORK\r\n"}) {
+    const app::ProgramStop stop = LoadStops(bytes);
+    EXPECT_EQ(stop.code, platform::rterr::kInputPastEnd) << bytes;
+    EXPECT_TRUE(stop.trapped);
+    EXPECT_NE(stop.Words().find("quelmarc.dat"), std::string::npos) << stop.Words();
+    EXPECT_NE(stop.Words().find("Input past end"), std::string::npos) << stop.Words();
+  }
+}
+
+TEST_F(ControlFileTest, BinaryGarbageLoadsOrStopsCleanly) {
+  std::string bytes = "a:,ASK\r\n";
+  for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+  bytes += ",NAME\r\n";
+  WriteControlFile(bytes);
+  app::Program& p = Installed();
+  config::LoadControlFile(p);
+  // Its CR ends the first field and its comma the second; the quote inside is plain text.
+  ASSERT_EQ(p.state.ArchiveCount, 2);
+  EXPECT_EQ(p.state.ArchiveTable[0].BackupName.size(), 30u);
+  EXPECT_EQ(p.state.ArchiveTable[1].BackupName, "NAME");
+  EXPECT_EQ(ReadControlFile(), bytes);
+}
+
+TEST_F(ControlFileTest, SavedFileReadsBackTheSameTable) {
+  app::Program& p = Installed();
+  p.state.FloppyDrive = "b:";
+  p.state.BackupMode = "ASK";
+  p.state.ArchiveCount = 2;
+  p.state.ArchiveTable[0] = ArchiveEntry{"C:\\DATA\\*.TXT", "DATA"};
+  p.state.ArchiveTable[1] = ArchiveEntry{"D:\\WORK\\*.*", "WORK"};
+  p.state.ArchiveTable[2] = ArchiveEntry{"stale", "OLD!"};
+  p.state.ChangesMade = true;
+  config::SaveControlFile(p);
+  EXPECT_EQ(ReadControlFile(), "b:,ASK\r\nC:\\DATA\\*.TXT,DATA\r\nD:\\WORK\\*.*,WORK\r\n");
+  EXPECT_FALSE(p.state.ChangesMade);
+  EXPECT_FALSE(std::filesystem::exists(home / "C" / "quelmarc.$$$"));
+  p.state.ArchiveCount = 0;
+  config::LoadControlFile(p);
+  EXPECT_EQ(Archives(), (std::vector<std::pair<std::string, std::string>>{
+                            {"C:\\DATA\\*.TXT", "DATA"}, {"D:\\WORK\\*.*", "WORK"}}));
+  p.state.ArchiveCount = 0;
+  config::SaveControlFile(p);
+  EXPECT_EQ(ReadControlFile(), "b:,ASK\r\n");
+}
+
+TEST_F(ControlFileTest, FailedSaveKeepsTheOldFile) {
+  const std::string old = "a:,ASK\r\nC:\\KEEP\\*.*,KEEP\r\n";
+  WriteControlFile(old);
+  app::Program& p = Installed();
+  config::LoadControlFile(p);
+  // The new file cannot be created: its name is taken by a directory.
+  std::filesystem::create_directory(home / "C" / "quelmarc.$$$");
+  p.state.ArchiveCount = 0;
+  p.state.ChangesMade = true;
+  keys = {"\r"};
+  EXPECT_THROW(config::SaveControlFile(p), app::ProgramStop);
+  EXPECT_EQ(ReadControlFile(), old);
+  EXPECT_TRUE(p.state.ChangesMade);
+}
+
+TEST_F(ControlFileTest, SaveAfterTheFileWasRemovedWritesItAgain) {
+  app::Program& p = Installed();
+  config::LoadControlFile(p);
+  std::filesystem::remove(ControlFilePath());
+  config::SaveControlFile(p);
+  EXPECT_EQ(ReadControlFile(), "a:,ASK\r\n");
+}
+
+}  // namespace
