@@ -1,0 +1,195 @@
+#include <filesystem>
+
+#include "tests/platform/shell/shell_fixture.h"
+
+namespace platform::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+using InterpreterTest = ShellTest;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+TEST_F(InterpreterTest, DirOfLzhFilesPutsEachFieldInItsColumns) {
+  WriteHostFile(c() / "DATA1221.LZH", std::string(123456, 'x'));
+  WriteHostFile(c() / "AB1221.LZH", "tiny");
+  WriteHostFile(c() / "OTHER.TXT", "no");
+  Run("dir *.lzh > dir.lst");
+  EXPECT_EQ(tty_.written, "");
+  const auto lines = Lines(ReadHostFile(c() / "dir.lst"));
+  std::vector<std::string> files;
+  for (const std::string& line : lines)
+    if (line.size() >= 12 && line.substr(9, 3) == "LZH") files.push_back(line);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].substr(0, 8), "AB1221  ");
+  EXPECT_EQ(files[0][8], ' ');
+  EXPECT_EQ(files[0].substr(14, 8), "       4");
+  EXPECT_EQ(files[1].substr(0, 12), "DATA1221 LZH");
+  EXPECT_EQ(files[1].substr(14, 8), "  123456");
+  EXPECT_EQ(files[1][22], ' ');
+  EXPECT_NE(lines[1].find("Volume in drive C"), std::string::npos);
+  EXPECT_NE(ReadHostFile(c() / "dir.lst").find("Directory of  C:\\"), std::string::npos);
+  EXPECT_NE(lines[lines.size() - 1].find("2 File(s)"), std::string::npos);
+  EXPECT_NE(lines[lines.size() - 1].find("bytes free"), std::string::npos);
+}
+
+TEST_F(InterpreterTest, DateReadsItsAnswerFromARedirectedFile) {
+  WriteHostFile(c() / "in.dat", "\r\r\n");
+  Run("date < in.dat > out.dat");
+  const std::string out = ReadHostFile(c() / "out.dat");
+  const std::string first = out.substr(0, out.find("\r\n"));
+  EXPECT_EQ(first, "Current date is Mon 12-21-2026");
+  EXPECT_EQ(first.substr(16, 3), "Mon");
+  EXPECT_EQ(calendar_.Now().day, 21);
+}
+
+TEST_F(InterpreterTest, ATypedDateMovesTheMachineClock) {
+  tty_.Type("13-45-26\r12-25-26\r");
+  Run("date");
+  EXPECT_NE(tty_.written.find("Invalid date"), std::string::npos);
+  EXPECT_EQ(calendar_.Now(), (DateTime{2026, 12, 25, 14, 5, 0}));
+  Run("date 01-02-1999");
+  EXPECT_EQ(calendar_.Now().year, 1999);
+}
+
+TEST_F(InterpreterTest, DirectoryCommandsAndDriveChanges) {
+  Run("md\\tmp$$$");
+  EXPECT_TRUE(fs::is_directory(c() / "tmp$$$"));
+  Run("cd\\tmp$$$");
+  EXPECT_EQ(dos_->CurrentDirectory('C'), "TMP$$$");
+  Run("a:");
+  EXPECT_EQ(dos_->CurrentDrive(), 'A');
+  Run("c:");
+  Run("cd\\");
+  EXPECT_EQ(dos_->CurrentDirectory('C'), "");
+  Run("rd\\tmp$$$");
+  EXPECT_FALSE(fs::exists(c() / "tmp$$$"));
+  EXPECT_EQ(tty_.written, "");
+  Run("rd\\tmp$$$");
+  EXPECT_NE(tty_.written.find("Invalid path"), std::string::npos);
+  Run("q:");
+  EXPECT_NE(tty_.written.find("Invalid drive specification"), std::string::npos);
+  EXPECT_EQ(dos_->CurrentDrive(), 'C');
+}
+
+TEST_F(InterpreterTest, IfExistDeletesOnlyWhatIsThereAndIsSilentOtherwise) {
+  WriteHostFile(c() / "a.dat", "1");
+  WriteHostFile(c() / "b.DAT", "2");
+  WriteHostFile(c() / "keep.lzh", "3");
+  Run("if exist *.dat del *.dat");
+  Run("if exist in.dat del in.dat");
+  Run("if exist *.zip del *.zip");
+  EXPECT_EQ(tty_.written, "");
+  EXPECT_FALSE(fs::exists(c() / "a.dat"));
+  EXPECT_FALSE(fs::exists(c() / "b.DAT"));
+  EXPECT_TRUE(fs::exists(c() / "keep.lzh"));
+  Run("if not exist keep.lzh echo never");
+  Run("if exist keep.lzh echo found");
+  EXPECT_EQ(tty_.written, "found\r\n");
+}
+
+TEST_F(InterpreterTest, DeletingEverythingAsksFirst) {
+  WriteHostFile(a() / "OLD1.LZH", "1");
+  WriteHostFile(a() / "OLD2.LZH", "2");
+  tty_.Type("n\r");
+  Run("del a:*.*");
+  EXPECT_NE(tty_.written.find("All files in directory will be deleted!\r\nAre you sure (Y/N)?"),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(a() / "OLD1.LZH"));
+  tty_.Type("y\r");
+  Run("del a:*.*");
+  EXPECT_TRUE(fs::is_empty(a()));
+  Run("del a:DATA1221.LZH");
+  EXPECT_NE(tty_.written.find("File not found"), std::string::npos);
+}
+
+TEST_F(InterpreterTest, CopyKeepsTheStampAndReports) {
+  WriteHostFile(c() / "quelmarc.dat", "a:,ASK\r\n");
+  const auto old = fs::last_write_time(c() / "quelmarc.dat") - std::chrono::hours(48);
+  fs::last_write_time(c() / "quelmarc.dat", old);
+  Run("copy c:\\quelmarc.dat a: > nul");
+  EXPECT_EQ(tty_.written, "");
+  EXPECT_EQ(ReadHostFile(a() / "QUELMARC.DAT"), "a:,ASK\r\n");
+  EXPECT_EQ(dos_->Stat("a:\\quelmarc.dat")->stamp, dos_->Stat("c:\\quelmarc.dat")->stamp);
+  WriteHostFile(a() / "DATA1221.LZH", "archive");
+  fs::create_directories(c() / "tmp$$$");
+  Run("cd\\tmp$$$");
+  Run("copy a:DATA1221.LZH");
+  EXPECT_EQ(ReadHostFile(c() / "tmp$$$" / "DATA1221.LZH"), "archive");
+  EXPECT_NE(tty_.written.find("        1 file(s) copied"), std::string::npos);
+  Run("copy a:NOTHERE.LZH");
+  EXPECT_NE(tty_.written.find("        0 file(s) copied"), std::string::npos);
+  Run("copy a:DATA1221.LZH c:\\renamed.lzh");
+  EXPECT_EQ(ReadHostFile(c() / "renamed.lzh"), "archive");
+}
+
+TEST_F(InterpreterTest, ProgramsAreFoundBehindADriveOrPathPrefix) {
+  Run("a:splice a:");
+  Run("lha a /x DATA1221 c:\\My Documents\\*.*");
+  Run("C:\\BIN\\SLICE.EXE DATA1221.LZH a:");
+  EXPECT_EQ(calls_, (std::vector<std::string>{"a:splice|a:",
+                                              "lha|a /x DATA1221 c:\\My Documents\\*.*",
+                                              "C:\\BIN\\SLICE.EXE|DATA1221.LZH a:"}));
+}
+
+TEST_F(InterpreterTest, LinesItCannotRunGetDosMessages) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"frobnicate", "Bad command or file name"},
+      {"rm -rf /", "Bad command or file name"},
+      {"dir | more", "Syntax error"},
+      {"dir >", "Syntax error"},
+      {"if exist", "Syntax error"},
+      {"type < missing.txt", "File not found"},
+      {"md", "Required parameter missing"},
+      {"cd \\nowhere", "Invalid directory"},
+      {"a:x", "Bad command or file name"},
+  };
+  for (const auto& [line, message] : cases) {
+    tty_.written.clear();
+    Run(line);
+    EXPECT_NE(tty_.written.find(message), std::string::npos) << line << ": " << tty_.written;
+  }
+  EXPECT_FALSE(fs::exists(c() / "more"));
+}
+
+TEST_F(InterpreterTest, ANotReadyDriveAsksAbortRetryFail) {
+  box_.Eject();
+  tty_.Then([this] { box_.Insert("TUESDAY"); }, "r");
+  Run("dir a: > dir.lst");
+  EXPECT_NE(tty_.written.find("Not ready reading drive A\r\nAbort, Retry, Fail?"), std::string::npos);
+  EXPECT_NE(ReadHostFile(c() / "dir.lst").find("Volume in drive A is TUESDAY"), std::string::npos);
+
+  box_.Eject();
+  tty_.written.clear();
+  tty_.Type("f");
+  Run("a:");
+  EXPECT_EQ(dos_->CurrentDrive(), 'C');
+  EXPECT_NE(tty_.written.find("Abort, Retry, Fail?"), std::string::npos);
+  WriteHostFile(c() / "x.txt", "x");
+  tty_.Type("xa");  // other keys are not answers
+  Run("copy c:\\x.txt a:");
+  EXPECT_TRUE(tty_.Finished());
+  EXPECT_NE(tty_.written.find("Not ready writing drive A"), std::string::npos);
+}
+
+TEST_F(InterpreterTest, InteractivePromptRunsUntilExit) {
+  fs::create_directories(c() / "work");
+  tty_.Type("cd work\recho hello\rexit\r");
+  Shell().RunInteractive();
+  EXPECT_NE(tty_.written.find("C:\\>cd work\r\nC:\\WORK>echo hello\r\nhello\r\nC:\\WORK>exit"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace platform::testing
