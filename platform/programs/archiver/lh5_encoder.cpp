@@ -226,26 +226,25 @@ struct BlockTables {
 // The block's token count and its three tables.
 template <typename Out>
 BlockTables PutBlockHead(Out& out, const Frequencies& freq) {
-  BlockTables tables{MakeTable(freq.literal), MakeTable(freq.position)};
+  // libarchive refuses a block whose literal table has the one-symbol form, so a block of a
+  // single repeated literal gets a second, unused, symbol.
+  std::array<std::uint32_t, kLiteralCodes> literal_freq = freq.literal;
+  if (std::count_if(literal_freq.begin(), literal_freq.end(), [](std::uint32_t f) { return f > 0; }) == 1) {
+    ++literal_freq[literal_freq[0] == 0 ? 0 : 1];
+  }
+  BlockTables tables{MakeTable(literal_freq), MakeTable(freq.position)};
   const Table& literal = tables.literal;
   out.Put(static_cast<std::uint32_t>(freq.tokens), 16);
-  if (literal.single >= 0) {
-    out.Put(0, 5);
-    out.Put(0, 5);
-    out.Put(0, 9);
-    out.Put(literal.single, 9);
-  } else {
-    const int n = UsedCount(literal.lengths);
-    std::array<std::uint32_t, kLengthCodes> length_freq{};
-    VisitLiteralLengths(literal.lengths, n, [&](int symbol, int, int) { ++length_freq[symbol]; });
-    const Table lengths = MakeTable(length_freq);
-    PutLengths(out, lengths, 5, 3);
-    out.Put(n, 9);
-    VisitLiteralLengths(literal.lengths, n, [&](int symbol, int extra, int extra_bits) {
-      PutSymbol(out, lengths, symbol);
-      out.Put(extra, extra_bits);
-    });
-  }
+  const int n = UsedCount(literal.lengths);
+  std::array<std::uint32_t, kLengthCodes> length_freq{};
+  VisitLiteralLengths(literal.lengths, n, [&](int symbol, int, int) { ++length_freq[symbol]; });
+  const Table lengths = MakeTable(length_freq);
+  PutLengths(out, lengths, 5, 3);
+  out.Put(n, 9);
+  VisitLiteralLengths(literal.lengths, n, [&](int symbol, int extra, int extra_bits) {
+    PutSymbol(out, lengths, symbol);
+    out.Put(extra, extra_bits);
+  });
   PutLengths(out, tables.position, 4, -1);
   return tables;
 }

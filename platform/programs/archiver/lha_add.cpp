@@ -68,6 +68,17 @@ std::vector<std::string> FolderComponents(const std::string& full_path) {
   return parts;
 }
 
+// The folder's components by their long names, as far as DOS knows them.
+std::vector<std::string> LongFolderComponents(dos::Dos& dos, const std::string& full_path) {
+  std::vector<std::string> parts = FolderComponents(full_path);
+  std::string prefix = full_path.substr(0, full_path.find('\\') + 1);
+  for (std::string& part : parts) {
+    prefix += (prefix.back() == '\\' ? "" : "\\") + part;
+    if (const auto entry = dos.Stat(prefix)) part = entry->long_name;
+  }
+  return parts;
+}
+
 struct Spec {
   std::string folder;
   std::string pattern;
@@ -392,7 +403,7 @@ int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddO
       return 1;
     }
     Walker walker(context, {archive, temp});
-    walker.Walk(folder, StoredComponents(command.paths ? FolderComponents(folder) : std::vector<std::string>{}),
+    walker.Walk(folder, StoredComponents(command.paths ? LongFolderComponents(context.dos, folder) : std::vector<std::string>{}),
                 spec->pattern, command.paths);
     sources = std::move(walker.sources);
   } catch (const DosError& error) {

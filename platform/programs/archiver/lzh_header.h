@@ -33,7 +33,9 @@ std::optional<std::uint16_t> StoredCrc(std::span<const std::uint8_t> raw);
 
 // The end of an archive.
 constexpr char kEndOfArchive = 0;
-// The OS identifier written into our headers: MS-DOS.
-constexpr char kOsId = 'M';
+// The OS identifier written into our headers. 'U' (Unix) says what the members carry: a
+// Unix time stamp and UTF-8 names; readers take an 'M' header whose names are all upper
+// case as old DOS names and change them to lower case.
+constexpr char kOsId = 'U';
 
 }  // namespace platform::programs

@@ -1,0 +1,195 @@
+// The codec on byte streams: checksums, code lengths, -lh5- round trips through libarchive,
+// headers and the piece format.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "platform/programs/archiver/crc.h"
+#include "platform/programs/archiver/huffman.h"
+#include "platform/programs/archiver/lh5_encoder.h"
+#include "platform/programs/archiver/lzh_header.h"
+#include "platform/programs/archiver/lzh_reader.h"
+#include "platform/programs/archiver/member_names.h"
+#include "platform/programs/archiver/piece.h"
+#include "tests/platform/programs/archiver/samples.h"
+
+namespace platform::programs {
+namespace {
+
+TEST(Checksums, KnownCheckValues) {
+  const std::string digits = "123456789";
+  EXPECT_EQ(Crc16(0, Bytes(digits.data(), digits.size())), 0xBB3D);
+  EXPECT_EQ(Crc32(0, Bytes(digits.data(), digits.size())), 0xCBF43926u);
+  // Running on from a partial result gives the same as one pass.
+  EXPECT_EQ(Crc32(Crc32(0, Bytes(digits.data(), 4)), Bytes(digits.data() + 4, 5)), 0xCBF43926u);
+}
+
+TEST(Huffman, LengthsStayWithinTheLimitAndFormACompleteCode) {
+  // Fibonacci frequencies make the deepest unlimited tree.
+  std::vector<std::uint32_t> freq = {1, 1};
+  while (freq.size() < 30) freq.push_back(freq[freq.size() - 1] + freq[freq.size() - 2]);
+  freq.push_back(0);
+  const auto lengths = HuffmanLengths(freq, 16);
+  double kraft = 0;
+  for (std::size_t i = 0; i < freq.size(); ++i) {
+    if (freq[i] == 0) {
+      EXPECT_EQ(lengths[i], 0);
+      continue;
+    }
+    EXPECT_GE(lengths[i], 1);
+    EXPECT_LE(lengths[i], 16);
+    kraft += 1.0 / (1 << lengths[i]);
+  }
+  EXPECT_DOUBLE_EQ(kraft, 1.0);
+  EXPECT_GE(lengths.front(), lengths[29]) << "rarer symbols never get shorter codes";
+}
+
+TEST(Huffman, CanonicalCodesArePrefixFree) {
+  const std::vector<std::uint8_t> lengths = {2, 1, 3, 3, 0};
+  const auto codes = CanonicalCodes(lengths);
+  EXPECT_EQ(codes[1], 0b0);
+  EXPECT_EQ(codes[0], 0b10);
+  EXPECT_EQ(codes[2], 0b110);
+  EXPECT_EQ(codes[3], 0b111);
+}
+
+// One member archive in memory, read back through libarchive.
+std::string Archive(const std::string& data, const std::string& packed, const std::string& method) {
+  MemberHeader header;
+  header.method = method;
+  header.packed_size = static_cast<std::uint32_t>(packed.size());
+  header.original_size = static_cast<std::uint32_t>(data.size());
+  header.unix_time = 1700000000;
+  header.crc = Crc16(0, Bytes(data.data(), data.size()));
+  header.path = {"dir", "file.bin"};
+  return EncodeLevel2(header) + packed + std::string(1, kEndOfArchive);
+}
+
+std::string ReadOnlyMember(const std::string& archive, MemberInfo& info) {
+  MemorySource source(archive);
+  LzhReader reader(source);
+  EXPECT_TRUE(reader.Next(info));
+  std::string out;
+  char buffer[4096];
+  while (std::size_t n = reader.Read(buffer)) out.append(buffer, n);
+  MemberInfo none;
+  EXPECT_FALSE(reader.Next(none));
+  return out;
+}
+
+struct CodecCase {
+  const char* name;
+  std::string (*make)();
+};
+
+class Lh5RoundTrip : public testing::TestWithParam<CodecCase> {};
+
+TEST_P(Lh5RoundTrip, LibarchiveReadsBackTheSameBytes) {
+  const std::string data = GetParam().make();
+  const std::string packed = CompressLh5(Bytes(data.data(), data.size())).Finish();
+  MemberInfo info;
+  EXPECT_EQ(ReadOnlyMember(Archive(data, packed, "-lh5-"), info), data);
+  EXPECT_EQ(info.path, "dir/file.bin");
+  EXPECT_EQ(info.unix_time, 1700000000);
+  EXPECT_EQ(info.method, "-lh5-");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Lh5RoundTrip,
+    testing::Values(CodecCase{"OneByte", [] { return std::string("a"); }},
+                    CodecCase{"Bytes4095", [] { return samples::Text(4095); }},
+                    CodecCase{"Bytes4096", [] { return samples::Text(4096); }},
+                    CodecCase{"Bytes4097", [] { return samples::Random(4097, 1); }},
+                    CodecCase{"OneByteRepeated", [] { return std::string(300000, 'z'); }},
+                    CodecCase{"Random1MiB", [] { return samples::Random(1 << 20, 2); }},
+                    CodecCase{"Text1MiB", [] { return samples::Text(1 << 20); }},
+                    CodecCase{"Mixed3MiB", [] { return samples::Mixed(3 << 20); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Lh5Pieces, StreamsCompressedApartJoinIntoOneMember) {
+  const std::string data = samples::Mixed(700000);
+  BitStream joined;
+  for (std::size_t at = 0; at < data.size(); at += 200001) {
+    const std::size_t n = std::min<std::size_t>(200001, data.size() - at);
+    joined.Append(CompressLh5(Bytes(data.data() + at, n)));
+  }
+  MemberInfo info;
+  EXPECT_EQ(ReadOnlyMember(Archive(data, joined.Finish(), "-lh5-"), info), data);
+}
+
+TEST(Lh5Compression, LicenceTextWithinTheHistoricBest) {
+  const std::string gpl = samples::HostFile("/usr/share/common-licenses/GPL-2");
+  ASSERT_EQ(gpl.size(), 18092u);
+  EXPECT_LE(CompressLh5(Bytes(gpl.data(), gpl.size())).Finish().size(), 6980u);
+}
+
+TEST(LzhReader, DamagedDataAndHeadersAreErrors) {
+  const std::string data = samples::Text(50000);
+  const std::string archive = Archive(data, CompressLh5(Bytes(data.data(), data.size())).Finish(), "-lh5-");
+  std::string flipped = archive;
+  flipped[flipped.size() / 2] ^= 0x10;
+  MemberInfo info;
+  EXPECT_THROW(ReadOnlyMember(flipped, info), LzhError);
+  EXPECT_THROW(ReadOnlyMember(archive.substr(0, archive.size() / 2), info), LzhError);
+  std::string bad_header = archive;
+  bad_header[40] ^= 0x01;
+  EXPECT_THROW(ReadOnlyMember(bad_header, info), LzhError);
+  MemorySource text(std::string("This is no archive at all, only some words."));
+  EXPECT_THROW({ LzhReader reader(text); MemberInfo m; reader.Next(m); }, LzhError);
+}
+
+TEST(LzhReader, StoredMembersWithAWrongCrcAreRefused) {
+  const std::string data = "stored as it stands";
+  std::string archive = Archive(data, data, "-lh0-");
+  MemberInfo info;
+  EXPECT_EQ(ReadOnlyMember(archive, info), data);
+  std::string damaged = archive;
+  damaged[damaged.size() - 3] ^= 0x20;  // inside the data, not the header
+  EXPECT_THROW(ReadOnlyMember(damaged, info), LzhError);
+}
+
+TEST(LzhHeader, SizeWithAZeroLowByteIsPadded) {
+  MemberHeader header;
+  for (std::size_t length = 1; length < 300; ++length) {
+    header.path = {std::string(length, 'n')};
+    const std::string bytes = EncodeLevel2(header);
+    EXPECT_NE(bytes[0], '\0') << length;
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[0]) | (static_cast<std::uint8_t>(bytes[1]) << 8), bytes.size());
+  }
+}
+
+TEST(Pieces, HeaderRoundTripAndDamage) {
+  PieceHeader header{"DATA1221.LZH", 7, true, 123456, 0xDEADBEEF, 9876543210ull, 0x01020304};
+  const std::string bytes = EncodePieceHeader(header);
+  ASSERT_EQ(bytes.size(), kPieceHeaderSize);
+  EXPECT_EQ(DecodePieceHeader(Bytes(bytes.data(), bytes.size())), header);
+  for (std::size_t at : {0u, 10u, 22u, 30u, 47u}) {
+    std::string damaged = bytes;
+    damaged[at] ^= 0x04;
+    EXPECT_FALSE(DecodePieceHeader(Bytes(damaged.data(), damaged.size()))) << at;
+  }
+  EXPECT_EQ(PieceName("DATA1221.LZH", 1), "DATA1221.L01");
+  EXPECT_EQ(PieceName("AB1221.LZH", 12), "AB1221.L12");
+}
+
+TEST(MemberNames, UnsafePathsAreRefused) {
+  for (const char* path : {"../up.txt", "a/../../b.txt", "/etc/passwd", "\\abs.txt", "c:/x.txt", "C:x.txt",
+                           "a/*.txt", "", "./"}) {
+    EXPECT_FALSE(SafeDosComponents(path)) << path;
+  }
+  EXPECT_EQ(SafeDosComponents("data/sub/./f.txt"), (std::vector<std::string>{"data", "sub", "f.txt"}));
+  EXPECT_EQ(SafeDosComponents("caf\xC3\xA9.txt"), (std::vector<std::string>{"caf\x82.txt"}));
+  EXPECT_EQ(SafeDosComponents("raw\x82.txt"), (std::vector<std::string>{"raw\x82.txt"}));
+}
+
+TEST(MemberNames, DisplayNamesAreUniqueWithinTheArchive) {
+  ShortNames names;
+  EXPECT_EQ(names.Next("readme.txt"), "README.TXT");
+  EXPECT_EQ(names.Next("README.TXT"), "README~1.TXT") << "the same name in another folder";
+  EXPECT_EQ(names.Next("My Documents.txt"), "MYDOCU~1.TXT");
+  EXPECT_EQ(names.Next("My Documents2.txt"), "MYDOCU~2.TXT");
+}
+
+}  // namespace
+}  // namespace platform::programs
