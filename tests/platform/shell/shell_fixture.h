@@ -1,5 +1,5 @@
 // An interpreter on a small machine for tests: C: and D: folders, a box drive A: with
-// MONDAY inserted, a fixed clock, a scripted console, and programs that only note their call.
+// MONDAY inserted, B: a removable medium's folder (not ready until it is made), a fixed clock, a scripted console, and programs that only note their call.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@ class ShellTest : public ::testing::Test {
     box_.Insert("MONDAY");
     std::map<char, std::unique_ptr<dos::Drive>> drives;
     drives['A'] = diskette::MakeBoxDrive(box_);
+    drives['B'] = dos::MakeFolderDrive(b(), true);
     drives['C'] = dos::MakeFolderDrive(c(), false);
     drives['D'] = dos::MakeFolderDrive(d(), false);
     dos_ = dos::MakeHostDos(std::move(drives), [this] { return calendar_.Now(); });
@@ -41,6 +42,7 @@ class ShellTest : public ::testing::Test {
     interpreter_->RunLine(line);
   }
 
+  std::filesystem::path b() const { return temp_.path() / "medium"; }
   std::filesystem::path c() const { return temp_.path() / "C"; }
   std::filesystem::path d() const { return temp_.path() / "D"; }
   std::filesystem::path a() const { return box_.Mounted()->root; }

@@ -1,0 +1,101 @@
+#include "platform/programs/format/format.h"
+
+#include <filesystem>
+
+#include "tests/platform/shell/shell_fixture.h"
+
+namespace platform::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FormatTest : public ShellTest {
+ protected:
+  FormatTest() {
+    programs::FormatDrives drives{
+        [this](char letter) { return letter == 'A' ? &box_ : nullptr; },
+        [this](char letter) -> std::optional<fs::path> {
+          if (letter == 'B') return b();
+          return std::nullopt;
+        }};
+    Shell({{"format", programs::MakeFormat(drives)}});
+  }
+  int TotalClusters() { return dos_->FreeSpace('A').total_clusters; }
+};
+
+TEST_F(FormatTest, SwitchesChooseTheDisketteType) {
+  const std::pair<const char*, int> cases[] = {
+      {"format a: /4", 354}, {"format a: /n:9 /t:80", 713}, {"format a: ", 2847}};
+  for (const auto& [line, clusters] : cases) {
+    WriteHostFile(a() / "OLD.LZH", "old backup");
+    tty_.written.clear();
+    tty_.Type("\rn");
+    Run(line);
+    EXPECT_EQ(TotalClusters(), clusters) << line;
+    EXPECT_TRUE(fs::is_empty(a())) << line;
+    EXPECT_TRUE(tty_.Finished()) << line;
+  }
+  const std::string& shown = tty_.written;
+  EXPECT_NE(shown.find("Insert new diskette for drive A:\r\nand press ENTER when ready..."),
+            std::string::npos);
+  EXPECT_NE(shown.find("Format complete"), std::string::npos);
+  EXPECT_NE(shown.find("   1457664 bytes total disk space"), std::string::npos);
+  EXPECT_NE(shown.find("   1457664 bytes available on disk"), std::string::npos);
+  EXPECT_NE(shown.find("Format another (Y/N)?"), std::string::npos);
+  EXPECT_EQ(box_.Inserted(), "MONDAY");
+}
+
+TEST_F(FormatTest, FormatsAnotherDisketteOnRequest) {
+  tty_.Type("\r");
+  tty_.Then([this] { box_.Insert("TUESDAY"); }, "y");
+  tty_.Type("\rn");
+  Run("format a: /4");
+  EXPECT_EQ(TotalClusters(), 354);
+  box_.Insert("MONDAY");
+  EXPECT_EQ(TotalClusters(), 354);
+  box_.Insert("WEDNESDAY");
+  EXPECT_EQ(TotalClusters(), 2847);
+}
+
+TEST_F(FormatTest, AnEmptyDriveAsksForADiskette) {
+  box_.Eject();
+  tty_.Type("\r");
+  tty_.Then([this] { box_.Insert("FRIDAY"); }, "r");
+  tty_.Type("n");
+  Run("format a: /n:9 /t:80");
+  EXPECT_NE(tty_.written.find("Not ready reading drive A"), std::string::npos);
+  EXPECT_EQ(TotalClusters(), 713);
+}
+
+TEST_F(FormatTest, AMediumIsEmptiedOnlyAfterItsOwnQuestion) {
+  WriteHostFile(b() / "keep.txt", "data");
+  WriteHostFile(b() / "folder" / "inner.txt", "data");
+  tty_.Type("\rn");  // Enter, then "n" to "Proceed with Format (Y/N)?"
+  tty_.Type("n");    // "Format another (Y/N)?"
+  Run("format b:");
+  EXPECT_NE(tty_.written.find("Proceed with Format (Y/N)?"), std::string::npos);
+  EXPECT_TRUE(fs::exists(b() / "keep.txt"));
+  tty_.Type("\ryn");
+  Run("format b:");
+  EXPECT_TRUE(fs::is_directory(b()));
+  EXPECT_TRUE(fs::is_empty(b()));
+}
+
+TEST_F(FormatTest, RefusesHardDisksAndUnknownSwitches) {
+  WriteHostFile(c() / "precious.txt", "data");
+  const std::pair<const char*, const char*> cases[] = {
+      {"format c:", "only diskettes are formatted"},
+      {"format a: /q /x", "Invalid parameter"},
+      {"format", "Required parameter missing"},
+      {"format q:", "Invalid drive specification"},
+  };
+  for (const auto& [line, message] : cases) {
+    tty_.written.clear();
+    Run(line);
+    EXPECT_NE(tty_.written.find(message), std::string::npos) << line;
+  }
+  EXPECT_TRUE(fs::exists(c() / "precious.txt"));
+}
+
+}  // namespace
+}  // namespace platform::testing
