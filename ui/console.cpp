@@ -39,7 +39,12 @@ Console::Console(platform::ConsoleDevice& device) : device_(device) {}
 // program, which is the state this call asks for.
 void Console::HideKeyLabels() {}
 
-void Console::ClearScreen() { device_.screen().ClearActive(); }
+// Output shows at once, as on the PC, so that a notice stands on the screen while a long
+// step runs; the terminal sends only what changed, and a hidden page costs nothing.
+void Console::ClearScreen() {
+  device_.screen().ClearActive();
+  device_.Present();
+}
 
 void Console::SetColor(int foreground) { SetColor(foreground, Background()); }
 
@@ -66,6 +71,7 @@ void Console::SetCursorShape(int start, int stop) {
 
 void Console::PrintText(std::string_view text) {
   for (char ch : text) device_.screen().Put(static_cast<std::uint8_t>(ch));
+  device_.Present();
 }
 
 void Console::PrintLine(std::string_view text) {
@@ -76,6 +82,7 @@ void Console::PrintLine(std::string_view text) {
 void Console::PrintBlanks(int count) {
   Require(count >= 0);
   for (int i = 0; i < count; ++i) device_.screen().Put(' ');
+  device_.Present();
 }
 
 int Console::CursorRow() const { return device_.screen().row(); }
@@ -101,6 +108,7 @@ void Console::Beep() { device_.speaker().Beep(); }
 void Console::SetPages(int active, int visible) {
   Require(InRange(active, 0, kPages - 1) && InRange(visible, 0, kPages - 1));
   device_.screen().SetPages(active, visible);
+  device_.Present();
 }
 
 void Console::WriteCells(int page, int row, int column, std::span<const platform::Cell> cells) {
@@ -109,6 +117,7 @@ void Console::WriteCells(int page, int row, int column, std::span<const platform
   const int first = platform::CellIndex(row, column);
   Require(cells.size() <= static_cast<std::size_t>(kRows * kColumns - first));
   std::copy(cells.begin(), cells.end(), device_.screen().page(page).begin() + first);
+  device_.Present();
 }
 
 std::uint8_t Console::VisibleAttribute(int row, int column) const {
@@ -121,6 +130,7 @@ void Console::ScrollUp(int left, int top, int right, int bottom, int lines,
   RequireRectangle(left, top, right, bottom);
   platform::Screen& screen = device_.screen();
   screen.ScrollUp(screen.visible(), left, top, right, bottom, lines, attribute);
+  device_.Present();
 }
 
 void Console::ScrollDown(int left, int top, int right, int bottom, int lines,
@@ -128,6 +138,7 @@ void Console::ScrollDown(int left, int top, int right, int bottom, int lines,
   RequireRectangle(left, top, right, bottom);
   platform::Screen& screen = device_.screen();
   screen.ScrollDown(screen.visible(), left, top, right, bottom, lines, attribute);
+  device_.Present();
 }
 
 void Console::Pause(std::int64_t micros) {

@@ -8,6 +8,7 @@ namespace platform {
 
 void ScreenTty::Write(std::string_view text) {
   for (char ch : text) WriteChar(static_cast<std::uint8_t>(ch));
+  device_.Present();
 }
 
 void ScreenTty::WriteChar(std::uint8_t ch) {

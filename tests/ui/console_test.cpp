@@ -228,4 +228,35 @@ TEST_F(ConsoleTest, PauseWaitsOnTheMachineClock) {
   EXPECT_EQ(device.virtual_timer().NowMicros(), 2000);
 }
 
+// Records what a terminal would have been shown at each Present.
+class PresentRecorder final : public platform::ConsoleDevice {
+ public:
+  platform::Screen& screen() override { return inner.screen(); }
+  platform::Keyboard& keyboard() override { return inner.keyboard(); }
+  platform::Speaker& speaker() override { return inner.speaker(); }
+  platform::Timer& timer() override { return inner.timer(); }
+  platform::Tty& tty() override { return inner.tty(); }
+  void Present() override { shown.push_back(inner.screen().VisiblePage()); }
+  void SetPanelHandler(platform::PanelHandler) override {}
+
+  platform::HeadlessConsole inner;
+  std::vector<platform::Page> shown;
+};
+
+TEST(ConsolePresenting, OutputShowsBeforeALongStep) {
+  PresentRecorder device;
+  ui::Console console(device);
+  console.Locate(12, 30);
+  console.PrintText("Working....");
+  ASSERT_FALSE(device.shown.empty());
+  EXPECT_EQ(device.shown.back()[CellIndex(12, 30)].ch, 'W');
+  EXPECT_EQ(device.shown.back()[CellIndex(12, 40)].ch, '.');
+
+  const std::vector<Cell> cells = {{'#', 0x4f}};
+  console.WriteCells(0, 1, 1, cells);
+  EXPECT_EQ(device.shown.back()[0], cells[0]);
+  console.ScrollUp(1, 1, 80, 25, 1, 0x07);
+  EXPECT_EQ(device.shown.back()[CellIndex(11, 30)].ch, 'W');
+}
+
 }  // namespace

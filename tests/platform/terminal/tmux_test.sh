@@ -9,7 +9,11 @@ command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 SOCKET="quelm-terminal-test-$$"
 WORK=$(mktemp -d)
 tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
-cleanup() { tm kill-server 2>/dev/null; rm -rf "$WORK"; }
+cleanup() {
+  tm kill-server 2>/dev/null
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCKET"
+  rm -rf "$WORK"
+}
 trap cleanup EXIT
 
 fail() {
