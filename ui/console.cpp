@@ -31,6 +31,16 @@ void RequireRectangle(int left, int top, int right, int bottom) {
   Require(left <= right && top <= bottom);
 }
 
+using ScrollFunction = void (platform::Screen::*)(int, int, int, int, int, int, std::uint8_t);
+
+void ScrollVisible(platform::ConsoleDevice& device, ScrollFunction scroll, int left, int top,
+                   int right, int bottom, int lines, std::uint8_t attribute) {
+  RequireRectangle(left, top, right, bottom);
+  platform::Screen& screen = device.screen();
+  (screen.*scroll)(screen.visible(), left, top, right, bottom, lines, attribute);
+  device.Present();
+}
+
 }  // namespace
 
 Console::Console(platform::ConsoleDevice& device) : device_(device) {}
@@ -127,18 +137,13 @@ std::uint8_t Console::VisibleAttribute(int row, int column) const {
 
 void Console::ScrollUp(int left, int top, int right, int bottom, int lines,
                        std::uint8_t attribute) {
-  RequireRectangle(left, top, right, bottom);
-  platform::Screen& screen = device_.screen();
-  screen.ScrollUp(screen.visible(), left, top, right, bottom, lines, attribute);
-  device_.Present();
+  ScrollVisible(device_, &platform::Screen::ScrollUp, left, top, right, bottom, lines, attribute);
 }
 
 void Console::ScrollDown(int left, int top, int right, int bottom, int lines,
                          std::uint8_t attribute) {
-  RequireRectangle(left, top, right, bottom);
-  platform::Screen& screen = device_.screen();
-  screen.ScrollDown(screen.visible(), left, top, right, bottom, lines, attribute);
-  device_.Present();
+  ScrollVisible(device_, &platform::Screen::ScrollDown, left, top, right, bottom, lines,
+                attribute);
 }
 
 void Console::Pause(std::int64_t micros) {

@@ -2,44 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/errors.h"
 #include "platform/core/keys.h"
 #include "platform/replay/headless_console.h"
+#include "tests/ui/headless_fixture.h"
 
 namespace {
 
 using platform::Cell;
 using platform::CellIndex;
 
-class ConsoleTest : public ::testing::Test {
- protected:
-  ConsoleTest() {
-    device.SetEventSink([this](std::string_view event) { events.emplace_back(event); });
-    device.SetKeySource([this]() -> std::optional<std::string> {
-      ++source_calls;
-      if (keys.empty()) return std::nullopt;
-      std::string key = keys.front();
-      keys.pop_front();
-      return key;
-    });
-  }
-
-  Cell At(int page, int row, int column) {
-    return device.screen().page(page)[CellIndex(row, column)];
-  }
-
-  platform::HeadlessConsole device;
-  ui::Console console{device};
-  std::deque<std::string> keys;
-  std::vector<std::string> events;
-  int source_calls = 0;
-};
+using ConsoleTest = uitest::HeadlessTest;
 
 TEST_F(ConsoleTest, AttributeFollowsForegroundAndBackground) {
   struct Case {
@@ -191,7 +168,7 @@ TEST_F(ConsoleTest, ReadKeyNeverWaits) {
   EXPECT_EQ(device.virtual_timer().NowMicros(), 0);
   keys = {"a", platform::keys::Extended(platform::keys::kF1)};
   EXPECT_EQ(console.ReadKey(), "");  // the script had already run out
-  EXPECT_EQ(source_calls, 1);
+  EXPECT_EQ(keys.size(), 2u);        // and is not asked again
 }
 
 TEST_F(ConsoleTest, ReadKeyAndWaitKeyHandOutScriptKeysInOrder) {
