@@ -43,15 +43,13 @@ TerminalConsole::TerminalConsole()
       session_(caps_.enter_fullscreen, LeaveSequence(caps_)),
       renderer_(caps_, EnvironmentIsUtf8()),
       decoder_(caps_.keys, EnvironmentIsUtf8()) {
-  int rows = 0;
-  int columns = 0;
-  session_.Size(rows, columns);
-  renderer_.Resize(rows, columns);
+  FitToWindow();
   speaker_.SetBell([this] { session_.Write(caps_.bell); });
   Present();
 }
 
 void TerminalConsole::Present() {
+  ApplyResize();
   if (open_panel_) {
     open_panel_->Present();
   } else {
@@ -70,14 +68,22 @@ CursorState TerminalConsole::ScreenCursor() const {
                      screen_.cursor_start() <= 4};
 }
 
+void TerminalConsole::FitToWindow() {
+  int rows = 0;
+  int columns = 0;
+  session_.Size(rows, columns);
+  renderer_.Resize(rows, columns);
+}
+
+bool TerminalConsole::ApplyResize() {
+  if (!session_.TakeResize()) return false;
+  FitToWindow();
+  return true;
+}
+
 void TerminalConsole::Pump() {
-  if (session_.TakeResize()) {
-    int rows = 0;
-    int columns = 0;
-    session_.Size(rows, columns);
-    renderer_.Resize(rows, columns);
-    Present();
-  }
+  // A resize redraws at once, even while the program only waits.
+  if (ApplyResize()) Present();
   decoder_.Feed(session_.ReadAvailable(), timer_.NowMicros());
 }
 

@@ -47,6 +47,9 @@ class TerminalConsole final : public ConsoleDevice {
   };
   class Panel;
 
+  void FitToWindow();
+  // Takes the window's new size after a resize; true when there was one.
+  bool ApplyResize();
   // Reads what the terminal sent and redraws after a resize.
   void Pump();
   std::string NextDecodedKey();
