@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/menu.h"
+#include "app/splash_texts.h"
 #include "config/archive_forms.h"
 #include "config/options_menu.h"
 #include "platform/core/cp437.h"
@@ -42,14 +43,6 @@ constexpr std::array<PanelBand, 3> kClearedBands{{
     {13, 23, 0, 15},
 }};
 
-constexpr std::array<std::string_view, 5> kBanner{
-    "┌─────┐   │     │   ┌──────   │         ┌──┬──┐",
-    "│     │   │     │   │         │         │  │  │",
-    "│     │   │     │   ├────     │         │  │  │",
-    "│  └┐ │   │     │   │         │         │  │  │",
-    "└───┼─┘   └─────┘   └──────   └──────   │  │  │",
-};
-
 enum class Item { kAdd = 1, kChange = 2, kDelete = 3, kQuit = 4 };
 
 void BlankBands(app::Program& program, std::span<const PanelBand> bands) {
@@ -63,10 +56,11 @@ void BlankBands(app::Program& program, std::span<const PanelBand> bands) {
   }
 }
 
+// The product name, as on the splash screen.
 void DrawBanner(app::Program& program) {
-  for (int row = 1; row <= static_cast<int>(kBanner.size()); ++row) {
+  for (int row = 1; row <= static_cast<int>(app::kLogoRows.size()); ++row) {
     program.console.Locate(row, 18);
-    program.console.PrintLine(platform::cp437::FromUtf8(kBanner[row - 1]).value());
+    program.console.PrintLine(platform::cp437::FromUtf8(app::kLogoRows[row - 1]).value_or(""));
   }
 }
 
@@ -102,10 +96,7 @@ void AskAboutArchive(app::Program& program, std::string_view question) {
   auto& console = program.console;
   console.SetColor(15, 1);
   ui::PrintCentered(console, question, 10);
-  console.SetColor(31);
-  console.Locate(10, 54);
-  console.PrintText("_");
-  WaitKey(program);
+  AwaitAnswer(program, 31, 10, 54);
 }
 
 // Steps through the archives until one is chosen with "Y": its slot, or 0 after Esc.

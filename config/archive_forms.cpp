@@ -17,7 +17,7 @@ namespace keys = platform::keys;
 namespace {
 
 // Location number of the directory check for the error trap's report.
-constexpr int kDirectoryCheckLocation = 4405;
+constexpr int kDirectoryCheckLocation = 441;
 constexpr int kFieldRow = 10;
 constexpr int kLabelColumn = 17;
 constexpr int kEdgeToneHz = 1000;
@@ -56,8 +56,8 @@ std::string WithoutBreakers(std::string_view text, bool starts_field) {
     if (ch != ',') kept += ch;
   }
   if (starts_field) {
-    for (auto first = kept.find_first_not_of(' ');
-         first != std::string::npos && kept[first] == '"'; first = kept.find_first_not_of(' ')) {
+    for (auto first = kept.find_first_not_of(' '); first != std::string::npos && kept[first] == '"';
+         first = kept.find_first_not_of(' ')) {
       kept.erase(first, 1);
     }
   }
@@ -117,8 +117,7 @@ void AskPatternAndName(app::Program& program, Form form, ArchiveParts& parts) {
   AskPart(program, form, Part::kPattern, parts.pattern);
   PrintOnArchiveLine(program, 19 + static_cast<int>(parts.directory.size()), parts.pattern);
   AskPart(program, form, Part::kName, parts.name);
-  PrintOnArchiveLine(program,
-                     20 + static_cast<int>(parts.directory.size() + parts.pattern.size()),
+  PrintOnArchiveLine(program, 20 + static_cast<int>(parts.directory.size() + parts.pattern.size()),
                      parts.name);
 }
 
@@ -131,10 +130,7 @@ Answer Confirm(app::Program& program) {
   console.SetColor(15, 1);
   console.Locate(kFieldRow, kLabelColumn);
   console.PrintText("Correct? [Y]/N?");
-  console.SetColor(31);
-  console.Locate(kFieldRow, 33);
-  console.PrintText("_");
-  WaitKey(program);
+  AwaitAnswer(program, 31, kFieldRow, 33);
   if (program.state.LastKey == keys::kEsc) return Answer::kAbandon;
   return UpperKey(program.state.LastKey) == 'N' ? Answer::kNo : Answer::kYes;
 }
@@ -165,16 +161,19 @@ bool AskNewDrive(app::Program& program, std::string& letter) {
 }
 
 // Whether `directory` (from the root, no drive) exists on the drive of `letter`. The drive is
-// made current for the check, as the command interpreter would; a drive the machine does not
-// have answers no without a command, so C: is never checked in its place.
+// made current for the check, as the command interpreter would. DOS leaves the current drive
+// alone when asked to select one it does not have, so such a drive is answered no first (the
+// free-space query's -1 sectors per cluster); otherwise C: would be checked in its place.
 bool DirectoryOnDrive(app::Program& program, const std::string& letter,
                       const std::string& directory) {
   return program.trap.Run(kDirectoryCheckLocation, [&] {
     const std::string drive = letter + ":";
-    int result = 0;
-    program.disk.DirectoryExists(drive + "\\", result);
-    if (result == 0) return false;
+    int free_clusters = 0, total_clusters = 0, bytes_per_sector = 0, sectors_per_cluster = 0;
+    program.disk.DiskFreeSpace(drive, free_clusters, total_clusters, bytes_per_sector,
+                               sectors_per_cluster);
+    if (sectors_per_cluster == -1) return false;
     program.shell.RunCommand(drive);
+    int result = 0;
     program.disk.DirectoryExists(directory, result);
     return result != 0;
   });
@@ -271,8 +270,7 @@ bool FitsControlFile(std::string_view text, bool starts_field) {
 void AddArchive(app::Program& program) {
   auto& state = program.state;
   if (state.ArchiveCount >= kArchiveSlots) {
-    ShowNotice(program, "All 20 archives are defined",
-               "Delete an archive before adding another");
+    ShowNotice(program, "All 20 archives are defined", "Delete an archive before adding another");
     return;
   }
   ArchiveParts parts;
@@ -282,8 +280,7 @@ void AddArchive(app::Program& program) {
   }
   AskPatternAndName(program, Form::kAdd, parts);
   const Answer answer = Confirm(program);
-  if (answer == Answer::kAbandon ||
-      (answer == Answer::kNo && !ReEditArchiveForm(program, parts))) {
+  if (answer == Answer::kAbandon || (answer == Answer::kNo && !ReEditArchiveForm(program, parts))) {
     ShowMainPage(program);
     return;
   }

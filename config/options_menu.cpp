@@ -74,6 +74,13 @@ void ShowFloppyDrive(app::Program& program) {
 
 void WaitKey(app::Program& program) { program.state.LastKey = program.console.WaitKey(); }
 
+void AwaitAnswer(app::Program& program, int foreground, int row, int column) {
+  program.console.SetColor(foreground);
+  program.console.Locate(row, column);
+  program.console.PrintText("_");
+  WaitKey(program);
+}
+
 char UpperKey(const std::string& key) {
   if (key.size() != 1) return 0;
   return static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
@@ -122,10 +129,7 @@ void ChangeFloppyDrive(app::Program& program) {
   for (;;) {
     ui::PrintCentered(console, "Enter new floppy drive", 11);
     ui::PrintCentered(console, "Press Esc to abort change", 13);
-    console.SetColor(16);
-    console.Locate(11, 52);
-    console.PrintText("_");
-    WaitKey(program);
+    AwaitAnswer(program, 16, 11, 52);
     console.SetColor(0);
     const std::string& key = state.LastKey;
     if (key == keys::kEsc) {
@@ -155,10 +159,7 @@ void AskToSave(app::Program& program) {
   app::ClearWorkArea(program);
   ui::PrintCentered(console, "Changes were made, save them now?", 11);
   ui::PrintCentered(console, "Y/[N]", 13);
-  console.SetColor(16);
-  console.Locate(13, 43);
-  console.PrintText("_");
-  WaitKey(program);
+  AwaitAnswer(program, 16, 13, 43);
   console.SetColor(0);
   if (UpperKey(program.state.LastKey) == 'Y') SaveControlFile(program);
   app::ClearWorkArea(program);

@@ -20,6 +20,8 @@ void AskToSave(app::Program& program);
 void DrawMenuItems(app::Program& program, const std::vector<std::string>& labels);
 // Waits for a key and keeps it in LastKey.
 void WaitKey(app::Program& program);
+// The blinking answer mark "_" in `foreground` at (row, column), then WaitKey.
+void AwaitAnswer(app::Program& program, int foreground, int row, int column);
 // The upper-case form of an ordinary key, or 0 for an extended key.
 char UpperKey(const std::string& key);
 

@@ -23,9 +23,7 @@ TEST(SplitArchive, TakesLetterDirectoryUpToTheLastBackslashAndPattern) {
                        Case{"d:\\A\\B\\C\\x?.*", "d", "\\A\\B\\C\\", "x?.*"},
                        Case{"C:\\DATA\\", "C", "\\DATA\\", ""},
                        Case{"C:*.*", "C", "", "*.*"},  // no backslash after the drive
-                       Case{"C:", "C", "", ""},
-                       Case{"C", "C", "", ""},
-                       Case{"", "", "", ""}}) {
+                       Case{"C:", "C", "", ""}, Case{"C", "C", "", ""}, Case{"", "", "", ""}}) {
     const ArchiveParts parts = config::SplitArchive(ArchiveEntry{c.spec, "NAME"});
     EXPECT_EQ(parts.letter, c.letter) << c.spec;
     EXPECT_EQ(parts.directory, c.directory) << c.spec;
@@ -45,11 +43,11 @@ TEST(FitsControlFile, RefusesWhatWouldSplitOrSwallowAField) {
     bool starts_field;
     bool fits;
   };
-  for (const Case c : {Case{"DATA", true, true}, Case{"", true, true},
-                       Case{"A,B", false, false}, Case{",", true, false},
-                       Case{"\"AB", true, false}, Case{"  \"AB", true, false},
-                       Case{"\"AB", false, true},  // inside a field a quote is plain text
-                       Case{"A\"B", true, true}, Case{"..\\*.*", false, true}}) {
+  for (const Case c :
+       {Case{"DATA", true, true}, Case{"", true, true}, Case{"A,B", false, false},
+        Case{",", true, false}, Case{"\"AB", true, false}, Case{"  \"AB", true, false},
+        Case{"\"AB", false, true},  // inside a field a quote is plain text
+        Case{"A\"B", true, true}, Case{"..\\*.*", false, true}}) {
     EXPECT_EQ(config::FitsControlFile(c.text, c.starts_field), c.fits)
         << c.text << " " << c.starts_field;
   }

@@ -1,9 +1,8 @@
 // The Options menu, the floppy-drive change, the save question and the archive editor, run
 // end to end through quelm-replay on a machine in a temporary folder: key scripts, and checks
 // on the screen snapshots, the control file on C: and events.log.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "app/splash_texts.h"
 
 extern char** environ;
 
@@ -165,6 +166,7 @@ class OptionsReplay : public ::testing::Test {
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     const std::string tool = ReplayTool().string();
+    EXPECT_TRUE(fs::exists(tool)) << "build the quelm-replay target first: " << tool;
     std::vector<std::string> args{tool, "--keys", keys.string(), "--out", out.string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -236,18 +238,20 @@ TEST_F(OptionsReplay, QuitAfterAChangeWritesWithoutAQuestion) {
   EXPECT_EQ(changed.Text(11, 32, 17), U"  Change Floppy  ");
   EXPECT_EQ(changed.Attribute(11, 32), "70");
   EXPECT_FALSE(run.Snap("main").Shows("Changes were made"));
-  EXPECT_EQ(ControlFile(), "b:,ASK\r\nC:\\ONE\\*.*,ONE-\r\nC:\\TWO\\*.TXT,TWO-\r\n"
-                           "C:\\THREE\\*.DOC,THRE\r\n");
+  EXPECT_EQ(ControlFile(),
+            "b:,ASK\r\nC:\\ONE\\*.*,ONE-\r\nC:\\TWO\\*.TXT,TWO-\r\n"
+            "C:\\THREE\\*.DOC,THRE\r\n");
   const auto tones = run.Between("key b", "snap changed");
-  EXPECT_EQ(tones, (std::vector<std::string>{"tone 265 2", "tone 440 1", "tone 261 1",
-                                             "tone 130 1"}));
+  EXPECT_EQ(tones,
+            (std::vector<std::string>{"tone 265 2", "tone 440 1", "tone 261 1", "tone 130 1"}));
 }
 
 TEST_F(OptionsReplay, SaveQuestionTakesOnlyYAndAsksAgainNextTime) {
   for (const std::string answer : {"Enter", "Esc", "n", "Space"}) {
     WriteControlFile(kThree);
-    const Replayed run = Replay(std::string(kToOptions) + "Enter B Esc {snap asked} " + answer +
-                           " {snap kept} " + kToOptions + "Esc {snap again} y {snap saved} Esc");
+    const Replayed run =
+        Replay(std::string(kToOptions) + "Enter B Esc {snap asked} " + answer + " {snap kept} " +
+               kToOptions + "Esc {snap again} y {snap saved} Esc");
     ASSERT_EQ(run.status, 0) << answer << ReadFile(root / "replay.stderr");
     const Snapshot asked = run.Snap("asked");
     EXPECT_EQ(asked.Text(11, 23, 33), U"Changes were made, save them now?") << answer;
@@ -257,11 +261,11 @@ TEST_F(OptionsReplay, SaveQuestionTakesOnlyYAndAsksAgainNextTime) {
     EXPECT_EQ(run.Snap("kept").Text(11, 32, 17), U"   Backup Files  ");
     EXPECT_TRUE(run.Snap("again").Shows("Changes were made, save them now?")) << answer;
     // Nothing written until the "y": the load's "cd\" and then the save's.
-    EXPECT_EQ(run.Between("snap asked", "snap again"), (std::vector<std::string>{
-        "key " + answer, "snap kept", "key Down", "tone 0 2", "key Down", "tone 0 2",
-        "key Enter", "tone 261 1", "tone 130 1", "key Esc"}));
-    EXPECT_EQ(run.Between("key y", "snap saved"),
-              (std::vector<std::string>{"cmd c:", "cmd cd\\"}));
+    EXPECT_EQ(
+        run.Between("snap asked", "snap again"),
+        (std::vector<std::string>{"key " + answer, "snap kept", "key Down", "tone 0 2", "key Down",
+                                  "tone 0 2", "key Enter", "tone 261 1", "tone 130 1", "key Esc"}));
+    EXPECT_EQ(run.Between("key y", "snap saved"), (std::vector<std::string>{"cmd c:", "cmd cd\\"}));
     EXPECT_EQ(ControlFile().substr(0, 8), "B:,ASK\r\n") << answer;
   }
 }
@@ -270,7 +274,7 @@ TEST_F(OptionsReplay, FloppyDriveKeepsTheCaseItWasTypedIn) {
   for (const std::string key : {"a", "A", "b", "B"}) {
     WriteControlFile("a:,ASK\r\n");
     const Replayed run = Replay(std::string(kToOptions) + "Enter " + key + " {snap changed} " +
-                           "Down Down Enter Esc");
+                                "Down Down Enter Esc");
     ASSERT_EQ(run.status, 0) << key;
     EXPECT_EQ(run.Snap("changed").Text(21, 4, 12), Decode("Floppy is " + key + ":"));
     EXPECT_EQ(ControlFile(), key + ":,ASK\r\n");
@@ -280,8 +284,8 @@ TEST_F(OptionsReplay, FloppyDriveKeepsTheCaseItWasTypedIn) {
 TEST_F(OptionsReplay, WrongKeysAtTheDrivePromptAreRefusedUntilEsc) {
   WriteControlFile(kThree);
   const Replayed run = Replay(std::string(kToOptions) +
-                         "Enter {snap prompt} Up {snap wrong} F2 c 1 Enter Esc {snap menu} "
-                         "Down Down Enter Esc");
+                              "Enter {snap prompt} Up {snap wrong} F2 c 1 Enter Esc {snap menu} "
+                              "Down Down Enter Esc");
   ASSERT_EQ(run.status, 0);
   const Snapshot prompt = run.Snap("prompt");
   EXPECT_EQ(prompt.Text(11, 29, 22), U"Enter new floppy drive");
@@ -300,7 +304,8 @@ TEST_F(OptionsReplay, WrongKeysAtTheDrivePromptAreRefusedUntilEsc) {
 
 TEST_F(OptionsReplay, F1ShowsTheOptionsHelpAndTheMenuStays) {
   WriteControlFile(kThree);
-  const Replayed run = Replay(std::string(kToOptions) + "Down F1 {snap help} Space {snap back} Esc Esc");
+  const Replayed run =
+      Replay(std::string(kToOptions) + "Down F1 {snap help} Space {snap back} Esc Esc");
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(run.Snap("help").Text(5, 12, 58),
             U"The Options Menu lets you change the default floppy drive,");
@@ -314,8 +319,8 @@ TEST_F(OptionsReplay, F1ShowsTheOptionsHelpAndTheMenuStays) {
 TEST_F(OptionsReplay, EditArchivesMenuAndItsScreen) {
   WriteControlFile(kThree);
   const Replayed run = Replay(std::string(kToEditArchives) +
-                         "{snap menu} F1 Down Down {snap delete} Enter {snap screen} Esc "
-                         "{snap back} Esc {snap options} Esc Esc");
+                              "{snap menu} F1 Down Down {snap delete} Enter {snap screen} Esc "
+                              "{snap back} Esc {snap options} Esc Esc");
   ASSERT_EQ(run.status, 0);
   const Snapshot menu = run.Snap("menu");
   EXPECT_EQ(menu.Text(11, 32, 17), U"    Add Archive  ");
@@ -328,7 +333,10 @@ TEST_F(OptionsReplay, EditArchivesMenuAndItsScreen) {
   EXPECT_EQ(run.Snap("delete").Attribute(13, 32), "70");
 
   const Snapshot screen = run.Snap("screen");
-  EXPECT_EQ(screen.Text(1, 18, 7), U"┌─────┐");
+  for (int row = 1; row <= 5; ++row) {
+    const std::u32string logo = Decode(std::string(app::kLogoRows[row - 1]));
+    EXPECT_EQ(screen.Text(row, 18, static_cast<int>(logo.size())), logo) << row;
+  }
   EXPECT_EQ(screen.Attribute(1, 18), "0f");
   EXPECT_EQ(screen.Text(8, 17, 19), U"C:\\ONE\\*.*  ONE-   ");
   EXPECT_EQ(screen.Attribute(8, 15), "1f");
@@ -358,8 +366,9 @@ TEST_F(OptionsReplay, EditArchivesMenuAndItsScreen) {
 
 TEST_F(OptionsReplay, BrowserShowsLastArchiveThenDeletesIt) {
   WriteControlFile(kThree);
-  const Replayed run = Replay(std::string(kToEditArchives) +
-                         "Down Down Enter N N N {snap last} Y {snap deleted} Space" + kQuitAll);
+  const Replayed run =
+      Replay(std::string(kToEditArchives) +
+             "Down Down Enter N N N {snap last} Y {snap deleted} Space" + kQuitAll);
   ASSERT_EQ(run.status, 0);
   const Snapshot last = run.Snap("last");
   EXPECT_EQ(last.Text(12, 34, 12), U"Last Archive");
@@ -375,20 +384,30 @@ TEST_F(OptionsReplay, BrowserShowsLastArchiveThenDeletesIt) {
 TEST_F(OptionsReplay, BrowserWrapsToTheFirstArchiveAndClearsTheNotice) {
   WriteControlFile(kThree);
   const Replayed run = Replay(std::string(kToEditArchives) +
-                         "Down Down Enter N N N N {snap first} Esc {snap menu}" + kQuitAll);
+                              "Down Down Enter N N N N {snap first} Esc {snap menu}" + kQuitAll);
   ASSERT_EQ(run.status, 0);
   const Snapshot first = run.Snap("first");
-  EXPECT_EQ(first.Text(8, 15, 45),
-            U"  C:\\ONE\\*.*  ONE-" + std::u32string(45 - 18, U' '));
+  EXPECT_EQ(first.Text(8, 15, 45), U"  C:\\ONE\\*.*  ONE-" + std::u32string(45 - 18, U' '));
   EXPECT_EQ(first.Text(12, 15, 50), std::u32string(50, U' '));
   EXPECT_EQ(first.Attribute(12, 40), "30");
   EXPECT_EQ(run.Snap("menu").Text(13, 32, 17), U"  Delete Archive ");
   EXPECT_EQ(ControlFile(), kThree);  // Esc deleted nothing and Quit had nothing to save
 }
 
+TEST_F(OptionsReplay, YesAtLastArchiveChoosesTheLastOne) {
+  WriteControlFile(kThree);
+  const Replayed run =
+      Replay(std::string(kToEditArchives) +
+             "Down Enter N N N y Enter {snap directory} Esc Esc Esc Esc" + kQuitAll);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.Snap("directory").Text(10, 27, 20), U"\\THREE\\" + std::u32string(13, U' '));
+  EXPECT_EQ(ControlFile(), kThree);
+}
+
 TEST_F(OptionsReplay, DeletingTheMiddleArchiveKeepsTheOrder) {
   WriteControlFile(kThree);
-  const Replayed run = Replay(std::string(kToEditArchives) + "Down Down Enter N y Space" + kQuitAll);
+  const Replayed run =
+      Replay(std::string(kToEditArchives) + "Down Down Enter N y Space" + kQuitAll);
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(ControlFile(), "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\nC:\\THREE\\*.DOC,THRE\r\n");
 }
@@ -396,8 +415,8 @@ TEST_F(OptionsReplay, DeletingTheMiddleArchiveKeepsTheOrder) {
 TEST_F(OptionsReplay, DeletingTheOnlyArchiveLeavesNothingToEdit) {
   WriteControlFile("a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\n");
   const Replayed run = Replay(std::string(kToEditArchives) +
-                         "Down Down Enter Y Space Up Enter {snap change} Space Down Enter "
-                         "{snap delete} Space Esc Esc {snap asked} y Esc");
+                              "Down Down Enter Y Space Up Enter {snap change} Space Down Enter "
+                              "{snap delete} Space Esc Esc {snap asked} y Esc");
   ASSERT_EQ(run.status, 0);
   for (const char* name : {"change", "delete"}) {
     const Snapshot s = run.Snap(name);
@@ -415,10 +434,10 @@ TEST_F(OptionsReplay, DeletingTheOnlyArchiveLeavesNothingToEdit) {
 TEST_F(OptionsReplay, ChangingArchiveTwoLeavesTheOthersAlone) {
   WriteControlFile(kThree);
   const Replayed run = Replay(std::string(kToEditArchives) +
-                         "Down Enter N y {snap drive} Enter {snap directory} Home Del Del Del "
-                         "\"PAPERS\" Enter End Backspace Backspace Backspace \"DOC\" Enter "
-                         "Home \"PAPR\" Enter {snap confirm} Enter {snap changed} Space" +
-                         kQuitAll);
+                              "Down Enter N y {snap drive} Enter {snap directory} Home Del Del Del "
+                              "\"PAPERS\" Enter End Backspace Backspace Backspace \"DOC\" Enter "
+                              "Home \"PAPR\" Enter {snap confirm} Enter {snap changed} Space" +
+                              kQuitAll);
   ASSERT_EQ(run.status, 0);
   const Snapshot drive = run.Snap("drive");
   EXPECT_EQ(drive.Text(13, 24, 32), U"Change disk drive of new archive");
@@ -444,23 +463,22 @@ TEST_F(OptionsReplay, ChangeFormCutsLongPartsToTheirFields) {
   // A directory typed with 20 characters is 22 with its backslashes: the field keeps 20.
   WriteControlFile("a:,ASK\r\nc:\\ABCDEFGHIJKLMNOPQRST\\*.*,ABCDEF\r\nC:NOSLASH,NOSL\r\n");
   const Replayed run = Replay(std::string(kToEditArchives) +
-                         "Down Enter y Enter Enter Enter Enter Enter Space "
-                         "Enter N y Enter Enter Enter Enter {snap loaded} Enter Space" +
-                         kQuitAll);
+                              "Down Enter y Enter Enter Enter Enter Enter Space "
+                              "Enter N y Enter Enter Enter Enter {snap loaded} Enter Space" +
+                              kQuitAll);
   ASSERT_EQ(run.status, 0);
   // A spec without a backslash after the drive: empty directory (the root), all pattern.
   EXPECT_EQ(run.Snap("loaded").Text(8, 17, 17), U"C:\\NOSLASH NOSL  ");
-  EXPECT_EQ(ControlFile(),
-            "a:,ASK\r\nc:\\ABCDEFGHIJKLMNOPQRS\\*.*,ABCD\r\nC:\\NOSLASH,NOSL\r\n");
+  EXPECT_EQ(ControlFile(), "a:,ASK\r\nc:\\ABCDEFGHIJKLMNOPQRS\\*.*,ABCD\r\nC:\\NOSLASH,NOSL\r\n");
 }
 
 TEST_F(OptionsReplay, EscAtTheQuestionOrInTheFormStoresNothing) {
   WriteControlFile(kThree);
   const Replayed run = Replay(std::string(kToEditArchives) +
-                         "Down Enter N Esc {snap escaped} "
-                         "Enter y \"x\" Esc \"XY\" Esc \"Z\" Esc \"Q\" Esc {snap confirm} "
-                         "N {snap again} Esc Esc Esc Esc Esc {snap abandoned}" +
-                         kQuitAll);
+                              "Down Enter N Esc {snap escaped} "
+                              "Enter y \"x\" Esc \"XY\" Esc \"Z\" Esc \"Q\" Esc {snap confirm} "
+                              "N {snap again} Esc Esc Esc Esc Esc {snap abandoned}" +
+                              kQuitAll);
   ASSERT_EQ(run.status, 0);
   const Snapshot escaped = run.Snap("escaped");
   EXPECT_EQ(escaped.Text(12, 32, 17), U"  Change Archive ");
@@ -489,10 +507,10 @@ class AddArchiveReplay : public OptionsReplay {
 
 TEST_F(AddArchiveReplay, DriveAndDirectoryBuildTheLineAndLeaveCCurrent) {
   const Replayed run = Replay(std::string(kToEditArchives) +
-                         "Enter {snap drive} d {snap directory} \"DATA\" Enter {snap pattern} "
-                         "\"*.TXT\" Enter {snap name} \"DAT\" Enter {snap confirm} Enter "
-                         "{snap added} Space" +
-                         kQuitAll);
+                              "Enter {snap drive} d {snap directory} \"DATA\" Enter {snap pattern} "
+                              "\"*.TXT\" Enter {snap name} \"DAT\" Enter {snap confirm} Enter "
+                              "{snap added} Space" +
+                              kQuitAll);
   ASSERT_EQ(run.status, 0) << ReadFile(root / "replay.stderr");
   const Snapshot drive = run.Snap("drive");
   EXPECT_EQ(drive.Text(13, 24, 31), U"Enter disk drive of new archive");
@@ -521,9 +539,9 @@ TEST_F(AddArchiveReplay, DriveAndDirectoryBuildTheLineAndLeaveCCurrent) {
 
 TEST_F(AddArchiveReplay, WrongDriveKeysAndMissingDirectoriesAreAskedAgain) {
   const Replayed run = Replay(std::string(kToEditArchives) +
-                         "Enter a {snap wrong} B 7 Up c \"NOPE\" Enter {snap missing} "
-                         "\"\\WORK\" Enter Enter Enter Enter Space" +
-                         kQuitAll);
+                              "Enter a {snap wrong} B 7 Up c \"NOPE\" Enter {snap missing} "
+                              "\"\\WORK\" Enter Enter Enter Enter Space" +
+                              kQuitAll);
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(run.Snap("wrong").Text(12, 30, 19), U"Drive must be C - Z");
   EXPECT_EQ(run.Snap("wrong").Attribute(12, 30), "30");
@@ -540,14 +558,13 @@ TEST_F(AddArchiveReplay, LeavingEarlyAddsNothing) {
     const char* keys;
     const char* why;
   };
-  for (const Case c : {Case{"Esc", "Esc at the drive"},
-                       Case{"d Enter", "empty directory"},
+  for (const Case c : {Case{"Esc", "Esc at the drive"}, Case{"d Enter", "empty directory"},
                        Case{"d \"DATA\" Esc", "Esc in the directory"},
                        Case{"d \"DATA\" Enter Enter Enter Esc", "Esc at the confirmation"},
                        Case{"d \"DATA\" Enter Enter Enter N Enter Enter Enter Enter Esc",
                             "N, then Esc in the re-edit"}}) {
-    const Replayed run = Replay(std::string(kToEditArchives) + "Enter " + c.keys +
-                           " {snap menu}" + kQuitAll);
+    const Replayed run =
+        Replay(std::string(kToEditArchives) + "Enter " + c.keys + " {snap menu}" + kQuitAll);
     ASSERT_EQ(run.status, 0) << c.why;
     EXPECT_EQ(run.Snap("menu").Text(11, 32, 17), U"    Add Archive  ") << c.why;
     EXPECT_EQ(ControlFile(), "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\n") << c.why;
@@ -557,10 +574,10 @@ TEST_F(AddArchiveReplay, LeavingEarlyAddsNothing) {
 
 TEST_F(AddArchiveReplay, ReEditAddsTheReEditedParts) {
   const Replayed run = Replay(std::string(kToEditArchives) +
-                         "Enter d \"DATA\" Enter \"*.*\" Enter \"DATA\" Enter n "
-                         "{snap reedit} c Enter Enter Backspace \"TXT\" Enter "
-                         "Enter {snap confirm} y {snap added} Space" +
-                         kQuitAll);
+                              "Enter d \"DATA\" Enter \"*.*\" Enter \"DATA\" Enter n "
+                              "{snap reedit} c Enter Enter Backspace \"TXT\" Enter "
+                              "Enter {snap confirm} y {snap added} Space" +
+                              kQuitAll);
   ASSERT_EQ(run.status, 0);
   const Snapshot reedit = run.Snap("reedit");
   EXPECT_EQ(reedit.Text(10, 17, 7), U"Drive d");
@@ -573,9 +590,9 @@ TEST_F(AddArchiveReplay, ReEditAddsTheReEditedParts) {
 
 TEST_F(AddArchiveReplay, ABackslashAloneIsTheRootAndALeadingOneIsNotDoubled) {
   const Replayed run = Replay(std::string(kToEditArchives) +
-                         "Enter c \"\\\" Enter \"*.BAT\" Enter \"ROOT\" Enter Enter Space "
-                         "Enter D \"\\DATA\" Enter \"*.*\" Enter \"DATA\" Enter Enter Space" +
-                         kQuitAll);
+                              "Enter c \"\\\\\" Enter \"*.BAT\" Enter \"ROOT\" Enter Enter Space "
+                              "Enter D \"\\DATA\" Enter \"*.*\" Enter \"DATA\" Enter Enter Space" +
+                              kQuitAll);
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(ControlFile(),
             "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\nc:\\*.BAT,ROOT\r\nD:\\DATA\\*.*,DATA\r\n");
@@ -583,8 +600,8 @@ TEST_F(AddArchiveReplay, ABackslashAloneIsTheRootAndALeadingOneIsNotDoubled) {
 
 TEST_F(AddArchiveReplay, ADriveTheMachineLacksIsNotCheckedOnC) {
   // C:\WORK exists, but there is no drive E:.
-  const Replayed run = Replay(std::string(kToEditArchives) +
-                         "Enter e \"WORK\" Enter {snap missing} Esc" + kQuitAll);
+  const Replayed run =
+      Replay(std::string(kToEditArchives) + "Enter e \"WORK\" Enter {snap missing} Esc" + kQuitAll);
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(run.Snap("missing").Text(12, 28, 24), U"Directory does not exist");
   EXPECT_EQ(run.Count("cmd e:"), 0);
@@ -593,10 +610,10 @@ TEST_F(AddArchiveReplay, ADriveTheMachineLacksIsNotCheckedOnC) {
 
 TEST_F(AddArchiveReplay, TypedPathsNeverLeaveTheDrive) {
   // The host folder above C: holds D/DATA, which no path on C: may reach.
-  for (const char* typed : {"..\\D\\DATA", "..\\..\\..\\..\\tmp", "*", "DA?A", "C:\\WORK",
-                            "ABCDEFGHIJKLMNOPQRST"}) {
+  for (const char* typed :
+       {"..\\D\\DATA", "..\\..\\..\\..\\tmp", "*", "DA?A", "C:\\WORK", "ABCDEFGHIJKLMNOPQRST"}) {
     const Replayed run = Replay(std::string(kToEditArchives) + "Enter c \"" + typed +
-                           "\" Enter {snap checked} Esc" + kQuitAll);
+                                "\" Enter {snap checked} Esc" + kQuitAll);
     ASSERT_EQ(run.status, 0) << typed;
     EXPECT_EQ(run.Snap("checked").Text(12, 28, 24), U"Directory does not exist") << typed;
     EXPECT_EQ(ControlFile(), "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\n") << typed;
@@ -605,9 +622,9 @@ TEST_F(AddArchiveReplay, TypedPathsNeverLeaveTheDrive) {
 
 TEST_F(AddArchiveReplay, CommasAndLeadingQuotesCannotBreakTheControlFile) {
   const Replayed run = Replay(std::string(kToEditArchives) +
-                         "Enter c \"WO,RK\" Enter {snap refused} Enter \"*.*,X\" Enter Enter "
-                         "\" \\\"AB\" Enter {snap name} Enter Enter Space" +
-                         kQuitAll);
+                              "Enter c \"WO,RK\" Enter {snap refused} Enter \"*.*,X\" Enter Enter "
+                              "\" \\\"AB\" Enter {snap name} Enter Enter Space" +
+                              kQuitAll);
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(run.Snap("refused").Text(10, 27, 20), U"WORK                ");
   EXPECT_EQ(run.Snap("name").Text(10, 29, 4), U" AB ");
@@ -618,11 +635,12 @@ TEST_F(AddArchiveReplay, CommasAndLeadingQuotesCannotBreakTheControlFile) {
 
 TEST_F(AddArchiveReplay, AFullTableSaysSoAndAddsNothing) {
   std::string file = "a:,ASK\r\n";
-  for (int k = 1; k <= 20; ++k) file += "C:\\A" + std::to_string(k) + "\\*.*,A" + std::to_string(k) + "--\r\n";
+  for (int k = 1; k <= 20; ++k)
+    file += "C:\\A" + std::to_string(k) + "\\*.*,A" + std::to_string(k) + "--\r\n";
   // Names of four: "A1--" .. "A20--" are read back unchanged.
   WriteControlFile(file);
-  const Replayed run = Replay(std::string(kToEditArchives) + "Enter {snap full} Space {snap menu}" +
-                         kQuitAll);
+  const Replayed run =
+      Replay(std::string(kToEditArchives) + "Enter {snap full} Space {snap menu}" + kQuitAll);
   ASSERT_EQ(run.status, 0);
   const Snapshot full = run.Snap("full");
   EXPECT_TRUE(full.Shows("All 20 archives are defined"));
