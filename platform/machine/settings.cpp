@@ -42,9 +42,9 @@ DriveSetting FolderSetting(const std::string& variable, const std::string& value
 DriveSetting FloppySetting(const std::string& variable, const std::string& value) {
   constexpr std::string_view kBox = "box:";
   if (value.rfind(kBox, 0) == 0) {
-    const fs::path folder = fs::absolute(value.substr(kBox.size()));
     if (value.size() == kBox.size())
       throw MachineConfigError(variable, variable + ": box: names no folder");
+    const fs::path folder = fs::absolute(value.substr(kBox.size()));
     MakeFolder(folder, variable);
     diskette::DisketteBox(folder).CreateDefaults();
     return DriveSetting{DriveSetting::Kind::kBox, folder};

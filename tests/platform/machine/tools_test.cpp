@@ -1,0 +1,97 @@
+// quelm-drive and quelm-dos as a script in a host shell uses them.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <gtest/gtest.h>
+
+#include "tests/platform/dos/temp_folder.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string output;  // standard output and standard error
+};
+
+class ToolsTest : public ::testing::Test {
+ protected:
+  // Runs a tool of the build on this test's machine, `input` on its standard input.
+  Outcome Run(const std::string& arguments, const std::string& input = "") {
+    const fs::path input_file = temp_.path() / "stdin.txt";
+    testing::WriteHostFile(input_file, input);
+    const std::string command = "QUELM_HOME='" + home().string() +
+                                "' QUELM_CLOCK=2026-12-21T10:00:00 " + arguments + " < '" +
+                                input_file.string() + "' 2>&1";
+    Outcome outcome;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      outcome.output.append(buffer, got);
+    const int status = pclose(pipe);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+  }
+  fs::path home() const { return temp_.path() / "home"; }
+
+  testing::TempFolder temp_;
+  const std::string drive_ = QUELM_DRIVE_BINARY;
+  const std::string dos_ = QUELM_DOS_BINARY;
+};
+
+TEST_F(ToolsTest, DriveToolSwapsDiskettesAndReportsFailures) {
+  EXPECT_EQ(Run(drive_ + " new EXTRA 720K").status, 0);
+  EXPECT_EQ(Run(drive_ + " A: insert extra").status, 0);
+  EXPECT_EQ(Run(drive_ + " label SPARE").status, 0);
+  const Outcome list = Run(drive_ + " list");
+  EXPECT_EQ(list.status, 0);
+  EXPECT_NE(list.output.find("* SPARE        720K  (in the drive)"), std::string::npos) << list.output;
+  EXPECT_NE(list.output.find("  MONDAY       1.44M"), std::string::npos);
+  EXPECT_EQ(Run(drive_ + " eject").status, 0);
+  EXPECT_NE(Run(drive_ + " list").output.find("No diskette in the drive"), std::string::npos);
+
+  const std::pair<const char*, const char*> failures[] = {
+      {" insert NOSUCH", "no diskette labelled NOSUCH"},
+      {" new MONDAY 1.44M", "already holds"},
+      {" new ODD 2.88M", "unknown diskette type"},
+      {" b: list", "no drive B:"},
+      {" frobnicate", "usage"},
+  };
+  for (const auto& [arguments, message] : failures) {
+    const Outcome outcome = Run(drive_ + arguments);
+    EXPECT_NE(outcome.status, 0) << arguments;
+    EXPECT_NE(outcome.output.find(message), std::string::npos) << arguments << ": " << outcome.output;
+  }
+}
+
+TEST_F(ToolsTest, DosRunsOneLineOrAScriptOnPipes) {
+  Run(drive_ + " insert MONDAY");
+  testing::WriteHostFile(home() / "C" / "quelmarc.dat", "a:,ASK\r\n");
+  const Outcome copy = Run(dos_ + " /C copy c:\\quelmarc.dat a:");
+  EXPECT_EQ(copy.status, 0);
+  EXPECT_NE(copy.output.find("1 file(s) copied"), std::string::npos);
+  EXPECT_TRUE(fs::exists(home() / "A" / "MONDAY" / "files" / "QUELMARC.DAT"));
+
+  const Outcome session = Run(dos_, "a:\ndir\ndel *.*\ny\ndate\n12-24-26\ndate\n\nexit\n");
+  EXPECT_EQ(session.status, 0);
+  EXPECT_NE(session.output.find("A:\\>dir"), std::string::npos) << session.output;
+  EXPECT_NE(session.output.find("QUELMARC DAT"), std::string::npos);
+  EXPECT_NE(session.output.find("Are you sure (Y/N)?"), std::string::npos);
+  EXPECT_NE(session.output.find("Current date is Thu 12-24-2026"), std::string::npos);
+  EXPECT_FALSE(fs::exists(home() / "A" / "MONDAY" / "files" / "QUELMARC.DAT"));
+
+  const Outcome ended = Run(dos_, "echo no exit\n");  // the end of the input ends it as well
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_NE(ended.output.find("no exit"), std::string::npos);
+}
+
+TEST_F(ToolsTest, DosRefusesABadSettingBeforeItStarts) {
+  const Outcome outcome = Run("QUELM_DRIVE_D=/no/such/folder " + dos_ + " /C dir");
+  EXPECT_NE(outcome.status, 0);
+  EXPECT_NE(outcome.output.find("QUELM_DRIVE_D"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace platform
