@@ -3,8 +3,8 @@
 # resizing, the F12 panel, and that the terminal is restored however the probe ends.
 set -uo pipefail
 
-PROBE=$(realpath "$1")
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
+PROBE=$(realpath "$1")
 
 SOCKET="quelm-terminal-test-$$"
 WORK=$(mktemp -d)
