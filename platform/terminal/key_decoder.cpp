@@ -109,7 +109,13 @@ KeyDecoder::Step KeyDecoder::DecodeEscape() const {
 std::size_t KeyDecoder::SequenceLength(std::size_t* malformed_at) const {
   if (pending_.size() < 2) return 0;
   const char kind = pending_[1];
-  if (kind == 'O') return pending_.size() >= 3 ? 3 : 0;
+  if (kind == 'O') {
+    if (pending_.size() < 3) return 0;
+    const unsigned char last = static_cast<unsigned char>(pending_[2]);
+    if (last > ' ' && last < 0x7f) return 3;
+    *malformed_at = 2;
+    return 0;
+  }
   if (kind != '[') return 2;  // Esc and one character: an Alt key
   std::size_t i = 2;
   if (pending_.size() > 2 && pending_[2] == '[') return pending_.size() >= 4 ? 4 : 0;

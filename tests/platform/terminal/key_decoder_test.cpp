@@ -71,6 +71,7 @@ TEST(KeyDecoder, DropsUnknownAndBrokenSequencesWhole) {
       {"\x1b[1;5A", {}},                       // a modified arrow the program has no code for
       {"\x1bxq", {"q"}},                        // Alt+x
       {"\x1bOZ", {}},
+      {"\x1bO\x1b[A", {Extended(keys::kUp)}},  // Alt+O, then a whole Up
       {"\x1b[M" "abc", {"a", "b", "c"}},        // the final byte ends it
       {"\x1b[12\x01z", {"\x01", "z"}},          // cut by a control byte
       {"\x1b[" + std::string(40, '1') + "~z", {"z"}},  // beyond any key's length
