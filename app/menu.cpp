@@ -20,6 +20,9 @@ constexpr int kHintRow = 17;
 constexpr int kHintColumn = 19;
 constexpr int kMainHelpTopic = 1;
 
+const ui::WindowSpec kStatusBox{
+    .left = 3, .top = 21, .right = 17, .bottom = 21, .style = 1, .foreground = 15, .background = 5};
+
 // Prints the current menu's item on MenuRow in these colours, which stay set.
 void PrintItem(Program& p, int foreground, int background) {
   ProgramState& s = p.state;
@@ -96,14 +99,7 @@ void DrawStatusBox(Program& p) {
   NormaliseFloppyDrive(p);
   p.console.SetColor(15, 5);
   ui::WindowSpec& w = p.state.WindowSpec;
-  w.left = 3;
-  w.top = 21;
-  w.right = 17;
-  w.bottom = 21;
-  w.title.clear();
-  w.foreground = 15;
-  w.background = 5;
-  w.style = 1;
+  ui::ShapeWindow(w, kStatusBox);
   w.mode = 1;
   ui::FramedWindow(p.console, w);
   p.console.Locate(21, 4);

@@ -13,6 +13,12 @@ constexpr int kLogoColumn = 18;
 constexpr int kHelpColumn = 12;
 constexpr int kHelpPage = 2;
 
+const ui::WindowSpec kMainWindow{.left = 17, .top = 8, .right = 63, .bottom = 16,
+                                 .title = " Daily Floppy Backup ", .style = 1, .foreground = 0,
+                                 .background = 3};
+const ui::WindowSpec kHelpWindow{
+    .left = 10, .top = 4, .right = 70, .bottom = 20, .style = 1, .foreground = 15, .background = 0};
+
 void DrawDots(ui::Console& console) {
   for (int column = 2; column <= 78; column += 4) {
     for (int row = 2; row <= 24; row += 2) {
@@ -45,29 +51,14 @@ void DrawCredits(Program& p) {
 // The window of the main screen; page and mode stay as the caller set them.
 void DrawMainWindow(Program& p) {
   p.console.SetColor(0, 3);
-  ui::WindowSpec& w = p.state.WindowSpec;
-  w.left = 17;
-  w.top = 8;
-  w.right = 63;
-  w.bottom = 16;
-  w.title = " Daily Floppy Backup ";
-  w.foreground = 0;
-  w.background = 3;
-  w.style = 1;
-  ui::FramedWindow(p.console, w);
+  ui::ShapeWindow(p.state.WindowSpec, kMainWindow);
+  ui::FramedWindow(p.console, p.state.WindowSpec);
 }
 
 void DrawHelpWindow(Program& p) {
   ui::WindowSpec& w = p.state.WindowSpec;
-  w.left = 10;
-  w.top = 4;
-  w.right = 70;
-  w.bottom = 20;
-  w.title.clear();
-  w.foreground = 15;
-  w.background = 0;
+  ui::ShapeWindow(w, kHelpWindow);
   w.page = kHelpPage;
-  w.style = 1;
   w.mode = 1;
   ui::FramedWindow(p.console, w);
 }

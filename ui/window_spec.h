@@ -12,4 +12,12 @@ struct WindowSpec {
   int style = 0, mode = 0, foreground = 0, background = 0, page = 0;
 };
 
+// Gives `spec` the rectangle, title, style and colours of `shape`; its page and mode stay.
+inline void ShapeWindow(WindowSpec& spec, const WindowSpec& shape) {
+  const int page = spec.page, mode = spec.mode;
+  spec = shape;
+  spec.page = page;
+  spec.mode = mode;
+}
+
 }  // namespace ui

@@ -6,41 +6,23 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include "app/replay/key_script.h"
 #include "app/replay/replay_run.h"
 #include "platform/machine/machine.h"
+#include "temp_home.h"
 
 namespace apptest {
 
-class ReplayTest : public ::testing::Test {
+class ReplayTest : public ::testing::Test, protected TempHome {
  protected:
-  ReplayTest() {
-    static int serial = 0;
-    home = std::filesystem::temp_directory_path() /
-           ("quelm-replay-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home / "C");
-    environment["QUELM_HOME"] = home.string();
-    environment["QUELM_CLOCK"] = "2026-12-21T09:30:00";
-  }
-  ~ReplayTest() override { std::filesystem::remove_all(home); }
-
   int Run(const std::string& script) {
-    const auto settings = platform::SettingsFromEnvironment(
-        [this](std::string_view name) -> std::optional<std::string> {
-          const auto it = environment.find(std::string(name));
-          if (it == environment.end()) return std::nullopt;
-          return it->second;
-        });
     errors.str("");
-    return app::replay::RunReplay(settings, app::replay::ParseKeyScript(script), out(), errors);
+    return app::replay::RunReplay(Settings(), app::replay::ParseKeyScript(script), out(), errors);
   }
 
   std::filesystem::path out() const { return home / "out"; }
@@ -95,8 +77,6 @@ class ReplayTest : public ::testing::Test {
     return text;
   }
 
-  std::filesystem::path home;
-  std::map<std::string, std::string> environment;
   std::ostringstream errors;
 };
 
