@@ -12,9 +12,10 @@ constexpr std::size_t kLongestLine = 124;
 CommandShell::CommandShell(platform::Machine& machine) : machine_(machine) {}
 
 void CommandShell::RunCommand(const std::string& command_line) {
+  // Told first, so that a log shows the line that is refused as well.
+  if (observer_) observer_(command_line);
   if (command_line.size() > kLongestLine)
     throw platform::RunTimeError(platform::rterr::kIllegalFunctionCall, command_line);
-  if (observer_) observer_(command_line);
   if (command_line.empty())
     machine_.RunInteractive();
   else

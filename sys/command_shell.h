@@ -17,7 +17,7 @@ class CommandShell {
   // At most 124 characters; a longer line raises run-time error 5 before anything runs. An
   // empty line starts the interpreter for interactive use.
   void RunCommand(const std::string& command_line);
-  // Told every command line before it runs.
+  // Told every command line before it runs (a refused one too).
   void SetObserver(std::function<void(std::string_view command_line)> observer);
   // The interpreter's name as the environment's COMSPEC gives it ("\COMMAND.COM" without one).
   // It only names the machine's own interpreter; no other program is ever started in its place.
