@@ -31,19 +31,20 @@ constexpr char kShadeCharacter = '\xB0';
 struct PanelBand {
   int top, bottom, foreground, background;
 };
-// Drawn by EditScreen, and blanked again by ClearEditArea from row 9 on.
+// The panel as EditScreen draws it.
 constexpr std::array<PanelBand, 3> kEditScreenBands{{
     {8, 11, 15, 1},   // archive line and field rows
     {12, 12, 0, 3},   // message bar
     {13, 23, 0, 15},  // prompts
 }};
+// As ClearEditArea leaves it: the archive line kept, the message bar in bright white.
 constexpr std::array<PanelBand, 3> kClearedBands{{
     {9, 11, 15, 1},
     {12, 12, 15, 3},
     {13, 23, 0, 15},
 }};
 
-enum class Item { kAdd = 1, kChange = 2, kDelete = 3, kQuit = 4 };
+constexpr int kQuitItem = 4;
 
 void BlankBands(app::Program& program, std::span<const PanelBand> bands) {
   auto& console = program.console;
@@ -104,7 +105,6 @@ int ChooseArchive(app::Program& program, std::string_view which, std::string_vie
   auto& state = program.state;
   ui::PrintCentered(program.console, which, 14);
   EscHint(program);
-  state.DoneFlag = 0;
   ArchiveBrowse browse;
   for (;;) {
     ArchiveBrowser(program, browse);
@@ -121,7 +121,6 @@ void EndAction(app::Program& program) {
 
 void DeleteChosen(app::Program& program, int slot) {
   RemoveArchive(program.state, slot);
-  program.state.DoneFlag = 1;
   program.state.ChangesMade = true;
   BlankArchiveLine(program);
   ClearEditArea(program);
@@ -129,21 +128,12 @@ void DeleteChosen(app::Program& program, int slot) {
   WaitKey(program);
 }
 
-void RunAction(app::Program& program, Item item) {
+// The actions of items 1 to 3, each run on a freshly drawn edit screen.
+void RunAction(app::Program& program, int item) {
+  using Action = void (*)(app::Program&);
+  static constexpr std::array<Action, 3> kActions{AddArchive, ChangeArchive, DeleteArchive};
   EditScreen(program);
-  switch (item) {
-    case Item::kAdd:
-      AddArchive(program);
-      break;
-    case Item::kChange:
-      ChangeArchive(program);
-      break;
-    case Item::kDelete:
-      DeleteArchive(program);
-      break;
-    case Item::kQuit:
-      break;
-  }
+  kActions[item - 1](program);
 }
 
 void DrawArchiveMenu(app::Program& program) {
@@ -169,12 +159,11 @@ void EditArchivesMenu(app::Program& program) {
     } else if (key == keys::kEsc) {
       return;
     } else if (key == keys::kEnter) {
-      const auto item = static_cast<Item>(state.MenuRow);
-      if (item == Item::kQuit) {
+      if (state.MenuRow == kQuitItem) {
         state.DoneFlag = 1;
         return;
       }
-      RunAction(program, item);
+      RunAction(program, state.MenuRow);
     }
   }
 }

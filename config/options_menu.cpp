@@ -90,11 +90,7 @@ void DrawMenuItems(app::Program& program, const std::vector<std::string>& labels
   auto& console = program.console;
   auto& state = program.state;
   for (std::size_t k = 0; k < labels.size(); ++k) {
-    if (k == 0) {
-      console.SetColor(0, 7);
-    } else {
-      console.SetColor(0, 3);
-    }
+    console.SetColor(0, k == 0 ? 7 : 3);  // item 1 highlighted
     console.Locate(kFirstMenuRow + static_cast<int>(k), kMenuColumn);
     console.PrintLine(labels[k]);
   }

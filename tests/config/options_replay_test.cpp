@@ -610,8 +610,8 @@ TEST_F(AddArchiveReplay, ADriveTheMachineLacksIsNotCheckedOnC) {
 
 TEST_F(AddArchiveReplay, TypedPathsNeverLeaveTheDrive) {
   // The host folder above C: holds D/DATA, which no path on C: may reach.
-  for (const char* typed :
-       {"..\\D\\DATA", "..\\..\\..\\..\\tmp", "*", "DA?A", "C:\\WORK", "ABCDEFGHIJKLMNOPQRST"}) {
+  for (const char* typed : {"..\\D\\DATA", "..\\..\\..\\..\\tmp", "*", "DA?A", "C:\\WORK",
+                            "|<>;=+[]Ä:..\\..\\end", "ABCDEFGHIJKLMNOPQRST"}) {
     const Replayed run = Replay(std::string(kToEditArchives) + "Enter c \"" + typed +
                                 "\" Enter {snap checked} Esc" + kQuitAll);
     ASSERT_EQ(run.status, 0) << typed;
@@ -631,6 +631,17 @@ TEST_F(AddArchiveReplay, CommasAndLeadingQuotesCannotBreakTheControlFile) {
   EXPECT_EQ(run.Count("tone 1000 2"), 3);
   const std::string file = ControlFile();
   EXPECT_EQ(file, "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\nc:\\WORK\\*.*X, AB\r\n");
+}
+
+TEST_F(AddArchiveReplay, AnyOtherCharactersAreStoredAsTyped) {
+  const Replayed run = Replay(std::string(kToEditArchives) +
+                              "Enter c \"WORK\" Enter \"?*|<>;=+[]Ä.~!@$%^&(\" Enter "
+                              "\"~!@$\" Enter {snap confirm} Enter Space" +
+                              kQuitAll);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.Snap("confirm").Text(8, 17, 33), U"c:\\WORK\\?*|<>;=+[]Ä.~!@$%^&( ~!@$");
+  EXPECT_EQ(ControlFile(),
+            "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\nc:\\WORK\\?*|<>;=+[]\x8E.~!@$%^&(,~!@$\r\n");
 }
 
 TEST_F(AddArchiveReplay, AFullTableSaysSoAndAddsNothing) {
