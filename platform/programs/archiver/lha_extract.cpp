@@ -32,7 +32,7 @@ class Extractor {
     const std::string display = DisplayPath(info.path);
     if (file) {
       const std::string name = names_.Next(StoredFileName(info.path));
-      if (!wanted_.empty() && name != wanted_ && dos::UpperCase(StoredFileName(info.path)) != wanted_) return true;
+      if (!wanted_.empty() && name != wanted_) return true;
       found_ = true;
     } else if (!wanted_.empty()) {
       if (info.link) links_.push_back(info.path);

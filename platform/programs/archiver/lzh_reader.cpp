@@ -3,6 +3,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -11,6 +13,47 @@
 #include "platform/programs/archiver/lzh_header.h"
 
 namespace platform::programs {
+
+namespace {
+
+// libarchive converts stored names to the locale's character set and gives up on a name it
+// cannot convert. Names are read as ISO-8859-1 into UTF-8, which always succeeds, under a
+// UTF-8 locale of this thread only, and turned back into the stored bytes.
+class Utf8Locale {
+ public:
+  Utf8Locale() {
+    static const locale_t utf8 = [] {
+      locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+      return made != nullptr ? made : newlocale(LC_CTYPE_MASK, "en_US.UTF-8", nullptr);
+    }();
+    if (utf8 != nullptr) previous_ = uselocale(utf8);
+  }
+  ~Utf8Locale() {
+    if (previous_ != nullptr) uselocale(previous_);
+  }
+  Utf8Locale(const Utf8Locale&) = delete;
+  Utf8Locale& operator=(const Utf8Locale&) = delete;
+
+ private:
+  locale_t previous_ = nullptr;
+};
+
+// UTF-8 of ISO-8859-1 text back to its bytes.
+std::string Latin1Bytes(const char* utf8) {
+  std::string out;
+  for (const char* p = utf8; *p != '\0'; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if ((c & 0xE0) == 0xC0 && p[1] != '\0') {
+      out.push_back(static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(p[1]) & 0x3F)));
+      ++p;
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+}  // namespace
 
 std::size_t MemorySource::ReadAt(std::uint64_t offset, std::span<char> buffer) {
   if (offset >= bytes_.size()) return 0;
@@ -48,8 +91,10 @@ struct LzhReader::Adapter {
 
 LzhReader::LzhReader(ByteSource& source)
     : source_(source), adapter_(std::make_unique<Adapter>(Adapter{source})) {
+  Utf8Locale locale;
   archive_ = archive_read_new();
   archive_read_support_format_lha(archive_);
+  archive_read_set_format_option(archive_, "lha", "hdrcharset", "ISO-8859-1");
   archive_read_set_read_callback(archive_, &Adapter::Read);
   archive_read_set_skip_callback(archive_, &Adapter::Skip);
   archive_read_set_callback_data(archive_, adapter_.get());
@@ -64,6 +109,7 @@ void LzhReader::Fail(const std::string& what) {
 }
 
 bool LzhReader::Next(MemberInfo& info) {
+  Utf8Locale locale;
   archive_entry* entry = nullptr;
   const int result = archive_read_next_header(archive_, &entry);
   if (result == ARCHIVE_EOF) {
@@ -73,7 +119,7 @@ bool LzhReader::Next(MemberInfo& info) {
   if (result != ARCHIVE_OK) Fail("");
   info = {};
   const char* path = archive_entry_pathname(entry);
-  info.path = path != nullptr ? path : "";
+  info.path = path != nullptr ? Latin1Bytes(path) : "";
   const auto type = archive_entry_filetype(entry);
   info.directory = type == AE_IFDIR;
   info.link = type == AE_IFLNK || archive_entry_symlink(entry) != nullptr;
@@ -96,6 +142,7 @@ bool LzhReader::Next(MemberInfo& info) {
 }
 
 std::size_t LzhReader::Read(std::span<char> buffer) {
+  Utf8Locale locale;
   const la_ssize_t n = archive_read_data(archive_, buffer.data(), buffer.size());
   if (n < 0) Fail("");
   const auto got = static_cast<std::size_t>(n);

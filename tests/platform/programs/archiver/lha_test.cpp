@@ -1,0 +1,353 @@
+// lha a /x, lha l and lha e /x on the machine: round trips, the peer LZH tools, listings read
+// at their columns, hostile archives and the questions before a file is replaced.
+#include <cstdio>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "platform/programs/archiver/crc.h"
+#include "platform/programs/archiver/lh5_encoder.h"
+#include "platform/programs/archiver/lzh_header.h"
+#include "tests/platform/programs/archiver/machine_fixture.h"
+
+namespace platform::programs {
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;  // path under C:\data, bytes
+
+// Runs a host command and returns its output, stdout and stderr together; `ok` its status.
+std::string Capture(const std::string& command, bool& ok) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  char buffer[4096];
+  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  ok = pclose(pipe) == 0;
+  return out;
+}
+
+// "data\\sub\\F.TXT" as a path under C:'s host folder.
+std::string HostPath(std::string dos_path) {
+  for (char& c : dos_path) {
+    if (c == '\\') c = '/';
+  }
+  return dos_path;
+}
+
+struct RoundTripCase {
+  const char* name;
+  Files (*files)();
+};
+
+class LhaRoundTrip : public ArchiverMachine, public testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(LhaRoundTrip, SameBytesAndTimesThroughLhaAndThePeers) {
+  const Files files = GetParam().files();
+  std::int64_t stamp = 1766300000;
+  for (const auto& [path, bytes] : files) Write(C("data/" + path), bytes, stamp += 2);
+  Run("lha a /x ROUND c:\\data\\*.*");
+  const fs::path archive = C("ROUND.LZH");
+  ASSERT_TRUE(fs::exists(archive)) << Screen();
+
+  struct Peer {
+    std::string list, test, extract;
+  };
+  const std::string a = "'" + archive.string() + "'";
+  const std::vector<Peer> peers = {
+      {"lhasa l " + a, "lhasa t " + a, "lhasa x " + a},
+      {"7z l " + a, "7z t " + a, "7z x -y " + a},
+      {"bsdtar tvf " + a, "bsdtar tf " + a, "bsdtar xf " + a},
+  };
+  for (const Peer& peer : peers) {
+    bool ok = false;
+    for (const std::string& command : {peer.list, peer.test}) {
+      const std::string out = Capture(command, ok);
+      EXPECT_TRUE(ok) << command << "\n" << out;
+      EXPECT_EQ(out.find("arning"), std::string::npos) << command << "\n" << out;
+    }
+    const fs::path into = home_ / "peer";
+    fs::create_directories(into);
+    const std::string out = Capture("cd '" + into.string() + "' && " + peer.extract, ok);
+    EXPECT_TRUE(ok) << peer.extract << "\n" << out;
+    for (const auto& [path, bytes] : files) EXPECT_EQ(Read(into / "data" / path), bytes) << peer.extract << " " << path;
+    fs::remove_all(into);
+  }
+
+  fs::remove_all(C("data"));
+  Run("lha e /x ROUND");
+  stamp = 1766300000;
+  for (const auto& [path, bytes] : files) {
+    EXPECT_EQ(Read(C("data/" + path)), bytes) << path;
+    EXPECT_EQ(UnixTime(C("data/" + path)), stamp += 2) << path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LhaRoundTrip,
+    testing::Values(
+        RoundTripCase{"SmallSizes",
+                      [] {
+                        return Files{{"EMPTY.TXT", ""},
+                                     {"ONE.TXT", "1"},
+                                     {"T4095.TXT", samples::Text(4095)},
+                                     {"T4096.TXT", samples::Text(4096)},
+                                     {"R4097.BIN", samples::Random(4097, 3)}};
+                      }},
+        RoundTripCase{"OneMiBRandomAndText",
+                      [] {
+                        return Files{{"RANDOM.BIN", samples::Random(1 << 20, 4)}, {"TEXT.TXT", samples::Text(1 << 20)}};
+                      }},
+        RoundTripCase{"EightMiBMixed", [] { return Files{{"MIXED.DAT", samples::Mixed(8 << 20)}}; }},
+        RoundTripCase{"DeepFolders",
+                      [] {
+                        return Files{{"a/b/c/d/e/f/g/h/i/j/DEEP.TXT", samples::Text(5000)},
+                                     {"a/b/SIDE.TXT", "side"},
+                                     {"a/TOP.TXT", "top"}};
+                      }},
+        RoundTripCase{"LongAndNonAsciiNames",
+                      [] {
+                        return Files{{"R\xC3\xA9sum\xC3\xA9 of the year.txt", samples::Text(3000)},
+                                     {"Sch\xC3\xB6ne Gr\xC3\xBC\xC3\x9F" "e/na\xC3\xAFve caf\xC3\xA9.doc", "caf\xC3\xA9"},
+                                     {"My Documents/a rather long file name.text", samples::Random(777, 5)}};
+                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ArchiverMachine, ArchivesOfJlhaAreExtracted) {
+  const std::string text = samples::Text(40000);
+  const std::string random = samples::Random(30000, 9);
+  Write(home_ / "src/TEXT.TXT", text);
+  Write(home_ / "src/RANDOM.BIN", random);
+  for (const char* level : {"0", "1", "2"}) {
+    for (const char* method : {"5", "6", "7"}) {
+      const std::string name = std::string("J") + level + method;
+      ASSERT_TRUE(Host("cd '" + (home_ / "src").string() + "' && jlha a" + level + "o" + method + " '" +
+                       C(name + ".LZH").string() + "' TEXT.TXT RANDOM.BIN"));
+      fs::create_directories(C(name));
+      Run("cd \\" + name);
+      Run("lha e /x ..\\" + name);
+      Run("cd \\");
+      EXPECT_EQ(Read(C(name + "/TEXT.TXT")), text) << name << Screen();
+      EXPECT_EQ(Read(C(name + "/RANDOM.BIN")), random) << name;
+    }
+  }
+}
+
+// The listing's "+" lines: the name in columns 3 to 14, as the restore reads it, and the
+// stored path at the end of the line.
+std::vector<std::pair<std::string, std::string>> Listed(const std::string& listing) {
+  std::vector<std::pair<std::string, std::string>> members;
+  std::size_t at = 0;
+  while (at < listing.size()) {
+    std::size_t end = listing.find('\n', at);
+    if (end == std::string::npos) end = listing.size();
+    std::string line = listing.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '+') members.emplace_back(line.substr(2, 12), line.substr(line.rfind("  ") + 2));
+    at = end + 1;
+  }
+  return members;
+}
+
+TEST_F(ArchiverMachine, ListingColumnsNameEveryMemberAndEachExtractsAlone) {
+  const std::map<std::string, std::string> files = {{"data\\README.TXT", "top readme"},
+                                                    {"data\\sub\\README.TXT", "sub readme"},
+                                                    {"data\\A long name.text", "long"},
+                                                    {"data\\short.c", "int main;"}};
+  for (const auto& [path, bytes] : files) Write(C(HostPath(path)), bytes);
+  Run("lha a /x WORK c:\\data\\*.*");
+  Run("lha l WORK > dir.lst");
+  const auto listed = Listed(Read(C("dir.lst")));
+  ASSERT_EQ(listed.size(), files.size()) << Read(C("dir.lst"));
+  std::set<std::string> names;
+  for (const auto& [name, path] : listed) {
+    names.insert(name);
+    EXPECT_TRUE(files.count(path)) << path;
+  }
+  EXPECT_EQ(names.size(), files.size()) << "each member has a name of its own";
+  EXPECT_TRUE(names.count("ALONGN~1.TEX") && names.count("SHORT.C     ") && names.count("README.TXT  ") &&
+              names.count("README~1.TXT"));
+  EXPECT_EQ(Read(C("dir.lst")).find(','), std::string::npos) << "the restore splits listing lines at commas";
+
+  fs::remove_all(C("data"));
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    Run("lha e /x WORK " + listed[i].first);
+    EXPECT_EQ(Read(C(HostPath(listed[i].second))), files.at(listed[i].second)) << listed[i].first;
+    std::size_t count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(C("data"))) count += entry.is_regular_file();
+    EXPECT_EQ(count, i + 1) << "only the named member is written";
+  }
+  Run("lha e /x WORK NOSUCH.TXT");
+  EXPECT_NE(Screen().find("NOSUCH.TXT: not found"), std::string::npos) << Screen();
+}
+
+TEST_F(ArchiverMachine, AddingToAnArchiveReplacesMembersOfTheSamePath) {
+  Write(C("data/KEEP.TXT"), "kept");
+  Write(C("data/CHANGE.TXT"), "old");
+  Run("lha a /x WORK c:\\data\\*.*");
+  Write(C("data/CHANGE.TXT"), "new contents");
+  Write(C("other/EXTRA.TXT"), "extra");
+  Run("lha a /x WORK c:\\data\\CHANGE.TXT");
+  Run("lha a /x WORK c:\\other\\*.*");
+  Run("lha l WORK > dir.lst");
+  EXPECT_EQ(Listed(Read(C("dir.lst"))).size(), 3u);
+  fs::remove_all(C("data"));
+  fs::remove_all(C("other"));
+  Run("lha e /x WORK");
+  EXPECT_EQ(Read(C("data/KEEP.TXT")), "kept");
+  EXPECT_EQ(Read(C("data/CHANGE.TXT")), "new contents");
+  EXPECT_EQ(Read(C("other/EXTRA.TXT")), "extra");
+  EXPECT_FALSE(fs::exists(C("LHA$$$.TMP")));
+}
+
+TEST_F(ArchiverMachine, ExistingFilesAreReplacedOnlyWhenTheUserSaysSo) {
+  for (const char* name : {"ONE.TXT", "TWO.TXT", "THREE.TXT"}) Write(C(std::string("data/") + name), name);
+  Run("lha a /x WORK c:\\data\\*.*");
+  auto scribble = [&] {
+    for (const char* name : {"ONE.TXT", "TWO.TXT", "THREE.TXT"}) Write(C(std::string("data/") + name), "changed");
+  };
+  // Answers each question by the file it names; an unexpected key comes first and is ignored.
+  std::map<std::string, std::deque<std::string>> answers;
+  std::vector<std::string> asked;
+  OnKey([&] {
+    const std::string screen = Screen();
+    const std::size_t question = screen.rfind(" exists. Overwrite? [Y/N/A]");
+    ASSERT_NE(question, std::string::npos);
+    const std::size_t start = screen.rfind('\n', question) + 1;
+    const std::string file = screen.substr(start, question - start);
+    if (asked.empty() || asked.back() != file) asked.push_back(file);
+    keys_.push_back(answers[file].front());
+    answers[file].pop_front();
+  });
+  scribble();
+  answers = {{"data\\ONE.TXT", {"x", "n"}}, {"data\\TWO.TXT", {"Y"}}, {"data\\THREE.TXT", {"N"}}};
+  Run("lha e /x WORK");
+  EXPECT_EQ(asked.size(), 3u);
+  EXPECT_EQ(Read(C("data/ONE.TXT")), "changed");
+  EXPECT_EQ(Read(C("data/TWO.TXT")), "TWO.TXT");
+  EXPECT_EQ(Read(C("data/THREE.TXT")), "changed");
+  scribble();
+  asked.clear();
+  answers = {{"data\\ONE.TXT", {"a"}}, {"data\\TWO.TXT", {"a"}}, {"data\\THREE.TXT", {"a"}}};
+  Run("lha e /x WORK");
+  EXPECT_EQ(asked.size(), 1u) << "A answers the questions that follow";
+  EXPECT_EQ(Read(C("data/ONE.TXT")), "ONE.TXT");
+  EXPECT_EQ(Read(C("data/THREE.TXT")), "THREE.TXT");
+}
+
+// A level-2 member written by hand, for archives no honest archiver makes.
+std::string Member(const std::vector<std::string>& path, const std::string& data, std::string extra = {}) {
+  MemberHeader header;
+  header.method = "-lh0-";
+  header.path = path;
+  header.packed_size = static_cast<std::uint32_t>(data.size());
+  header.original_size = header.packed_size;
+  header.crc = Crc16(0, Bytes(data.data(), data.size()));
+  header.unix_time = 1766300000;
+  std::string bytes = EncodeLevel2(header);
+  if (!extra.empty()) {
+    // Inserted before the closing size word; the header CRC is left as it was, so only
+    // readers that skip the check would take it: patch size and CRC again.
+    bytes.insert(bytes.size() - 2, extra);
+    bytes[0] = static_cast<char>(bytes.size());
+    bytes[1] = static_cast<char>(bytes.size() >> 8);
+    bytes[27] = bytes[28] = 0;
+    const std::uint16_t crc = Crc16(0, Bytes(bytes.data(), bytes.size()));
+    bytes[27] = static_cast<char>(crc);
+    bytes[28] = static_cast<char>(crc >> 8);
+  }
+  return bytes + data;
+}
+
+// A Unix symbolic link member: mode 0120777 and the name "link|target".
+std::string LinkMember(const std::string& name, const std::string& target) {
+  const std::string mode_header = std::string("\x05\x00\x50\xFF\xA1", 5);
+  return Member({name + "|" + target}, "", mode_header);
+}
+
+TEST_F(ArchiverMachine, HostileArchivesWriteNothingOutsideTheCurrentDirectory) {
+  const std::string archive = Member({"..", "UP.TXT"}, "up") + Member({"", "ABS.TXT"}, "abs") +
+                              Member({"C:", "DRIVE.TXT"}, "drive") + LinkMember("OUT", "/tmp") +
+                              Member({"OUT", "EVIL.TXT"}, "evil") + Member({"GOOD.TXT"}, "good") +
+                              std::string(1, kEndOfArchive);
+  Write(C("EVIL.LZH"), archive);
+  fs::create_directories(C("work"));
+  Run("cd \\work");
+  Run("lha e /x \\EVIL");
+  EXPECT_EQ(Read(C("work/GOOD.TXT")), "good");
+  for (const char* name : {"UP.TXT", "ABS.TXT", "DRIVE.TXT", "work/DRIVE.TXT", "work/OUT", "work/OUT/EVIL.TXT"}) {
+    EXPECT_FALSE(fs::exists(C(name))) << name;
+  }
+  EXPECT_FALSE(fs::exists(home_ / "UP.TXT"));
+  EXPECT_FALSE(fs::exists("/tmp/EVIL.TXT"));
+  const std::string screen = Screen();
+  for (const char* refusal : {"..\\UP.TXT: unsafe path", "\\ABS.TXT: unsafe path", "C:\\DRIVE.TXT: unsafe path",
+                              "OUT\\EVIL.TXT: unsafe path"}) {
+    EXPECT_NE(screen.find(refusal), std::string::npos) << refusal << "\n" << screen;
+  }
+}
+
+TEST_F(ArchiverMachine, DamagedOrTruncatedArchivesLeaveNoCompleteLookingFile) {
+  const std::string text = samples::Text(200000);
+  MemberHeader header;
+  header.path = {"BIG.TXT"};
+  const std::string packed = CompressLh5(Bytes(text.data(), text.size())).Finish();
+  header.packed_size = static_cast<std::uint32_t>(packed.size());
+  header.original_size = static_cast<std::uint32_t>(text.size());
+  header.crc = Crc16(0, Bytes(text.data(), text.size()));
+  const std::string good = EncodeLevel2(header) + packed + Member({"AFTER.TXT"}, "after") + std::string(1, kEndOfArchive);
+  std::string flipped = good;
+  flipped[good.size() / 3] ^= 0x01;
+  std::string bad_crc = Member({"BIG.TXT"}, text) + std::string(1, kEndOfArchive);
+  bad_crc[bad_crc.size() - 100] ^= 0x40;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"flipped", flipped}, {"stored with a bad CRC", bad_crc}, {"truncated", good.substr(0, good.size() / 2)}};
+  for (const auto& [what, bytes] : cases) {
+    Write(C("BAD.LZH"), bytes);
+    Write(C("BIG.TXT"), "the living file");
+    Keys({"y"});
+    Run("lha e /x BAD");
+    EXPECT_EQ(Read(C("BIG.TXT")), "the living file") << what;
+    EXPECT_FALSE(fs::exists(C("LHA$$$.TMP"))) << what;
+    EXPECT_NE(Screen().find("BIG.TXT"), std::string::npos) << what << Screen();
+    keys_.clear();
+  }
+}
+
+TEST_F(ArchiverMachine, BadInputGivesAMessageAndNoArchive) {
+  Write(C("data/FILE.TXT"), "file");
+  Write(C("NOTLZH.LZH"), "This is plainly not an LZH archive, only some text.");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"lha a /x BAD c:\\nodir\\*.*", "Path not found"},
+      {"lha a /x BAD c:\\da*a\\*.*", "Invalid path"},
+      {"lha a /x BAD c:\\data\\..\\*.*", "Invalid path"},
+      {"lha a /x BAD c:\\data\\*.XYZ", "No files found"},
+      {"lha a /x BAD", "Invalid path"},
+      {"lha q BAD", "Usage"},
+      {"lha l NOTLZH", "not an LZH archive"},
+      {"lha e /x NOTLZH", "not an LZH archive"},
+      {"lha l MISSING", "File not found"},
+  };
+  for (const auto& [line, message] : cases) {
+    Run(line);
+    EXPECT_NE(Screen().find(message), std::string::npos) << line << "\n" << Screen();
+    EXPECT_FALSE(fs::exists(C("BAD.LZH"))) << line;
+  }
+  Run("lha a /x NOTLZH c:\\data\\*.*");
+  EXPECT_EQ(Read(C("NOTLZH.LZH")), "This is plainly not an LZH archive, only some text.");
+}
+
+TEST_F(ArchiverMachine, AFileOverFourGiBIsRefusedAndTheRestArchived) {
+  Write(C("data/SMALL.TXT"), "small");
+  {
+    std::ofstream(C("data/HUGE.BIN"), std::ios::binary);
+  }
+  fs::resize_file(C("data/HUGE.BIN"), (std::uint64_t{4} << 30) + 1);
+  Run("lha a /x WORK c:\\data\\*.*");
+  EXPECT_NE(Screen().find("HUGE.BIN is larger than 4 GiB"), std::string::npos) << Screen();
+  fs::remove_all(C("data"));
+  Run("lha e /x WORK");
+  EXPECT_EQ(Read(C("data/SMALL.TXT")), "small");
+  EXPECT_FALSE(fs::exists(C("data/HUGE.BIN")));
+}
+
+}  // namespace
+}  // namespace platform::programs

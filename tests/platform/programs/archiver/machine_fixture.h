@@ -1,0 +1,91 @@
+// A fresh machine in a temporary folder for the archiver's programs: drive C: a host folder,
+// drive A: a box of diskettes, the headless console with keys from a queue.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/machine/machine.h"
+#include "platform/replay/headless_console.h"
+#include "platform/replay/snapshot.h"
+#include "tests/platform/programs/archiver/samples.h"
+
+namespace platform::programs {
+
+namespace fs = std::filesystem;
+
+class ArchiverMachine : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quelm-lzh-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    home_ = pattern;
+    fs::create_directories(home_ / "C");
+    fs::create_directories(home_ / "A");
+    MachineSettings settings;
+    settings.home = home_;
+    settings.drives['C'] = {DriveSetting::Kind::kFolder, home_ / "C"};
+    settings.drives['A'] = {DriveSetting::Kind::kBox, home_ / "A"};
+    settings.clock = DateTime{2026, 12, 21, 10, 30, 0};
+    console_.SetKeySource([this]() -> std::optional<std::string> {
+      if (on_key_) on_key_();
+      if (keys_.empty()) return std::nullopt;
+      std::string key = keys_.front();
+      keys_.pop_front();
+      return key;
+    });
+    machine_ = std::make_unique<Machine>(settings, console_);
+  }
+
+  void TearDown() override {
+    machine_.reset();
+    fs::remove_all(home_);
+  }
+
+  void Run(const std::string& line) { machine_->RunInterpreterLine(line); }
+  void Keys(std::initializer_list<std::string> keys) { keys_.insert(keys_.end(), keys); }
+  // Called whenever a program waits for a key, before the key is given.
+  void OnKey(std::function<void()> action) { on_key_ = std::move(action); }
+  std::string Screen() const { return PageText(const_cast<HeadlessConsole&>(console_).screen().VisiblePage()); }
+
+  fs::path C(const std::string& relative = "") const { return relative.empty() ? home_ / "C" : home_ / "C" / relative; }
+  diskette::DisketteBox& Box() { return *machine_->Box('A'); }
+  fs::path DisketteFile(const std::string& label, const std::string& name) {
+    for (const auto& info : Box().List()) {
+      if (info.label == label) return Box().folder() / info.folder / "files" / name;
+    }
+    return {};
+  }
+
+  static void Write(const fs::path& path, const std::string& bytes, std::int64_t unix_time = 1766300000) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    struct utimbuf times{static_cast<time_t>(unix_time), static_cast<time_t>(unix_time)};
+    utime(path.c_str(), &times);
+  }
+  static std::string Read(const fs::path& path) { return samples::HostFile(path.string()); }
+  static std::int64_t UnixTime(const fs::path& path) {
+    struct stat info{};
+    ::stat(path.c_str(), &info);
+    return info.st_mtime;
+  }
+  // Runs a host command (a peer LZH tool); true when it exits with 0.
+  static bool Host(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+  fs::path home_;
+  HeadlessConsole console_;
+  std::deque<std::string> keys_;
+  std::function<void()> on_key_;
+  std::unique_ptr<Machine> machine_;
+};
+
+}  // namespace platform::programs
