@@ -32,6 +32,7 @@ enum Location {
   kWriteNew = 410,
   kCloseNew = 411,
   kReplaceOld = 412,
+  kLookForFile = 413,
 };
 
 std::string Trimmed(const std::string& text) {
@@ -88,7 +89,7 @@ void LoadControlFile(app::Program& p) {
   p.trap.Routine([&] {
     ToRootOfC(p);
     int exists = 0;
-    p.disk.FileExists(kControlFileHere, exists);
+    p.trap.Run(kLookForFile, [&] { p.disk.FileExists(kControlFileHere, exists); });
     if (exists == 0) CreateDefaultControlFile(p);
     const auto file =
         p.trap.Run(kOpenForReading, [&] { return p.files.Open(kControlFile, Mode::kInput); });
