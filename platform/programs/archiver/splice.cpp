@@ -74,7 +74,8 @@ class Joiner {
  private:
   // Which pieces of this archive the diskette holds instead, if any.
   std::string OtherPieces() {
-    const std::string pattern = std::string(1, drive_) + ":\\" + PieceName(first_.archive_name, 1).substr(0, 10) + "??";
+    const std::string first = PieceName(first_.archive_name, 1);
+    const std::string pattern = std::string(1, drive_) + ":\\" + first.substr(0, first.size() - 2) + "??";
     std::string found;
     for (const dos::DirEntry& entry : context_.dos.Find(pattern, 0)) found += (found.empty() ? "" : ", ") + entry.name;
     return found.empty() ? std::string() : " (it holds " + found + ")";
@@ -148,8 +149,8 @@ int RunSplice(shell::ProgramContext& context) {
         } else {
           Say(context, problem);
         }
-        if (!AskForDiskette(context, "Insert the diskette with " + PieceName(first->archive_name, number) +
-                                         " in drive " + std::string(1, drive) + ": and press any key (Esc to give up)...")) {
+        if (!AskForDiskette(context, "Insert diskette with " + PieceName(first->archive_name, number) + " in drive " +
+                                         std::string(1, drive) + ":, any key (Esc: give up)...")) {
           break;
         }
       }

@@ -1,0 +1,143 @@
+// slice and splice over the diskettes of the box.
+#include <functional>
+#include <vector>
+
+#include "tests/platform/programs/archiver/machine_fixture.h"
+
+namespace platform::programs {
+namespace {
+
+using diskette::DisketteType;
+
+class SliceMachine : public ArchiverMachine {
+ protected:
+  // An archive of about `size` bytes in C:\, made by lha from random (so stored) data.
+  std::string MakeArchive(std::size_t size) {
+    Write(C("data/BIG.BIN"), samples::Random(size, 11));
+    Run("lha a /x BIG c:\\data\\*.*");
+    return Read(C("BIG.LZH"));
+  }
+
+  void NewDiskettes(const std::string& prefix, int count, DisketteType type) {
+    for (int i = 1; i <= count; ++i) Box().Create(prefix + std::to_string(i), type);
+  }
+
+  // Each time a program waits for a key: the screen is kept, then the next step acts (as a
+  // hand at the drive would) and gives the key.
+  void Steps(std::vector<std::function<std::string()>> steps) {
+    steps_ = std::move(steps);
+    OnKey([this] {
+      screens_.push_back(Screen());
+      ASSERT_FALSE(steps_.empty()) << screens_.back();
+      keys_.push_back(steps_.front()());
+      steps_.erase(steps_.begin());
+    });
+  }
+  std::function<std::string()> Insert(const std::string& label, std::string key = " ") {
+    return [this, label, key] {
+      Box().Insert(label);
+      return key;
+    };
+  }
+
+  std::vector<std::function<std::string()>> steps_;
+  std::vector<std::string> screens_;
+};
+
+struct SliceCase {
+  const char* name;
+  DisketteType type;
+  std::size_t archive_size;
+  int pieces;
+};
+
+class SliceRoundTrip : public SliceMachine, public testing::WithParamInterface<SliceCase> {};
+
+TEST_P(SliceRoundTrip, PiecesOverTheDiskettesJoinToTheSameBytes) {
+  const SliceCase& c = GetParam();
+  const std::string archive = MakeArchive(c.archive_size);
+  NewDiskettes("S", c.pieces, c.type);
+  Box().Insert("S1");
+  std::vector<std::function<std::string()>> slicing;
+  for (int i = 2; i <= c.pieces; ++i) slicing.push_back(Insert("S" + std::to_string(i)));
+  Steps(slicing);
+  Run("slice BIG.LZH a:");
+  ASSERT_TRUE(steps_.empty()) << Screen();
+  ASSERT_EQ(screens_.size(), static_cast<std::size_t>(c.pieces - 1));
+  for (int i = 1; i <= c.pieces; ++i) {
+    if (i > 1) {
+      EXPECT_NE(screens_[i - 2].find("Insert diskette " + std::to_string(i) + " in drive A: and press any key..."),
+                std::string::npos);
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "BIG.L%02d", i);
+    EXPECT_TRUE(fs::exists(DisketteFile("S" + std::to_string(i), name))) << name;
+  }
+
+  fs::create_directories(C("rest"));
+  Run("cd \\rest");
+  Box().Insert("S1");
+  std::vector<std::function<std::string()>> joining;
+  for (int i = 2; i <= c.pieces; ++i) joining.push_back(Insert("S" + std::to_string(i)));
+  Steps(joining);
+  Run("a:splice a:");
+  EXPECT_TRUE(steps_.empty());
+  EXPECT_EQ(Read(C("rest/BIG.LZH")), archive) << Screen();
+  EXPECT_FALSE(fs::exists(C("rest/SPLICE.$$$")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, SliceRoundTrip,
+                         testing::Values(SliceCase{"Kb360", DisketteType::k360K, 800000, 3},
+                                         SliceCase{"Kb720", DisketteType::k720K, 1000000, 2},
+                                         SliceCase{"Mb144", DisketteType::k1440K, 2000000, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SliceMachine, WrongRepeatedMissingAndDamagedPiecesAreNamedAndRefused) {
+  const std::string archive = MakeArchive(1700000);
+  NewDiskettes("S", 3, DisketteType::k720K);
+  Box().Create("EMPTY", DisketteType::k720K);
+  Box().Insert("S1");
+  Steps({Insert("S2"), Insert("S3")});
+  Run("slice BIG.LZH a:");
+  ASSERT_TRUE(fs::exists(DisketteFile("S3", "BIG.L03")));
+  const fs::path second = DisketteFile("S2", "BIG.L02");
+  std::string damaged = Read(second);
+  damaged[damaged.size() / 2] ^= 0x01;
+  Write(second, damaged);
+
+  fs::create_directories(C("rest"));
+  Run("cd \\rest");
+  Box().Insert("S1");
+  screens_.clear();
+  Steps({Insert("S3"), Insert("S1"), Insert("EMPTY"), Insert("S2"), Insert("S2", "\x1b")});
+  Run("a:splice a:");
+  ASSERT_EQ(screens_.size(), 5u);
+  EXPECT_NE(screens_[1].find("BIG.L02 is not on this diskette (it holds BIG.L03)"), std::string::npos) << screens_[1];
+  EXPECT_NE(screens_[2].find("BIG.L02 is not on this diskette (it holds BIG.L01)"), std::string::npos) << screens_[2];
+  EXPECT_NE(screens_[3].find("BIG.L02 is not on this diskette  "), std::string::npos) << screens_[3];
+  EXPECT_NE(screens_[4].find("BIG.L02 is damaged"), std::string::npos) << screens_[4];
+  for (std::size_t i = 1; i < screens_.size(); ++i) {
+    EXPECT_NE(screens_[i].find("Insert diskette with BIG.L02 in drive A:, any key (Esc: give up)..."), std::string::npos) << screens_[i];
+  }
+  EXPECT_NE(Screen().find("Splice abandoned"), std::string::npos);
+  EXPECT_FALSE(fs::exists(C("rest/BIG.LZH")));
+  EXPECT_FALSE(fs::exists(C("rest/SPLICE.$$$")));
+}
+
+TEST_F(SliceMachine, BadCommandLinesAndAMissingFirstPiece) {
+  Box().Create("BLANK", DisketteType::k1440K);
+  Box().Insert("BLANK");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"slice", "Usage: slice NAME.LZH A:"},
+      {"slice NONE.LZH a:", "File not found"},
+      {"splice", "Usage: splice A:"},
+      {"a:splice a:", "No first piece (*.L01) on the diskette in drive A:"},
+  };
+  for (const auto& [line, message] : cases) {
+    Run(line);
+    EXPECT_NE(Screen().find(message), std::string::npos) << line << "\n" << Screen();
+  }
+}
+
+}  // namespace
+}  // namespace platform::programs
