@@ -12,6 +12,7 @@
 #include "platform/core/cp437.h"
 #include "platform/dos/dir_index.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/file_buffer.h"
 #include "platform/dos/host_time.h"
 #include "platform/dos/names.h"
 
@@ -36,7 +37,7 @@ struct Located {
 
 struct OpenFile {
   std::mutex mutex;
-  int fd = -1;  // -1: the nul device
+  std::unique_ptr<FileBuffer> io;  // none: the nul device
   char drive = 0;
   std::string identity;
   bool layout = false;
@@ -103,7 +104,10 @@ class HostDos final : public Dos {
 
   ~HostDos() override {
     for (auto& [handle, file] : handles_)
-      if (file->fd >= 0) ::close(file->fd);
+      if (file->io) {
+        file->io->Flush();
+        ::close(file->io->fd());
+      }
   }
 
   bool DriveExists(char letter) const override { return drives_.count(Upper(letter)) > 0; }
@@ -213,27 +217,24 @@ class HostDos final : public Dos {
     auto file = Get(handle);
     std::lock_guard lock(file->mutex);
     if (file->access == Access::kWrite) throw DosError(doserr::kAccessDenied, file->subject);
-    if (file->fd < 0) return 0;
-    std::size_t total = 0;
-    while (total < buffer.size()) {
-      const ssize_t got = ::read(file->fd, buffer.data() + total, buffer.size() - total);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw DosError(doserr::kAccessDenied, file->subject);
-      if (got == 0) break;
-      total += static_cast<std::size_t>(got);
-    }
-    return total;
+    if (!file->io) return 0;
+    bool ok = true;
+    const std::size_t got = file->io->Read(buffer, ok);
+    if (!ok) throw DosError(doserr::kAccessDenied, file->subject);
+    return got;
   }
 
   std::size_t Write(Handle handle, std::span<const char> data) override {
     auto file = Get(handle);
     std::lock_guard lock(file->mutex);
     if (file->access == Access::kRead) throw DosError(doserr::kAccessDenied, file->subject);
-    if (file->fd < 0) return data.size();
+    if (!file->io) return data.size();
     std::size_t fits = data.size();
     if (file->layout) fits = RoomOnDiskette(*file, data.size());
-    const std::size_t done = WriteAll(*file, data.first(fits));
+    bool ok = true;
+    const std::size_t done = file->io->Write(data.first(fits), ok);
     file->written = true;
+    if (!ok) throw DosError(doserr::kAccessDenied, file->subject);
     if (done < data.size()) throw DosError(doserr::kDiskFull, file->subject);
     return done;
   }
@@ -241,8 +242,8 @@ class HostDos final : public Dos {
   std::uint64_t Seek(Handle handle, std::int64_t offset, int whence) override {
     auto file = Get(handle);
     std::lock_guard lock(file->mutex);
-    if (file->fd < 0) return 0;
-    const off_t at = ::lseek(file->fd, offset, whence);
+    if (!file->io) return 0;
+    const std::int64_t at = file->io->Seek(offset, whence);
     if (at < 0) throw DosError(doserr::kAccessDenied, file->subject);
     return static_cast<std::uint64_t>(at);
   }
@@ -257,22 +258,25 @@ class HostDos final : public Dos {
       handles_.erase(it);
     }
     std::lock_guard lock(file->mutex);
-    if (file->fd < 0) return;
+    if (!file->io) return;
+    const bool flushed = file->io->Flush();
+    const int fd = file->io->fd();
     if (file->stamp || file->written) {
       const DateTime when = file->stamp ? UnpackStamp(*file->stamp) : clock_();
       const timespec times[2] = {{UnixFromLocal(when), 0}, {UnixFromLocal(when), 0}};
-      ::futimens(file->fd, times);
+      ::futimens(fd, times);
     }
-    ::close(file->fd);
+    ::close(fd);
+    if (!flushed) throw DosError(doserr::kDiskFull, file->subject);
   }
 
   FileStamp GetStamp(Handle handle) override {
     auto file = Get(handle);
     std::lock_guard lock(file->mutex);
     if (file->stamp) return *file->stamp;
-    if (file->fd < 0) return PackStamp(clock_());
+    if (!file->io) return PackStamp(clock_());
     struct stat info {};
-    ::fstat(file->fd, &info);
+    ::fstat(file->io->fd(), &info);
     return PackStamp(LocalFromUnix(info.st_mtim.tv_sec));
   }
 
@@ -521,7 +525,8 @@ class HostDos final : public Dos {
   std::shared_ptr<OpenFile> MakeFile(int fd, const Located& at, Access access,
                                      std::string_view subject) {
     auto file = std::make_shared<OpenFile>();
-    file->fd = fd;
+    // Diskette files go straight through: their space is counted write by write.
+    file->io = std::make_unique<FileBuffer>(fd, !at.volume.layout);
     file->drive = at.path.drive;
     file->identity = at.volume.identity;
     file->layout = at.volume.layout.has_value();
@@ -540,7 +545,7 @@ class HostDos final : public Dos {
   Handle AddHandle(std::shared_ptr<OpenFile> file) {
     std::lock_guard lock(mutex_);
     if (handles_.size() >= kMaxOpenFiles) {
-      if (file->fd >= 0) ::close(file->fd);
+      if (file->io) ::close(file->io->fd());
       throw DosError(doserr::kTooManyOpenFiles, file->subject);
     }
     while (handles_.count(next_handle_)) ++next_handle_;
@@ -561,8 +566,8 @@ class HostDos final : public Dos {
     const Volume volume = Ready(file.drive, true, file.subject);
     if (volume.identity != file.identity) throw DosError(doserr::kNotReady, file.subject);
     struct stat info {};
-    ::fstat(file.fd, &info);
-    const std::int64_t at = ::lseek(file.fd, 0, SEEK_CUR);
+    ::fstat(file.io->fd(), &info);
+    const std::int64_t at = file.io->Position();
     const std::int64_t cluster = volume.layout->ClusterBytes();
     const std::int64_t now_clusters = Clusters(info.st_size, cluster);
     const std::int64_t end = std::max<std::int64_t>(info.st_size, at + static_cast<std::int64_t>(size));
@@ -570,18 +575,6 @@ class HostDos final : public Dos {
     if (Clusters(end, cluster) - now_clusters <= free) return size;
     const std::int64_t limit = (now_clusters + free) * cluster;
     return static_cast<std::size_t>(std::clamp<std::int64_t>(limit - at, 0, static_cast<std::int64_t>(size)));
-  }
-
-  static std::size_t WriteAll(OpenFile& file, std::span<const char> data) {
-    std::size_t total = 0;
-    while (total < data.size()) {
-      const ssize_t put = ::write(file.fd, data.data() + total, data.size() - total);
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0 && errno != ENOSPC) throw DosError(doserr::kAccessDenied, file.subject);
-      if (put <= 0) break;
-      total += static_cast<std::size_t>(put);
-    }
-    return total;
   }
 
   std::map<char, std::unique_ptr<Drive>> drives_;

@@ -225,3 +225,44 @@ TEST_F(DosTest, SeveralThreadsReadAtOnce) {
 
 }  // namespace
 }  // namespace platform::dos
+
+namespace platform::dos {
+namespace {
+
+// Mixed reads, writes and seeks through the machine's buffers give what a plain file would.
+TEST_F(DosTest, BufferedReadsWritesAndSeeksAgreeWithAPlainFile) {
+  std::string model;
+  std::size_t at = 0;
+  const Handle handle = dos().Create("c:\\mixed.bin");
+  unsigned seed = 12345;
+  auto next = [&seed](unsigned limit) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 8) % limit;
+  };
+  for (int step = 0; step < 400; ++step) {
+    const unsigned kind = next(3);
+    const std::size_t size = next(3) == 0 ? next(200000) : next(5000);
+    if (kind == 0) {
+      std::string data(size, static_cast<char>('a' + step % 26));
+      dos().Write(handle, data);
+      if (model.size() < at + size) model.resize(at + size);
+      model.replace(at, size, data);
+      at += size;
+    } else if (kind == 1) {
+      std::string data(size, '\0');
+      data.resize(dos().Read(handle, data));
+      const std::string expected = at < model.size() ? model.substr(at, size) : "";
+      ASSERT_EQ(data, expected) << "step " << step;
+      at += data.size();
+    } else {
+      at = model.empty() ? 0 : next(static_cast<unsigned>(model.size()));
+      ASSERT_EQ(dos().Seek(handle, static_cast<std::int64_t>(at), SEEK_SET), at);
+      ASSERT_EQ(dos().Seek(handle, 0, SEEK_CUR), at);
+    }
+  }
+  dos().Close(handle);
+  EXPECT_EQ(ReadHostFile(c() / "mixed.bin"), model);
+}
+
+}  // namespace
+}  // namespace platform::dos

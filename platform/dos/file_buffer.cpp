@@ -1,0 +1,125 @@
+#include "platform/dos/file_buffer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace platform::dos {
+namespace {
+
+constexpr std::size_t kBufferBytes = 64 * 1024;
+
+// The host read, repeated until `size` bytes or the end; -1 on an error.
+ssize_t ReadFully(int fd, char* out, std::size_t size) {
+  std::size_t total = 0;
+  while (total < size) {
+    const ssize_t got = ::read(fd, out + total, size - total);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    total += static_cast<std::size_t>(got);
+  }
+  return static_cast<ssize_t>(total);
+}
+
+// The host write, repeated until done; stops short on a full disk, -1 on another error.
+ssize_t WriteFully(int fd, const char* data, std::size_t size) {
+  std::size_t total = 0;
+  while (total < size) {
+    const ssize_t put = ::write(fd, data + total, size - total);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno != ENOSPC) return -1;
+    if (put <= 0) break;
+    total += static_cast<std::size_t>(put);
+  }
+  return static_cast<ssize_t>(total);
+}
+
+}  // namespace
+
+FileBuffer::FileBuffer(int fd, bool buffered) : fd_(fd) {
+  if (buffered) buffer_.resize(kBufferBytes);
+}
+
+void FileBuffer::DropReadAhead() {
+  if (end_ > begin_) ::lseek(fd_, -static_cast<off_t>(end_ - begin_), SEEK_CUR);
+  begin_ = end_ = 0;
+}
+
+bool FileBuffer::Flush() {
+  if (pending_ == 0) return true;
+  const ssize_t put = WriteFully(fd_, buffer_.data(), pending_);
+  const bool all = put == static_cast<ssize_t>(pending_);
+  pending_ = 0;
+  return all;
+}
+
+std::size_t FileBuffer::Read(std::span<char> out, bool& ok) {
+  ok = Flush();
+  if (!ok) return 0;
+  std::size_t total = 0;
+  while (total < out.size()) {
+    if (begin_ < end_) {
+      const std::size_t take = std::min(end_ - begin_, out.size() - total);
+      std::memcpy(out.data() + total, buffer_.data() + begin_, take);
+      begin_ += take;
+      total += take;
+      continue;
+    }
+    const std::size_t want = out.size() - total;
+    if (want >= buffer_.size()) {
+      const ssize_t got = ReadFully(fd_, out.data() + total, want);
+      if (got < 0) ok = false;
+      return got < 0 ? total : total + static_cast<std::size_t>(got);
+    }
+    const ssize_t got = ReadFully(fd_, buffer_.data(), buffer_.size());
+    if (got <= 0) {
+      ok = got == 0;
+      return total;
+    }
+    begin_ = 0;
+    end_ = static_cast<std::size_t>(got);
+  }
+  return total;
+}
+
+std::size_t FileBuffer::Write(std::span<const char> data, bool& ok) {
+  ok = true;
+  DropReadAhead();
+  if (pending_ + data.size() > buffer_.size() && !Flush()) return 0;
+  if (data.size() < buffer_.size()) {
+    std::memcpy(buffer_.data() + pending_, data.data(), data.size());
+    pending_ += data.size();
+    if (pending_ == buffer_.size() && !Flush()) return 0;
+    return data.size();
+  }
+  const ssize_t put = WriteFully(fd_, data.data(), data.size());
+  if (put < 0) {
+    ok = false;
+    return 0;
+  }
+  return static_cast<std::size_t>(put);
+}
+
+std::int64_t FileBuffer::Seek(std::int64_t offset, int whence) {
+  if (!Flush()) return -1;
+  if (whence == SEEK_CUR) offset -= static_cast<std::int64_t>(end_ - begin_);
+  begin_ = end_ = 0;
+  return ::lseek(fd_, offset, whence);
+}
+
+std::int64_t FileBuffer::Position() {
+  return ::lseek(fd_, 0, SEEK_CUR) - static_cast<std::int64_t>(end_ - begin_) +
+         static_cast<std::int64_t>(pending_);
+}
+
+std::int64_t FileBuffer::Size() {
+  struct stat info {};
+  ::fstat(fd_, &info);
+  return std::max<std::int64_t>(info.st_size, Position());
+}
+
+}  // namespace platform::dos

@@ -1,0 +1,41 @@
+// An open host file with the machine's own read-ahead and write-behind buffer, as DOS kept
+// its disk buffers: a program's small reads and writes become few large host calls. A file
+// opened without buffering (a diskette's, whose space is counted write by write) goes
+// straight through.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace platform::dos {
+
+class FileBuffer {
+ public:
+  FileBuffer(int fd, bool buffered);
+  FileBuffer(const FileBuffer&) = delete;
+  FileBuffer& operator=(const FileBuffer&) = delete;
+
+  int fd() const { return fd_; }
+  // Bytes read; fewer only at the end of the file. False in `ok` on a host error.
+  std::size_t Read(std::span<char> out, bool& ok);
+  // Bytes written; fewer when the host disk is full. False in `ok` on another host error.
+  std::size_t Write(std::span<const char> data, bool& ok);
+  // The new position, or -1.
+  std::int64_t Seek(std::int64_t offset, int whence);
+  // The position and the size as the program sees them.
+  std::int64_t Position();
+  std::int64_t Size();
+  // Writes out what is pending; false when not all of it reached the disk.
+  bool Flush();
+
+ private:
+  void DropReadAhead();
+  int fd_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;    // read-ahead: unread bytes are [begin_, end_)
+  std::size_t end_ = 0;
+  std::size_t pending_ = 0;  // write-behind: bytes [0, pending_) not yet written
+};
+
+}  // namespace platform::dos
