@@ -82,10 +82,7 @@ void DirCommand(CommandContext& context, std::string_view tail) {
     std::snprintf(line, sizeof line, "%9zu File(s) %9lld bytes free\r\n", found.size(), bytes);
     context.out.Write(text + line);
   } catch (const DosError& error) {
-    if (error.code() == doserr::kInvalidDrive)
-      context.out.Write("Invalid drive specification\r\n");
-    else if (error.code() != doserr::kNotReady)
-      context.out.Write("Path not found\r\n");
+    ReportFailure(context, error, "Path not found");
   }
 }
 

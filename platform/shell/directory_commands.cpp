@@ -44,37 +44,27 @@ void ChangeDirectoryCommand(CommandContext& context, std::string_view tail) {
   try {
     context.dos.ChangeDirectory(path);
   } catch (const DosError& error) {
-    if (error.code() == doserr::kInvalidDrive)
-      context.out.Write("Invalid drive specification\r\n");
-    else if (error.code() != doserr::kNotReady)
-      context.out.Write("Invalid directory\r\n");
+    ReportFailure(context, error, "Invalid directory");
   }
 }
 
 void MakeDirectoryCommand(CommandContext& context, std::string_view tail) {
-  const std::string path = FirstArgument(tail);
-  if (path.empty()) {
-    context.out.Write("Required parameter missing\r\n");
-    return;
-  }
+  const auto path = RequiredArgument(context, tail);
+  if (!path) return;
   try {
-    context.dos.MakeDirectory(path);
+    context.dos.MakeDirectory(*path);
   } catch (const DosError& error) {
-    if (error.code() != doserr::kNotReady) context.out.Write("Unable to create directory\r\n");
+    ReportFailure(context, error, "Unable to create directory");
   }
 }
 
 void RemoveDirectoryCommand(CommandContext& context, std::string_view tail) {
-  const std::string path = FirstArgument(tail);
-  if (path.empty()) {
-    context.out.Write("Required parameter missing\r\n");
-    return;
-  }
+  const auto path = RequiredArgument(context, tail);
+  if (!path) return;
   try {
-    context.dos.RemoveDirectory(path);
+    context.dos.RemoveDirectory(*path);
   } catch (const DosError& error) {
-    if (error.code() != doserr::kNotReady)
-      context.out.Write("Invalid path, not directory,\r\nor directory not empty\r\n");
+    ReportFailure(context, error, "Invalid path, not directory,\r\nor directory not empty");
   }
 }
 

@@ -91,13 +91,10 @@ std::string CopiedLine(int count) {
 }  // namespace
 
 void DeleteCommand(CommandContext& context, std::string_view tail) {
-  const auto arguments = Arguments(tail);
-  if (arguments.empty()) {
-    context.out.Write("Required parameter missing\r\n");
-    return;
-  }
+  const auto argument = RequiredArgument(context, tail);
+  if (!argument) return;
   try {
-    const std::string pattern = FilePattern(context.dos, arguments[0]);
+    const std::string pattern = FilePattern(context.dos, *argument);
     const PatternParts parts = SplitPattern(pattern);
     if (dos::MatchesEverything(parts.name) &&
         !Confirmed(context, "All files in directory will be deleted!\r\nAre you sure (Y/N)?"))
@@ -116,16 +113,13 @@ void DeleteCommand(CommandContext& context, std::string_view tail) {
       }
     }
   } catch (const DosError& error) {
-    if (error.code() != doserr::kNotReady) context.out.Write("File not found\r\n");
+    ReportFailure(context, error, "File not found");
   }
 }
 
 void CopyCommand(CommandContext& context, std::string_view tail) {
   const auto arguments = Arguments(tail);
-  if (arguments.empty()) {
-    context.out.Write("Required parameter missing\r\n");
-    return;
-  }
+  if (!RequiredArgument(context, tail)) return;
   dos::Dos& dos = context.dos;
   int copied = 0;
   try {
@@ -139,9 +133,7 @@ void CopyCommand(CommandContext& context, std::string_view tail) {
     if (into_folder && !folder.empty() && folder.back() != '\\' && folder.back() != ':')
       folder += '\\';
     const auto found = dos.Find(pattern, 0);
-    if (found.empty()) {
-      context.out.Write("File not found - " + arguments[0] + "\r\n");
-    }
+    if (found.empty()) context.out.Write("File not found - " + arguments[0] + "\r\n");
     for (const dos::DirEntry& entry : found) {
       const std::string from = source.folder + entry.name;
       const std::string to = into_folder ? folder + entry.name : destination;
@@ -153,35 +145,27 @@ void CopyCommand(CommandContext& context, std::string_view tail) {
         CopyFile(context, from, to);
         ++copied;
       } catch (const DosError& error) {
-        if (error.code() == doserr::kNotReady) break;
-        context.out.Write(error.code() == doserr::kDiskFull ? "Insufficient disk space\r\n"
-                                                            : "File creation error\r\n");
+        ReportFailure(context, error,
+                      error.code() == doserr::kDiskFull ? "Insufficient disk space" : "File creation error");
         break;
       }
     }
   } catch (const DosError& error) {
-    if (error.code() == doserr::kInvalidDrive)
-      context.out.Write("Invalid drive specification\r\n");
-    else if (error.code() != doserr::kNotReady)
-      context.out.Write("File not found - " + arguments[0] + "\r\n");
+    ReportFailure(context, error, "File not found - " + arguments[0]);
   }
   context.out.Write(CopiedLine(copied));
 }
 
 void TypeCommand(CommandContext& context, std::string_view tail) {
-  const auto arguments = Arguments(tail);
-  if (arguments.empty()) {
-    context.out.Write("Required parameter missing\r\n");
-    return;
-  }
+  const auto argument = RequiredArgument(context, tail);
+  if (!argument) return;
   try {
-    const dos::Handle handle = context.dos.Open(arguments[0], dos::Access::kRead);
-    FileInput file(context.dos, handle);
+    FileInput file(context.dos, context.dos.Open(*argument, dos::Access::kRead));
     std::string text;
     for (int c = file.Get(); c >= 0 && c != 0x1A; c = file.Get()) text += static_cast<char>(c);
     context.out.Write(text);
   } catch (const DosError& error) {
-    if (error.code() != doserr::kNotReady) context.out.Write("File not found - " + arguments[0] + "\r\n");
+    ReportFailure(context, error, "File not found - " + *argument);
   }
 }
 

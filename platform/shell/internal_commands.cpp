@@ -31,6 +31,22 @@ InternalCommand FindInternal(std::string_view name) {
   return nullptr;
 }
 
+std::optional<std::string> RequiredArgument(CommandContext& context, std::string_view tail) {
+  const std::size_t start = tail.find_first_not_of(" \t,");
+  if (start == std::string_view::npos) {
+    context.out.Write("Required parameter missing\r\n");
+    return std::nullopt;
+  }
+  const std::size_t end = tail.find_first_of(" \t,", start);
+  return std::string(tail.substr(start, end == std::string_view::npos ? end : end - start));
+}
+
+void ReportFailure(CommandContext& context, const DosError& error, std::string_view message) {
+  if (error.code() == doserr::kNotReady) return;
+  context.out.Write(error.code() == doserr::kInvalidDrive ? "Invalid drive specification\r\n"
+                                                          : std::string(message) + "\r\n");
+}
+
 PatternParts SplitPattern(std::string_view pattern) {
   const std::size_t cut = pattern.find_last_of("\\/:");
   if (cut == std::string_view::npos) return {"", std::string(pattern)};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,11 @@ void IfCommand(CommandContext& context, std::string_view tail);
 void DateCommand(CommandContext& context, std::string_view tail);
 void DirCommand(CommandContext& context, std::string_view tail);
 void EchoCommand(CommandContext& context, std::string_view tail);
+
+// The first argument of the tail; without one, "Required parameter missing" and nothing.
+std::optional<std::string> RequiredArgument(CommandContext& context, std::string_view tail);
+// Writes a command's failure message; a drive that is not ready has had its prompt already.
+void ReportFailure(CommandContext& context, const DosError& error, std::string_view message);
 
 // A DOS pattern's folder part with its trailing separator ("A:", "C:\DATA\", "") and its name.
 struct PatternParts {

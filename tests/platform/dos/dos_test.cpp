@@ -266,3 +266,33 @@ TEST_F(DosTest, BufferedReadsWritesAndSeeksAgreeWithAPlainFile) {
 
 }  // namespace
 }  // namespace platform::dos
+
+namespace platform::dos {
+namespace {
+
+TEST(MediumDrive, IsNotReadyWhileItsFolderIsMissing) {
+  testing::TempFolder temp;
+  const fs::path stick = temp.path() / "usbstick";
+  std::map<char, std::unique_ptr<Drive>> drives;
+  drives['B'] = MakeFolderDrive(stick, true);
+  auto dos = MakeHostDos(std::move(drives), [] { return kNow; });
+  int asked = 0;
+  dos->SetCriticalErrorHandler([&](char letter, bool) {
+    EXPECT_EQ(letter, 'B');
+    if (++asked == 1) return CriticalAnswer::kFail;
+    fs::create_directories(stick);  // the medium is mounted
+    return CriticalAnswer::kRetry;
+  });
+  try {
+    dos->Open("b:\\x.txt", Access::kRead);
+    ADD_FAILURE() << "a missing medium was ready";
+  } catch (const DosError& error) {
+    EXPECT_EQ(error.code(), doserr::kNotReady);
+  }
+  EXPECT_EQ(dos->VolumeLabel('B'), "USBSTICK");
+  EXPECT_EQ(asked, 2);
+  EXPECT_GT(dos->FreeSpace('B').total_clusters, 0);
+}
+
+}  // namespace
+}  // namespace platform::dos

@@ -163,6 +163,25 @@ TEST_F(InterpreterTest, LinesItCannotRunGetDosMessages) {
   EXPECT_FALSE(fs::exists(c() / "more"));
 }
 
+TEST_F(InterpreterTest, TypedNamesStayInsideTheDrives) {
+  WriteHostFile(temp_.path() / "secret.txt", "TOP-SECRET-DATA");
+  const std::string unique = "quelm-escape-" + temp_.path().filename().string();
+  Run("echo hi > ..\\..\\..\\..\\" + unique);
+  EXPECT_TRUE(fs::exists(c() / unique));
+  EXPECT_FALSE(fs::exists(temp_.path() / unique));
+  Run("echo hi > /tmp/" + unique);
+  EXPECT_NE(tty_.written.find("File creation error"), std::string::npos);
+  EXPECT_FALSE(fs::exists(fs::path("/tmp") / unique));
+  tty_.written.clear();
+  Run("type ..\\secret.txt");
+  Run("copy ..\\..\\secret.txt a:");
+  EXPECT_EQ(tty_.written.find("TOP-SECRET-DATA"), std::string::npos);
+  EXPECT_NE(tty_.written.find("File not found"), std::string::npos);
+  EXPECT_FALSE(fs::exists(a() / "SECRET.TXT"));
+  Run("dir ..\\..\\ > list.txt");
+  EXPECT_NE(ReadHostFile(c() / "list.txt").find("Directory of  C:\\\r\n"), std::string::npos);
+}
+
 TEST_F(InterpreterTest, ANotReadyDriveAsksAbortRetryFail) {
   box_.Eject();
   tty_.Then([this] { box_.Insert("TUESDAY"); }, "r");

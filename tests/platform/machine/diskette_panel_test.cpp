@@ -1,0 +1,61 @@
+#include "platform/machine/diskette_panel.h"
+
+#include <deque>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/keys.h"
+#include "tests/platform/dos/temp_folder.h"
+
+namespace platform {
+namespace {
+
+class FakeSurface final : public PanelSurface {
+ public:
+  explicit FakeSurface(std::deque<std::string> keys) : keys_(std::move(keys)) {
+    for (int i = 0; i < kRows * kColumns; ++i) canvas_[i] = Cell{static_cast<std::uint8_t>('a' + i % 26), 0x1E};
+    backdrop_ = canvas_;
+  }
+  Page& Canvas() override { return canvas_; }
+  void Present() override { shown_.push_back(Text(canvas_)); }
+  std::string ReadKey() override {
+    if (keys_.empty()) return "";
+    std::string key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+  static std::string Text(const Page& page) {
+    std::string text;
+    for (const Cell& cell : page) text += static_cast<char>(cell.ch);
+    return text;
+  }
+
+  Page canvas_;
+  Page backdrop_;
+  std::vector<std::string> shown_;
+  std::deque<std::string> keys_;
+};
+
+TEST(DiskettePanel, SwapsDiskettesAndLeavesNoTrace) {
+  testing::TempFolder temp;
+  diskette::DisketteBox a(temp.path() / "A");
+  diskette::DisketteBox b(temp.path() / "B");
+  a.CreateDefaults();
+  b.CreateDefaults();
+  b.Create("SPARE", diskette::DisketteType::k360K);
+  const std::string down = keys::Extended(keys::kDown);
+  // FRIDAY, MONDAY: Down once and Enter puts MONDAY into A:; Tab to B:, then eject there.
+  FakeSurface surface({down, keys::kEnter, keys::kTab, down, keys::kEnter, "e", keys::kEsc});
+  RunDiskettePanel(surface, {{'A', &a}, {'B', &b}});
+  EXPECT_EQ(a.Inserted(), "MONDAY");
+  EXPECT_FALSE(b.Inserted());
+  ASSERT_GE(surface.shown_.size(), 3u);
+  EXPECT_NE(surface.shown_[2].find("in the drive: MONDAY"), std::string::npos);
+  EXPECT_NE(surface.shown_[3].find("Drive B:"), std::string::npos);
+  EXPECT_NE(surface.shown_[3].find("SPARE"), std::string::npos);
+  EXPECT_TRUE(surface.canvas_ == surface.backdrop_);
+  EXPECT_EQ(surface.shown_.back(), FakeSurface::Text(surface.backdrop_));
+}
+
+}  // namespace
+}  // namespace platform
