@@ -1,6 +1,7 @@
 #include <sys/statvfs.h>
 
 #include <functional>
+#include <mutex>
 
 #include "platform/core/cp437.h"
 #include "platform/dos/drive.h"
@@ -19,10 +20,16 @@ class FolderDrive final : public Drive {
 
   std::optional<Volume> Mount() override {
     std::error_code error;
-    if (!fs::is_directory(folder_, error)) return std::nullopt;
-    Volume volume;
-    volume.root = fs::canonical(folder_, error);
+    std::lock_guard lock(mutex_);
+    if (!fs::is_directory(folder_, error)) {
+      root_.clear();
+      return std::nullopt;
+    }
+    // The folder's real place is looked up again only after it went missing.
+    if (root_.empty()) root_ = fs::canonical(folder_, error);
     if (error) return std::nullopt;
+    Volume volume;
+    volume.root = root_;
     volume.identity = volume.root.string();
     volume.serial = static_cast<std::uint32_t>(std::hash<std::string>{}(volume.identity));
     if (removable_) {
@@ -34,6 +41,8 @@ class FolderDrive final : public Drive {
 
  private:
   fs::path folder_;
+  std::mutex mutex_;
+  fs::path root_;
   bool removable_;
 };
 
