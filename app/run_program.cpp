@@ -33,9 +33,12 @@ void ShutDown(Program& p) {
 
 int RunProgram(Program& p) {
   try {
-    StartUp(p);
-    DrawMainMenu(p);
-    RunMainMenu(p);
+    // A step given up at a full disk ends the program's own routine like any other.
+    p.trap.Routine([&] {
+      StartUp(p);
+      DrawMainMenu(p);
+      RunMainMenu(p);
+    });
     ShutDown(p);
   } catch (const platform::RunTimeError& e) {
     p.trap.StopUnexpected(e.code(), e.detail());

@@ -8,7 +8,7 @@ namespace ui {
 
 struct WindowSpec {
   int left = 0, top = 0, right = 0, bottom = 0;
-  std::string title;
+  std::string title = {};
   int style = 0, mode = 0, foreground = 0, background = 0, page = 0;
 };
 

@@ -101,6 +101,8 @@ class Parser {
     }
     if (!word.empty()) words.push_back(std::move(word));
     pos_ = close + 1;
+    if (!words.empty() && words[0] == "snap" && words.size() == 2 && !PlainFileName(words[1]))
+      Fail("a snapshot name must be a plain file name: " + words[1]);
     for (const ActionForm& form : kActions) {
       if (!words.empty() && words[0] == form.name && words.size() == form.words + 1) {
         items_.push_back({form.kind, {}, std::vector<std::string>(words.begin() + 1, words.end())});
@@ -110,9 +112,20 @@ class Parser {
     Fail("an action it does not know: {" + (words.empty() ? std::string() : words[0]) + " ...}");
   }
 
+  // Snapshots are written into the output folder and nowhere else.
+  static bool PlainFileName(std::string_view name) {
+    if (name.empty() || name[0] == '.') return false;
+    for (char c : name)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.')
+        return false;
+    return true;
+  }
+
   void NamedKey() {
     const std::size_t start = pos_;
-    while (pos_ < text_.size() && !std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+    while (pos_ < text_.size() && text_[pos_] != '#' &&
+           !std::isspace(static_cast<unsigned char>(text_[pos_])))
+      ++pos_;
     const std::string_view token = text_.substr(start, pos_ - start);
     if (const std::optional<std::string> key = platform::keys::FromName(token)) {
       items_.push_back({Kind::kKey, *key, {}});

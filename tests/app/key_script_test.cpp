@@ -19,7 +19,7 @@ std::vector<std::string> Keys(std::string_view script) {
 }
 
 TEST(KeyScript, TokensTextAndComments) {
-  EXPECT_EQ(Keys("Enter Esc  F1\tF10 # Up Down\n y N 3 Space"),
+  EXPECT_EQ(Keys("Enter Esc  F1\tF10 # Up Down\n y N 3#x\n Space"),
             (std::vector<std::string>{keys::kEnter, keys::kEsc, keys::Extended(keys::kF1),
                                       keys::Extended(keys::kF10), "y", "N", "3", " "}));
   EXPECT_EQ(Keys(R"("a \"b\" \\ #c")"),
@@ -42,7 +42,7 @@ TEST(KeyScript, Actions) {
 
 TEST(KeyScript, MistakesNameTheirLine) {
   for (const char* bad : {"Enter\nEnterr", "Enter\n{snap}", "Enter\n{fly A}", "Enter\n\"open",
-                          "Enter\n{snap x"}) {
+                          "Enter\n{snap x", "Enter\n{snap ../x}", "Enter\n{snap a/b}"}) {
     try {
       ParseKeyScript(bad);
       ADD_FAILURE() << bad;
