@@ -182,6 +182,25 @@ TEST_F(InterpreterTest, TypedNamesStayInsideTheDrives) {
   EXPECT_NE(ReadHostFile(c() / "list.txt").find("Directory of  C:\\\r\n"), std::string::npos);
 }
 
+TEST_F(InterpreterTest, ArbitraryLinesNeverEscapeAsExceptions) {
+  fs::create_directories(c() / "sub");
+  WriteHostFile(c() / "sub" / "f.txt", "x");
+  for (int i = 0; i < 3000; ++i) tty_.Type("n\r\r");  // answers for date and del
+  const std::string alphabet = "acdeimrtxyp:\\/.*?<> |\"lfs-\t\x01\xe9";
+  const char* words[] = {"dir ", "cd", "md ", "rd ", "del ", "copy ", "if exist ", "date ", "type ", "echo "};
+  unsigned seed = 7;
+  auto next = [&seed](unsigned limit) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 8) % limit;
+  };
+  Shell();
+  for (int round = 0; round < 1500; ++round) {
+    std::string line = next(3) ? words[next(10)] : "";
+    for (unsigned n = next(20); n > 0; --n) line += alphabet[next(static_cast<unsigned>(alphabet.size()))];
+    EXPECT_NO_THROW(interpreter_->RunLine(line)) << line;
+  }
+}
+
 TEST_F(InterpreterTest, ANotReadyDriveAsksAbortRetryFail) {
   box_.Eject();
   tty_.Then([this] { box_.Insert("TUESDAY"); }, "r");
