@@ -44,8 +44,8 @@ std::string ListPattern(dos::Dos& dos, std::string argument) {
 }  // namespace
 
 void DirCommand(CommandContext& context, std::string_view tail) {
-  std::string argument = Trim(tail);
-  argument = argument.substr(0, argument.find_first_of(" \t/"));
+  // Switches (/w, /p) change nothing in this listing; a path may have blanks in it.
+  const std::string argument = Trim(tail.substr(0, tail.find('/')));
   dos::Dos& dos = context.dos;
   try {
     const std::string pattern = ListPattern(dos, argument);

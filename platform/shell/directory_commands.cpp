@@ -5,10 +5,10 @@
 namespace platform::shell {
 namespace {
 
-// The first blank-separated argument.
-std::string FirstArgument(std::string_view tail) {
-  const std::string text = Trim(tail);
-  return text.substr(0, text.find_first_of(" \t"));
+// A folder's name is the whole tail: host folders may have blanks in their names.
+std::optional<std::string> FolderArgument(CommandContext& context, std::string_view tail) {
+  if (!RequiredArgument(context, tail)) return std::nullopt;
+  return Trim(tail);
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ void ChangeDrive(CommandContext& context, char letter) {
 }
 
 void ChangeDirectoryCommand(CommandContext& context, std::string_view tail) {
-  const std::string path = FirstArgument(tail);
+  const std::string path = Trim(tail);
   if (path.empty() || (path.size() == 2 && path[1] == ':')) {
     const char letter = path.empty() ? context.dos.CurrentDrive()
                                      : static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
@@ -49,7 +49,7 @@ void ChangeDirectoryCommand(CommandContext& context, std::string_view tail) {
 }
 
 void MakeDirectoryCommand(CommandContext& context, std::string_view tail) {
-  const auto path = RequiredArgument(context, tail);
+  const auto path = FolderArgument(context, tail);
   if (!path) return;
   try {
     context.dos.MakeDirectory(*path);
@@ -59,7 +59,7 @@ void MakeDirectoryCommand(CommandContext& context, std::string_view tail) {
 }
 
 void RemoveDirectoryCommand(CommandContext& context, std::string_view tail) {
-  const auto path = RequiredArgument(context, tail);
+  const auto path = FolderArgument(context, tail);
   if (!path) return;
   try {
     context.dos.RemoveDirectory(*path);

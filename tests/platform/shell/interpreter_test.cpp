@@ -83,6 +83,19 @@ TEST_F(InterpreterTest, DirectoryCommandsAndDriveChanges) {
   EXPECT_EQ(dos_->CurrentDrive(), 'C');
 }
 
+TEST_F(InterpreterTest, FolderNamesMayHaveBlanks) {
+  WriteHostFile(d() / "My Documents" / "letter.txt", "x");
+  Run("cd d:\\My Documents");
+  EXPECT_EQ(dos_->CurrentDirectory('D'), "MYDOCU~1");
+  Run("dir d:\\My Documents /w > c:\\list.txt");
+  EXPECT_NE(ReadHostFile(c() / "list.txt").find("LETTER   TXT"), std::string::npos);
+  Run("md c:\\New Folder");
+  EXPECT_TRUE(fs::is_directory(c() / "New Folder"));
+  Run("rd c:\\New Folder");
+  EXPECT_FALSE(fs::exists(c() / "New Folder"));
+  EXPECT_EQ(tty_.written, "");
+}
+
 TEST_F(InterpreterTest, IfExistDeletesOnlyWhatIsThereAndIsSilentOtherwise) {
   WriteHostFile(c() / "a.dat", "1");
   WriteHostFile(c() / "b.DAT", "2");
