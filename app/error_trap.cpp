@@ -49,9 +49,14 @@ void ErrorTrap::Handle(int location, int code, const std::string& detail) {
   busy_ = true;
   try {
     switch (code) {
-      case platform::rterr::kDiskFull: DiskFull(); break;
-      case platform::rterr::kDiskNotReady: NotReady(); break;
-      default: Stop(location, code, detail);
+      case platform::rterr::kDiskFull:
+        DiskFull();
+        break;
+      case platform::rterr::kDiskNotReady:
+        NotReady();
+        break;
+      default:
+        Stop(location, code, detail);
     }
   } catch (const platform::RunTimeError& e) {
     throw ProgramStop{e.code(), location, e.detail(), false};

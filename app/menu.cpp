@@ -123,11 +123,13 @@ void DrawMainMenu(Program& p) {
 }
 
 void MenuUp(Program& p) {
-  MoveHighlight(p, [](ProgramState& s) { s.MenuRow = s.MenuRow == 1 ? s.MenuCount : s.MenuRow - 1; });
+  MoveHighlight(p,
+                [](ProgramState& s) { s.MenuRow = s.MenuRow == 1 ? s.MenuCount : s.MenuRow - 1; });
 }
 
 void MenuDown(Program& p) {
-  MoveHighlight(p, [](ProgramState& s) { s.MenuRow = s.MenuRow == s.MenuCount ? 1 : s.MenuRow + 1; });
+  MoveHighlight(p,
+                [](ProgramState& s) { s.MenuRow = s.MenuRow == s.MenuCount ? 1 : s.MenuRow + 1; });
 }
 
 void ClearWorkArea(Program& p) {

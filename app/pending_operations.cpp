@@ -4,8 +4,8 @@
 
 namespace backup {
 void RunBackup(app::Program&) {}
-}
+}  // namespace backup
 
 namespace restore {
 void RunRestore(app::Program&) {}
-}
+}  // namespace restore

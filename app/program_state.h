@@ -44,8 +44,7 @@ struct ProgramState {
   std::vector<std::string> ArchiveMenuLabels{"    Add Archive  ", "  Change Archive ",
                                              "  Delete Archive ", "      Quit       "};
   std::vector<std::string> BackupMenuLabels{"  Backup all archives   ", "Backup selected archives",
-                                            "    Backup Directory    ",
-                                            "         Quit           "};
+                                            "    Backup Directory    ", "         Quit           "};
   std::vector<std::string> DisketteTypeLabels{"360KB  5.25", "1.2MB  5.25", "720KB  3.5 ",
                                               "1.44MB 3.5 "};
 };

@@ -13,8 +13,13 @@ constexpr int kLogoColumn = 18;
 constexpr int kHelpColumn = 12;
 constexpr int kHelpPage = 2;
 
-const ui::WindowSpec kMainWindow{.left = 17, .top = 8, .right = 63, .bottom = 16,
-                                 .title = " Daily Floppy Backup ", .style = 1, .foreground = 0,
+const ui::WindowSpec kMainWindow{.left = 17,
+                                 .top = 8,
+                                 .right = 63,
+                                 .bottom = 16,
+                                 .title = " Daily Floppy Backup ",
+                                 .style = 1,
+                                 .foreground = 0,
                                  .background = 3};
 const ui::WindowSpec kHelpWindow{
     .left = 10, .top = 4, .right = 70, .bottom = 20, .style = 1, .foreground = 15, .background = 0};

@@ -13,8 +13,9 @@ constexpr int kLineFeed = '\n';
 constexpr int kQuote = '"';
 
 platform::RunTimeError FileError(const platform::DosError& error, std::string_view path) {
-  return platform::RunTimeError(platform::RunTimeCodeForDos(error.code()),
-                                std::string(path) + ": " + std::string(platform::DosErrorText(error.code())));
+  return platform::RunTimeError(
+      platform::RunTimeCodeForDos(error.code()),
+      std::string(path) + ": " + std::string(platform::DosErrorText(error.code())));
 }
 
 // Runs a DOS file service, turning its failure into the run-time error of a file statement.
@@ -50,9 +51,12 @@ TextFiles::FileNumber TextFiles::Open(std::string_view path, Mode mode) {
   using platform::dos::Access;
   const platform::dos::Handle handle = FileStatement(path, [&] {
     switch (mode) {
-      case Mode::kInput: return dos_.Open(path, Access::kRead);
-      case Mode::kOutput: return dos_.Create(path);
-      case Mode::kAppend: break;
+      case Mode::kInput:
+        return dos_.Open(path, Access::kRead);
+      case Mode::kOutput:
+        return dos_.Create(path);
+      case Mode::kAppend:
+        break;
     }
     const platform::dos::Handle h =
         dos_.Stat(path) ? dos_.Open(path, Access::kWrite) : dos_.Create(path);
@@ -75,7 +79,8 @@ void TextFiles::Close(FileNumber file) {
 TextFiles::OpenFile& TextFiles::Get(FileNumber file, Mode wanted) {
   const auto it = files_.find(file);
   if (it == files_.end())
-    throw platform::RunTimeError(platform::rterr::kBadFileName, "file #" + std::to_string(file) + " is not open");
+    throw platform::RunTimeError(platform::rterr::kBadFileName,
+                                 "file #" + std::to_string(file) + " is not open");
   const bool reading = it->second.mode == Mode::kInput;
   if (reading != (wanted == Mode::kInput))
     throw platform::RunTimeError(platform::rterr::kBadFileMode, it->second.path);
@@ -87,8 +92,7 @@ TextFiles::OpenFile& TextFiles::Get(FileNumber file, Mode wanted) {
 int TextFiles::Peek(OpenFile& file) {
   if (file.position == file.buffer.size() && !file.drained) {
     std::array<char, kChunk> chunk;
-    const std::size_t got =
-        FileStatement(file.path, [&] { return dos_.Read(file.handle, chunk); });
+    const std::size_t got = FileStatement(file.path, [&] { return dos_.Read(file.handle, chunk); });
     file.buffer.append(chunk.data(), got);
     file.drained = got == 0;
   }
@@ -107,7 +111,12 @@ bool TextFiles::AtEnd(FileNumber file) { return Peek(Get(file, Mode::kInput)) < 
 bool TextFiles::OnlyBlankLinesLeft(FileNumber number) {
   OpenFile& file = Get(number, Mode::kInput);
   const std::size_t kept = file.position;
-  while (Peek(file) >= 0) file.position = file.buffer.size();
+  try {
+    while (Peek(file) >= 0) file.position = file.buffer.size();
+  } catch (...) {
+    file.position = kept;
+    throw;
+  }
   file.position = kept;
   return file.buffer.find_first_not_of(" \r\n", kept) == std::string::npos;
 }

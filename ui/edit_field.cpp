@@ -47,15 +47,26 @@ class Field {
  private:
   bool Extended(char scan_code) {
     switch (static_cast<unsigned char>(scan_code)) {
-      case keys::kHome: position_ = 1; return true;
-      case keys::kLeft: Step(position_ > 1, -1); return true;
-      case keys::kRight: Step(position_ < width_, +1); return true;
-      case keys::kEnd: ToEnd(); return true;
-      case keys::kIns: insert_ = !insert_; return true;
+      case keys::kHome:
+        position_ = 1;
+        return true;
+      case keys::kLeft:
+        Step(position_ > 1, -1);
+        return true;
+      case keys::kRight:
+        Step(position_ < width_, +1);
+        return true;
+      case keys::kEnd:
+        ToEnd();
+        return true;
+      case keys::kIns:
+        insert_ = !insert_;
+        return true;
       case keys::kDel:
         if (position_ <= static_cast<int>(text_.size())) text_.erase(position_ - 1, 1);
         return true;
-      default: return false;
+      default:
+        return false;
     }
   }
 

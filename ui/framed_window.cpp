@@ -53,7 +53,8 @@ class FrameDrawer {
     if (inner < 0) return 0;
     Line top = MakeLine(inner, chars_.top_left, chars_.line, chars_.top_right, attr_);
     const Line middle = MakeLine(inner, chars_.side, ' ', chars_.side, attr_);
-    const Line bottom = MakeLine(inner, chars_.bottom_left, chars_.line, chars_.bottom_right, attr_);
+    const Line bottom =
+        MakeLine(inner, chars_.bottom_left, chars_.line, chars_.bottom_right, attr_);
     PutTitle(top, inner);
     const bool shadow = (spec_.mode & 0xff) > 1;
     Put(r.top - 1, r.left - 1, top);

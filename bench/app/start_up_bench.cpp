@@ -2,14 +2,13 @@
 // machine in a temporary folder (its first start already done), the program's start-up with
 // both splash screens, and the replay tool's whole run with its snapshot and log.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "app/program.h"
 #include "app/replay/replay_run.h"
@@ -22,8 +21,9 @@ namespace {
 
 class Home {
  public:
-  Home() : path_(std::filesystem::temp_directory_path() /
-                 ("quelm-bench-" + std::to_string(::getpid()))) {
+  Home()
+      : path_(std::filesystem::temp_directory_path() /
+              ("quelm-bench-" + std::to_string(::getpid()))) {
     std::filesystem::remove_all(path_);
     settings_ = platform::SettingsFromEnvironment(
         [this](std::string_view name) -> std::optional<std::string> {

@@ -129,8 +129,9 @@ TEST_F(MainMenuReplay, FloppyDriveOtherThanAOrBShowsAsA) {
     std::string file;
     std::u32string shown;
   };
-  for (const Case& c : {Case{"c:,ASK\r\n", U"Floppy is a:  "}, Case{",ASK\r\n", U"Floppy is a:  "},
-                        Case{"b:,ASK\r\n", U"Floppy is b:  "}, Case{"B:,ASK\r\n", U"Floppy is B:  "}}) {
+  for (const Case& c :
+       {Case{"c:,ASK\r\n", U"Floppy is a:  "}, Case{",ASK\r\n", U"Floppy is a:  "},
+        Case{"b:,ASK\r\n", U"Floppy is b:  "}, Case{"B:,ASK\r\n", U"Floppy is B:  "}}) {
     WriteControlFile(c.file);
     ASSERT_EQ(Run("{snap s} F1 x {snap after} Esc"), 0);
     EXPECT_EQ(Cells("s.txt", 21, 4, 14), c.shown) << c.file;

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-
 #include "app/replay/key_script.h"
 #include "app/replay/replay_run.h"
 #include "platform/machine/machine.h"
@@ -52,7 +51,8 @@ class ReplayTest : public ::testing::Test, protected TempHome {
   }
   // The attribute byte of a cell from a .attr snapshot.
   int Attr(const std::string& file, int row, int column) const {
-    return std::stoi(Lines(Slurp(out() / file)).at(row - 1).substr((column - 1) * 2, 2), nullptr, 16);
+    return std::stoi(Lines(Slurp(out() / file)).at(row - 1).substr((column - 1) * 2, 2), nullptr,
+                     16);
   }
   std::vector<std::string> Events() const { return Lines(Slurp(out() / "events.log")); }
   int Count(const std::string& event) const {

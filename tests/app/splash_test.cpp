@@ -80,8 +80,8 @@ TEST_F(SplashTest, HelpBackdropShowsTheDriveOfItsLastDrawing) {
 }
 
 TEST(Logo, FiveRowsOfSingleLineBoxDrawing) {
-  const std::set<char32_t> allowed{U' ', U'─', U'│', U'┌', U'┐', U'└', U'┘',
-                                   U'├', U'┤', U'┬', U'┴', U'┼'};
+  const std::set<char32_t> allowed{U' ', U'─', U'│', U'┌', U'┐', U'└',
+                                   U'┘', U'├', U'┤', U'┬', U'┴', U'┼'};
   for (std::string_view row : app::kLogoRows) {
     const auto cp437 = platform::cp437::FromUtf8(row);
     ASSERT_TRUE(cp437) << row;

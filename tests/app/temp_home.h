@@ -1,12 +1,12 @@
 // A machine's folder of its own for one test, with the environment the machine reads.
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
-
-#include <unistd.h>
 
 #include "platform/machine/machine.h"
 

@@ -59,25 +59,51 @@ TEST_F(ControlFileTest, ReaderFieldRules) {
   const std::vector<Case> cases = {
       {"blanks around the header", " b: , ask \r\n", "b:", "ASK", {}},
       {"case of the drive kept", "B:,Ask\r\n", "B:", "ASK", {}},
-      {"empty names count up", "a:,ASK\r\nC:\\DATA\\*.TXT,\r\nC:\\X\\*.*,\r\n", "a:", "ASK",
+      {"empty names count up",
+       "a:,ASK\r\nC:\\DATA\\*.TXT,\r\nC:\\X\\*.*,\r\n",
+       "a:",
+       "ASK",
        {{"C:\\DATA\\*.TXT", "UNK1"}, {"C:\\X\\*.*", "UNK2"}}},
-      {"short names padded, long kept", "a:,ASK\r\nC:\\A\\*.*,AB\r\nC:\\B\\*.*,ABCDEF\r\n", "a:",
-       "ASK", {{"C:\\A\\*.*", "AB--"}, {"C:\\B\\*.*", "ABCDEF"}}},
-      {"quotes keep commas and line ends", "a:,ASK\r\n\"C:\\A,B\\*.*\"  ,\"NA\r\nME\"\r\n", "a:",
-       "ASK", {{"C:\\A,B\\*.*", "NA\r\nME"}}},
-      {"blanks inside a field stay, at its ends go", "a:,ASK\r\n  C:\\My Documents\\*.*  ,DOCS\r\n",
-       "a:", "ASK", {{"C:\\My Documents\\*.*", "DOCS"}}},
-      {"a line feed is never part of a field", "a:,ASK\r\nC:\\X\\*.*,WO\nRK\r\n", "a:", "ASK",
+      {"short names padded, long kept",
+       "a:,ASK\r\nC:\\A\\*.*,AB\r\nC:\\B\\*.*,ABCDEF\r\n",
+       "a:",
+       "ASK",
+       {{"C:\\A\\*.*", "AB--"}, {"C:\\B\\*.*", "ABCDEF"}}},
+      {"quotes keep commas and line ends",
+       "a:,ASK\r\n\"C:\\A,B\\*.*\"  ,\"NA\r\nME\"\r\n",
+       "a:",
+       "ASK",
+       {{"C:\\A,B\\*.*", "NA\r\nME"}}},
+      {"blanks inside a field stay, at its ends go",
+       "a:,ASK\r\n  C:\\My Documents\\*.*  ,DOCS\r\n",
+       "a:",
+       "ASK",
+       {{"C:\\My Documents\\*.*", "DOCS"}}},
+      {"a line feed is never part of a field",
+       "a:,ASK\r\nC:\\X\\*.*,WO\nRK\r\n",
+       "a:",
+       "ASK",
        {{"C:\\X\\*.*", "WORK"}}},
       {"a line without its comma pairs across lines",
-       "a:,ASK\r\nC:\\DATA\\*.*\r\nC:\\WORK\\*.*,WORK,DATA\r\n", "a:", "ASK",
+       "a:,ASK\r\nC:\\DATA\\*.*\r\nC:\\WORK\\*.*,WORK,DATA\r\n",
+       "a:",
+       "ASK",
        {{"C:\\DATA\\*.*", "C:\\WORK\\*.*"}, {"WORK", "DATA"}}},
-      {"a blank line inside gives an empty field", "a:,ASK\r\n\r\nC:\\X\\*.*\r\n", "a:", "ASK",
+      {"a blank line inside gives an empty field",
+       "a:,ASK\r\n\r\nC:\\X\\*.*\r\n",
+       "a:",
+       "ASK",
        {{"", "C:\\X\\*.*"}}},
-      {"no line end after the last field", "a:,ASK\r\nC:\\X\\*.*,ABCD", "a:", "ASK",
+      {"no line end after the last field",
+       "a:,ASK\r\nC:\\X\\*.*,ABCD",
+       "a:",
+       "ASK",
        {{"C:\\X\\*.*", "ABCD"}}},
-      {"blank lines at the end are the end", "a:,ASK\r\nC:\\X\\*.*,ABCD\r\n\r\n  \r\n\r\n", "a:",
-       "ASK", {{"C:\\X\\*.*", "ABCD"}}},
+      {"blank lines at the end are the end",
+       "a:,ASK\r\nC:\\X\\*.*,ABCD\r\n\r\n  \r\n\r\n",
+       "a:",
+       "ASK",
+       {{"C:\\X\\*.*", "ABCD"}}},
   };
   for (const Case& c : cases) {
     WriteControlFile(c.bytes);
@@ -92,7 +118,8 @@ TEST_F(ControlFileTest, ReaderFieldRules) {
 
 TEST_F(ControlFileTest, TwentyArchivesAtMost) {
   std::string bytes = "a:,ASK\r\n";
-  for (int k = 1; k <= 25; ++k) bytes += "C:\\D" + std::to_string(k) + "\\*.*,N" + std::to_string(k) + "\r\n";
+  for (int k = 1; k <= 25; ++k)
+    bytes += "C:\\D" + std::to_string(k) + "\\*.*,N" + std::to_string(k) + "\r\n";
   WriteControlFile(bytes);
   app::Program& p = Installed();
   config::LoadControlFile(p);

@@ -47,15 +47,20 @@ TEST_F(EditFieldTest, EditingKeys) {
       {"End goes behind the last non-blank", "ab", 20, {kHome, kEnd, "X", kEnter}, "abX"},
       {"End on an empty text stays", "", 20, {kEnd, "X", kEnter}, "X"},
       {"overwrite replaces", "abcd", 10, {kHome, "X", kEnter}, "Xbcd"},
-      {"insert drops what passes the last cell", "ABCD", 4,
-       {kHome, kRight, kIns, "X", kEnter}, "AXBC"},
+      {"insert drops what passes the last cell",
+       "ABCD",
+       4,
+       {kHome, kRight, kIns, "X", kEnter},
+       "AXBC"},
       {"the last cell is typed over again", "", 3, {"a", "b", "c", "d", "e", kEnter}, "abe"},
       {"Right into the blank part pads", "ab", 10, {kRight, kRight, "X", kEnter}, "ab  X"},
       {"Backspace removes left of the cursor", "abc", 10, {kLeft, "\b", kEnter}, "ac"},
       {"Del behind the text changes nothing", "abc", 10, {kDel, kEnter}, "abc"},
-      {"trailing blanks go, leading stay", "", 10, {" ", "a", "b", "c", " ", " ", kEnter},
-       " abc"},
-      {"a long text is cut to the field", "abcdefghijklmnopqrstuvwxy", 20, {kEnter},
+      {"trailing blanks go, leading stay", "", 10, {" ", "a", "b", "c", " ", " ", kEnter}, " abc"},
+      {"a long text is cut to the field",
+       "abcdefghijklmnopqrstuvwxy",
+       20,
+       {kEnter},
        "abcdefghijklmnopqrst"},
       {"control characters are typed", "", 5, {"\x01", kEnter}, "\x01"},
   };
@@ -79,17 +84,17 @@ TEST_F(EditFieldTest, CursorStartsBehindTheTextOrOnTheLastCell) {
 TEST_F(EditFieldTest, FieldShrinksToEndAtColumnEighty) {
   EXPECT_EQ(Edit("", 20, {kEnter}, 5, 70), "");
   EXPECT_EQ(width, 11);
-  EXPECT_EQ(Edit("", 20, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", kEnter}, 5,
-                 70),
-            "abcdefghijl");
+  EXPECT_EQ(
+      Edit("", 20, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", kEnter}, 5, 70),
+      "abcdefghijl");
 }
 
 TEST_F(EditFieldTest, EscKeepsTheTextAndOtherKeysEndLikeEnter) {
   EXPECT_EQ(Edit("keep", 10, {"x", "y", kHome, kDel, keys::kEsc}), "keep");
   EXPECT_EQ(key, keys::kEsc);
-  for (const std::string& end : {kUp, keys::Extended(keys::kPgUp), keys::Extended(keys::kF1),
-                                 keys::kTab, keys::Extended(keys::kDown),
-                                 keys::Extended(keys::kPgDn)}) {
+  for (const std::string& end :
+       {kUp, keys::Extended(keys::kPgUp), keys::Extended(keys::kF1), keys::kTab,
+        keys::Extended(keys::kDown), keys::Extended(keys::kPgDn)}) {
     EXPECT_EQ(Edit("ab", 10, {"c", end}), "abc") << keys::NameOf(end);
     EXPECT_EQ(key, end);
   }

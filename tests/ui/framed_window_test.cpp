@@ -56,13 +56,13 @@ TEST_F(FramedWindowTest, FrameStylesAndTheInnerArea) {
     int style;
     const char* corners_and_lines;  // top-left, line, top-right, side, bottom-left, bottom-right
   };
-  for (const Case& c : {Case{0, "      "}, Case{1, "┌─┐│└┘"}, Case{2, "╔═╗║╚╝"},
-                        Case{3, "╓─╖║╙╜"}, Case{4, "╒═╕│╘╛"}, Case{255, "╒═╕│╘╛"}}) {
+  for (const Case& c : {Case{0, "      "}, Case{1, "┌─┐│└┘"}, Case{2, "╔═╗║╚╝"}, Case{3, "╓─╖║╙╜"},
+                        Case{4, "╒═╕│╘╛"}, Case{255, "╒═╕│╘╛"}}) {
     const std::string want = Cp437(c.corners_and_lines);
     ui::FramedWindow(console, Spec(10, 5, 14, 7, c.style, 0));
-    const std::string got{static_cast<char>(At(0, 4, 9).ch), static_cast<char>(At(0, 4, 12).ch),
+    const std::string got{static_cast<char>(At(0, 4, 9).ch),  static_cast<char>(At(0, 4, 12).ch),
                           static_cast<char>(At(0, 4, 15).ch), static_cast<char>(At(0, 6, 9).ch),
-                          static_cast<char>(At(0, 8, 9).ch), static_cast<char>(At(0, 8, 15).ch)};
+                          static_cast<char>(At(0, 8, 9).ch),  static_cast<char>(At(0, 8, 15).ch)};
     EXPECT_EQ(got, want) << "style " << c.style;
     EXPECT_EQ(Text(0, 6, 10, 5), "     ") << "style " << c.style;
     for (int row = 4; row <= 8; ++row)

@@ -33,10 +33,13 @@ class HeadlessTest : public ::testing::Test {
   // The characters of a page's row from `column`, `count` cells, as CP437 bytes.
   std::string Text(int page, int row, int column, int count) {
     std::string text;
-    for (int c = column; c < column + count; ++c) text.push_back(static_cast<char>(At(page, row, c).ch));
+    for (int c = column; c < column + count; ++c)
+      text.push_back(static_cast<char>(At(page, row, c).ch));
     return text;
   }
-  static std::string Cp437(std::string_view utf8) { return platform::cp437::FromUtf8(utf8).value(); }
+  static std::string Cp437(std::string_view utf8) {
+    return platform::cp437::FromUtf8(utf8).value();
+  }
 
   platform::HeadlessConsole device;
   ui::Console console{device};
