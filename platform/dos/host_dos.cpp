@@ -10,10 +10,11 @@
 #include <unordered_map>
 
 #include "platform/core/cp437.h"
-#include "platform/dos/dir_index.h"
+#include "platform/dos/diskette_space.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_buffer.h"
 #include "platform/dos/host_time.h"
+#include "platform/dos/located.h"
 #include "platform/dos/names.h"
 
 namespace fs = std::filesystem;
@@ -23,17 +24,6 @@ namespace {
 
 constexpr Handle kFirstHandle = 5;
 constexpr std::size_t kMaxOpenFiles = 250;
-
-// A DOS path found on its drive: the host folder it lives in, and the entry when it exists.
-struct Located {
-  Volume volume;
-  DosPath path;
-  fs::path folder;                     // host folder holding the last part (the root: itself)
-  std::optional<IndexEntry> entry;     // the last part, when it exists
-  std::vector<std::string> short_parts;  // the folders' 8.3 names from the root
-  bool IsRoot() const { return path.parts.empty(); }
-  fs::path Host() const { return IsRoot() ? folder : folder / entry->host; }
-};
 
 struct OpenFile {
   std::mutex mutex;
@@ -52,47 +42,6 @@ bool IsNulDevice(std::string_view path) {
   std::string_view name = path.substr(start == std::string_view::npos ? 0 : start + 1);
   name = name.substr(0, name.find('.'));
   return UpperCase(name) == "NUL";
-}
-
-std::int64_t Clusters(std::int64_t bytes, std::int64_t cluster) {
-  return (bytes + cluster - 1) / cluster;
-}
-
-// Clusters that a diskette's files and sub-folders take (the root directory has its own area).
-std::int64_t UsedClusters(const fs::path& root, const DiskLayout& layout) {
-  const std::int64_t cluster = layout.ClusterBytes();
-  std::int64_t used = 0;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(root, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_symlink(error)) continue;
-    if (it->is_directory(error)) {
-      std::int64_t entries = 2;
-      for (auto inner = fs::directory_iterator(it->path(), error);
-           !error && inner != fs::directory_iterator(); inner.increment(error))
-        ++entries;
-      used += std::max<std::int64_t>(1, Clusters(entries * 32, cluster));
-    } else {
-      used += Clusters(static_cast<std::int64_t>(it->file_size(error)), cluster);
-    }
-  }
-  return used;
-}
-
-std::size_t RootEntries(const Volume& volume) {
-  std::size_t count = volume.label.empty() ? 0 : 1;
-  std::error_code error;
-  for (auto it = fs::directory_iterator(volume.root, error);
-       !error && it != fs::directory_iterator(); it.increment(error))
-    ++count;
-  return count;
-}
-
-bool ValidNewName(std::string_view name) {
-  for (unsigned char c : name)
-    if (c < 32 || std::string_view("\"*?<>|:").find(static_cast<char>(c)) != std::string_view::npos)
-      return false;
-  return !name.empty();
 }
 
 class HostDos final : public Dos {
@@ -142,9 +91,9 @@ class HostDos final : public Dos {
   void MakeDirectory(std::string_view path) override {
     Located at = Locate(path, true);
     if (at.IsRoot() || at.entry) throw DosError(doserr::kAccessDenied, std::string(path));
-    const std::string name = NewName(at, path);
+    const std::string name = NewHostName(at, path);
     if (at.volume.layout) {
-      if (at.path.parts.size() == 1 && RootEntries(at.volume) >= RootLimit(at.volume))
+      if (at.path.parts.size() == 1 && RootIsFull(at.volume))
         throw DosError(doserr::kAccessDenied, std::string(path));
       if (FreeClusters(at.volume) < 1) throw DosError(doserr::kAccessDenied, std::string(path));
     }
@@ -199,9 +148,8 @@ class HostDos final : public Dos {
         throw DosError(doserr::kAccessDenied, std::string(path));
       host = at.Host();
     } else {
-      const std::string name = NewName(at, path);
-      if (at.volume.layout && at.path.parts.size() == 1 &&
-          RootEntries(at.volume) >= RootLimit(at.volume))
+      const std::string name = NewHostName(at, path);
+      if (at.volume.layout && at.path.parts.size() == 1 && RootIsFull(at.volume))
         throw DosError(doserr::kAccessDenied, std::string(path));
       host = at.folder / name;
     }
@@ -311,7 +259,7 @@ class HostDos final : public Dos {
         throw DosError(doserr::kAccessDenied, std::string(to));
       destination = target.Host();
     } else {
-      destination = target.folder / NewName(target, to);
+      destination = target.folder / NewHostName(target, to);
     }
     if (::rename(source.Host().c_str(), destination.c_str()) != 0)
       throw DosError(doserr::kAccessDenied, std::string(to));
@@ -364,7 +312,7 @@ class HostDos final : public Dos {
       found.push_back(label);
     }
     if (attributes == attr::kVolume) return found;
-    const auto index = Index(folder, at.volume);
+    const auto index = IndexOf(index_, folder, at.volume);
     const std::string upper_pattern = UpperCase(name_pattern);
     for (const IndexEntry& entry : index->entries()) {
       if (entry.directory && !(attributes & attr::kDirectory)) continue;
@@ -461,51 +409,12 @@ class HostDos final : public Dos {
     }
   }
 
-  std::shared_ptr<const DirIndex> Index(const fs::path& folder, const Volume& volume) {
-    try {
-      return index_.Get(folder, volume.root);
-    } catch (const fs::filesystem_error&) {
-      throw DosError(doserr::kPathNotFound, cp437::FromUtf8(folder.string()).value_or(""));
-    }
-  }
-
   Located Locate(std::string_view path, bool writing) {
-    Located at;
-    at.path = Parse(path);
+    DosPath parsed = Parse(path);
     const std::string subject(path);
-    if (!DriveExists(at.path.drive)) throw DosError(doserr::kInvalidDrive, subject);
-    at.volume = Ready(at.path.drive, writing, subject);
-    at.folder = at.volume.root;
-    for (std::size_t i = 0; i < at.path.parts.size(); ++i) {
-      const IndexEntry* entry = Index(at.folder, at.volume)->Find(at.path.parts[i]);
-      if (i + 1 == at.path.parts.size()) {
-        if (entry) at.entry = *entry;
-        break;
-      }
-      if (!entry || !entry->directory) throw DosError(doserr::kPathNotFound, subject);
-      at.folder /= entry->host;
-      at.short_parts.push_back(entry->short_name);
-    }
-    return at;
-  }
-
-  // The host name a new file or folder gets: upper-case 8.3 on a diskette, as typed elsewhere.
-  std::string NewName(const Located& at, std::string_view subject) {
-    const std::string& typed = at.path.parts.back();
-    if (!ValidNewName(typed)) throw DosError(doserr::kAccessDenied, std::string(subject));
-    if (!at.volume.short_names_only) return cp437::ToUtf8(typed);
-    const auto name = ShortenTyped(typed);
-    if (!name) throw DosError(doserr::kAccessDenied, std::string(subject));
-    return cp437::ToUtf8(*name);
-  }
-
-  static std::size_t RootLimit(const Volume& volume) {
-    return static_cast<std::size_t>(volume.layout->root_entries);
-  }
-
-  static std::int64_t FreeClusters(const Volume& volume) {
-    return std::max<std::int64_t>(
-        0, volume.layout->total_clusters - UsedClusters(volume.root, *volume.layout));
+    if (!DriveExists(parsed.drive)) throw DosError(doserr::kInvalidDrive, subject);
+    Volume volume = Ready(parsed.drive, writing, subject);
+    return LocateOnVolume(index_, std::move(parsed), std::move(volume), subject);
   }
 
   std::optional<DirEntry> Describe(const fs::path& folder, const IndexEntry& entry) {
@@ -567,14 +476,7 @@ class HostDos final : public Dos {
     if (volume.identity != file.identity) throw DosError(doserr::kNotReady, file.subject);
     struct stat info {};
     ::fstat(file.io->fd(), &info);
-    const std::int64_t at = file.io->Position();
-    const std::int64_t cluster = volume.layout->ClusterBytes();
-    const std::int64_t now_clusters = Clusters(info.st_size, cluster);
-    const std::int64_t end = std::max<std::int64_t>(info.st_size, at + static_cast<std::int64_t>(size));
-    const std::int64_t free = FreeClusters(volume);
-    if (Clusters(end, cluster) - now_clusters <= free) return size;
-    const std::int64_t limit = (now_clusters + free) * cluster;
-    return static_cast<std::size_t>(std::clamp<std::int64_t>(limit - at, 0, static_cast<std::int64_t>(size)));
+    return RoomForWrite(volume, info.st_size, file.io->Position(), size);
   }
 
   std::map<char, std::unique_ptr<Drive>> drives_;

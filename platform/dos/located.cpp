@@ -1,0 +1,57 @@
+#include "platform/dos/located.h"
+
+#include "platform/core/cp437.h"
+#include "platform/core/errors.h"
+#include "platform/dos/names.h"
+
+namespace fs = std::filesystem;
+
+namespace platform::dos {
+namespace {
+
+bool ValidNewName(std::string_view name) {
+  for (unsigned char c : name)
+    if (c < 32 || std::string_view("\"*?<>|:").find(static_cast<char>(c)) != std::string_view::npos)
+      return false;
+  return !name.empty();
+}
+
+}  // namespace
+
+std::shared_ptr<const DirIndex> IndexOf(IndexCache& cache, const fs::path& folder,
+                                        const Volume& volume) {
+  try {
+    return cache.Get(folder, volume.root);
+  } catch (const fs::filesystem_error&) {
+    throw DosError(doserr::kPathNotFound, cp437::FromUtf8(folder.string()).value_or(""));
+  }
+}
+
+Located LocateOnVolume(IndexCache& cache, DosPath path, Volume volume, const std::string& subject) {
+  Located at;
+  at.path = std::move(path);
+  at.volume = std::move(volume);
+  at.folder = at.volume.root;
+  for (std::size_t i = 0; i < at.path.parts.size(); ++i) {
+    const IndexEntry* entry = IndexOf(cache, at.folder, at.volume)->Find(at.path.parts[i]);
+    if (i + 1 == at.path.parts.size()) {
+      if (entry) at.entry = *entry;
+      break;
+    }
+    if (!entry || !entry->directory) throw DosError(doserr::kPathNotFound, subject);
+    at.folder /= entry->host;
+    at.short_parts.push_back(entry->short_name);
+  }
+  return at;
+}
+
+std::string NewHostName(const Located& at, std::string_view subject) {
+  const std::string& typed = at.path.parts.back();
+  if (!ValidNewName(typed)) throw DosError(doserr::kAccessDenied, std::string(subject));
+  if (!at.volume.short_names_only) return cp437::ToUtf8(typed);
+  const auto name = ShortenTyped(typed);
+  if (!name) throw DosError(doserr::kAccessDenied, std::string(subject));
+  return cp437::ToUtf8(*name);
+}
+
+}  // namespace platform::dos
