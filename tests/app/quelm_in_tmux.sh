@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Runs quelm in an 80 x 25 tmux pane on a machine in a temporary folder: the splash builds up,
+# F1 shows help, Esc leaves with status 0, a stop leaves with 2 and its words, and the terminal
+# is restored every time.
+set -uo pipefail
+
+command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
+QUELM=$(realpath "$1")
+
+SOCKET="quelm-app-test-$$"
+WORK=$(mktemp -d)
+tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
+cleanup() {
+  tm kill-server 2>/dev/null
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCKET"
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- pane:"; tm capture-pane -p -t t 2>/dev/null
+  exit 1
+}
+
+# Retries a check for up to 10 s.
+wait_for() {
+  local what=$1; shift
+  for _ in $(seq 200); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  fail "$what"
+}
+
+row() { tm capture-pane -p -t t | sed -n "${1}p"; }
+row_has() { [[ "$(row "$1")" == *"$2"* ]]; }
+pane_has() { [[ "$(tm capture-pane -p -J -t t)" == *"$1"* ]]; }
+pane_lacks() { ! pane_has "$1"; }
+pane() { tm display -p -t t "$1"; }
+now_ms() { date +%s%3N; }
+
+start_quelm() {
+  rm -f "$WORK/after"
+  tm respawn-pane -k -t t "cd '$WORK'; stty -g > before; printf 'BEFORE-MARK\n';
+    QUELM_HOME='$WORK/home' LANG=C.UTF-8 TERM=tmux-256color '$QUELM' 2> '$WORK/stderr';
+    echo EXIT=\$?; cat '$WORK/stderr'; stty -g > after; exec sleep 60"
+}
+
+expect_restored() {
+  wait_for "quelm ended with $1" pane_has "EXIT=$1"
+  row_has 1 BEFORE-MARK || fail "shell screen not back"
+  [[ $(pane '#{alternate_on}') == 0 ]] || fail "still on the alternate screen"
+  [[ $(pane '#{cursor_flag}') == 1 ]] || fail "cursor left hidden"
+  wait_for "stty saved" test -s "$WORK/after"
+  cmp -s "$WORK/before" "$WORK/after" || fail "terminal modes not restored"
+}
+
+tm new-session -d -x 80 -y 25 -s t "sleep 60"
+tm set -g status off
+tm set -g escape-time 0
+
+# The splash explodes (two windows of about 2800 cells at 64 us a cell) before the menu waits.
+started=$(now_ms)
+start_quelm
+wait_for "main menu" row_has 11 "Backup Files"
+elapsed=$(( $(now_ms) - started ))
+(( elapsed >= 250 )) || fail "the splash came up in $elapsed ms, not exploding"
+row_has 7 "┌[ Daily Floppy Backup ]─" || fail "splash window title"
+row_has 21 "│ Floppy is a:  │" || fail "status box"
+[[ -f "$WORK/home/C/quelmarc.dat" ]] || fail "no control file"
+
+tm send-keys -t t F1
+wait_for "help page" pane_has "Quelm is designed to be used as a daily backup for"
+row_has 21 "[ Press any key to return ]" || fail "help hint"
+tm send-keys -t t x
+wait_for "back from help" pane_lacks "Quelm is designed"
+wait_for "main menu again" row_has 11 "Backup Files"
+
+tm send-keys -t t Escape
+expect_restored 0
+
+# A control file that ends too soon: the stop shows its numbers, waits for Enter, and names
+# the error on the standard error after the terminal is back.
+printf 'a:\r\n' > "$WORK/home/C/quelmarc.dat"
+start_quelm
+wait_for "the stop's numbers" row_has 1 " 62"
+tm send-keys -t t Enter
+expect_restored 2
+pane_has "quelm: run-time error 62, Input past end of file" || fail "stop's words"
+echo "quelm in tmux: ok"
