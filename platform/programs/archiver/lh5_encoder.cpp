@@ -38,8 +38,12 @@ struct Match {
 
 class MatchFinder {
  public:
-  explicit MatchFinder(std::span<const std::uint8_t> data)
-      : data_(data), head_(std::size_t{1} << kHashBits, -1), prev_(kWindowMask + 1, -1) {}
+  // The tables are the caller's, reused from piece to piece.
+  MatchFinder(std::span<const std::uint8_t> data, std::vector<std::int32_t>& head, std::vector<std::int32_t>& prev)
+      : data_(data), head_(head), prev_(prev) {
+    head_.assign(std::size_t{1} << kHashBits, -1);
+    prev_.assign(kWindowMask + 1, -1);
+  }
 
   void Insert(std::size_t i) {
     if (i + kMinMatch > data_.size()) return;
@@ -81,8 +85,8 @@ class MatchFinder {
   }
 
   std::span<const std::uint8_t> data_;
-  std::vector<std::int32_t> head_;
-  std::vector<std::int32_t> prev_;
+  std::vector<std::int32_t>& head_;
+  std::vector<std::int32_t>& prev_;
 };
 
 int PositionCode(std::uint32_t p) { return p == 0 ? 0 : std::bit_width(p); }
@@ -306,10 +310,14 @@ void WriteBlocks(BitStream& out, const Tokens& tokens) {
 
 BitStream CompressLh5(std::span<const std::uint8_t> data) {
   BitStream out;
-  MatchFinder finder(data);
-  Tokens tokens;
-  tokens.code.reserve(data.size() / 3);
-  tokens.position.reserve(data.size() / 3);
+  // Each thread keeps its tables and token buffers, so that compressing many small files
+  // does not allocate (and fault in) fresh memory for each.
+  thread_local std::vector<std::int32_t> head;
+  thread_local std::vector<std::int32_t> prev;
+  thread_local Tokens tokens;
+  MatchFinder finder(data, head, prev);
+  tokens.code.clear();
+  tokens.position.clear();
 
   // Lazy matching: a match found at i is emitted only when the match at i + 1 is no longer.
   const std::size_t n = data.size();

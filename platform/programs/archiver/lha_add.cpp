@@ -2,8 +2,11 @@
 // too) and writes them in order beside the archive, which is put in place when whole.
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <deque>
+#include <exception>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -15,12 +18,15 @@
 #include "platform/programs/archiver/lha_command.h"
 #include "platform/programs/archiver/lzh_header.h"
 #include "platform/programs/archiver/member_names.h"
+#include "platform/programs/archiver/worker_pool.h"
 
 namespace platform::programs {
 
 namespace {
 
+// Large files are compressed in pieces of this size, in parallel.
 constexpr std::size_t kPieceBytes = 1 << 20;
+constexpr std::size_t kCopyBytes = 1 << 16;
 constexpr std::uint64_t kLargestMember = 0xFFFFFFFFu;
 constexpr std::string_view kTempName = "LHA$$$.TMP";
 
@@ -150,12 +156,40 @@ class Walker {
 
 // One unit of the ordered stream of work: a piece of a member's compressed data, the end of
 // a member, or a member given up.
-struct Item {
-  enum class Kind { kPiece, kEnd, kFailed } kind = Kind::kPiece;
-  std::size_t member = 0;
-  std::future<BitStream> bits;
+// A small file read and compressed in one job.
+struct WholeFile {
+  BitStream bits;
   std::uint64_t size = 0;
   std::uint16_t crc = 0;
+  std::string problem;  // why it was not archived, "" when it was read whole
+};
+
+struct Item {
+  enum class Kind { kPiece, kEnd, kWhole, kFailed, kDirectory, kMessage } kind = Kind::kPiece;
+  std::size_t member = 0;
+  std::future<BitStream> bits;
+  std::future<WholeFile> whole;
+  std::uint64_t size = 0;
+  std::uint16_t crc = 0;
+  std::string message;
+
+  static Item Of(Kind kind, std::size_t member) {
+    Item item;
+    item.kind = kind;
+    item.member = member;
+    return item;
+  }
+  static Item End(std::size_t member, std::uint64_t size, std::uint16_t crc) {
+    Item item = Of(Kind::kEnd, member);
+    item.size = size;
+    item.crc = crc;
+    return item;
+  }
+  static Item Message(std::size_t member, std::string text) {
+    Item item = Of(Kind::kMessage, member);
+    item.message = std::move(text);
+    return item;
+  }
 };
 
 // Writes the archive file in order: member headers are written first and completed when the
@@ -181,6 +215,8 @@ class ArchiveWriter {
   }
 
   void Take(Item& item) {
+    if (item.kind == Item::Kind::kDirectory) return Directory(sources_[item.member]);
+    if (item.kind == Item::Kind::kMessage) return Say(context_, item.message);
     const bool begun = open_ && current_ == item.member;
     if (item.kind == Item::Kind::kFailed && !begun) return;
     if (!begun) Begin(item.member);
@@ -190,10 +226,24 @@ class ArchiveWriter {
         WriteRaw(bits_.TakeBytes());
         break;
       case Item::Kind::kEnd:
-        End(item);
+        End(item.member, item.size, item.crc);
         break;
+      case Item::Kind::kWhole: {
+        WholeFile whole = item.whole.get();
+        if (!whole.problem.empty()) {
+          Drop();
+          Say(context_, whole.problem);
+          break;
+        }
+        bits_.Append(whole.bits);
+        End(item.member, whole.size, whole.crc);
+        break;
+      }
       case Item::Kind::kFailed:
         Drop();
+        break;
+      case Item::Kind::kDirectory:
+      case Item::Kind::kMessage:
         break;
     }
   }
@@ -223,19 +273,19 @@ class ArchiveWriter {
     file_.Seek(position_);
   }
 
-  void End(const Item& item) {
-    const Source& source = sources_[item.member];
+  void End(std::size_t member, std::uint64_t size, std::uint16_t crc) {
+    const Source& source = sources_[member];
     WriteRaw(bits_.Finish());
     std::uint64_t packed = position_ - data_start_;
     header_.method = "-lh5-";
-    if (packed >= item.size) {
+    if (packed >= size) {
       header_.method = "-lh0-";
-      if (!StoreRaw(source, item)) return Drop();
-      packed = item.size;
+      if (!StoreRaw(source, size, crc)) return Drop();
+      packed = size;
     }
     header_.packed_size = static_cast<std::uint32_t>(packed);
-    header_.original_size = static_cast<std::uint32_t>(item.size);
-    header_.crc = item.crc;
+    header_.original_size = static_cast<std::uint32_t>(size);
+    header_.crc = crc;
     file_.Seek(start_);
     file_.Write(EncodeLevel2(header_));
     position_ = data_start_ + packed;
@@ -247,14 +297,14 @@ class ArchiveWriter {
   }
 
   // Writes the member again as it stands, when compressing did not make it smaller.
-  bool StoreRaw(const Source& source, const Item& item) {
+  bool StoreRaw(const Source& source, std::uint64_t expected_size, std::uint16_t expected_crc) {
     file_.Seek(data_start_);
     position_ = data_start_;
     std::uint16_t crc = 0;
     std::uint64_t size = 0;
     try {
       DosFile in = DosFile::Open(context_.dos, source.dos_path);
-      std::string buffer(kPieceBytes, '\0');
+      std::string buffer(kCopyBytes, '\0');
       while (std::size_t n = in.ReadFull(buffer)) {
         crc = Crc16(crc, Bytes(buffer.data(), n));
         size += n;
@@ -262,10 +312,10 @@ class ArchiveWriter {
       }
     } catch (const DosError& error) {
       if (error.code() == doserr::kDiskFull) throw;
-      Say(context_, DosMessage(error));
+      Say(context_, DosMessage(error) + ": not archived");
       return false;
     }
-    if (size != item.size || crc != item.crc) {
+    if (size != expected_size || crc != expected_crc) {
       Say(context_, source.display + " changed while it was read, not archived");
       return false;
     }
@@ -286,71 +336,154 @@ class ArchiveWriter {
   int written_ = 0;
 };
 
-// Reads the members in order, hands their pieces to the compressing threads and passes
-// the results to the writer in the same order, with a bounded number of pieces in flight.
+// Opening and reading a small file is part of its job, so that many small files are read
+// in parallel too.
+WholeFile ReadAndCompress(dos::Dos& dos, const Source& source) {
+  WholeFile whole;
+  // Room for one byte more than the walk saw, to notice a file that has grown.
+  std::vector<std::uint8_t> data(source.size + 1);
+  try {
+    DosFile in = DosFile::Open(dos, source.dos_path);
+    whole.size = in.ReadFull(std::span<char>(reinterpret_cast<char*>(data.data()), data.size()));
+    if (whole.size > source.size) {
+      data.resize(kPieceBytes + 1);
+      whole.size += in.ReadFull(std::span<char>(reinterpret_cast<char*>(data.data()) + whole.size, data.size() - whole.size));
+    }
+  } catch (const DosError& error) {
+    whole.problem = DosMessage(error) + ": not archived";
+    return whole;
+  }
+  if (whole.size > kPieceBytes) {
+    whole.problem = source.display + " changed while it was read, not archived";
+    return whole;
+  }
+  data.resize(whole.size);
+  whole.crc = Crc16(0, data);
+  whole.bits = CompressLh5(data);
+  return whole;
+}
+
+// Reads the members in order on a thread of its own, hands their pieces to the compressing
+// threads, and passes the results to the writer in the same order, with a bounded number of
+// pieces in flight. The reader's messages travel in the same stream, so the console hears
+// from one thread only.
 class Pipeline {
  public:
   Pipeline(shell::ProgramContext& context, ArchiveWriter& writer, unsigned threads)
-      : context_(context), writer_(writer), threads_(threads), limit_(threads == 1 ? 1 : 2 * threads) {}
+      : context_(context),
+        writer_(writer),
+        limit_(threads == 1 ? 2 : 3 * threads),
+        pool_(threads == 1 ? nullptr : std::make_unique<WorkerPool>(threads)) {}
 
+  void Run(const std::vector<Source>& sources) {
+    std::thread reader([&] {
+      try {
+        for (std::size_t i = 0; i < sources.size() && !Stopped(); ++i) Member(i, sources[i]);
+      } catch (...) {
+        const std::lock_guard lock(mutex_);
+        error_ = std::current_exception();
+      }
+      const std::lock_guard lock(mutex_);
+      closed_ = true;
+      changed_.notify_all();
+    });
+    try {
+      while (auto item = Pop()) writer_.Take(*item);
+    } catch (...) {
+      Stop();
+      reader.join();
+      throw;
+    }
+    reader.join();
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
   void Member(std::size_t index, const Source& source) {
     if (source.directory) {
-      Drain(0);
-      writer_.Directory(source);
+      Push(Item::Of(Item::Kind::kDirectory, index));
       return;
     }
-    if (source.size > kLargestMember) {
-      Say(context_, source.display + " is larger than 4 GiB, which LZH headers cannot hold: not archived");
+    if (source.size > kLargestMember) return TooLarge(index, source);
+    if (source.size <= kPieceBytes) {
+      Item item = Item::Of(Item::Kind::kWhole, index);
+      auto job = [&dos = context_.dos, &source] { return ReadAndCompress(dos, source); };
+      item.whole = pool_ ? pool_->Submit(job) : std::async(std::launch::deferred, job);
+      Push(std::move(item));
       return;
     }
     std::uint16_t crc = 0;
     std::uint64_t size = 0;
     try {
       DosFile in = DosFile::Open(context_.dos, source.dos_path);
-      for (;;) {
-        auto piece = std::make_shared<std::vector<std::uint8_t>>(kPieceBytes);
-        const std::size_t n = in.ReadFull(std::span<char>(reinterpret_cast<char*>(piece->data()), piece->size()));
-        if (n == 0) break;
-        piece->resize(n);
+      while (const std::size_t n = in.ReadFull(buffer_)) {
+        auto piece = std::make_shared<const std::vector<std::uint8_t>>(
+            buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(n));
         crc = Crc16(crc, *piece);
         size += n;
         if (size > kLargestMember) {
-          Push({Item::Kind::kFailed, index, {}, 0, 0});
-          Say(context_, source.display + " is larger than 4 GiB, which LZH headers cannot hold: not archived");
-          return;
+          Push(Item::Of(Item::Kind::kFailed, index));
+          return TooLarge(index, source);
         }
-        Item item{Item::Kind::kPiece, index, {}, 0, 0};
-        item.bits = std::async(threads_ == 1 ? std::launch::deferred : std::launch::async,
-                               [piece] { return CompressLh5(*piece); });
-        Push(std::move(item));
+        Item item = Item::Of(Item::Kind::kPiece, index);
+        auto job = [piece] { return CompressLh5(*piece); };
+        item.bits = pool_ ? pool_->Submit(job) : std::async(std::launch::deferred, job);
+        if (!Push(std::move(item))) return;
       }
     } catch (const DosError& error) {
-      if (error.code() == doserr::kDiskFull) throw;
-      Say(context_, DosMessage(error) + ": not archived");
-      Push({Item::Kind::kFailed, index, {}, 0, 0});
+      Push(Item::Of(Item::Kind::kFailed, index));
+      Push(Item::Message(index, DosMessage(error) + ": not archived"));
       return;
     }
-    Push({Item::Kind::kEnd, index, {}, size, crc});
+    Push(Item::End(index, size, crc));
   }
 
-  void Drain(std::size_t keep) {
-    while (pending_.size() > keep) {
-      writer_.Take(pending_.front());
-      pending_.pop_front();
-    }
+  void TooLarge(std::size_t index, const Source& source) {
+    Push(Item::Message(index, source.display + " is larger than 4 GiB, which LZH headers cannot hold: not archived"));
   }
 
- private:
-  void Push(Item item) {
-    pending_.push_back(std::move(item));
-    Drain(limit_);
+  // False when the writer has given up.
+  bool Push(Item item) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stopped_ || queue_.size() < limit_; });
+    if (stopped_) return false;
+    queue_.push_back(std::move(item));
+    changed_.notify_all();
+    return true;
+  }
+
+  std::optional<Item> Pop() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return closed_ || !queue_.empty(); });
+    if (queue_.empty()) return std::nullopt;
+    Item item = std::move(queue_.front());
+    queue_.pop_front();
+    changed_.notify_all();
+    return item;
+  }
+
+  void Stop() {
+    const std::lock_guard lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+  }
+  bool Stopped() {
+    const std::lock_guard lock(mutex_);
+    return stopped_;
   }
 
   shell::ProgramContext& context_;
   ArchiveWriter& writer_;
-  unsigned threads_;
   std::size_t limit_;
-  std::deque<Item> pending_;
+  // None for one thread: each piece is then compressed by the writer when it needs it.
+  std::unique_ptr<WorkerPool> pool_;
+  std::vector<char> buffer_ = std::vector<char>(kPieceBytes);
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Item> queue_;
+  bool closed_ = false;
+  bool stopped_ = false;
+  std::exception_ptr error_;
 };
 
 // Copies the members of the existing archive that no new member replaces.
@@ -429,9 +562,7 @@ int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddO
       DosFile out = DosFile::Create(context.dos, temp);
       ArchiveWriter writer(context, out, sources);
       if (update) CopyOldMembers(context, archive, sources, writer);
-      Pipeline pipeline(context, writer, threads);
-      for (std::size_t i = 0; i < sources.size(); ++i) pipeline.Member(i, sources[i]);
-      pipeline.Drain(0);
+      Pipeline(context, writer, threads).Run(sources);
       writer.Finish();
       length = writer.position();
       high_water = writer.high_water();

@@ -25,6 +25,18 @@ TEST(Checksums, KnownCheckValues) {
   EXPECT_EQ(Crc32(Crc32(0, Bytes(digits.data(), 4)), Bytes(digits.data() + 4, 5)), 0xCBF43926u);
 }
 
+TEST(Checksums, Crc16AgreesWithTheBitwiseDefinitionAtEveryLength) {
+  const std::string data = samples::Random(300, 21);
+  for (std::size_t length = 0; length <= data.size(); length += 7) {
+    std::uint16_t expected = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+      expected ^= static_cast<std::uint8_t>(data[i]);
+      for (int bit = 0; bit < 8; ++bit) expected = (expected & 1) ? (expected >> 1) ^ 0xA001 : expected >> 1;
+    }
+    EXPECT_EQ(Crc16(0, Bytes(data.data(), length)), expected) << length;
+  }
+}
+
 TEST(Huffman, LengthsStayWithinTheLimitAndFormACompleteCode) {
   // Fibonacci frequencies make the deepest unlimited tree.
   std::vector<std::uint32_t> freq = {1, 1};

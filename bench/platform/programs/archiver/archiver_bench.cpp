@@ -1,0 +1,201 @@
+// The -lh5- writer side by side with gzip -6 and Debian's jlha, on a corpus built from files
+// every Debian machine has: the licence texts, the Perl library and /usr/bin/cmake.
+//
+//   Codec/...      our compressor on one thread over the corpus joined into one stream, and
+//                  gzip -6 as a whole process on the same stream (bytes_per_second, ratio)
+//   Archive/...    the whole `lha a /x` of the corpus tree through the machine, on 1 thread
+//                  and on every core, and jlha on the same tree (packed = archive size)
+//   Licence        /usr/share/common-licenses/GPL-2 in -lh5- data bytes
+//   PeakMemory/... a child process archiving the corpus, and the corpus plus a 256 MiB file:
+//                  its peak resident size (maxrss_kib), which should not grow with the file
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <thread>
+
+#include "platform/machine/machine.h"
+#include "platform/programs/archiver/crc.h"
+#include "platform/programs/archiver/lh5_encoder.h"
+#include "platform/programs/archiver/lha_command.h"
+#include "platform/replay/headless_console.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+using namespace platform::programs;
+
+namespace {
+
+struct Corpus {
+  fs::path home;
+  fs::path tree;    // C:\CORPUS on the host
+  fs::path joined;  // every file of the tree, one after the other
+  std::uint64_t bytes = 0;
+
+  Corpus() {
+    home = fs::temp_directory_path() / ("quelm-lzh-bench-" + std::to_string(getpid()));
+    tree = home / "C" / "CORPUS";
+    fs::create_directories(tree);
+    for (const char* source : {"/usr/share/common-licenses", "/usr/share/perl"}) {
+      fs::copy(source, tree / fs::path(source).filename(), fs::copy_options::recursive | fs::copy_options::skip_symlinks);
+    }
+    fs::copy_file("/usr/bin/cmake", tree / "cmake");
+    joined = home / "corpus.all";
+    std::ofstream out(joined, std::ios::binary);
+    for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      out << in.rdbuf();
+      bytes += entry.file_size();
+    }
+  }
+  ~Corpus() { fs::remove_all(home); }
+};
+
+Corpus& TheCorpus() {
+  static Corpus corpus;
+  return corpus;
+}
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class NoInput final : public shell::Input {
+ public:
+  int Get() override { return -1; }
+};
+class NoOutput final : public shell::Output {
+ public:
+  void Write(std::string_view) override {}
+};
+
+// `lha a /x` of C:\CORPUS on a fresh machine over the corpus' folder; returns the archive size.
+std::uint64_t ArchiveCorpus(const fs::path& home, unsigned threads) {
+  HeadlessConsole console;
+  MachineSettings settings;
+  settings.home = home;
+  settings.drives['C'] = {DriveSetting::Kind::kFolder, home / "C"};
+  settings.clock = DateTime{2026, 12, 21, 10, 0, 0};
+  Machine machine(settings, console);
+  NoInput in;
+  NoOutput out;
+  VirtualTimer timer;
+  const std::string tail = "a /x BENCH c:\\corpus\\*.*";
+  shell::ProgramContext context{machine.dos(), console.tty(), in, out, machine.calendar(), timer, "lha", tail};
+  const auto command = ParseLhaCommand(tail);
+  LhaAdd(context, *command, AddOptions{threads});
+  const fs::path archive = home / "C" / "BENCH.LZH";
+  const std::uint64_t size = fs::file_size(archive);
+  fs::remove(archive);
+  return size;
+}
+
+void CodecLh5(benchmark::State& state) {
+  const std::string data = Slurp(TheCorpus().joined);
+  std::uint64_t packed = 0;
+  for (auto _ : state) {
+    BitStream out;
+    for (std::size_t at = 0; at < data.size(); at += 1 << 20) {
+      out.Append(CompressLh5(Bytes(data.data() + at, std::min<std::size_t>(1 << 20, data.size() - at))));
+    }
+    packed = out.Finish().size();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+  state.counters["packed"] = static_cast<double>(packed);
+  state.counters["ratio"] = static_cast<double>(packed) / static_cast<double>(data.size());
+}
+
+void CodecGzip6(benchmark::State& state) {
+  const Corpus& corpus = TheCorpus();
+  const fs::path out = corpus.home / "corpus.gz";
+  for (auto _ : state) {
+    if (std::system(("gzip -6 -c '" + corpus.joined.string() + "' > '" + out.string() + "'").c_str()) != 0) {
+      state.SkipWithError("gzip failed");
+    }
+  }
+  const double size = static_cast<double>(fs::file_size(corpus.joined));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.counters["packed"] = static_cast<double>(fs::file_size(out));
+  state.counters["ratio"] = static_cast<double>(fs::file_size(out)) / size;
+}
+
+void ArchiveLha(benchmark::State& state) {
+  const Corpus& corpus = TheCorpus();
+  const unsigned threads = state.range(0) == 0 ? std::thread::hardware_concurrency() : static_cast<unsigned>(state.range(0));
+  std::uint64_t packed = 0;
+  for (auto _ : state) packed = ArchiveCorpus(corpus.home, threads);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.bytes));
+  state.counters["threads"] = threads;
+  state.counters["packed"] = static_cast<double>(packed);
+}
+
+void ArchiveJlha(benchmark::State& state) {
+  const Corpus& corpus = TheCorpus();
+  const fs::path archive = corpus.home / "jlha.lzh";
+  for (auto _ : state) {
+    fs::remove(archive);
+    const std::string command = "cd '" + (corpus.home / "C").string() + "' && jlha a '" + archive.string() +
+                                "' $(find CORPUS -type f) > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) state.SkipWithError("jlha failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.bytes));
+  state.counters["packed"] = static_cast<double>(fs::file_size(archive));
+}
+
+void Licence(benchmark::State& state) {
+  const std::string gpl = Slurp("/usr/share/common-licenses/GPL-2");
+  std::size_t packed = 0;
+  for (auto _ : state) packed = CompressLh5(Bytes(gpl.data(), gpl.size())).Finish().size();
+  state.counters["packed"] = static_cast<double>(packed);
+  state.counters["original"] = static_cast<double>(gpl.size());
+}
+
+// Archives the corpus (and, with `big`, a 256 MiB file beside it) in a child process and
+// returns the child's peak resident size in KiB.
+long ChildPeak(bool big) {
+  const Corpus& corpus = TheCorpus();
+  const fs::path extra = corpus.tree / "BIG.BIN";
+  if (big) {
+    std::ofstream out(extra, std::ios::binary);
+    std::mt19937 engine(1);
+    std::string block(1 << 20, '\0');
+    for (int i = 0; i < 256; ++i) {
+      for (std::size_t j = 0; j < block.size(); ++j) block[j] = static_cast<char>(j % 97 == 0 ? engine() : j / 7);
+      out << block;
+    }
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    ArchiveCorpus(corpus.home, 0);
+    _exit(0);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  fs::remove(extra);
+  return usage.ru_maxrss;
+}
+
+void PeakMemory(benchmark::State& state) {
+  long peak = 0;
+  for (auto _ : state) peak = ChildPeak(state.range(0) != 0);
+  state.counters["maxrss_kib"] = static_cast<double>(peak);
+}
+
+}  // namespace
+
+BENCHMARK(CodecLh5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(CodecGzip6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(ArchiveLha)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(ArchiveJlha)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(Licence)->Iterations(1);
+BENCHMARK(PeakMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_MAIN();
