@@ -31,7 +31,6 @@ class ErrorTrap {
  public:
   // Arms the trap for the program; until then failures are not trapped.
   void Install(Program& program) { program_ = &program; }
-  bool Installed() const { return program_ != nullptr; }
 
   // Runs `step`, retrying it from its start as the trap decides; returns what the step
   // returned.
