@@ -1,10 +1,14 @@
 // From start to the main menu waiting for its first key, on the headless console: a fresh
 // machine in a temporary folder (its first start already done), the program's start-up with
-// both splash screens, and the replay tool's whole run with its snapshot and log.
+// both splash screens, and the replay tool's whole run with its snapshot and log, in this
+// process and as a process of its own.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -35,6 +39,7 @@ class Home {
   ~Home() { std::filesystem::remove_all(path_); }
   const platform::MachineSettings& settings() const { return settings_; }
   std::filesystem::path out() const { return path_ / "out"; }
+  std::filesystem::path path() const { return path_; }
 
  private:
   std::filesystem::path path_;
@@ -68,5 +73,27 @@ void BM_ReplayRunToMainMenu(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReplayRunToMainMenu)->Unit(benchmark::kMillisecond);
+
+void BM_ReplayProcessToMainMenu(benchmark::State& state) {
+  Home home;
+  const std::string keys = (home.path() / "empty.keys").string();
+  std::ofstream(keys).put('\n');
+  const std::string env_home = "QUELM_HOME=" + home.path().string();
+  const std::string out = (home.out()).string();
+  char* const argv[] = {const_cast<char*>(QUELM_REPLAY_PATH), const_cast<char*>("--keys"),
+                        const_cast<char*>(keys.c_str()),      const_cast<char*>("--out"),
+                        const_cast<char*>(out.c_str()),       nullptr};
+  char* const envp[] = {const_cast<char*>(env_home.c_str()),
+                        const_cast<char*>("QUELM_CLOCK=2026-12-21T09:30:00"), nullptr};
+  for (auto _ : state) {
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawn(&pid, QUELM_REPLAY_PATH, nullptr, nullptr, argv, envp) != 0 ||
+        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != app::replay::kScriptRanOut)
+      state.SkipWithError("quelm-replay did not end waiting for a key");
+  }
+}
+BENCHMARK(BM_ReplayProcessToMainMenu)->Unit(benchmark::kMillisecond);
 
 }  // namespace
