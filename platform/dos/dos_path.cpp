@@ -14,7 +14,10 @@ void AppendPathParts(std::vector<std::string>& parts, std::string_view rest,
   while (start <= rest.size()) {
     std::size_t end = rest.find_first_of("\\/", start);
     if (end == std::string_view::npos) end = rest.size();
-    const std::string_view part = rest.substr(start, end - start);
+    std::string_view part = rest.substr(start, end - start);
+    // "NAME." is NAME without an extension, as DOS reads it.
+    if (part != "." && part != ".." && part.find_first_not_of('.') != std::string_view::npos)
+      while (part.back() == '.') part.remove_suffix(1);
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
     } else if (!part.empty() && part != ".") {

@@ -126,6 +126,7 @@ TEST_F(DosTest, EveryDriveKeepsItsOwnCurrentDirectory) {
   dos().ChangeDirectory("..\\..\\..\\..");
   EXPECT_EQ(dos().CurrentDirectory('D'), "");
   EXPECT_EQ(dos().FullPath("c:x.txt"), "C:\\TMP$$$\\X.TXT");
+  EXPECT_EQ(dos().FullPath("c:\\noext."), "C:\\NOEXT");
 }
 
 TEST_F(DosTest, FailuresCarryDosCodes) {
