@@ -96,6 +96,9 @@ bool Interpreter::RunLine(std::string_view line) {
     }
     Run(redirected->command, *in, *out);
   } catch (const dos::AbortProgram&) {
+  } catch (const DosError& error) {
+    // A failure no command reported itself ends the line with the DOS words for it.
+    if (error.code() != doserr::kNotReady) console_.Write(std::string(DosErrorText(error.code())) + "\r\n");
   }
   return true;
 }
