@@ -69,8 +69,8 @@ void ReadArchives(app::Program& p, sys::TextFiles::FileNumber file) {
   s.FloppyDrive = Trimmed(ReadField(p, file));
   s.BackupMode = UpperCase(Trimmed(ReadField(p, file)));
   // Blank lines left at the end of the file end the list like the end of the file does.
-  while (!p.trap.Run(kReadField, [&] { return p.files.OnlyBlankLinesLeft(file); }) &&
-         s.ArchiveCount < kArchiveSlots) {
+  while (s.ArchiveCount < kArchiveSlots &&
+         !p.trap.Run(kReadField, [&] { return p.files.OnlyBlankLinesLeft(file); })) {
     ++s.ArchiveCount;
     ArchiveEntry& entry = s.ArchiveTable[s.ArchiveCount - 1];
     entry.SourceSpec = ReadField(p, file);
