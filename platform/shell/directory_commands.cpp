@@ -5,10 +5,15 @@
 namespace platform::shell {
 namespace {
 
-// A folder's name is the whole tail: host folders may have blanks in their names.
-std::optional<std::string> FolderArgument(CommandContext& context, std::string_view tail) {
-  if (!RequiredArgument(context, tail)) return std::nullopt;
-  return Trim(tail);
+// md and rd: a folder's name is the whole tail, as host folders may have blanks in their names.
+void FolderOperation(CommandContext& context, std::string_view tail,
+                     void (dos::Dos::*operation)(std::string_view), std::string_view failure) {
+  if (!RequiredArgument(context, tail)) return;
+  try {
+    (context.dos.*operation)(Trim(tail));
+  } catch (const DosError& error) {
+    ReportFailure(context, error, failure);
+  }
 }
 
 }  // namespace
@@ -49,23 +54,12 @@ void ChangeDirectoryCommand(CommandContext& context, std::string_view tail) {
 }
 
 void MakeDirectoryCommand(CommandContext& context, std::string_view tail) {
-  const auto path = FolderArgument(context, tail);
-  if (!path) return;
-  try {
-    context.dos.MakeDirectory(*path);
-  } catch (const DosError& error) {
-    ReportFailure(context, error, "Unable to create directory");
-  }
+  FolderOperation(context, tail, &dos::Dos::MakeDirectory, "Unable to create directory");
 }
 
 void RemoveDirectoryCommand(CommandContext& context, std::string_view tail) {
-  const auto path = FolderArgument(context, tail);
-  if (!path) return;
-  try {
-    context.dos.RemoveDirectory(*path);
-  } catch (const DosError& error) {
-    ReportFailure(context, error, "Invalid path, not directory,\r\nor directory not empty");
-  }
+  FolderOperation(context, tail, &dos::Dos::RemoveDirectory,
+                  "Invalid path, not directory,\r\nor directory not empty");
 }
 
 }  // namespace platform::shell
