@@ -40,6 +40,9 @@ class Replay {
       status = 2;
     } catch (const platform::ScriptExhausted&) {
       status = kScriptRanOut;
+    } catch (const std::exception& e) {
+      errors_ << "quelm-replay: " << e.what() << '\n';
+      status = 2;
     }
     platform::WriteSnapshot(device_.screen(), out_dir_, "final");
     Log("exit " + std::to_string(status));
