@@ -11,6 +11,8 @@ namespace fs = std::filesystem;
 namespace platform::dos {
 namespace {
 
+constexpr std::size_t kMostFolders = 512;
+
 std::string ToCp437(const std::string& host) {
   if (auto text = cp437::FromUtf8(host)) return *text;
   std::string out;
@@ -84,6 +86,8 @@ std::shared_ptr<const DirIndex> IndexCache::Get(const fs::path& dir, const fs::p
   }
   auto index = std::make_shared<const DirIndex>(dir, confine);
   std::lock_guard lock(mutex_);
+  // A walk through a large tree must not keep every folder it passed.
+  if (cache_.size() >= kMostFolders) cache_.clear();
   cache_[key] = index;
   return index;
 }
