@@ -10,7 +10,7 @@
 namespace platform::dos {
 namespace {
 
-constexpr std::size_t kBufferBytes = 64 * 1024;
+constexpr std::size_t kBufferBytes = 256 * 1024;
 
 // The host read, repeated until `size` bytes or the end; -1 on an error.
 ssize_t ReadFully(int fd, char* out, std::size_t size) {
@@ -40,8 +40,11 @@ ssize_t WriteFully(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-FileBuffer::FileBuffer(int fd, bool buffered) : fd_(fd) {
-  if (buffered) buffer_.resize(kBufferBytes);
+FileBuffer::FileBuffer(int fd, bool buffered) : fd_(fd), buffered_(buffered) {}
+
+// The buffer is taken at the first read or write: most opened files are only looked at.
+void FileBuffer::Prepare() {
+  if (buffered_ && buffer_.empty()) buffer_.resize(kBufferBytes);
 }
 
 void FileBuffer::DropReadAhead() {
@@ -58,6 +61,7 @@ bool FileBuffer::Flush() {
 }
 
 std::size_t FileBuffer::Read(std::span<char> out, bool& ok) {
+  Prepare();
   ok = Flush();
   if (!ok) return 0;
   std::size_t total = 0;
@@ -87,6 +91,7 @@ std::size_t FileBuffer::Read(std::span<char> out, bool& ok) {
 }
 
 std::size_t FileBuffer::Write(std::span<const char> data, bool& ok) {
+  Prepare();
   ok = true;
   DropReadAhead();
   if (pending_ + data.size() > buffer_.size() && !Flush()) return 0;

@@ -31,7 +31,9 @@ class FileBuffer {
 
  private:
   void DropReadAhead();
+  void Prepare();
   int fd_;
+  bool buffered_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;    // read-ahead: unread bytes are [begin_, end_)
   std::size_t end_ = 0;
