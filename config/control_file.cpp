@@ -78,6 +78,21 @@ void ReadArchives(app::Program& p, sys::TextFiles::FileNumber file) {
   }
 }
 
+// A field as the writer puts it: bare, or in double quotes when it holds a comma or has blanks
+// at either end, which the reader would otherwise split or trim. Only a hand-written file can
+// give such a field (the editor refuses commas); a field with a double quote cannot be quoted
+// and stays bare.
+std::string Field(const std::string& text) {
+  const bool needs_quotes = text.find(',') != std::string::npos ||
+                            (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+  if (!needs_quotes || text.find('"') != std::string::npos) return text;
+  return '"' + text + '"';
+}
+
+std::string Line(const std::string& first, const std::string& second) {
+  return Field(first) + "," + Field(second);
+}
+
 void WriteLine(app::Program& p, sys::TextFiles::FileNumber file, int location,
                const std::string& line) {
   p.trap.Run(location, [&] { p.files.WriteLine(file, line); });
@@ -115,10 +130,10 @@ void SaveControlFile(app::Program& p) {
     file = p.trap.Run(kCreateNew, [&] { return p.files.Open(kNewControlFile, Mode::kOutput); });
     open = true;
     const app::ProgramState& s = p.state;
-    WriteLine(p, file, kWriteNew, s.FloppyDrive + "," + s.BackupMode);
+    WriteLine(p, file, kWriteNew, Line(s.FloppyDrive, s.BackupMode));
     for (int slot = 1; slot <= s.ArchiveCount; ++slot) {
       const ArchiveEntry& entry = s.ArchiveTable[slot - 1];
-      WriteLine(p, file, kWriteNew, entry.SourceSpec + "," + entry.BackupName);
+      WriteLine(p, file, kWriteNew, Line(entry.SourceSpec, entry.BackupName));
     }
     open = false;
     p.trap.Run(kCloseNew, [&] { p.files.Close(file); });
