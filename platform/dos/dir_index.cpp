@@ -76,7 +76,9 @@ const IndexEntry* DirIndex::Find(std::string_view dos_name) const {
   return it == by_name_.end() ? nullptr : &entries_[it->second];
 }
 
-std::shared_ptr<const DirIndex> IndexCache::Get(const fs::path& dir, const fs::path& confine) {
+std::shared_ptr<const DirIndex> IndexCache::Get(const fs::path& dir, const fs::path& confine,
+                                                bool reuse) {
+  if (!reuse) return std::make_shared<const DirIndex>(dir, confine);
   const std::string key = dir.string();
   const fs::file_time_type stamp = fs::last_write_time(dir);
   {

@@ -39,9 +39,9 @@ class DirIndex {
 class IndexCache {
  public:
   // The index of `dir` as it stands now; throws std::filesystem::filesystem_error when it
-  // cannot be read.
+  // cannot be read. Without `reuse` it is always read anew.
   std::shared_ptr<const DirIndex> Get(const std::filesystem::path& dir,
-                                      const std::filesystem::path& confine);
+                                      const std::filesystem::path& confine, bool reuse = true);
   // Forget `dir` after a change made here (the folder's time may not have moved).
   void Invalidate(const std::filesystem::path& dir);
 

@@ -34,6 +34,9 @@ struct Volume {
   std::string identity;
   // New names are made upper-case 8.3, as on a FAT diskette.
   bool short_names_only = false;
+  // Folder listings may be kept while a folder's time stays the same. Not on a removable
+  // medium: its file system may keep times only to the second or two.
+  bool listings_cacheable = true;
 };
 
 class Drive {

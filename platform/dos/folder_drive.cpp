@@ -32,6 +32,7 @@ class FolderDrive final : public Drive {
     volume.root = root_;
     volume.identity = volume.root.string();
     volume.serial = static_cast<std::uint32_t>(std::hash<std::string>{}(volume.identity));
+    volume.listings_cacheable = !removable_;
     if (removable_) {
       const std::string name = cp437::FromUtf8(volume.root.filename().string()).value_or("");
       volume.label = UpperCase(name.substr(0, 11));
