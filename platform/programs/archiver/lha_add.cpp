@@ -27,6 +27,10 @@ namespace {
 // Large files are compressed in pieces of this size, in parallel.
 constexpr std::size_t kPieceBytes = 1 << 20;
 constexpr std::size_t kCopyBytes = 1 << 16;
+constexpr std::size_t kFlushBytes = 1 << 20;
+// Members or pieces read ahead of the writer: enough that a slow one at the head does not
+// leave the threads idle, few enough that memory stays bounded (a piece is at most 1 MiB).
+constexpr std::size_t kMaxInFlight = 64;
 constexpr std::uint64_t kLargestMember = 0xFFFFFFFFu;
 constexpr std::string_view kTempName = "LHA$$$.TMP";
 
@@ -107,32 +111,33 @@ std::optional<Spec> SplitSpec(const std::string& spec) {
   return parts;
 }
 
-// Collects the members of a spec: the folder's matching files, then each subfolder (as a
-// folder member) and its own members, depth first. `skip` holds full paths never archived
-// (the archive and its temporary file).
+// Finds the members of a spec and hands each to `emit`: the folder's matching files, then
+// each subfolder (as a folder member) and its own members, depth first. `skip` holds full
+// paths never archived (the archive and its temporary file).
 class Walker {
  public:
-  Walker(shell::ProgramContext& context, std::vector<std::string> skip) : context_(context), skip_(std::move(skip)) {}
+  using Emit = std::function<void(const Source&)>;
+  Walker(shell::ProgramContext& context, std::vector<std::string> skip, Emit emit)
+      : context_(context), skip_(std::move(skip)), emit_(std::move(emit)) {}
 
   void Walk(const std::string& folder, const std::vector<std::string>& stored, const std::string& pattern,
             bool recurse) {
     constexpr std::uint8_t kFiles = dos::attr::kHidden | dos::attr::kSystem;
+    const std::string full_folder = context_.dos.FullPath(folder);
     for (const dos::DirEntry& entry : context_.dos.Find(JoinDos(folder, pattern), kFiles)) {
       if (entry.attributes & (dos::attr::kDirectory | dos::attr::kVolume)) continue;
-      Source source = Make(folder, stored, entry, false);
-      const std::string full = context_.dos.FullPath(source.dos_path);
-      if (std::find(skip_.begin(), skip_.end(), full) == skip_.end()) sources.push_back(std::move(source));
+      const std::string full = dos::UpperCase(JoinDos(full_folder, entry.name));
+      if (std::find(skip_.begin(), skip_.end(), full) != skip_.end()) continue;
+      emit_(Make(folder, stored, entry, false));
     }
     if (!recurse) return;
     for (const dos::DirEntry& entry : context_.dos.Find(JoinDos(folder, "*.*"), kFiles | dos::attr::kDirectory)) {
       if (!(entry.attributes & dos::attr::kDirectory) || entry.name == "." || entry.name == "..") continue;
-      Source source = Make(folder, stored, entry, true);
-      sources.push_back(source);
+      const Source source = Make(folder, stored, entry, true);
+      emit_(source);
       Walk(source.dos_path, source.stored, pattern, true);
     }
   }
-
-  std::vector<Source> sources;
 
  private:
   static Source Make(const std::string& folder, const std::vector<std::string>& stored, const dos::DirEntry& entry,
@@ -152,6 +157,7 @@ class Walker {
 
   shell::ProgramContext& context_;
   std::vector<std::string> skip_;
+  Emit emit_;
 };
 
 // One unit of the ordered stream of work: a piece of a member's compressed data, the end of
@@ -159,6 +165,8 @@ class Walker {
 // A small file read and compressed in one job.
 struct WholeFile {
   BitStream bits;
+  bool stored = false;             // compressing did not make it smaller: `raw` is kept
+  std::vector<std::uint8_t> raw;
   std::uint64_t size = 0;
   std::uint16_t crc = 0;
   std::string problem;  // why it was not archived, "" when it was read whole
@@ -166,21 +174,23 @@ struct WholeFile {
 
 struct Item {
   enum class Kind { kPiece, kEnd, kWhole, kFailed, kDirectory, kMessage } kind = Kind::kPiece;
-  std::size_t member = 0;
+  std::size_t member = 0;  // members are numbered in order
+  std::shared_ptr<const Source> source;
   std::future<BitStream> bits;
   std::future<WholeFile> whole;
   std::uint64_t size = 0;
   std::uint16_t crc = 0;
   std::string message;
 
-  static Item Of(Kind kind, std::size_t member) {
+  static Item Of(Kind kind, std::size_t member, std::shared_ptr<const Source> source = nullptr) {
     Item item;
     item.kind = kind;
     item.member = member;
+    item.source = std::move(source);
     return item;
   }
-  static Item End(std::size_t member, std::uint64_t size, std::uint16_t crc) {
-    Item item = Of(Kind::kEnd, member);
+  static Item End(std::size_t member, std::shared_ptr<const Source> source, std::uint64_t size, std::uint16_t crc) {
+    Item item = Of(Kind::kEnd, member, std::move(source));
     item.size = size;
     item.crc = crc;
     return item;
@@ -196,13 +206,20 @@ struct Item {
 // member's data is whole.
 class ArchiveWriter {
  public:
-  ArchiveWriter(shell::ProgramContext& context, DosFile& file, const std::vector<Source>& sources)
-      : context_(context), file_(file), sources_(sources) {}
+  ArchiveWriter(shell::ProgramContext& context, DosFile& file) : context_(context), file_(file) {}
 
+  // Appends at the current position; written to the file in large writes.
   void WriteRaw(const std::string& bytes) {
-    file_.Write(bytes);
+    pending_ += bytes;
     position_ += bytes.size();
     high_water_ = std::max(high_water_, position_);
+    if (pending_.size() >= kFlushBytes) Flush();
+  }
+
+  void Flush() {
+    if (pending_.empty()) return;
+    file_.Write(pending_);
+    pending_.clear();
   }
 
   void Directory(const Source& source) {
@@ -215,53 +232,69 @@ class ArchiveWriter {
   }
 
   void Take(Item& item) {
-    if (item.kind == Item::Kind::kDirectory) return Directory(sources_[item.member]);
-    if (item.kind == Item::Kind::kMessage) return Say(context_, item.message);
-    const bool begun = open_ && current_ == item.member;
-    if (item.kind == Item::Kind::kFailed && !begun) return;
-    if (!begun) Begin(item.member);
     switch (item.kind) {
-      case Item::Kind::kPiece:
-        bits_.Append(item.bits.get());
-        WriteRaw(bits_.TakeBytes());
-        break;
-      case Item::Kind::kEnd:
-        End(item.member, item.size, item.crc);
-        break;
-      case Item::Kind::kWhole: {
-        WholeFile whole = item.whole.get();
-        if (!whole.problem.empty()) {
-          Drop();
-          Say(context_, whole.problem);
-          break;
-        }
-        bits_.Append(whole.bits);
-        End(item.member, whole.size, whole.crc);
-        break;
-      }
-      case Item::Kind::kFailed:
-        Drop();
-        break;
       case Item::Kind::kDirectory:
+        return Directory(*item.source);
       case Item::Kind::kMessage:
+        return Say(context_, item.message);
+      case Item::Kind::kWhole:
+        return Whole(*item.source, item.whole.get());
+      default:
         break;
     }
+    const bool begun = open_ && current_ == item.member;
+    if (item.kind == Item::Kind::kFailed && !begun) return;
+    if (!begun) Begin(item.member, *item.source);
+    if (item.kind == Item::Kind::kPiece) {
+      bits_.Append(item.bits.get());
+      WriteRaw(bits_.TakeBytes());
+    } else if (item.kind == Item::Kind::kEnd) {
+      End(*item.source, item.size, item.crc);
+    } else {
+      Drop();
+    }
+  }
+
+  // A small file, compressed whole: header and data in one write.
+  void Whole(const Source& source, WholeFile whole) {
+    if (!whole.problem.empty()) return Say(context_, whole.problem);
+    MemberHeader header;
+    header.path = source.stored;
+    header.unix_time = source.unix_time;
+    header.original_size = static_cast<std::uint32_t>(whole.size);
+    header.crc = whole.crc;
+    std::string data;
+    if (whole.stored) {
+      header.method = "-lh0-";
+      data.assign(whole.raw.begin(), whole.raw.end());
+    } else {
+      data = whole.bits.Finish();
+    }
+    header.packed_size = static_cast<std::uint32_t>(data.size());
+    WriteRaw(EncodeLevel2(header) + data);
+    ++written_;
+    Report(header, source);
+  }
+
+  void Report(const MemberHeader& header, const Source& source) {
+    Say(context_, (header.method == "-lh0-" ? "Storing  " : "Freezing ") + source.display);
   }
 
   void Finish() {
     WriteRaw(std::string(1, kEndOfArchive));
+    Flush();
   }
   std::uint64_t position() const { return position_; }
   std::uint64_t high_water() const { return high_water_; }
   int written() const { return written_; }
 
  private:
-  void Begin(std::size_t member) {
+  void Begin(std::size_t member, const Source& source) {
     current_ = member;
     open_ = true;
     start_ = position_;
-    header_.path = sources_[member].stored;
-    header_.unix_time = sources_[member].unix_time;
+    header_.path = source.stored;
+    header_.unix_time = source.unix_time;
     bits_ = BitStream();
     WriteRaw(std::string(Level2Size(header_), '\0'));
     data_start_ = position_;
@@ -269,12 +302,12 @@ class ArchiveWriter {
 
   void Drop() {
     open_ = false;
+    Flush();
     position_ = start_;
     file_.Seek(position_);
   }
 
-  void End(std::size_t member, std::uint64_t size, std::uint16_t crc) {
-    const Source& source = sources_[member];
+  void End(const Source& source, std::uint64_t size, std::uint16_t crc) {
     WriteRaw(bits_.Finish());
     std::uint64_t packed = position_ - data_start_;
     header_.method = "-lh5-";
@@ -286,18 +319,19 @@ class ArchiveWriter {
     header_.packed_size = static_cast<std::uint32_t>(packed);
     header_.original_size = static_cast<std::uint32_t>(size);
     header_.crc = crc;
+    Flush();
     file_.Seek(start_);
     file_.Write(EncodeLevel2(header_));
     position_ = data_start_ + packed;
     file_.Seek(position_);
     open_ = false;
     ++written_;
-    const std::string verb = header_.method == "-lh0-" ? "Storing  " : "Freezing ";
-    Say(context_, verb + source.display);
+    Report(header_, source);
   }
 
   // Writes the member again as it stands, when compressing did not make it smaller.
   bool StoreRaw(const Source& source, std::uint64_t expected_size, std::uint16_t expected_crc) {
+    Flush();
     file_.Seek(data_start_);
     position_ = data_start_;
     std::uint16_t crc = 0;
@@ -324,7 +358,6 @@ class ArchiveWriter {
 
   shell::ProgramContext& context_;
   DosFile& file_;
-  const std::vector<Source>& sources_;
   std::uint64_t position_ = 0;
   std::uint64_t high_water_ = 0;
   bool open_ = false;
@@ -334,6 +367,7 @@ class ArchiveWriter {
   MemberHeader header_;
   BitStream bits_;
   int written_ = 0;
+  std::string pending_;
 };
 
 // Opening and reading a small file is part of its job, so that many small files are read
@@ -360,6 +394,11 @@ WholeFile ReadAndCompress(dos::Dos& dos, const Source& source) {
   data.resize(whole.size);
   whole.crc = Crc16(0, data);
   whole.bits = CompressLh5(data);
+  if ((whole.bits.bit_count() + 7) / 8 >= whole.size) {
+    whole.stored = true;
+    whole.bits = BitStream();
+    whole.raw = std::move(data);
+  }
   return whole;
 }
 
@@ -372,13 +411,19 @@ class Pipeline {
   Pipeline(shell::ProgramContext& context, ArchiveWriter& writer, unsigned threads)
       : context_(context),
         writer_(writer),
-        limit_(threads == 1 ? 2 : 3 * threads),
+        limit_(threads == 1 ? 2 : std::min<std::size_t>(8 * threads, kMaxInFlight)),
         pool_(threads == 1 ? nullptr : std::make_unique<WorkerPool>(threads)) {}
 
-  void Run(const std::vector<Source>& sources) {
+  // `produce` hands every member to the function it is given, in order.
+  using Producer = std::function<void(const std::function<void(const Source&)>&)>;
+
+  void Run(const Producer& produce) {
     std::thread reader([&] {
       try {
-        for (std::size_t i = 0; i < sources.size() && !Stopped(); ++i) Member(i, sources[i]);
+        std::size_t index = 0;
+        produce([&](const Source& source) {
+          if (!Stopped()) Member(index++, std::make_shared<const Source>(source));
+        });
       } catch (...) {
         const std::lock_guard lock(mutex_);
         error_ = std::current_exception();
@@ -399,15 +444,16 @@ class Pipeline {
   }
 
  private:
-  void Member(std::size_t index, const Source& source) {
+  void Member(std::size_t index, const std::shared_ptr<const Source>& shared) {
+    const Source& source = *shared;
     if (source.directory) {
-      Push(Item::Of(Item::Kind::kDirectory, index));
+      Push(Item::Of(Item::Kind::kDirectory, index, shared));
       return;
     }
     if (source.size > kLargestMember) return TooLarge(index, source);
     if (source.size <= kPieceBytes) {
-      Item item = Item::Of(Item::Kind::kWhole, index);
-      auto job = [&dos = context_.dos, &source] { return ReadAndCompress(dos, source); };
+      Item item = Item::Of(Item::Kind::kWhole, index, shared);
+      auto job = [&dos = context_.dos, shared] { return ReadAndCompress(dos, *shared); };
       item.whole = pool_ ? pool_->Submit(job) : std::async(std::launch::deferred, job);
       Push(std::move(item));
       return;
@@ -425,7 +471,7 @@ class Pipeline {
           Push(Item::Of(Item::Kind::kFailed, index));
           return TooLarge(index, source);
         }
-        Item item = Item::Of(Item::Kind::kPiece, index);
+        Item item = Item::Of(Item::Kind::kPiece, index, shared);
         auto job = [piece] { return CompressLh5(*piece); };
         item.bits = pool_ ? pool_->Submit(job) : std::async(std::launch::deferred, job);
         if (!Push(std::move(item))) return;
@@ -435,7 +481,7 @@ class Pipeline {
       Push(Item::Message(index, DosMessage(error) + ": not archived"));
       return;
     }
-    Push(Item::End(index, size, crc));
+    Push(Item::End(index, shared, size, crc));
   }
 
   void TooLarge(std::size_t index, const Source& source) {
@@ -524,45 +570,66 @@ int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddO
   }
   std::string archive;
   std::string temp;
-  std::vector<Source> sources;
+  std::string folder;
   try {
     archive = context.dos.FullPath(command.archive);
     temp = FolderOf(archive) + std::string(kTempName);
-    const std::string folder = context.dos.FullPath(spec->folder.empty() ? "." : spec->folder);
+    folder = context.dos.FullPath(spec->folder.empty() ? "." : spec->folder);
     const bool root = folder.size() <= 3;  // the drive's root
     const auto stat = root ? std::nullopt : context.dos.Stat(folder);
     if (!root && (!stat || !(stat->attributes & dos::attr::kDirectory))) {
       Say(context, "Path not found - " + command.rest);
       return 1;
     }
-    Walker walker(context, {archive, temp});
-    walker.Walk(folder, StoredComponents(command.paths ? LongFolderComponents(context.dos, folder) : std::vector<std::string>{}),
-                spec->pattern, command.paths);
-    sources = std::move(walker.sources);
   } catch (const DosError& error) {
     Say(context, DosMessage(error));
     return 1;
   }
-  if (!command.paths) {
-    for (Source& source : sources) source.stored = {source.stored.back()};
-  }
+  // Walks the spec, handing each member on; without /x members keep their names only.
+  const Pipeline::Producer walk = [&](const std::function<void(const Source&)>& emit) {
+    const std::vector<std::string> base =
+        command.paths ? StoredComponents(LongFolderComponents(context.dos, folder)) : std::vector<std::string>{};
+    Walker walker(context, {dos::UpperCase(archive), dos::UpperCase(temp)}, [&](const Source& source) {
+      if (command.paths) return emit(source);
+      Source bare = source;
+      bare.stored = {source.stored.back()};
+      emit(bare);
+    });
+    walker.Walk(folder, base, spec->pattern, command.paths);
+  };
   const bool update = context.dos.Stat(archive).has_value();
-  const bool any_file = std::any_of(sources.begin(), sources.end(),
-                                    [](const Source& s) { return !s.directory; });
-  if (!any_file) {
-    Say(context, "No files found - " + command.rest);
-    return 1;
+  // Replacing members needs every new path before the old members are copied; a new archive
+  // is written while the walk goes on.
+  std::vector<Source> sources;
+  if (update) {
+    try {
+      walk([&](const Source& source) { sources.push_back(source); });
+    } catch (const DosError& error) {
+      Say(context, DosMessage(error));
+      return 1;
+    }
+    if (std::none_of(sources.begin(), sources.end(), [](const Source& s) { return !s.directory; })) {
+      Say(context, "No files found - " + command.rest);
+      return 1;
+    }
   }
   const unsigned threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  int written = 0;
   try {
     std::uint64_t length = 0;
     std::uint64_t high_water = 0;
-    int written = 0;
     {
       DosFile out = DosFile::Create(context.dos, temp);
-      ArchiveWriter writer(context, out, sources);
-      if (update) CopyOldMembers(context, archive, sources, writer);
-      Pipeline(context, writer, threads).Run(sources);
+      ArchiveWriter writer(context, out);
+      Pipeline pipeline(context, writer, threads);
+      if (update) {
+        CopyOldMembers(context, archive, sources, writer);
+        pipeline.Run([&](const std::function<void(const Source&)>& emit) {
+          for (const Source& source : sources) emit(source);
+        });
+      } else {
+        pipeline.Run(walk);
+      }
       writer.Finish();
       length = writer.position();
       high_water = writer.high_water();
@@ -571,7 +638,7 @@ int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddO
     if (high_water > length) CutFile(context.dos, temp, length);
     if (written == 0 && !update) {
       context.dos.Delete(temp);
-      Say(context, "No files archived");
+      Say(context, "No files found - " + command.rest);
       return 1;
     }
     context.dos.Rename(temp, archive, true);
@@ -584,7 +651,7 @@ int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddO
     Say(context, DosMessage(error) + ": archive not written");
     return 1;
   }
-  return 0;
+  return written > 0 ? 0 : 1;
 }
 
 }  // namespace platform::programs
