@@ -26,12 +26,15 @@ class OpenHandle {
     if (handle_ >= 0) Close();
   }
   dos::Handle get() const { return handle_; }
-  void Close() {
+  // False when the close failed.
+  bool Close() {
     const dos::Handle handle = handle_;
     handle_ = -1;
     try {
       dos_.Close(handle);
+      return true;
     } catch (const DosError&) {
+      return false;
     }
   }
 
@@ -82,8 +85,8 @@ void DiskServices::CopyFileKeepDate(const std::string& source, const std::string
     }
     from->Close();
     dos_.SetStamp(to->get(), stamp);
-    to->Close();
-    result = 0;
+    // Closing writes out the machine's buffer: a disk found full here is a failed write.
+    result = to->Close() ? 0 : -1;
   } catch (const DosError& error) {
     RaiseNotReady(error);
   }

@@ -53,33 +53,43 @@ bool Confirmed(CommandContext& context, std::string_view question) {
   }
 }
 
+void CloseQuietly(dos::Dos& dos, dos::Handle handle) {
+  try {
+    dos.Close(handle);
+  } catch (const DosError&) {
+  }
+}
+
+// Copies one file with its date and time; a failed copy leaves no partial file behind.
 void CopyFile(CommandContext& context, const std::string& from, const std::string& to) {
   dos::Dos& dos = context.dos;
   const dos::Handle source = dos.Open(from, dos::Access::kRead);
-  dos::Handle target = -1;
+  bool created = false;
   try {
     const dos::FileStamp stamp = dos.GetStamp(source);
-    target = dos.Create(to);
-    std::array<char, 32768> buffer;
-    for (;;) {
-      const std::size_t got = dos.Read(source, buffer);
-      if (got == 0) break;
-      dos.Write(target, std::span<const char>(buffer.data(), got));
+    const dos::Handle target = dos.Create(to);
+    created = true;
+    try {
+      std::array<char, 32768> buffer;
+      for (std::size_t got; (got = dos.Read(source, buffer)) > 0;)
+        dos.Write(target, std::span<const char>(buffer.data(), got));
+      dos.SetStamp(target, stamp);
+    } catch (...) {
+      CloseQuietly(dos, target);
+      throw;
     }
-    dos.SetStamp(target, stamp);
-    dos.Close(target);
-    dos.Close(source);
+    dos.Close(target);  // writes the machine's buffer out, and may find the disk full
   } catch (...) {
-    if (target >= 0) {
-      dos.Close(target);
+    CloseQuietly(dos, source);
+    if (created) {
       try {
         dos.Delete(to);
       } catch (const DosError&) {
       }
     }
-    dos.Close(source);
     throw;
   }
+  dos.Close(source);
 }
 
 std::string CopiedLine(int count) {

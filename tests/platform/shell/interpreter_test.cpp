@@ -147,6 +147,15 @@ TEST_F(InterpreterTest, CopyKeepsTheStampAndReports) {
   EXPECT_EQ(ReadHostFile(c() / "renamed.lzh"), "archive");
 }
 
+TEST_F(InterpreterTest, ACopyThatDoesNotFitLeavesNothingBehind) {
+  WriteHostFile(c() / "big.lzh", std::string(1500000, 'b'));
+  Run("copy c:\\big.lzh a:");
+  EXPECT_NE(tty_.written.find("Insufficient disk space"), std::string::npos);
+  EXPECT_NE(tty_.written.find("        0 file(s) copied"), std::string::npos);
+  EXPECT_FALSE(fs::exists(a() / "BIG.LZH"));
+  EXPECT_EQ(dos_->FreeSpace('A').free_clusters, 2847);
+}
+
 TEST_F(InterpreterTest, ProgramsAreFoundBehindADriveOrPathPrefix) {
   Run("a:splice a:");
   Run("lha a /x DATA1221 c:\\My Documents\\*.*");
