@@ -482,7 +482,8 @@ class HostDos final : public Dos {
   std::map<char, std::unique_ptr<Drive>> drives_;
   std::function<DateTime()> clock_;
   mutable std::mutex mutex_;
-  std::mutex critical_mutex_;
+  // One question at a time; recursive, so that a handler that touches a drive cannot hang.
+  std::recursive_mutex critical_mutex_;
   char current_drive_ = 'C';
   std::map<char, std::string> current_dirs_;
   std::unordered_map<Handle, std::shared_ptr<OpenFile>> handles_;
