@@ -29,7 +29,6 @@ class DosFile {
   std::uint64_t Seek(std::uint64_t offset) { return dos_.Seek(handle_, static_cast<std::int64_t>(offset), 0); }
   std::uint64_t Size();
   void Close();
-  dos::Handle handle() const { return handle_; }
 
  private:
   dos::Dos& dos_;

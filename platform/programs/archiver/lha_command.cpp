@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/programs/archiver/dos_file.h"
+
 namespace platform::programs {
 
 namespace {
@@ -56,6 +58,21 @@ std::optional<LhaCommand> ParseLhaCommand(std::string_view tail) {
   command.archive = WithExtension(word);
   command.rest = std::string(TrimRight(TrimLeft(tail)));
   return command;
+}
+
+int WithArchive(shell::ProgramContext& context, const LhaCommand& command,
+                const std::function<int(LzhReader&)>& body) {
+  try {
+    DosFile file = DosFile::Open(context.dos, command.archive);
+    DosSource bytes(file);
+    LzhReader reader(bytes);
+    return body(reader);
+  } catch (const LzhError& error) {
+    Say(context, command.archive + " is not an LZH archive or is damaged (" + error.what() + ")");
+  } catch (const DosError& error) {
+    Say(context, DosMessage(error));
+  }
+  return 1;
 }
 
 void Say(shell::ProgramContext& context, std::string_view line) {

@@ -2,10 +2,12 @@
 // line as one argument (a source spec or a member's name, blanks inside kept).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/programs/archiver/lzh_reader.h"
 #include "platform/shell/program.h"
 
 namespace platform::programs {
@@ -27,6 +29,11 @@ struct AddOptions {
 int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddOptions& options);
 int LhaList(shell::ProgramContext& context, const LhaCommand& command);
 int LhaExtract(shell::ProgramContext& context, const LhaCommand& command);
+
+// Opens the command's archive and runs `body` on its reader; a missing, unreadable, damaged
+// or foreign archive gives its message and 1.
+int WithArchive(shell::ProgramContext& context, const LhaCommand& command,
+                const std::function<int(LzhReader&)>& body);
 
 // Messages to the console, one line each.
 void Say(shell::ProgramContext& context, std::string_view line);

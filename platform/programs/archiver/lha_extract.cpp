@@ -26,39 +26,38 @@ class Extractor {
     wanted_ = dos::UpperCase(command.rest);
   }
 
-  // Returns false when the rest of the archive cannot be read.
-  bool Member(LzhReader& reader, const MemberInfo& info) {
+  void Member(LzhReader& reader, const MemberInfo& info) {
     const bool file = !info.directory && !info.link;
     const std::string display = DisplayPath(info.path);
     if (file) {
       const std::string name = names_.Next(StoredFileName(info.path));
-      if (!wanted_.empty() && name != wanted_) return true;
+      if (!wanted_.empty() && name != wanted_) return;
       found_ = true;
     } else if (!wanted_.empty()) {
       if (info.link) links_.push_back(info.path);
-      return true;
+      return;
     }
     auto parts = SafeDosComponents(info.path);
     if (!parts || ThroughLink(info.path)) {
       Say(context_, display + ": unsafe path, not extracted");
-      return true;
+      return;
     }
     if (info.link) {
       links_.push_back(info.path);
       Say(context_, display + ": a link, not extracted");
-      return true;
+      return;
     }
     if (!command_.paths) parts = std::vector<std::string>{parts->back()};
     try {
       if (info.directory) {
         MakeFolders(*parts, parts->size());
-        return true;
+        return;
       }
-      return File(reader, info, *parts);
+      File(reader, info, *parts);
     } catch (const DosError& error) {
       if (error.code() == doserr::kDiskFull || error.code() == doserr::kNotReady) throw;
       Say(context_, display + ": " + DosMessage(error) + ", not extracted");
-      return true;
+      return;
     }
   }
 
@@ -99,32 +98,27 @@ class Extractor {
     }
   }
 
-  bool File(LzhReader& reader, const MemberInfo& info, const std::vector<std::string>& parts) {
+  void File(LzhReader& reader, const MemberInfo& info, const std::vector<std::string>& parts) {
     MakeFolders(parts, parts.size() - 1);
     const std::string target = Join(parts, parts.size());
-    if (context_.dos.Stat(target) && !Overwrite(target)) return true;
+    if (context_.dos.Stat(target) && !Overwrite(target)) return;
     const std::string folder = Join(parts, parts.size() - 1);
     const std::string temp = folder.empty() ? std::string(kTempName) : folder + "\\" + std::string(kTempName);
-    bool whole = false;
     try {
       DosFile out = DosFile::Create(context_.dos, temp);
       std::vector<char> buffer(1 << 16);
       while (std::size_t n = reader.Read(buffer)) out.Write(std::string_view(buffer.data(), n));
-      whole = true;
     } catch (const LzhError& error) {
       context_.dos.Delete(temp);
       Say(context_, target + ": " + error.what() + ", not extracted");
-      return true;
+      return;
     } catch (...) {
       if (context_.dos.Stat(temp)) context_.dos.Delete(temp);
       throw;
     }
-    if (whole) {
-      context_.dos.Rename(temp, target, true);
-      context_.dos.SetUnixTime(target, info.unix_time);
-      Say(context_, "Melting  " + target);
-    }
-    return true;
+    context_.dos.Rename(temp, target, true);
+    context_.dos.SetUnixTime(target, info.unix_time);
+    Say(context_, "Melting  " + target);
   }
 
   shell::ProgramContext& context_;
@@ -139,29 +133,16 @@ class Extractor {
 }  // namespace
 
 int LhaExtract(shell::ProgramContext& context, const LhaCommand& command) {
-  try {
-    DosFile file = DosFile::Open(context.dos, command.archive);
-    DosSource bytes(file);
+  return WithArchive(context, command, [&](LzhReader& reader) {
     Extractor extractor(context, command);
-    try {
-      LzhReader reader(bytes);
-      MemberInfo info;
-      while (reader.Next(info)) {
-        if (!extractor.Member(reader, info)) return 1;
-      }
-    } catch (const LzhError& error) {
-      Say(context, command.archive + " is not an LZH archive or is damaged (" + error.what() + ")");
-      return 1;
-    }
+    MemberInfo info;
+    while (reader.Next(info)) extractor.Member(reader, info);
     if (!command.rest.empty() && !extractor.found()) {
       Say(context, command.rest + ": not found in " + command.archive);
       return 1;
     }
-  } catch (const DosError& error) {
-    Say(context, DosMessage(error));
-    return 1;
-  }
-  return 0;
+    return 0;
+  });
 }
 
 }  // namespace platform::programs

@@ -36,10 +36,7 @@ std::string Line(const char* format, auto... values) {
 }  // namespace
 
 int LhaList(shell::ProgramContext& context, const LhaCommand& command) {
-  try {
-    DosFile file = DosFile::Open(context.dos, command.archive);
-    DosSource bytes(file);
-    LzhReader reader(bytes);
+  return WithArchive(context, command, [&](LzhReader& reader) {
     std::string out = "Listing of archive " + context.dos.FullPath(command.archive) + "\r\n\r\n";
     out += "  Name          Original    Packed  Ratio    Date     Time    Path\r\n";
     const std::string rule = "------------ ---------- --------- ------ -------- --------  ----------------\r\n";
@@ -64,14 +61,8 @@ int LhaList(shell::ProgramContext& context, const LhaCommand& command) {
     out += Line("  %5d files %10llu %9llu %s\r\n", files, static_cast<unsigned long long>(original),
                 static_cast<unsigned long long>(packed), Ratio(packed, original).c_str());
     context.out.Write(out);
-  } catch (const LzhError& error) {
-    Say(context, command.archive + " is not an LZH archive or is damaged (" + error.what() + ")");
-    return 1;
-  } catch (const DosError& error) {
-    Say(context, DosMessage(error));
-    return 1;
-  }
-  return 0;
+    return 0;
+  });
 }
 
 }  // namespace platform::programs

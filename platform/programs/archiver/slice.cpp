@@ -14,25 +14,8 @@ namespace platform::programs {
 
 namespace {
 
-constexpr std::size_t kBuffer = 1 << 16;
 // A diskette with less room than this for data is taken as full.
 constexpr std::uint64_t kSmallestPiece = 512;
-
-struct Whole {
-  std::uint64_t length = 0;
-  std::uint32_t crc = 0;
-};
-
-Whole Measure(DosFile& file) {
-  Whole whole;
-  std::vector<char> buffer(kBuffer);
-  file.Seek(0);
-  while (std::size_t n = file.ReadFull(buffer)) {
-    whole.crc = Crc32(whole.crc, Bytes(buffer.data(), n));
-    whole.length += n;
-  }
-  return whole;
-}
 
 // Writes one piece; false (and nothing left behind) when the diskette had no room after all.
 bool WritePiece(shell::ProgramContext& context, DosFile& archive, const std::string& path, PieceHeader header,
@@ -66,7 +49,7 @@ int RunSlice(shell::ProgramContext& context) {
   try {
     DosFile archive = DosFile::Open(context.dos, words[0]);
     const std::string name = FileNameOf(context.dos.FullPath(words[0]));
-    const Whole whole = Measure(archive);
+    const FileChecksum whole = Measure(archive);
     std::uint64_t offset = 0;
     int number = 1;
     for (;;) {

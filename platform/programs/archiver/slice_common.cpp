@@ -2,7 +2,20 @@
 
 #include <cctype>
 
+#include "platform/programs/archiver/crc.h"
+
 namespace platform::programs {
+
+FileChecksum Measure(DosFile& file) {
+  FileChecksum sum;
+  std::vector<char> buffer(1 << 16);
+  file.Seek(0);
+  while (std::size_t n = file.ReadFull(buffer)) {
+    sum.crc = Crc32(sum.crc, Bytes(buffer.data(), n));
+    sum.length += n;
+  }
+  return sum;
+}
 
 std::vector<std::string> SplitWords(std::string_view text) {
   std::vector<std::string> words;

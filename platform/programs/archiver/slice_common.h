@@ -8,9 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/programs/archiver/dos_file.h"
 #include "platform/shell/program.h"
 
 namespace platform::programs {
+
+// A whole file's length and CRC-32, read from its start.
+struct FileChecksum {
+  std::uint64_t length = 0;
+  std::uint32_t crc = 0;
+};
+FileChecksum Measure(DosFile& file);
 
 std::vector<std::string> SplitWords(std::string_view text);
 // "A:" or "a:" (a trailing "\" allowed) gives 'A'.

@@ -108,14 +108,8 @@ std::optional<PieceHeader> FirstPiece(shell::ProgramContext& context, char drive
 // The joined file against the whole archive's length and CRC-32 that the pieces record.
 bool WholeMatches(shell::ProgramContext& context, const std::string& path, const PieceHeader& first) {
   DosFile in = DosFile::Open(context.dos, path);
-  std::vector<char> buffer(kBuffer);
-  std::uint32_t crc = 0;
-  std::uint64_t length = 0;
-  while (std::size_t n = in.ReadFull(buffer)) {
-    crc = Crc32(crc, Bytes(buffer.data(), n));
-    length += n;
-  }
-  return length == first.total_length && crc == first.total_crc;
+  const FileChecksum sum = Measure(in);
+  return sum.length == first.total_length && sum.crc == first.total_crc;
 }
 
 }  // namespace
