@@ -650,6 +650,10 @@ int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddO
     if (context.dos.Stat(temp)) context.dos.Delete(temp);
     Say(context, DosMessage(error) + ": archive not written");
     return 1;
+  } catch (...) {
+    // The program is being ended (an abort at the drive's question): no half archive stays.
+    if (context.dos.Stat(temp)) context.dos.Delete(temp);
+    throw;
   }
   return written > 0 ? 0 : 1;
 }

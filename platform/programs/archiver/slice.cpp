@@ -31,7 +31,8 @@ bool WritePiece(shell::ProgramContext& context, DosFile& archive, const std::str
     out.Close();
   } catch (const DosError& error) {
     if (context.dos.Stat(path)) context.dos.Delete(path);
-    if (error.code() != doserr::kDiskFull) throw;
+    // A full disk or a full root directory: another diskette is asked for.
+    if (error.code() != doserr::kDiskFull && error.code() != doserr::kAccessDenied) throw;
     return false;
   }
   return true;
@@ -54,10 +55,12 @@ int RunSlice(shell::ProgramContext& context) {
     int number = 1;
     for (;;) {
       std::uint64_t room = 0;
+      bool ready = true;
       try {
         room = FreeBytes(context.dos, drive);
       } catch (const DosError& error) {
         if (error.code() != doserr::kNotReady) throw;
+        ready = false;
       }
       if (room >= kPieceHeaderSize + kSmallestPiece || room >= kPieceHeaderSize + whole.length - offset) {
         PieceHeader header;
@@ -77,9 +80,12 @@ int RunSlice(shell::ProgramContext& context) {
             Say(context, "Too many pieces: " + name + " not sliced whole");
             return 1;
           }
+        } else {
+          Say(context, "No room on the diskette in drive " + std::string(1, drive) + ":");
         }
       } else {
-        Say(context, "No room on the diskette in drive " + std::string(1, drive) + ":");
+        Say(context, std::string(ready ? "No room on the diskette in drive " : "Not ready: drive ") +
+                         std::string(1, drive) + ":");
       }
       if (!AskForDiskette(context, "Insert diskette " + std::to_string(number) + " in drive " +
                                         std::string(1, drive) + ": and press any key...")) {

@@ -168,6 +168,9 @@ int RunSplice(shell::ProgramContext& context) {
     if (context.dos.Stat(temp)) context.dos.Delete(temp);
     Say(context, DosMessage(error));
     return 1;
+  } catch (...) {
+    if (context.dos.Stat(temp)) context.dos.Delete(temp);
+    throw;
   }
   return 0;
 }

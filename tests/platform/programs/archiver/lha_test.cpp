@@ -97,6 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
                         return Files{{"RANDOM.BIN", samples::Random(1 << 20, 4)}, {"TEXT.TXT", samples::Text(1 << 20)}};
                       }},
         RoundTripCase{"EightMiBMixed", [] { return Files{{"MIXED.DAT", samples::Mixed(8 << 20)}}; }},
+        // Compressed in pieces, then stored when that did not shrink it.
+        RoundTripCase{"ThreeMiBRandomLast",
+                      [] { return Files{{"A.TXT", samples::Text(2000)}, {"Z.BIN", samples::Random(3 << 20, 6)}}; }},
         RoundTripCase{"DeepFolders",
                       [] {
                         return Files{{"a/b/c/d/e/f/g/h/i/j/DEEP.TXT", samples::Text(5000)},
@@ -196,6 +199,29 @@ TEST_F(ArchiverMachine, AddingToAnArchiveReplacesMembersOfTheSamePath) {
   EXPECT_EQ(Read(C("data/CHANGE.TXT")), "new contents");
   EXPECT_EQ(Read(C("other/EXTRA.TXT")), "extra");
   EXPECT_FALSE(fs::exists(C("LHA$$$.TMP")));
+}
+
+TEST_F(ArchiverMachine, TheArchiveIsNeverAMemberOfItself) {
+  Write(C("NOTE.TXT"), "note");
+  Run("lha a /x SELF c:\\*.*");
+  Run("lha a /x SELF c:\\*.*");
+  Run("lha l SELF > dir.lst");
+  const auto listed = Listed(Read(C("dir.lst")));
+  ASSERT_EQ(listed.size(), 1u) << Read(C("dir.lst"));
+  EXPECT_EQ(listed[0].second, "NOTE.TXT");
+  EXPECT_FALSE(fs::exists(C("LHA$$$.TMP")));
+}
+
+TEST_F(ArchiverMachine, ExtractsFromTheDisketteIntoTheCurrentDirectory) {
+  Write(C("data/ONE.TXT"), "one");
+  Run("lha a /x DATA1221 c:\\data\\*.*");
+  Box().Create("MONDAY", diskette::DisketteType::k1440K);
+  Box().Insert("MONDAY");
+  Run("copy DATA1221.LZH a: > nul");
+  ASSERT_TRUE(fs::exists(DisketteFile("MONDAY", "DATA1221.LZH"))) << Screen();
+  fs::remove_all(C("data"));
+  Run("lha e /x a:DATA1221");
+  EXPECT_EQ(Read(C("data/ONE.TXT")), "one") << Screen();
 }
 
 TEST_F(ArchiverMachine, ExistingFilesAreReplacedOnlyWhenTheUserSaysSo) {
