@@ -96,6 +96,16 @@ TEST_F(InterpreterTest, FolderNamesMayHaveBlanks) {
   EXPECT_EQ(tty_.written, "");
 }
 
+TEST_F(InterpreterTest, ADriveWhoseFolderVanishedIsEnteredAtItsRoot) {
+  fs::create_directories(d() / "gone");
+  Run("cd d:\\gone");
+  fs::remove(d() / "gone");
+  Run("d:");
+  EXPECT_EQ(dos_->CurrentDrive(), 'D');
+  EXPECT_EQ(dos_->CurrentDirectory('D'), "");
+  EXPECT_EQ(tty_.written, "");
+}
+
 TEST_F(InterpreterTest, IfExistDeletesOnlyWhatIsThereAndIsSilentOtherwise) {
   WriteHostFile(c() / "a.dat", "1");
   WriteHostFile(c() / "b.DAT", "2");
