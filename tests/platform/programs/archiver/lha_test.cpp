@@ -134,6 +134,20 @@ TEST_F(ArchiverMachine, ArchivesOfJlhaAreExtracted) {
   }
 }
 
+TEST_F(ArchiverMachine, ADamagedLevelZeroMemberFailsItsCrc) {
+  const std::string text = samples::Text(40000);
+  Write(home_ / "src/TEXT.TXT", text);
+  ASSERT_TRUE(Host("cd '" + (home_ / "src").string() + "' && jlha a0z '" + C("J0.LZH").string() + "' TEXT.TXT"));
+  std::string archive = Read(C("J0.LZH"));
+  archive[archive.size() / 2] ^= 0x08;
+  Write(C("J0.LZH"), archive);
+  Run("lha e /x J0");
+  EXPECT_FALSE(fs::exists(C("TEXT.TXT")));
+  const std::string screen = Screen();
+  EXPECT_NE(screen.find("TEXT.TXT: "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("CRC error, not extracted"), std::string::npos) << screen;
+}
+
 // The listing's "+" lines: the name in columns 3 to 14, as the restore reads it, and the
 // stored path at the end of the line.
 std::vector<std::pair<std::string, std::string>> Listed(const std::string& listing) {
