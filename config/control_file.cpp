@@ -78,14 +78,12 @@ void ReadArchives(app::Program& p, sys::TextFiles::FileNumber file) {
   }
 }
 
-// A field as the writer puts it: bare, or in double quotes when it holds a comma or has blanks
-// at either end, which the reader would otherwise split or trim. Only a hand-written file can
-// give such a field (the editor refuses commas); a field with a double quote cannot be quoted
-// and stays bare.
+// A field as the writer puts it: bare, or in double quotes when it holds a comma, which the
+// reader would otherwise split in two. Only a hand-written file can give such a field (the editor
+// refuses commas); every other field keeps the plain format. A field with a double quote cannot
+// be quoted and stays bare.
 std::string Field(const std::string& text) {
-  const bool needs_quotes = text.find(',') != std::string::npos ||
-                            (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-  if (!needs_quotes || text.find('"') != std::string::npos) return text;
+  if (text.find(',') == std::string::npos || text.find('"') != std::string::npos) return text;
   return '"' + text + '"';
 }
 

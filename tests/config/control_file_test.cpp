@@ -177,18 +177,18 @@ TEST_F(ControlFileTest, SavedFileReadsBackTheSameTable) {
   EXPECT_EQ(ReadControlFile(), "b:,ASK\r\n");
 }
 
-TEST_F(ControlFileTest, HandWrittenQuotedFieldsSurviveASave) {
-  // A comma or outer blanks inside quotes would split or shrink the field if written bare.
-  WriteControlFile("a:,ASK\r\n\"C:\\A,B\\*.*\",AB\r\n\" D:\\X\\*.*\",XY  \r\nC:\\P\\*.*,PLN1\r\n");
+TEST_F(ControlFileTest, AQuotedCommaOfAHandWrittenFileSurvivesASave) {
+  // A comma inside quotes would split the field in two if written bare.
+  WriteControlFile("a:,ASK\r\n\"C:\\A,B\\*.*\",AB\r\nC:\\P\\*.*,PLN1\r\n");
   app::Program& p = Installed();
   config::LoadControlFile(p);
   const auto loaded = Archives();
-  ASSERT_EQ(loaded.size(), 3u);
+  ASSERT_EQ(loaded.size(), 2u);
   EXPECT_EQ(loaded[0].first, "C:\\A,B\\*.*");
   p.state.ChangesMade = true;
   config::SaveControlFile(p);
   EXPECT_EQ(ReadControlFile(),
-            "a:,ASK\r\n\"C:\\A,B\\*.*\",AB--\r\n\" D:\\X\\*.*\",XY--\r\nC:\\P\\*.*,PLN1\r\n");
+            "a:,ASK\r\n\"C:\\A,B\\*.*\",AB--\r\nC:\\P\\*.*,PLN1\r\n");
   p.state.ArchiveCount = 0;
   config::LoadControlFile(p);
   EXPECT_EQ(Archives(), loaded);
