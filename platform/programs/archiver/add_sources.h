@@ -1,0 +1,145 @@
+// lha a's members: what a source spec names, found by walking its folder and subfolders.
+#pragma once
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/names.h"
+#include "platform/programs/archiver/member_names.h"
+#include "platform/shell/program.h"
+
+namespace platform::programs::add {
+
+struct Source {
+  std::string dos_path;
+  std::vector<std::string> stored;  // UTF-8 components
+  std::string display;
+  bool directory = false;
+  std::uint64_t size = 0;
+  std::int64_t unix_time = 0;
+};
+
+inline std::string JoinDos(const std::string& folder, std::string_view name) {
+  if (folder.empty() || folder.back() == '\\' || folder.back() == ':') return folder + std::string(name);
+  return folder + "\\" + std::string(name);
+}
+
+inline std::string PathKey(const std::vector<std::string>& stored) {
+  std::string key;
+  for (const std::string& part : stored) key += (key.empty() ? "" : "/") + part;
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
+
+inline std::string PathKey(std::string stored_path) {
+  while (!stored_path.empty() && stored_path.back() == '/') stored_path.pop_back();
+  for (char& c : stored_path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return stored_path;
+}
+
+// "C:\DATA\SUB" to {"DATA", "SUB"}.
+inline std::vector<std::string> FolderComponents(const std::string& full_path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (std::size_t i = full_path.find('\\') == std::string::npos ? 0 : full_path.find('\\') + 1;
+       i < full_path.size(); ++i) {
+    if (full_path[i] == '\\') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += full_path[i];
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+// The folder's components by their long names, as far as DOS knows them.
+inline std::vector<std::string> LongFolderComponents(dos::Dos& dos, const std::string& full_path) {
+  std::vector<std::string> parts = FolderComponents(full_path);
+  std::string prefix = full_path.substr(0, full_path.find('\\') + 1);
+  for (std::string& part : parts) {
+    prefix += (prefix.back() == '\\' ? "" : "\\") + part;
+    if (const auto entry = dos.Stat(prefix)) part = entry->long_name;
+  }
+  return parts;
+}
+
+struct Spec {
+  std::string folder;
+  std::string pattern;
+};
+
+inline std::optional<Spec> SplitSpec(const std::string& spec) {
+  const std::size_t cut = spec.find_last_of("\\:");
+  Spec parts;
+  if (cut == std::string::npos) {
+    parts.pattern = spec;
+  } else {
+    parts.folder = spec.substr(0, cut + 1);
+    parts.pattern = spec.substr(cut + 1);
+  }
+  if (parts.pattern.empty()) parts.pattern = "*.*";
+  if (dos::HasWildcards(parts.folder) || parts.pattern == "." || parts.pattern == "..") return std::nullopt;
+  for (const std::string& part : FolderComponents("\\" + parts.folder)) {
+    if (part == "..") return std::nullopt;
+  }
+  return parts;
+}
+
+// Finds the members of a spec and hands each to `emit`: the folder's matching files, then
+// each subfolder (as a folder member) and its own members, depth first. `skip` holds full
+// paths never archived (the archive and its temporary file).
+class Walker {
+ public:
+  using Emit = std::function<void(const Source&)>;
+  Walker(shell::ProgramContext& context, std::vector<std::string> skip, Emit emit)
+      : context_(context), skip_(std::move(skip)), emit_(std::move(emit)) {}
+
+  void Walk(const std::string& folder, const std::vector<std::string>& stored, const std::string& pattern,
+            bool recurse) {
+    constexpr std::uint8_t kFiles = dos::attr::kHidden | dos::attr::kSystem;
+    const std::string full_folder = context_.dos.FullPath(folder);
+    for (const dos::DirEntry& entry : context_.dos.Find(JoinDos(folder, pattern), kFiles)) {
+      if (entry.attributes & (dos::attr::kDirectory | dos::attr::kVolume)) continue;
+      const std::string full = dos::UpperCase(JoinDos(full_folder, entry.name));
+      if (std::find(skip_.begin(), skip_.end(), full) != skip_.end()) continue;
+      emit_(Make(folder, stored, entry, false));
+    }
+    if (!recurse) return;
+    for (const dos::DirEntry& entry : context_.dos.Find(JoinDos(folder, "*.*"), kFiles | dos::attr::kDirectory)) {
+      if (!(entry.attributes & dos::attr::kDirectory) || entry.name == "." || entry.name == "..") continue;
+      const Source source = Make(folder, stored, entry, true);
+      emit_(source);
+      Walk(source.dos_path, source.stored, pattern, true);
+    }
+  }
+
+ private:
+  static Source Make(const std::string& folder, const std::vector<std::string>& stored, const dos::DirEntry& entry,
+                     bool directory) {
+    Source source;
+    source.dos_path = JoinDos(folder, entry.name);
+    source.stored = stored;
+    source.stored.push_back(StoredComponents({entry.long_name}).front());
+    source.directory = directory;
+    source.size = entry.size;
+    source.unix_time = entry.unix_time;
+    std::string joined;
+    for (const std::string& part : source.stored) joined += (joined.empty() ? "" : "/") + part;
+    source.display = DisplayPath(joined);
+    return source;
+  }
+
+  shell::ProgramContext& context_;
+  std::vector<std::string> skip_;
+  Emit emit_;
+};
+
+}  // namespace platform::programs::add
