@@ -4,40 +4,11 @@
 # is restored every time.
 set -uo pipefail
 
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 QUELM=$(realpath "$1")
 
 SOCKET="quelm-app-test-$$"
-WORK=$(mktemp -d)
-tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server 2>/dev/null
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCKET"
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../support/tmux_pane.sh"
 
-fail() {
-  echo "FAIL: $*"
-  echo "--- pane:"; tm capture-pane -p -t t 2>/dev/null
-  exit 1
-}
-
-# Retries a check for up to 10 s.
-wait_for() {
-  local what=$1; shift
-  for _ in $(seq 200); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  fail "$what"
-}
-
-row() { tm capture-pane -p -t t | sed -n "${1}p"; }
-row_has() { [[ "$(row "$1")" == *"$2"* ]]; }
-pane_has() { [[ "$(tm capture-pane -p -J -t t)" == *"$1"* ]]; }
-pane_lacks() { ! pane_has "$1"; }
-pane() { tm display -p -t t "$1"; }
 now_ms() { date +%s%3N; }
 
 start_quelm() {
@@ -45,15 +16,6 @@ start_quelm() {
   tm respawn-pane -k -t t "cd '$WORK'; stty -g > before; printf 'BEFORE-MARK\n';
     QUELM_HOME='$WORK/home' LANG=C.UTF-8 TERM=tmux-256color '$QUELM' 2> '$WORK/stderr';
     echo EXIT=\$?; cat '$WORK/stderr'; stty -g > after; exec sleep 60"
-}
-
-expect_restored() {
-  wait_for "quelm ended with $1" pane_has "EXIT=$1"
-  row_has 1 BEFORE-MARK || fail "shell screen not back"
-  [[ $(pane '#{alternate_on}') == 0 ]] || fail "still on the alternate screen"
-  [[ $(pane '#{cursor_flag}') == 1 ]] || fail "cursor left hidden"
-  wait_for "stty saved" test -s "$WORK/after"
-  cmp -s "$WORK/before" "$WORK/after" || fail "terminal modes not restored"
 }
 
 tm new-session -d -x 80 -y 25 -s t "sleep 60"

@@ -3,42 +3,12 @@
 # resizing, the F12 panel, and that the terminal is restored however the probe ends.
 set -uo pipefail
 
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 PROBE=$(realpath "$1")
 
 SOCKET="quelm-terminal-test-$$"
-WORK=$(mktemp -d)
-tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server 2>/dev/null
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$SOCKET"
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/tmux_pane.sh"
+fail_details() { echo "--- key log:"; cat "$WORK/log" 2>/dev/null; }
 
-fail() {
-  echo "FAIL: $*"
-  echo "--- pane:"; tm capture-pane -p -t t 2>/dev/null
-  echo "--- key log:"; cat "$WORK/log" 2>/dev/null
-  exit 1
-}
-
-# Retries a check for up to 5 s.
-wait_for() {
-  local what=$1; shift
-  for _ in $(seq 100); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  fail "$what"
-}
-
-row() { tm capture-pane -p -t t | sed -n "${1}p"; }
-row_escapes() { tm capture-pane -e -p -t t | sed -n "${1}p"; }
-pane() { tm display -p -t t "$1"; }
-row_is() { [[ "$(row "$1")" == "$2" ]]; }
-row_has() { [[ "$(row "$1")" == *"$2"* ]]; }
-pane_has() { [[ "$(tm capture-pane -p -J -t t)" == *"$1"* ]]; }
 # The key log since the last mark.
 mark() { MARK=$(wc -l < "$WORK/log"); }
 logged() { [[ "$(tail -n +$((MARK + 1)) "$WORK/log")" == "$1" ]]; }
@@ -50,16 +20,6 @@ start_probe() {
     LC_ALL= LC_CTYPE= LANG=${1:-C.UTF-8} TERM=${2:-tmux-256color} '$PROBE' '$WORK/log';
     echo EXIT=\$?; stty -g > after; exec sleep 60"
   wait_for "probe drew its screen" row_has 1 HELLO
-}
-
-expect_restored() {
-  local code=$1
-  wait_for "probe ended with $code" pane_has "EXIT=$code"
-  row_is 1 BEFORE-MARK || fail "shell screen not back"
-  [[ $(pane '#{alternate_on}') == 0 ]] || fail "still on the alternate screen"
-  [[ $(pane '#{cursor_flag}') == 1 ]] || fail "cursor left hidden"
-  wait_for "stty saved" test -s "$WORK/after"
-  cmp -s "$WORK/before" "$WORK/after" || fail "terminal modes not restored"
 }
 
 tm new-session -d -x 80 -y 25 -s t "sleep 60"
