@@ -226,6 +226,23 @@ TEST_F(ArchiverMachine, TheArchiveIsNeverAMemberOfItself) {
   EXPECT_FALSE(fs::exists(C("LHA$$$.TMP")));
 }
 
+TEST_F(ArchiverMachine, WithoutTheXSwitchOnlyNamesAreStoredAndRestored) {
+  Write(C("data/TOP.TXT"), "top");
+  Write(C("data/sub/DEEP.TXT"), "deep");
+  Run("lha a FLAT c:\\data\\*.*");
+  Run("lha l FLAT > dir.lst");
+  const auto listed = Listed(Read(C("dir.lst")));
+  ASSERT_EQ(listed.size(), 1u) << "subfolders belong to the folder's data only with /x";
+  EXPECT_EQ(listed[0].second, "TOP.TXT");
+  Run("lha a /x DEEP c:\\data\\*.*");
+  fs::create_directories(C("work"));
+  Run("cd \\work");
+  Run("lha e \\DEEP");
+  EXPECT_EQ(Read(C("work/TOP.TXT")), "top");
+  EXPECT_EQ(Read(C("work/DEEP.TXT")), "deep");
+  EXPECT_FALSE(fs::exists(C("work/data")));
+}
+
 TEST_F(ArchiverMachine, ExtractsFromTheDisketteIntoTheCurrentDirectory) {
   Write(C("data/ONE.TXT"), "one");
   Run("lha a /x DATA1221 c:\\data\\*.*");
