@@ -105,8 +105,13 @@ std::vector<DisketteInfo> DisketteBox::List() const {
   for (const fs::directory_entry& item : fs::directory_iterator(folder_, error))
     if (item.is_directory())
       list.push_back(Describe(item.path(), item.path().filename() == inserted));
+  // The day diskettes first, in the order of the week, then the others by name.
+  const auto rank = [](const DisketteInfo& info) {
+    const auto day = std::find(kDayLabels.begin(), kDayLabels.end(), info.label);
+    return std::pair(day - kDayLabels.begin(), info.folder);
+  };
   std::sort(list.begin(), list.end(),
-            [](const DisketteInfo& a, const DisketteInfo& b) { return a.folder < b.folder; });
+            [&](const DisketteInfo& a, const DisketteInfo& b) { return rank(a) < rank(b); });
   return list;
 }
 

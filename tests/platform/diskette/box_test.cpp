@@ -25,11 +25,12 @@ TEST(DisketteBox, StartsWithTheSevenDayDiskettesNoneInserted) {
     EXPECT_EQ(info.type, DisketteType::k1440K);
     EXPECT_FALSE(info.inserted);
   }
-  EXPECT_EQ(Labels(box), (std::vector<std::string>{"FRIDAY", "MONDAY", "SATURDAY", "SUNDAY",
-                                                   "THURSDAY", "TUESDAY", "WEDNESDAY"}));
+  box.Create("ARCHIVE", DisketteType::k720K);
+  EXPECT_EQ(Labels(box), (std::vector<std::string>{"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY",
+                                                   "FRIDAY", "SATURDAY", "SUNDAY", "ARCHIVE"}));
   EXPECT_FALSE(box.Inserted());
   box.CreateDefaults();  // a second start adds nothing
-  EXPECT_EQ(box.List().size(), 7u);
+  EXPECT_EQ(box.List().size(), 8u);
 }
 
 TEST(DisketteBox, ASwapMadeElsewhereIsSeenAtTheNextAccess) {

@@ -44,13 +44,13 @@ TEST(DiskettePanel, SwapsDiskettesAndLeavesNoTrace) {
   b.CreateDefaults();
   b.Create("SPARE", diskette::DisketteType::k360K);
   const std::string down = keys::Extended(keys::kDown);
-  // FRIDAY, MONDAY: Down once and Enter puts MONDAY into A:; Tab to B:, then eject there.
+  // MONDAY, TUESDAY: Down once and Enter puts TUESDAY into A:; Tab to B:, then eject there.
   FakeSurface surface({down, keys::kEnter, keys::kTab, down, keys::kEnter, "e", keys::kEsc});
   RunDiskettePanel(surface, {{'A', &a}, {'B', &b}});
-  EXPECT_EQ(a.Inserted(), "MONDAY");
+  EXPECT_EQ(a.Inserted(), "TUESDAY");
   EXPECT_FALSE(b.Inserted());
   ASSERT_GE(surface.shown_.size(), 3u);
-  EXPECT_NE(surface.shown_[2].find("in the drive: MONDAY"), std::string::npos);
+  EXPECT_NE(surface.shown_[2].find("in the drive: TUESDAY"), std::string::npos);
   EXPECT_NE(surface.shown_[3].find("Drive B:"), std::string::npos);
   EXPECT_NE(surface.shown_[3].find("SPARE"), std::string::npos);
   EXPECT_TRUE(surface.canvas_ == surface.backdrop_);
