@@ -294,6 +294,8 @@ TEST_F(OptionsReplay, WrongKeysAtTheDrivePromptAreRefusedUntilEsc) {
   EXPECT_EQ(prompt.Attribute(11, 52), "b0");
   EXPECT_EQ(prompt.Text(17, 19, 19), std::u32string(19, U'─'));
   EXPECT_EQ(run.Snap("wrong").Text(15, 33, 14), U"Must be A or B");
+  EXPECT_EQ(run.Between("tone 130 1", "snap prompt"),
+            (std::vector<std::string>{"key Enter", "tone 523 2"}));
   // Five wrong keys, five low tones; then Esc's tone and the menu's own.
   EXPECT_EQ(run.Count("tone 60 4"), 5);
   EXPECT_EQ(run.Between("key Esc", "snap menu"),
@@ -358,7 +360,13 @@ TEST_F(OptionsReplay, EditArchivesMenuAndItsScreen) {
   EXPECT_EQ(screen.Text(7, 1, 80), std::u32string(80, U' '));
 
   EXPECT_EQ(run.Snap("back").Text(13, 32, 17), U"  Delete Archive ");  // the menu as it was
-  EXPECT_EQ(run.Snap("options").Text(11, 32, 17), U"  Change Floppy  ");
+  // The Options menu comes back drawn afresh: item 1 highlighted, with its two tones.
+  const Snapshot options = run.Snap("options");
+  EXPECT_EQ(options.Text(11, 32, 17), U"  Change Floppy  ");
+  EXPECT_EQ(options.Attribute(11, 32), "70");
+  EXPECT_EQ(options.Attribute(12, 32), "30");
+  EXPECT_EQ(run.Between("snap back", "snap options"),
+            (std::vector<std::string>{"key Esc", "tone 261 1", "tone 130 1"}));
   EXPECT_EQ(ControlFile(), kThree);
 }
 
