@@ -143,6 +143,7 @@ class HostDos final : public Dos {
     Located at = Locate(path, true);
     if (at.IsRoot()) throw DosError(doserr::kAccessDenied, std::string(path));
     fs::path host;
+    int flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC;
     if (at.entry) {
       if (at.entry->directory || ReadOnly(at.Host()))
         throw DosError(doserr::kAccessDenied, std::string(path));
@@ -152,8 +153,10 @@ class HostDos final : public Dos {
       if (at.volume.layout && at.path.parts.size() == 1 && RootIsFull(at.volume))
         throw DosError(doserr::kAccessDenied, std::string(path));
       host = at.folder / name;
+      // A name the listing does not show may still be a link that leads out of the drive.
+      flags |= O_NOFOLLOW;
     }
-    const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(host.c_str(), flags, 0644);
     if (fd < 0) throw DosError(ErrnoCode(), std::string(path));
     index_.Invalidate(at.folder);
     auto file = MakeFile(fd, at, Access::kReadWrite, path);

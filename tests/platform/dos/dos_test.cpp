@@ -79,6 +79,12 @@ TEST_F(DosTest, PathsNeverLeaveTheirDrive) {
   const auto listed = Names("c:\\*.*", attr::kDirectory);
   EXPECT_EQ(std::count(listed.begin(), listed.end(), "LINKDIR"), 0);
   EXPECT_EQ(std::count(listed.begin(), listed.end(), "LINK.TXT"), 0);
+  // Creating a file where a hidden link leads out neither writes nor makes anything outside.
+  fs::create_symlink(temp_.path() / "made-outside.txt", c() / "dangling.txt");
+  EXPECT_EQ(ErrorOf([&] { WriteAll("c:\\link.txt", "x"); }), doserr::kAccessDenied);
+  EXPECT_EQ(ErrorOf([&] { WriteAll("c:\\dangling.txt", "x"); }), doserr::kAccessDenied);
+  EXPECT_EQ(ReadHostFile(temp_.path() / "outside.txt"), "secret");
+  EXPECT_FALSE(fs::exists(temp_.path() / "made-outside.txt"));
   // Writing through ".." lands at the root of the drive, never above it.
   WriteAll("c:\\..\\..\\escape.txt", "x");
   EXPECT_TRUE(fs::exists(c() / "escape.txt"));
