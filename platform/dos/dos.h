@@ -44,6 +44,9 @@ struct DirEntry {
   std::uint64_t size = 0;
   FileStamp stamp;            // local date and time, 2-second resolution
   std::int64_t unix_time = 0;  // modification time, seconds since the epoch (UTC)
+  // The host object behind the name: equal for two names (links) of one folder.
+  std::uint64_t host_device = 0;
+  std::uint64_t host_inode = 0;
 };
 
 // The free-space query's four figures, 16-bit as DOS gives them.

@@ -283,6 +283,11 @@ class HostDos final : public Dos {
       DirEntry root;
       root.name = root.long_name = "\\";
       root.attributes = attr::kDirectory;
+      struct stat info {};
+      if (::stat(at.Host().c_str(), &info) == 0) {
+        root.host_device = info.st_dev;
+        root.host_inode = info.st_ino;
+      }
       return root;
     }
     if (!at.entry) return std::nullopt;
@@ -431,6 +436,8 @@ class HostDos final : public Dos {
     out.size = entry.directory ? 0 : static_cast<std::uint64_t>(info.st_size);
     out.unix_time = info.st_mtim.tv_sec;
     out.stamp = PackStamp(LocalFromUnix(out.unix_time));
+    out.host_device = info.st_dev;
+    out.host_inode = info.st_ino;
     return out;
   }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/names.h"
@@ -113,15 +114,36 @@ class Walker {
       emit_(Make(folder, stored, entry, false));
     }
     if (!recurse) return;
+    if (ancestors_.empty()) ancestors_ = FolderAndAncestors(full_folder);
     for (const dos::DirEntry& entry : context_.dos.Find(JoinDos(folder, "*.*"), kFiles | dos::attr::kDirectory)) {
       if (!(entry.attributes & dos::attr::kDirectory) || entry.name == "." || entry.name == "..") continue;
+      // A link back to a folder the walk stands in would repeat the tree without end.
+      const HostId id{entry.host_device, entry.host_inode};
+      if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) continue;
       const Source source = Make(folder, stored, entry, true);
       emit_(source);
+      ancestors_.push_back(id);
       Walk(source.dos_path, source.stored, pattern, true);
+      ancestors_.pop_back();
     }
   }
 
  private:
+  using HostId = std::pair<std::uint64_t, std::uint64_t>;
+
+  // The folder where the walk starts and every folder above it up to the drive's root.
+  std::vector<HostId> FolderAndAncestors(const std::string& full_folder) {
+    std::vector<HostId> ids;
+    std::string prefix = full_folder.substr(0, full_folder.find('\\') + 1);
+    std::vector<std::string> parts = FolderComponents(full_folder);
+    for (std::size_t i = 0;; ++i) {
+      if (const auto entry = context_.dos.Stat(prefix)) ids.emplace_back(entry->host_device, entry->host_inode);
+      if (i == parts.size()) break;
+      prefix += (prefix.back() == '\\' ? "" : "\\") + parts[i];
+    }
+    return ids;
+  }
+
   static Source Make(const std::string& folder, const std::vector<std::string>& stored, const dos::DirEntry& entry,
                      bool directory) {
     Source source;
@@ -140,6 +162,7 @@ class Walker {
   shell::ProgramContext& context_;
   std::vector<std::string> skip_;
   Emit emit_;
+  std::vector<HostId> ancestors_;
 };
 
 }  // namespace platform::programs::add

@@ -226,6 +226,23 @@ TEST_F(ArchiverMachine, TheArchiveIsNeverAMemberOfItself) {
   EXPECT_FALSE(fs::exists(C("LHA$$$.TMP")));
 }
 
+TEST_F(ArchiverMachine, LinksBackToAFolderOfTheWalkAreNotFollowedOthersAre) {
+  Write(C("data/ONE.TXT"), "one");
+  Write(C("data/sub/TWO.TXT"), "two");
+  Write(C("other/FILE.TXT"), "file");
+  fs::create_directory_symlink("..", C("data/sub/back"));
+  fs::create_directory_symlink(C(""), C("data/top"));
+  fs::create_directory_symlink(C("other"), C("data/sub/also"));
+  Run("lha a /x LINKS c:\\data\\*.*");
+  Run("lha l LINKS > dir.lst");
+  std::vector<std::string> paths;
+  for (const auto& [name, path] : Listed(Read(C("dir.lst")))) paths.push_back(path);
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{"data\\ONE.TXT", "data\\sub\\TWO.TXT",
+                                             "data\\sub\\also\\FILE.TXT"}))
+      << Read(C("dir.lst"));
+}
+
 TEST_F(ArchiverMachine, WithoutTheXSwitchOnlyNamesAreStoredAndRestored) {
   Write(C("data/TOP.TXT"), "top");
   Write(C("data/sub/DEEP.TXT"), "deep");
