@@ -33,7 +33,10 @@ Located LocateOnVolume(IndexCache& cache, DosPath path, Volume volume, const std
   at.volume = std::move(volume);
   at.folder = at.volume.root;
   for (std::size_t i = 0; i < at.path.parts.size(); ++i) {
-    const IndexEntry* entry = IndexOf(cache, at.folder, at.volume)->Find(at.path.parts[i]);
+    // The index is held while its entry is read: a listing that is never cached, or one that
+    // another thread drops from the cache, goes away with its last holder.
+    const auto index = IndexOf(cache, at.folder, at.volume);
+    const IndexEntry* entry = index->Find(at.path.parts[i]);
     if (i + 1 == at.path.parts.size()) {
       if (entry) at.entry = *entry;
       break;
