@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
+#include "platform/core/errors.h"
 #include "sys/command_shell.h"
 #include "sys/disk_services.h"
 #include "sys/text_files.h"
@@ -25,12 +27,8 @@ enum Location {
   kOpenForReading = 403,
   kReadField = 404,
   kCloseAfterReading = 405,
-  kCreateDefault = 406,
   kWriteDefault = 407,
-  kCloseDefault = 408,
-  kCreateNew = 409,
   kWriteNew = 410,
-  kCloseNew = 411,
   kReplaceOld = 412,
   kLookForFile = 413,
 };
@@ -91,9 +89,30 @@ std::string Line(const std::string& first, const std::string& second) {
   return Field(first) + "," + Field(second);
 }
 
-void WriteLine(app::Program& p, sys::TextFiles::FileNumber file, int location,
-               const std::string& line) {
-  p.trap.Run(location, [&] { p.files.WriteLine(file, line); });
+// A whole file is one step: a full disk may show only when the last buffer goes out at the
+// close, and by then the lines are lost, so a retry writes the file again from its first line.
+void WriteWholeFile(app::Program& p, const char* path, const std::vector<std::string>& lines) {
+  const auto file = p.files.Open(path, Mode::kOutput);
+  try {
+    for (const std::string& line : lines) p.files.WriteLine(file, line);
+  } catch (const platform::RunTimeError&) {
+    try {
+      p.files.Close(file);
+    } catch (const platform::RunTimeError&) {
+      // The write's own failure is the one to report.
+    }
+    throw;
+  }
+  p.files.Close(file);
+}
+
+std::vector<std::string> ControlLines(const app::ProgramState& s) {
+  std::vector<std::string> lines{Line(s.FloppyDrive, s.BackupMode)};
+  for (int slot = 1; slot <= s.ArchiveCount; ++slot) {
+    const ArchiveEntry& entry = s.ArchiveTable[slot - 1];
+    lines.push_back(Line(entry.SourceSpec, entry.BackupName));
+  }
+  return lines;
 }
 
 }  // namespace
@@ -112,35 +131,23 @@ void LoadControlFile(app::Program& p) {
 }
 
 void CreateDefaultControlFile(app::Program& p) {
-  p.trap.Routine([&] {
-    const auto file =
-        p.trap.Run(kCreateDefault, [&] { return p.files.Open(kControlFile, Mode::kOutput); });
-    WriteLine(p, file, kWriteDefault, "a:,ASK");
-    p.trap.Run(kCloseDefault, [&] { p.files.Close(file); });
-  });
+  p.trap.Routine(
+      [&] { p.trap.Run(kWriteDefault, [&] { WriteWholeFile(p, kControlFile, {"a:,ASK"}); }); });
 }
 
 void SaveControlFile(app::Program& p) {
   ToRootOfC(p);
-  sys::TextFiles::FileNumber file = 0;
-  bool open = false;
   try {
-    file = p.trap.Run(kCreateNew, [&] { return p.files.Open(kNewControlFile, Mode::kOutput); });
-    open = true;
-    const app::ProgramState& s = p.state;
-    WriteLine(p, file, kWriteNew, Line(s.FloppyDrive, s.BackupMode));
-    for (int slot = 1; slot <= s.ArchiveCount; ++slot) {
-      const ArchiveEntry& entry = s.ArchiveTable[slot - 1];
-      WriteLine(p, file, kWriteNew, Line(entry.SourceSpec, entry.BackupName));
-    }
-    open = false;
-    p.trap.Run(kCloseNew, [&] { p.files.Close(file); });
+    p.trap.Run(kWriteNew, [&] { WriteWholeFile(p, kNewControlFile, ControlLines(p.state)); });
     p.trap.Run(kReplaceOld, [&] { p.files.ReplaceFile(kNewControlFile, kControlFileHere); });
     p.state.ChangesMade = false;
   } catch (const app::StepAbandoned&) {
     // Given up on a full disk: the old file stays as it was, the partial new one goes.
-    if (open) p.files.Close(file);
-    p.files.Kill(kNewControlFile);
+    try {
+      p.files.Kill(kNewControlFile);
+    } catch (const platform::RunTimeError&) {
+      // It was never made.
+    }
   }
 }
 

@@ -4,11 +4,86 @@
 
 #include "../app/program_fixture.h"
 #include "platform/core/errors.h"
+#include "platform/dos/dos.h"
 #include "platform/replay/headless_console.h"
+#include "sys/text_files.h"
 
 namespace {
 
 using config::ArchiveEntry;
+
+// The machine's file services, except that the first file written is a host disk that fills up
+// while its data waits in the buffer: the writes seem to succeed, nothing reaches the disk, and
+// the close reports the full disk.
+class FullOnFirstClose final : public platform::dos::Dos {
+ public:
+  explicit FullOnFirstClose(platform::dos::Dos& dos) : dos_(dos) {}
+
+  bool DriveExists(char letter) const override { return dos_.DriveExists(letter); }
+  char CurrentDrive() const override { return dos_.CurrentDrive(); }
+  void SetCurrentDrive(char letter) override { dos_.SetCurrentDrive(letter); }
+  std::string CurrentDirectory(char letter) override { return dos_.CurrentDirectory(letter); }
+  void ChangeDirectory(std::string_view path) override { dos_.ChangeDirectory(path); }
+  void MakeDirectory(std::string_view path) override { dos_.MakeDirectory(path); }
+  void RemoveDirectory(std::string_view path) override { dos_.RemoveDirectory(path); }
+  std::string FullPath(std::string_view path) override { return dos_.FullPath(path); }
+  platform::dos::Handle Open(std::string_view path, platform::dos::Access access) override {
+    return dos_.Open(path, access);
+  }
+  platform::dos::Handle Create(std::string_view path) override {
+    const platform::dos::Handle handle = dos_.Create(path);
+    if (!failed_ && failing_ == 0) failing_ = handle;
+    return handle;
+  }
+  std::size_t Read(platform::dos::Handle handle, std::span<char> buffer) override {
+    return dos_.Read(handle, buffer);
+  }
+  std::size_t Write(platform::dos::Handle handle, std::span<const char> data) override {
+    return handle == failing_ ? data.size() : dos_.Write(handle, data);
+  }
+  std::uint64_t Seek(platform::dos::Handle handle, std::int64_t offset, int whence) override {
+    return dos_.Seek(handle, offset, whence);
+  }
+  void Close(platform::dos::Handle handle) override {
+    dos_.Close(handle);
+    if (handle != failing_) return;
+    failing_ = 0;
+    failed_ = true;
+    throw platform::DosError(platform::doserr::kDiskFull, "C:\\QUELMARC.$$$");
+  }
+  platform::dos::FileStamp GetStamp(platform::dos::Handle handle) override {
+    return dos_.GetStamp(handle);
+  }
+  void SetStamp(platform::dos::Handle handle, platform::dos::FileStamp stamp) override {
+    dos_.SetStamp(handle, stamp);
+  }
+  void Delete(std::string_view path) override { dos_.Delete(path); }
+  void Rename(std::string_view from, std::string_view to, bool replace) override {
+    dos_.Rename(from, to, replace);
+  }
+  std::optional<platform::dos::DirEntry> Stat(std::string_view path) override {
+    return dos_.Stat(path);
+  }
+  void SetUnixTime(std::string_view path, std::int64_t unix_time) override {
+    dos_.SetUnixTime(path, unix_time);
+  }
+  std::vector<platform::dos::DirEntry> Find(std::string_view pattern,
+                                            std::uint8_t attributes) override {
+    return dos_.Find(pattern, attributes);
+  }
+  platform::dos::DiskFree FreeSpace(char letter) override { return dos_.FreeSpace(letter); }
+  std::string VolumeLabel(char letter) override { return dos_.VolumeLabel(letter); }
+  std::uint32_t SerialNumber(char letter) override { return dos_.SerialNumber(letter); }
+  platform::dos::CriticalErrorHandler SetCriticalErrorHandler(
+      platform::dos::CriticalErrorHandler handler) override {
+    return dos_.SetCriticalErrorHandler(std::move(handler));
+  }
+
+ private:
+  platform::dos::Dos& dos_;
+  platform::dos::Handle failing_ = 0;
+  bool failed_ = false;
+};
 
 class ControlFileTest : public apptest::ProgramFixture {
  protected:
@@ -215,6 +290,32 @@ TEST_F(ControlFileTest, SaveAfterTheFileWasRemovedWritesItAgain) {
   std::filesystem::remove(ControlFilePath());
   config::SaveControlFile(p);
   EXPECT_EQ(ReadControlFile(), "a:,ASK\r\n");
+}
+
+TEST_F(ControlFileTest, DiskFullFoundAtTheCloseIsRetriedFromTheFirstLineOrGivenUp) {
+  const std::string old = "a:,ASK\r\nC:\\KEEP\\*.*,KEEP\r\n";
+  const std::string saved = old + "C:\\NEW\\*.*,NEW-\r\n";
+  for (const std::string answer : {"x", "\x1b"}) {
+    WriteControlFile(old);
+    config::LoadControlFile(Installed());
+    FullOnFirstClose dos(machine->dos());
+    sys::TextFiles files(dos);
+    app::ErrorTrap trap;
+    app::Program p(console, program().shell, program().disk, files, trap);
+    trap.Install(p);
+    p.state = program().state;
+    p.state.ArchiveTable[1] = {"C:\\NEW\\*.*", "NEW-"};
+    p.state.ArchiveCount = 2;
+    p.state.ChangesMade = true;
+
+    keys = {answer};  // Esc gives up, any other key tries again
+    config::SaveControlFile(p);
+    EXPECT_TRUE(keys.empty()) << "the full disk was reported";
+    const bool retried = answer != "\x1b";
+    EXPECT_EQ(ReadControlFile(), retried ? saved : old);
+    EXPECT_EQ(p.state.ChangesMade, !retried);
+    EXPECT_FALSE(std::filesystem::exists(home / "C" / "quelmarc.$$$"));
+  }
 }
 
 }  // namespace
