@@ -98,7 +98,11 @@ LzhReader::LzhReader(ByteSource& source)
   archive_read_set_read_callback(archive_, &Adapter::Read);
   archive_read_set_skip_callback(archive_, &Adapter::Skip);
   archive_read_set_callback_data(archive_, adapter_.get());
-  if (archive_read_open1(archive_) != ARCHIVE_OK) Fail("not an LZH archive");
+  if (archive_read_open1(archive_) != ARCHIVE_OK) {
+    // The destructor does not run for a constructor that throws.
+    archive_read_free(archive_);
+    throw LzhError("not an LZH archive");
+  }
 }
 
 LzhReader::~LzhReader() { archive_read_free(archive_); }
