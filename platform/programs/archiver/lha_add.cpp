@@ -78,7 +78,7 @@ int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddO
     Say(context, DosMessage(error));
     return 1;
   }
-  // Walks the spec, handing each member on; without /x members keep their names only.
+  // Walks the source pattern, handing each member on; without /x members keep their names only.
   const Pipeline::Producer walk = [&](const std::function<void(const Source&)>& emit) {
     const std::vector<std::string> base =
         command.paths ? StoredComponents(LongFolderComponents(context.dos, folder)) : std::vector<std::string>{};

@@ -1,5 +1,6 @@
 // The codec on byte streams: checksums, code lengths, -lh5- round trips through libarchive,
 // headers and the piece format.
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -94,6 +95,8 @@ struct CodecCase {
   const char* name;
   std::string (*make)();
 };
+// Test listings show a case by its name.
+void PrintTo(const CodecCase& c, std::ostream* out) { *out << c.name; }
 
 class Lh5RoundTrip : public testing::TestWithParam<CodecCase> {};
 

@@ -1,5 +1,6 @@
 // lha a /x, lha l and lha e /x on the machine: round trips, the peer LZH tools, listings read
 // at their columns, hostile archives and the questions before a file is replaced.
+#include <ostream>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -37,6 +38,8 @@ struct RoundTripCase {
   const char* name;
   Files (*files)();
 };
+// Test listings show a case by its name.
+void PrintTo(const RoundTripCase& c, std::ostream* out) { *out << c.name; }
 
 class LhaRoundTrip : public ArchiverMachine, public testing::WithParamInterface<RoundTripCase> {};
 

@@ -1,4 +1,5 @@
 // slice and splice over the diskettes of the box.
+#include <ostream>
 #include <functional>
 #include <vector>
 
@@ -50,6 +51,8 @@ struct SliceCase {
   std::size_t archive_size;
   int pieces;
 };
+// Test listings show a case by its name.
+void PrintTo(const SliceCase& c, std::ostream* out) { *out << c.name; }
 
 class SliceRoundTrip : public SliceMachine, public testing::WithParamInterface<SliceCase> {};
 
