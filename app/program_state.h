@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/archive_table.h"
-#include "ui/window_spec.h"
+#include "ui/window_parameters.h"
 
 namespace app {
 

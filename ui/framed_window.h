@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ui/console.h"
-#include "ui/window_spec.h"
+#include "ui/window_parameters.h"
 
 namespace ui {
 

@@ -1,4 +1,5 @@
 // Drive change, cd, md and rd.
+#include "platform/core/errors.h"
 #include "platform/shell/command_line.h"
 #include "platform/shell/internal_commands.h"
 
@@ -20,7 +21,7 @@ void FolderOperation(CommandContext& context, std::string_view tail,
 
 void ChangeDrive(CommandContext& context, char letter) {
   if (!context.dos.DriveExists(letter)) {
-    context.out.Write("Invalid drive specification\r\n");
+    context.out.Write(std::string(DosErrorText(doserr::kInvalidDrive)) + "\r\n");
     return;
   }
   const std::string drive{letter, ':'};
@@ -40,7 +41,7 @@ void ChangeDirectoryCommand(CommandContext& context, std::string_view tail) {
     const char letter = path.empty() ? context.dos.CurrentDrive()
                                      : static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
     if (!context.dos.DriveExists(letter)) {
-      context.out.Write("Invalid drive specification\r\n");
+      context.out.Write(std::string(DosErrorText(doserr::kInvalidDrive)) + "\r\n");
       return;
     }
     context.out.Write(std::string{letter} + ":\\" + context.dos.CurrentDirectory(letter) + "\r\n");

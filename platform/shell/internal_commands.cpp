@@ -1,3 +1,4 @@
+#include "platform/core/errors.h"
 #include "platform/shell/internal_commands.h"
 
 #include <array>
@@ -43,7 +44,7 @@ std::optional<std::string> RequiredArgument(CommandContext& context, std::string
 
 void ReportFailure(CommandContext& context, const DosError& error, std::string_view message) {
   if (error.code() == doserr::kNotReady) return;
-  context.out.Write(error.code() == doserr::kInvalidDrive ? "Invalid drive specification\r\n"
+  context.out.Write(error.code() == doserr::kInvalidDrive ? std::string(DosErrorText(doserr::kInvalidDrive)) + "\r\n"
                                                           : std::string(message) + "\r\n");
 }
 

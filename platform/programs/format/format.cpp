@@ -1,3 +1,4 @@
+#include "platform/core/errors.h"
 #include "platform/programs/format/format.h"
 
 #include <cstdio>
@@ -158,7 +159,7 @@ shell::Program MakeFormat(FormatDrives drives) {
       return 1;
     }
     if (!context.dos.DriveExists(request->drive)) {
-      context.console.Write("Invalid drive specification\r\n");
+      context.console.Write(std::string(DosErrorText(doserr::kInvalidDrive)) + "\r\n");
       return 1;
     }
     if (!drives.box(request->drive) && !drives.medium(request->drive)) {
