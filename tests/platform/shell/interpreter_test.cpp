@@ -166,6 +166,28 @@ TEST_F(InterpreterTest, ACopyThatDoesNotFitLeavesNothingBehind) {
   EXPECT_EQ(dos_->FreeSpace('A').free_clusters, 2847);
 }
 
+TEST_F(InterpreterTest, ACopyOntoItselfThroughAnotherNameTouchesNothing) {
+  const std::string text = "the one and only copy";
+  WriteHostFile(c() / "longfilename.txt", text);
+  fs::create_symlink("longfilename.txt", c() / "link.txt");
+  fs::create_hard_link(c() / "longfilename.txt", c() / "hard.txt");
+  fs::create_directories(c() / "sub");
+  fs::create_directory_symlink("..", c() / "sub" / "up");
+  const char* lines[] = {
+      "copy LONGFI~1.TXT longfilename.txt", "copy longfilename.txt LONGFI~1.TXT",
+      "copy link.txt longfilename.txt",     "copy LONGFILENAME.TXT .\\longfilename.txt",
+      "copy hard.txt c:\\",                "copy c:\\sub\\up\\link.txt c:\\sub\\..",
+      "copy *.txt LONGFI~1.TXT",
+  };
+  for (const char* line : lines) {
+    tty_.written.clear();
+    Run(line);
+    EXPECT_NE(tty_.written.find("File cannot be copied onto itself"), std::string::npos) << line;
+    EXPECT_NE(tty_.written.find("0 file(s) copied"), std::string::npos) << line;
+    EXPECT_EQ(ReadHostFile(c() / "longfilename.txt"), text) << line;
+  }
+}
+
 TEST_F(InterpreterTest, ProgramsAreFoundBehindADriveOrPathPrefix) {
   Run("a:splice a:");
   Run("lha a /x DATA1221 c:\\My Documents\\*.*");
@@ -248,9 +270,11 @@ TEST_F(InterpreterTest, ANotReadyDriveAsksAbortRetryFail) {
   EXPECT_NE(tty_.written.find("Abort, Retry, Fail?"), std::string::npos);
   WriteHostFile(c() / "x.txt", "x");
   tty_.Type("xa");  // other keys are not answers
-  Run("copy c:\\x.txt a:");
+  Run("copy c:\\x.txt a:\\x.txt");
   EXPECT_TRUE(tty_.Finished());
-  EXPECT_NE(tty_.written.find("Not ready writing drive A"), std::string::npos);
+  // Whether the target is the source itself is read from the drive before anything is written.
+  EXPECT_NE(tty_.written.find("Not ready reading drive A"), std::string::npos);
+
 }
 
 TEST_F(InterpreterTest, InteractivePromptRunsUntilExit) {
