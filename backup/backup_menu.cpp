@@ -4,7 +4,6 @@
 #include "platform/core/keys.h"
 #include "program/menu.h"
 #include "program/prompts.h"
-#include "program/scrolling_list.h"
 #include "program/splash.h"
 #include "ui/framed_window.h"
 #include "ui/text_helpers.h"
