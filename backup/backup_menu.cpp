@@ -128,7 +128,6 @@ void NoArchivesNotice(Program& program) {
 
 void ArchiveSelection(Program& program, BackupState& backup) {
   auto& state = program.state;
-  // TODO lists
   program.console.SetColor(0, 3);
   program::ClearWorkArea(program);
   if (state.ArchiveCount == 0) {
@@ -144,6 +143,8 @@ void ArchiveSelection(Program& program, BackupState& backup) {
   window.page = 1;
   window.mode = 1;
   ui::FramedWindow(program.console, window);
+  // Nothing can be marked until the list runs in this window.
+  state.AbortFlag = 1;
   BackToMainPage(program);
 }
 
