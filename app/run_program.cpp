@@ -1,26 +1,30 @@
-#include "app/menu.h"
-#include "app/program.h"
-#include "app/splash.h"
+#include "app/run_program.h"
+
+#include "app/main_menu.h"
 #include "config/control_file.h"
+#include "program/menu.h"
+#include "program/splash.h"
 
 namespace app {
 namespace {
+
+using program::Program;
 
 // Start-up up to the main menu. The label tables are filled when the state is made.
 void StartUp(Program& p) {
   p.console.HideKeyLabels();
   p.trap.Install(p);
   p.state.VersionText = "1.0";
-  p.state.MenuLabels.fill(kBlankMenuLabel);
+  p.state.MenuLabels.fill(program::kBlankMenuLabel);
   config::LoadControlFile(p);
   p.console.SetPages(2, 0);
   p.state.WindowSpec.page = 2;
   p.state.WindowSpec.mode = 3;
-  DrawSplash(p);
+  program::DrawSplash(p);
   p.console.SetPages(0, 0);
   p.state.WindowSpec.page = 0;
   p.state.WindowSpec.mode = 3;
-  DrawSplash(p);
+  program::DrawSplash(p);
   p.console.PlayTone(0, 2);
 }
 
@@ -36,7 +40,7 @@ int RunProgram(Program& p) {
     // A step given up at a full disk ends the program's own routine like any other.
     p.trap.Routine([&] {
       StartUp(p);
-      DrawMainMenu(p);
+      program::DrawMainMenu(p);
       RunMainMenu(p);
     });
     ShutDown(p);

@@ -6,12 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "app/menu.h"
-#include "app/splash_texts.h"
 #include "config/archive_forms.h"
 #include "config/options_menu.h"
 #include "platform/core/cp437.h"
 #include "platform/core/keys.h"
+#include "program/menu.h"
+#include "program/prompts.h"
+#include "program/splash_texts.h"
 #include "ui/text_helpers.h"
 
 namespace config {
@@ -46,7 +47,7 @@ constexpr std::array<PanelBand, 3> kClearedBands{{
 
 constexpr int kQuitItem = 4;
 
-void BlankBands(app::Program& program, std::span<const PanelBand> bands) {
+void BlankBands(program::Program& program, std::span<const PanelBand> bands) {
   auto& console = program.console;
   for (const PanelBand& band : bands) {
     console.SetColor(band.foreground, band.background);
@@ -58,14 +59,14 @@ void BlankBands(app::Program& program, std::span<const PanelBand> bands) {
 }
 
 // The product name, as on the splash screen.
-void DrawBanner(app::Program& program) {
-  for (int row = 1; row <= static_cast<int>(app::kLogoRows.size()); ++row) {
+void DrawBanner(program::Program& program) {
+  for (int row = 1; row <= static_cast<int>(program::kLogoRows.size()); ++row) {
     program.console.Locate(row, 18);
-    program.console.PrintLine(platform::cp437::FromUtf8(app::kLogoRows[row - 1]).value_or(""));
+    program.console.PrintLine(platform::cp437::FromUtf8(program::kLogoRows[row - 1]).value_or(""));
   }
 }
 
-void DrawShade(app::Program& program) {
+void DrawShade(program::Program& program) {
   auto& console = program.console;
   const std::string shade(kPanelWidth, kShadeCharacter);
   console.SetColor(8, 0);
@@ -78,14 +79,14 @@ void DrawShade(app::Program& program) {
   console.PrintText(shade);
 }
 
-void ShowArchive(app::Program& program, int slot) {
-  const ArchiveEntry& entry = program.state.ArchiveTable[slot - 1];
+void ShowArchive(program::Program& program, int slot) {
+  const program::ArchiveEntry& entry = program.state.ArchiveTable[slot - 1];
   BlankArchiveLine(program);
   PrintOnArchiveLine(program, 17, entry.SourceSpec + "  " + entry.BackupName);
 }
 
 // True (after the notice) when there is nothing to change or delete.
-bool TableEmpty(app::Program& program) {
+bool TableEmpty(program::Program& program) {
   program.console.SetColor(0, 15);
   if (program.state.ArchiveCount > 0) return false;
   NoArchivesToEdit(program);
@@ -93,51 +94,51 @@ bool TableEmpty(app::Program& program) {
 }
 
 // The question under the archive shown; the key stays in LastKey.
-void AskAboutArchive(app::Program& program, std::string_view question) {
+void AskAboutArchive(program::Program& program, std::string_view question) {
   auto& console = program.console;
   console.SetColor(15, 1);
   ui::PrintCentered(console, question, 10);
-  AwaitAnswer(program, 31, 10, 54);
+  program::AwaitAnswer(program, 31, 10, 54);
 }
 
 // Steps through the archives until one is chosen with "Y": its slot, or 0 after Esc.
-int ChooseArchive(app::Program& program, std::string_view which, std::string_view question) {
+int ChooseArchive(program::Program& program, std::string_view which, std::string_view question) {
   auto& state = program.state;
   ui::PrintCentered(program.console, which, 14);
-  EscHint(program);
+  program::EscHint(program);
   ArchiveBrowse browse;
   for (;;) {
     ArchiveBrowser(program, browse);
     AskAboutArchive(program, question);
     if (state.LastKey == keys::kEsc) return 0;
-    if (UpperKey(state.LastKey) == 'Y') return browse.index;
+    if (program::UpperKey(state.LastKey) == 'Y') return browse.index;
   }
 }
 
-void EndAction(app::Program& program) {
-  ShowMainPage(program);
+void EndAction(program::Program& program) {
+  program::ShowMainPage(program);
   program.state.DoneFlag = 0;
 }
 
-void DeleteChosen(app::Program& program, int slot) {
+void DeleteChosen(program::Program& program, int slot) {
   RemoveArchive(program.state, slot);
   program.state.ChangesMade = true;
   BlankArchiveLine(program);
   ClearEditArea(program);
   ui::PrintCentered(program.console, "Archive Deleted, press any key", 14);
-  WaitKey(program);
+  program::WaitKey(program);
 }
 
 // The actions of items 1 to 3, each run on a freshly drawn edit screen.
-void RunAction(app::Program& program, int item) {
-  using Action = void (*)(app::Program&);
+void RunAction(program::Program& program, int item) {
+  using Action = void (*)(program::Program&);
   static constexpr std::array<Action, 3> kActions{AddArchive, ChangeArchive, DeleteArchive};
   EditScreen(program);
   kActions[item - 1](program);
 }
 
-void DrawArchiveMenu(app::Program& program) {
-  app::ClearWorkArea(program);
+void DrawArchiveMenu(program::Program& program) {
+  program::ClearWorkArea(program);
   program.console.SetColor(0, 7);
   program.console.PlayTone(261, 1);
   program.console.PlayTone(130, 1);
@@ -146,16 +147,16 @@ void DrawArchiveMenu(app::Program& program) {
 
 }  // namespace
 
-void EditArchivesMenu(app::Program& program) {
+void EditArchivesMenu(program::Program& program) {
   auto& state = program.state;
   DrawArchiveMenu(program);
   while (state.DoneFlag == 0) {
-    WaitKey(program);
+    program::WaitKey(program);
     const std::string& key = state.LastKey;
     if (keys::IsExtended(key, keys::kUp)) {
-      app::MenuUp(program);
+      program::MenuUp(program);
     } else if (keys::IsExtended(key, keys::kDown)) {
-      app::MenuDown(program);
+      program::MenuDown(program);
     } else if (key == keys::kEsc) {
       return;
     } else if (key == keys::kEnter) {
@@ -168,7 +169,7 @@ void EditArchivesMenu(app::Program& program) {
   }
 }
 
-void EditScreen(app::Program& program) {
+void EditScreen(program::Program& program) {
   auto& console = program.console;
   console.SetPages(1, 1);
   console.SetColor(15, 0);
@@ -178,41 +179,19 @@ void EditScreen(app::Program& program) {
   BlankBands(program, kEditScreenBands);
 }
 
-void ClearEditArea(app::Program& program) { BlankBands(program, kClearedBands); }
+void ClearEditArea(program::Program& program) { BlankBands(program, kClearedBands); }
 
-void EscHint(app::Program& program) {
-  auto& console = program.console;
-  console.Locate(16, 28);
-  console.SetColor(0, 15);
-  console.PrintText("Press");
-  console.SetColor(6);
-  console.PrintText(" Esc");
-  console.SetColor(0);
-  console.PrintLine(" to abort change");
+void NoArchivesToEdit(program::Program& program) {
+  program::ShowNotice(program, "No Archives defined", "Go to Add Archives and define desired archives");
 }
 
-void ShowNotice(app::Program& program, std::string_view line14, std::string_view line15) {
-  auto& console = program.console;
-  console.PlayTone(60, 4);
-  console.SetColor(0, 15);
-  ui::PrintCentered(console, line14, 14);
-  ui::PrintCentered(console, line15, 15);
-  ui::PrintCentered(console, "Press any key to continue", 17);
-  WaitKey(program);
-  ShowMainPage(program);
-}
-
-void NoArchivesToEdit(app::Program& program) {
-  ShowNotice(program, "No Archives defined", "Go to Add Archives and define desired archives");
-}
-
-void BlankArchiveLine(app::Program& program) {
+void BlankArchiveLine(program::Program& program) {
   program.console.SetColor(15, 1);
   program.console.Locate(8, kPanelLeft);
   program.console.PrintBlanks(kArchiveLineWidth);
 }
 
-void PrintOnArchiveLine(app::Program& program, int column, std::string_view text) {
+void PrintOnArchiveLine(program::Program& program, int column, std::string_view text) {
   auto& console = program.console;
   const int last = console.Columns();
   console.SetColor(15, 1);
@@ -221,9 +200,7 @@ void PrintOnArchiveLine(app::Program& program, int column, std::string_view text
   console.PrintLine(text.substr(0, std::min<std::size_t>(text.size(), room)));
 }
 
-void ShowMainPage(app::Program& program) { program.console.SetPages(0, 0); }
-
-void ArchiveBrowser(app::Program& program, ArchiveBrowse& browse) {
+void ArchiveBrowser(program::Program& program, ArchiveBrowse& browse) {
   auto& console = program.console;
   if (browse.wrapped) {
     browse.index = 1;
@@ -245,7 +222,7 @@ void ArchiveBrowser(app::Program& program, ArchiveBrowse& browse) {
   ShowArchive(program, browse.index);
 }
 
-void ChangeArchive(app::Program& program) {
+void ChangeArchive(program::Program& program) {
   if (TableEmpty(program)) return;
   const int slot = ChooseArchive(program, "Is the above archive the one to change?",
                                  "Change this Archive? Y/[N]");
@@ -253,7 +230,7 @@ void ChangeArchive(app::Program& program) {
   EndAction(program);
 }
 
-void DeleteArchive(app::Program& program) {
+void DeleteArchive(program::Program& program) {
   if (TableEmpty(program)) return;
   const int slot = ChooseArchive(program, "Is the above archive the one to delete?",
                                  "Delete this Archive? Y/[N]");
@@ -261,7 +238,7 @@ void DeleteArchive(app::Program& program) {
   EndAction(program);
 }
 
-void RemoveArchive(app::ProgramState& state, int slot) {
+void RemoveArchive(program::ProgramState& state, int slot) {
   for (int j = slot; j < state.ArchiveCount; ++j) {
     state.ArchiveTable[j - 1] = state.ArchiveTable[j];
   }

@@ -5,6 +5,7 @@
 #include "config/archive_editor.h"
 #include "config/options_menu.h"
 #include "platform/core/keys.h"
+#include "program/prompts.h"
 #include "sys/command_shell.h"
 #include "sys/disk_services.h"
 #include "ui/edit_field.h"
@@ -64,7 +65,7 @@ std::string WithoutBreakers(std::string_view text, bool starts_field) {
   return kept;
 }
 
-void ShowPrompts(app::Program& program, Form form, Part part) {
+void ShowPrompts(program::Program& program, Form form, Part part) {
   auto& console = program.console;
   const PartLayout& layout = Layout(part);
   console.SetColor(0, 15);
@@ -72,11 +73,11 @@ void ShowPrompts(app::Program& program, Form form, Part part) {
   ui::PrintCentered(console, verb + std::string(layout.subject), 13);
   if (!layout.row14.empty()) ui::PrintCentered(console, layout.row14, 14);
   if (!layout.row15.empty()) ui::PrintCentered(console, layout.row15, 15);
-  if (form == Form::kAdd && layout.esc_hint_when_adding) EscHint(program);
+  if (form == Form::kAdd && layout.esc_hint_when_adding) program::EscHint(program);
   console.SetColor(15, 1);
 }
 
-void ShowPart(app::Program& program, Form form, Part part) {
+void ShowPart(program::Program& program, Form form, Part part) {
   ClearEditArea(program);
   ShowPrompts(program, form, part);
   program.console.Locate(kFieldRow, kLabelColumn);
@@ -85,7 +86,7 @@ void ShowPart(app::Program& program, Form form, Part part) {
 
 // The input field of a part. A text that the control file could not hold is refused with the
 // field's own tone and offered again without the offending characters.
-void EditPart(app::Program& program, Part part, std::string& text) {
+void EditPart(program::Program& program, Part part, std::string& text) {
   const PartLayout& layout = Layout(part);
   for (;;) {
     program.console.Locate(kFieldRow, layout.input_column);
@@ -97,12 +98,12 @@ void EditPart(app::Program& program, Part part, std::string& text) {
   }
 }
 
-void AskPart(app::Program& program, Form form, Part part, std::string& text) {
+void AskPart(program::Program& program, Form form, Part part, std::string& text) {
   ShowPart(program, form, part);
   EditPart(program, part, text);
 }
 
-void HideCursor(app::Program& program) {
+void HideCursor(program::Program& program) {
   auto& console = program.console;
   console.Locate(console.CursorRow(), console.CursorColumn(), 0);
 }
@@ -113,7 +114,7 @@ std::string WithBackslashes(std::string directory) {
   return directory;
 }
 
-void AskPatternAndName(app::Program& program, Form form, ArchiveParts& parts) {
+void AskPatternAndName(program::Program& program, Form form, ArchiveParts& parts) {
   AskPart(program, form, Part::kPattern, parts.pattern);
   PrintOnArchiveLine(program, 19 + static_cast<int>(parts.directory.size()), parts.pattern);
   AskPart(program, form, Part::kName, parts.name);
@@ -121,22 +122,22 @@ void AskPatternAndName(app::Program& program, Form form, ArchiveParts& parts) {
                      parts.name);
 }
 
-Answer Confirm(app::Program& program) {
+Answer Confirm(program::Program& program) {
   auto& console = program.console;
   ClearEditArea(program);
   console.SetColor(0, 15);
   ui::PrintCentered(console, "Are the above enteries correct?", 13);
-  EscHint(program);
+  program::EscHint(program);
   console.SetColor(15, 1);
   console.Locate(kFieldRow, kLabelColumn);
   console.PrintText("Correct? [Y]/N?");
-  AwaitAnswer(program, 31, kFieldRow, 33);
+  program::AwaitAnswer(program, 31, kFieldRow, 33);
   if (program.state.LastKey == keys::kEsc) return Answer::kAbandon;
-  return UpperKey(program.state.LastKey) == 'N' ? Answer::kNo : Answer::kYes;
+  return program::UpperKey(program.state.LastKey) == 'N' ? Answer::kNo : Answer::kYes;
 }
 
 // A single key, C to Z in either case; false on Esc.
-bool AskNewDrive(app::Program& program, std::string& letter) {
+bool AskNewDrive(program::Program& program, std::string& letter) {
   auto& console = program.console;
   ShowPrompts(program, Form::kAdd, Part::kDrive);
   ui::PrintCentered(console, Layout(Part::kDrive).label, kFieldRow);
@@ -145,10 +146,10 @@ bool AskNewDrive(app::Program& program, std::string& letter) {
   console.PrintText("_");
   console.SetColor(15);
   for (;;) {
-    WaitKey(program);
+    program::WaitKey(program);
     const std::string& key = program.state.LastKey;
     if (key == keys::kEsc) return false;
-    const char upper = UpperKey(key);
+    const char upper = program::UpperKey(key);
     if (upper > 'B' && upper < '[') {
       letter = key;
       PrintOnArchiveLine(program, 17, letter + ":");
@@ -164,7 +165,7 @@ bool AskNewDrive(app::Program& program, std::string& letter) {
 // made current for the check, as the command interpreter would. DOS leaves the current drive
 // alone when asked to select one it does not have, so such a drive is answered no first (the
 // free-space query's -1 sectors per cluster); otherwise C: would be checked in its place.
-bool DirectoryOnDrive(app::Program& program, const std::string& letter,
+bool DirectoryOnDrive(program::Program& program, const std::string& letter,
                       const std::string& directory) {
   return program.trap.Run(kDirectoryCheckLocation, [&] {
     const std::string drive = letter + ":";
@@ -180,7 +181,7 @@ bool DirectoryOnDrive(app::Program& program, const std::string& letter,
 }
 
 // Asks until the directory exists on the chosen drive; false when left empty or with Esc.
-bool AskNewDirectory(app::Program& program, ArchiveParts& parts) {
+bool AskNewDirectory(program::Program& program, ArchiveParts& parts) {
   auto& console = program.console;
   ShowPart(program, Form::kAdd, Part::kDirectory);
   for (;;) {
@@ -204,7 +205,7 @@ bool AskNewDirectory(app::Program& program, ArchiveParts& parts) {
 }
 
 // Every part once more, each starting from what it holds.
-void EditAllParts(app::Program& program, ArchiveParts& parts) {
+void EditAllParts(program::Program& program, ArchiveParts& parts) {
   BlankArchiveLine(program);
   AskPart(program, Form::kChange, Part::kDrive, parts.letter);
   PrintOnArchiveLine(program, 17, parts.letter + ":");
@@ -216,7 +217,7 @@ void EditAllParts(app::Program& program, ArchiveParts& parts) {
 
 // The archive form; `slot` 0 is re-edit mode, otherwise the parts are reloaded from the slot
 // at every start. True when confirmed.
-bool RunArchiveForm(app::Program& program, ArchiveParts& parts, int slot) {
+bool RunArchiveForm(program::Program& program, ArchiveParts& parts, int slot) {
   for (;;) {
     if (slot > 0) parts = SplitArchive(program.state.ArchiveTable[slot - 1]);
     EditAllParts(program, parts);
@@ -231,23 +232,23 @@ bool RunArchiveForm(app::Program& program, ArchiveParts& parts, int slot) {
   }
 }
 
-void Store(app::Program& program, int slot, const ArchiveParts& parts) {
-  ArchiveEntry& entry = program.state.ArchiveTable[slot - 1];
+void Store(program::Program& program, int slot, const ArchiveParts& parts) {
+  program::ArchiveEntry& entry = program.state.ArchiveTable[slot - 1];
   entry.SourceSpec = parts.SourceSpec();
   entry.BackupName = parts.name;
   program.state.ChangesMade = true;
 }
 
-void Acknowledge(app::Program& program, std::string_view words) {
+void Acknowledge(program::Program& program, std::string_view words) {
   ClearEditArea(program);
   program.console.SetColor(0, 15);
   ui::PrintCentered(program.console, words, 14);
-  WaitKey(program);
+  program::WaitKey(program);
 }
 
 }  // namespace
 
-ArchiveParts SplitArchive(const ArchiveEntry& entry) {
+ArchiveParts SplitArchive(const program::ArchiveEntry& entry) {
   const std::string& spec = entry.SourceSpec;
   ArchiveParts parts;
   parts.letter = spec.substr(0, 1);
@@ -267,31 +268,31 @@ bool FitsControlFile(std::string_view text, bool starts_field) {
   return WithoutBreakers(text, starts_field) == text;
 }
 
-void AddArchive(app::Program& program) {
+void AddArchive(program::Program& program) {
   auto& state = program.state;
-  if (state.ArchiveCount >= kArchiveSlots) {
-    ShowNotice(program, "All 20 archives are defined", "Delete an archive before adding another");
+  if (state.ArchiveCount >= program::kArchiveSlots) {
+    program::ShowNotice(program, "All 20 archives are defined", "Delete an archive before adding another");
     return;
   }
   ArchiveParts parts;
   if (!AskNewDrive(program, parts.letter) || !AskNewDirectory(program, parts)) {
-    ShowMainPage(program);
+    program::ShowMainPage(program);
     return;
   }
   AskPatternAndName(program, Form::kAdd, parts);
   const Answer answer = Confirm(program);
   if (answer == Answer::kAbandon || (answer == Answer::kNo && !ReEditArchiveForm(program, parts))) {
-    ShowMainPage(program);
+    program::ShowMainPage(program);
     return;
   }
   ++state.ArchiveCount;
   Store(program, state.ArchiveCount, parts);
   state.DoneFlag = 0;
   Acknowledge(program, "Archive added, press any key");
-  ShowMainPage(program);
+  program::ShowMainPage(program);
 }
 
-bool ChangeArchiveForm(app::Program& program, int slot) {
+bool ChangeArchiveForm(program::Program& program, int slot) {
   ArchiveParts parts;
   if (!RunArchiveForm(program, parts, slot)) return false;
   Store(program, slot, parts);
@@ -300,7 +301,7 @@ bool ChangeArchiveForm(app::Program& program, int slot) {
   return true;
 }
 
-bool ReEditArchiveForm(app::Program& program, ArchiveParts& parts) {
+bool ReEditArchiveForm(program::Program& program, ArchiveParts& parts) {
   return RunArchiveForm(program, parts, 0);
 }
 

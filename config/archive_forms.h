@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.h"
-#include "config/archive_table.h"
+#include "program/archive_table.h"
+#include "program/program.h"
 
 namespace config {
 
@@ -21,7 +21,7 @@ struct ArchiveParts {
 };
 
 // Splits a stored archive the way the change form loads it.
-ArchiveParts SplitArchive(const ArchiveEntry& entry);
+ArchiveParts SplitArchive(const program::ArchiveEntry& entry);
 
 // Whether a typed text can stand in the control file as it is written: a comma would split
 // the field, and a double quote where a field starts would make the reader run on to the next
@@ -29,10 +29,10 @@ ArchiveParts SplitArchive(const ArchiveEntry& entry);
 bool FitsControlFile(std::string_view text, bool starts_field);
 
 // Adds an archive after the last one; ends with page 0 active and visible.
-void AddArchive(app::Program& program);
+void AddArchive(program::Program& program);
 // Change mode on slot `slot`; true when the changed archive was stored.
-bool ChangeArchiveForm(app::Program& program, int slot);
+bool ChangeArchiveForm(program::Program& program, int slot);
 // Re-edit mode; true when confirmed, with `parts` as they now stand. Stores nothing.
-bool ReEditArchiveForm(app::Program& program, ArchiveParts& parts);
+bool ReEditArchiveForm(program::Program& program, ArchiveParts& parts);
 
 }  // namespace config

@@ -44,12 +44,12 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
-void ToRootOfC(app::Program& p) {
+void ToRootOfC(program::Program& p) {
   p.trap.Run(kToDriveC, [&] { p.shell.RunCommand("c:"); });
   p.trap.Run(kToRoot, [&] { p.shell.RunCommand("cd\\"); });
 }
 
-std::string ReadField(app::Program& p, sys::TextFiles::FileNumber file) {
+std::string ReadField(program::Program& p, sys::TextFiles::FileNumber file) {
   return p.trap.Run(kReadField, [&] { return p.files.ReadField(file); });
 }
 
@@ -60,17 +60,17 @@ std::string ArchiveName(std::string name, int& unnamed) {
   return name;
 }
 
-void ReadArchives(app::Program& p, sys::TextFiles::FileNumber file) {
-  app::ProgramState& s = p.state;
+void ReadArchives(program::Program& p, sys::TextFiles::FileNumber file) {
+  program::ProgramState& s = p.state;
   s.ArchiveCount = 0;
   int unnamed = 1;
   s.FloppyDrive = Trimmed(ReadField(p, file));
   s.BackupMode = UpperCase(Trimmed(ReadField(p, file)));
   // Blank lines left at the end of the file end the list like the end of the file does.
-  while (s.ArchiveCount < kArchiveSlots &&
+  while (s.ArchiveCount < program::kArchiveSlots &&
          !p.trap.Run(kReadField, [&] { return p.files.OnlyBlankLinesLeft(file); })) {
     ++s.ArchiveCount;
-    ArchiveEntry& entry = s.ArchiveTable[s.ArchiveCount - 1];
+    program::ArchiveEntry& entry = s.ArchiveTable[s.ArchiveCount - 1];
     entry.SourceSpec = ReadField(p, file);
     entry.BackupName = ArchiveName(ReadField(p, file), unnamed);
   }
@@ -91,7 +91,7 @@ std::string Line(const std::string& first, const std::string& second) {
 
 // A whole file is one step: a full disk may show only when the last buffer goes out at the
 // close, and by then the lines are lost, so a retry writes the file again from its first line.
-void WriteWholeFile(app::Program& p, const char* path, const std::vector<std::string>& lines) {
+void WriteWholeFile(program::Program& p, const char* path, const std::vector<std::string>& lines) {
   const auto file = p.files.Open(path, Mode::kOutput);
   try {
     for (const std::string& line : lines) p.files.WriteLine(file, line);
@@ -106,10 +106,10 @@ void WriteWholeFile(app::Program& p, const char* path, const std::vector<std::st
   p.files.Close(file);
 }
 
-std::vector<std::string> ControlLines(const app::ProgramState& s) {
+std::vector<std::string> ControlLines(const program::ProgramState& s) {
   std::vector<std::string> lines{Line(s.FloppyDrive, s.BackupMode)};
   for (int slot = 1; slot <= s.ArchiveCount; ++slot) {
-    const ArchiveEntry& entry = s.ArchiveTable[slot - 1];
+    const program::ArchiveEntry& entry = s.ArchiveTable[slot - 1];
     lines.push_back(Line(entry.SourceSpec, entry.BackupName));
   }
   return lines;
@@ -117,7 +117,7 @@ std::vector<std::string> ControlLines(const app::ProgramState& s) {
 
 }  // namespace
 
-void LoadControlFile(app::Program& p) {
+void LoadControlFile(program::Program& p) {
   p.trap.Routine([&] {
     ToRootOfC(p);
     int exists = 0;
@@ -130,18 +130,18 @@ void LoadControlFile(app::Program& p) {
   });
 }
 
-void CreateDefaultControlFile(app::Program& p) {
+void CreateDefaultControlFile(program::Program& p) {
   p.trap.Routine(
       [&] { p.trap.Run(kWriteDefault, [&] { WriteWholeFile(p, kControlFile, {"a:,ASK"}); }); });
 }
 
-void SaveControlFile(app::Program& p) {
+void SaveControlFile(program::Program& p) {
   ToRootOfC(p);
   try {
     p.trap.Run(kWriteNew, [&] { WriteWholeFile(p, kNewControlFile, ControlLines(p.state)); });
     p.trap.Run(kReplaceOld, [&] { p.files.ReplaceFile(kNewControlFile, kControlFileHere); });
     p.state.ChangesMade = false;
-  } catch (const app::StepAbandoned&) {
+  } catch (const program::StepAbandoned&) {
     // Given up on a full disk: the old file stays as it was, the partial new one goes.
     try {
       p.files.Kill(kNewControlFile);

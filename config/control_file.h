@@ -2,16 +2,16 @@
 // line per archive (source spec, backup name), comma-separated, CR LF line ends.
 #pragma once
 
-#include "app/program.h"
+#include "program/program.h"
 
 namespace config {
 
 // Reads FloppyDrive, BackupMode and the archive table, creating the default file first when
 // there is none. Leaves C:\ current.
-void LoadControlFile(app::Program& program);
+void LoadControlFile(program::Program& program);
 // Writes the state back and clears ChangesMade. Leaves C:\ current.
-void SaveControlFile(app::Program& program);
+void SaveControlFile(program::Program& program);
 // Writes the one line "a:,ASK".
-void CreateDefaultControlFile(app::Program& program);
+void CreateDefaultControlFile(program::Program& program);
 
 }  // namespace config

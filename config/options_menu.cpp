@@ -1,12 +1,11 @@
 #include "config/options_menu.h"
 
-#include <cctype>
-
-#include "app/menu.h"
-#include "app/splash.h"
 #include "config/archive_editor.h"
 #include "config/control_file.h"
 #include "platform/core/keys.h"
+#include "program/menu.h"
+#include "program/prompts.h"
+#include "program/splash.h"
 #include "ui/text_helpers.h"
 
 namespace config {
@@ -21,7 +20,7 @@ constexpr int kOptionsHelpTopic = 5;
 
 enum class Item { kChangeFloppy = 1, kEditArchives = 2, kQuit = 3 };
 
-void DrawOptionsMenu(app::Program& program) {
+void DrawOptionsMenu(program::Program& program) {
   auto& console = program.console;
   console.PlayTone(261, 1);
   console.PlayTone(130, 1);
@@ -32,16 +31,16 @@ void DrawOptionsMenu(app::Program& program) {
 }
 
 // One key of the menu; true when the menu is left.
-bool OnOptionsKey(app::Program& program) {
+bool OnOptionsKey(program::Program& program) {
   auto& state = program.state;
   const std::string& key = state.LastKey;
   if (keys::IsExtended(key, keys::kUp)) {
-    app::MenuUp(program);
+    program::MenuUp(program);
   } else if (keys::IsExtended(key, keys::kDown)) {
-    app::MenuDown(program);
+    program::MenuDown(program);
   } else if (keys::IsExtended(key, keys::kF1)) {
     state.HelpTopic = kOptionsHelpTopic;
-    app::ShowHelp(program);
+    program::ShowHelp(program);
   } else if (key == keys::kEsc) {
     if (state.ChangesMade) AskToSave(program);
     return true;
@@ -62,7 +61,7 @@ bool OnOptionsKey(app::Program& program) {
   return false;
 }
 
-void ShowFloppyDrive(app::Program& program) {
+void ShowFloppyDrive(program::Program& program) {
   auto& console = program.console;
   console.SetColor(15, 5);
   console.Locate(21, 4);
@@ -72,21 +71,7 @@ void ShowFloppyDrive(app::Program& program) {
 
 }  // namespace
 
-void WaitKey(app::Program& program) { program.state.LastKey = program.console.WaitKey(); }
-
-void AwaitAnswer(app::Program& program, int foreground, int row, int column) {
-  program.console.SetColor(foreground);
-  program.console.Locate(row, column);
-  program.console.PrintText("_");
-  WaitKey(program);
-}
-
-char UpperKey(const std::string& key) {
-  if (key.size() != 1) return 0;
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
-}
-
-void DrawMenuItems(app::Program& program, const std::vector<std::string>& labels) {
+void DrawMenuItems(program::Program& program, const std::vector<std::string>& labels) {
   auto& console = program.console;
   auto& state = program.state;
   for (std::size_t k = 0; k < labels.size(); ++k) {
@@ -103,42 +88,42 @@ void DrawMenuItems(app::Program& program, const std::vector<std::string>& labels
   state.DoneFlag = 0;
 }
 
-void OptionsMenu(app::Program& program) {
+void OptionsMenu(program::Program& program) {
   for (;;) {
     DrawOptionsMenu(program);
     do {
-      WaitKey(program);
+      program::WaitKey(program);
       if (OnOptionsKey(program)) {
-        app::DrawMainMenu(program);
+        program::DrawMainMenu(program);
         return;
       }
     } while (program.state.DoneFlag == 0);
   }
 }
 
-void ChangeFloppyDrive(app::Program& program) {
+void ChangeFloppyDrive(program::Program& program) {
   auto& console = program.console;
   auto& state = program.state;
-  app::ClearWorkArea(program);
+  program::ClearWorkArea(program);
   console.PlayTone(523, 2);
   state.DoneFlag = 0;
   for (;;) {
     ui::PrintCentered(console, "Enter new floppy drive", 11);
     ui::PrintCentered(console, "Press Esc to abort change", 13);
-    AwaitAnswer(program, 16, 11, 52);
+    program::AwaitAnswer(program, 16, 11, 52);
     console.SetColor(0);
     const std::string& key = state.LastKey;
     if (key == keys::kEsc) {
       state.DoneFlag = 1;
-      app::ClearWorkArea(program);
+      program::ClearWorkArea(program);
       console.PlayTone(120, 3);
       return;
     }
-    const char letter = UpperKey(key);
+    const char letter = program::UpperKey(key);
     if (letter == 'A' || letter == 'B') {
       state.FloppyDrive = key + ":";
       ShowFloppyDrive(program);
-      app::ClearWorkArea(program);
+      program::ClearWorkArea(program);
       console.PlayTone(265, 2);
       console.PlayTone(440, 1);
       state.DoneFlag = 1;
@@ -150,15 +135,15 @@ void ChangeFloppyDrive(app::Program& program) {
   }
 }
 
-void AskToSave(app::Program& program) {
+void AskToSave(program::Program& program) {
   auto& console = program.console;
-  app::ClearWorkArea(program);
+  program::ClearWorkArea(program);
   ui::PrintCentered(console, "Changes were made, save them now?", 11);
   ui::PrintCentered(console, "Y/[N]", 13);
-  AwaitAnswer(program, 16, 13, 43);
+  program::AwaitAnswer(program, 16, 13, 43);
   console.SetColor(0);
-  if (UpperKey(program.state.LastKey) == 'Y') SaveControlFile(program);
-  app::ClearWorkArea(program);
+  if (program::UpperKey(program.state.LastKey) == 'Y') SaveControlFile(program);
+  program::ClearWorkArea(program);
 }
 
 }  // namespace config

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/main/environment.h"
-#include "app/program.h"
-#include "app/session.h"
+#include "app/run_program.h"
+#include "program/session.h"
 #include "platform/machine/machine.h"
 #include "platform/terminal/terminal_console.h"
 #include "ui/console.h"
@@ -29,9 +29,9 @@ int RunOnTerminal(const platform::MachineSettings& settings, std::string& failur
   try {
     platform::Machine machine(settings, *terminal);
     ui::Console console(*terminal);
-    app::Session session(machine, console);
+    program::Session session(machine, console);
     return app::RunProgram(session.program());
-  } catch (const app::ProgramStop& stop) {
+  } catch (const program::ProgramStop& stop) {
     failure = stop.Words();
   } catch (const std::exception& e) {
     failure = e.what();

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/program.h"
-#include "app/session.h"
+#include "app/run_program.h"
+#include "program/session.h"
 #include "platform/diskette/diskette_box.h"
 #include "platform/diskette/geometry.h"
 #include "platform/replay/headless_console.h"
@@ -35,7 +35,7 @@ class Replay {
     int status = 0;
     try {
       status = RunProgram(session_.program());
-    } catch (const ProgramStop& stop) {
+    } catch (const program::ProgramStop& stop) {
       errors_ << "quelm: " << stop.Words() << '\n';
       status = 2;
     } catch (const platform::ScriptExhausted&) {
@@ -100,7 +100,7 @@ class Replay {
   platform::HeadlessConsole device_;
   platform::Machine machine_;
   ui::Console console_{device_};
-  Session session_{machine_, console_};
+  program::Session session_{machine_, console_};
 };
 
 }  // namespace

@@ -14,9 +14,9 @@
 #include <sstream>
 #include <string>
 
-#include "app/program.h"
+#include "app/run_program.h"
 #include "app/replay/replay_run.h"
-#include "app/session.h"
+#include "program/session.h"
 #include "platform/machine/machine.h"
 #include "platform/replay/headless_console.h"
 #include "ui/console.h"
@@ -53,7 +53,7 @@ void BM_StartToMainMenu(benchmark::State& state) {
     device.SetKeySource([]() -> std::optional<std::string> { return std::nullopt; });
     platform::Machine machine(home.settings(), device);
     ui::Console console(device);
-    app::Session session(machine, console);
+    program::Session session(machine, console);
     try {
       app::RunProgram(session.program());
       state.SkipWithError("the program did not wait for a key");

@@ -13,11 +13,11 @@
 #include "app/replay/key_script.h"
 #include "app/replay/replay_run.h"
 #include "platform/machine/machine.h"
-#include "temp_home.h"
+#include "../program/temp_home.h"
 
 namespace apptest {
 
-class ReplayTest : public ::testing::Test, protected TempHome {
+class ReplayTest : public ::testing::Test, protected programtest::TempHome {
  protected:
   int Run(const std::string& script) {
     errors.str("");

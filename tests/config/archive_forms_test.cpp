@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/program_state.h"
+#include "program/program_state.h"
 #include "config/archive_editor.h"
 
 namespace {
 
-using config::ArchiveEntry;
+using program::ArchiveEntry;
 using config::ArchiveParts;
 
 TEST(SplitArchive, TakesLetterDirectoryUpToTheLastBackslashAndPattern) {
@@ -54,7 +54,7 @@ TEST(FitsControlFile, RefusesWhatWouldSplitOrSwallowAField) {
 }
 
 TEST(RemoveArchive, MovesTheLaterSlotsUpAndKeepsTheirOrder) {
-  app::ProgramState state;
+  program::ProgramState state;
   for (int k = 1; k <= 4; ++k) state.ArchiveTable[k - 1] = {"S" + std::to_string(k), "N"};
   state.ArchiveCount = 4;
   config::RemoveArchive(state, 2);

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "../app/program_fixture.h"
+#include "../program/program_fixture.h"
 #include "platform/core/errors.h"
 #include "platform/dos/dos.h"
 #include "platform/replay/headless_console.h"
@@ -10,7 +10,7 @@
 
 namespace {
 
-using config::ArchiveEntry;
+using program::ArchiveEntry;
 
 // The machine's file services, except that the first file written is a host disk that fills up
 // while its data waits in the buffer: the writes seem to succeed, nothing reaches the disk, and
@@ -85,27 +85,27 @@ class FullOnFirstClose final : public platform::dos::Dos {
   bool failed_ = false;
 };
 
-class ControlFileTest : public apptest::ProgramFixture {
+class ControlFileTest : public programtest::ProgramFixture {
  protected:
-  app::Program& Installed() {
-    app::Program& p = program();
+  program::Program& Installed() {
+    program::Program& p = program();
     p.trap.Install(p);
     return p;
   }
   std::vector<std::pair<std::string, std::string>> Archives() {
     std::vector<std::pair<std::string, std::string>> list;
-    const app::ProgramState& s = program().state;
+    const program::ProgramState& s = program().state;
     for (int k = 1; k <= s.ArchiveCount; ++k)
       list.emplace_back(s.ArchiveTable[k - 1].SourceSpec, s.ArchiveTable[k - 1].BackupName);
     return list;
   }
   // Loads a file that must stop the program; returns the stop.
-  app::ProgramStop LoadStops(const std::string& bytes) {
+  program::ProgramStop LoadStops(const std::string& bytes) {
     WriteControlFile(bytes);
     keys = {"x", "\r"};
     try {
       config::LoadControlFile(Installed());
-    } catch (const app::ProgramStop& stop) {
+    } catch (const program::ProgramStop& stop) {
       EXPECT_EQ(ReadControlFile(), bytes) << "the file is left as it was";
       return stop;
     }
@@ -115,7 +115,7 @@ class ControlFileTest : public apptest::ProgramFixture {
 };
 
 TEST_F(ControlFileTest, MissingFileIsCreatedWithTheDefaultLine) {
-  app::Program& p = Installed();
+  program::Program& p = Installed();
   config::LoadControlFile(p);
   EXPECT_EQ(ReadControlFile(), "a:,ASK\r\n");
   EXPECT_EQ(p.state.FloppyDrive, "a:");
@@ -202,7 +202,7 @@ TEST_F(ControlFileTest, ReaderFieldRules) {
   };
   for (const Case& c : cases) {
     WriteControlFile(c.bytes);
-    app::Program& p = Installed();
+    program::Program& p = Installed();
     config::LoadControlFile(p);
     EXPECT_EQ(p.state.FloppyDrive, c.drive) << c.name;
     EXPECT_EQ(p.state.BackupMode, c.mode) << c.name;
@@ -216,7 +216,7 @@ TEST_F(ControlFileTest, TwentyArchivesAtMost) {
   for (int k = 1; k <= 25; ++k)
     bytes += "C:\\D" + std::to_string(k) + "\\*.*,N" + std::to_string(k) + "\r\n";
   WriteControlFile(bytes);
-  app::Program& p = Installed();
+  program::Program& p = Installed();
   config::LoadControlFile(p);
   ASSERT_EQ(p.state.ArchiveCount, 20);
   EXPECT_EQ(p.state.ArchiveTable[19].SourceSpec, "C:\\D20\\*.*");
@@ -228,7 +228,7 @@ TEST_F(ControlFileTest, TwentyArchivesAtMost) {
 TEST_F(ControlFileTest, FilesThatEndTooSoonStopWithInputPastEnd) {
   for (const std::string bytes : {"", "a:\r\n", "a:,ASK\r\nC:\\X\\*.*\r\n",
                                   "a:,ASK\r\nC:\\DATA\\*.*\r\nC:\\WORK\\*.*,WORK\r\n"}) {
-    const app::ProgramStop stop = LoadStops(bytes);
+    const program::ProgramStop stop = LoadStops(bytes);
     EXPECT_EQ(stop.code, platform::rterr::kInputPastEnd) << bytes;
     EXPECT_TRUE(stop.trapped);
     EXPECT_NE(stop.Words().find("quelmarc.dat"), std::string::npos) << stop.Words();
@@ -242,7 +242,7 @@ TEST_F(ControlFileTest, BinaryGarbageLoadsOrStopsCleanly) {
     if (b != 0x1A) bytes.push_back(static_cast<char>(b));
   bytes += ",NAME,LAST\r\n";
   WriteControlFile(bytes);
-  app::Program& p = Installed();
+  program::Program& p = Installed();
   config::LoadControlFile(p);
   // Its LF, CR and comma end fields; the quote inside is plain text.
   ASSERT_EQ(p.state.ArchiveCount, 3);
@@ -256,7 +256,7 @@ TEST_F(ControlFileTest, BinaryGarbageLoadsOrStopsCleanly) {
 }
 
 TEST_F(ControlFileTest, SavedFileReadsBackTheSameTable) {
-  app::Program& p = Installed();
+  program::Program& p = Installed();
   p.state.FloppyDrive = "b:";
   p.state.BackupMode = "ASK";
   p.state.ArchiveCount = 2;
@@ -280,7 +280,7 @@ TEST_F(ControlFileTest, SavedFileReadsBackTheSameTable) {
 TEST_F(ControlFileTest, AQuotedCommaOfAHandWrittenFileSurvivesASave) {
   // A comma inside quotes would split the field in two if written bare.
   WriteControlFile("a:,ASK\r\n\"C:\\A,B\\*.*\",AB\r\nC:\\P\\*.*,PLN1\r\n");
-  app::Program& p = Installed();
+  program::Program& p = Installed();
   config::LoadControlFile(p);
   const auto loaded = Archives();
   ASSERT_EQ(loaded.size(), 2u);
@@ -297,20 +297,20 @@ TEST_F(ControlFileTest, AQuotedCommaOfAHandWrittenFileSurvivesASave) {
 TEST_F(ControlFileTest, FailedSaveKeepsTheOldFile) {
   const std::string old = "a:,ASK\r\nC:\\KEEP\\*.*,KEEP\r\n";
   WriteControlFile(old);
-  app::Program& p = Installed();
+  program::Program& p = Installed();
   config::LoadControlFile(p);
   // The new file cannot be created: its name is taken by a directory.
   std::filesystem::create_directory(home / "C" / "quelmarc.$$$");
   p.state.ArchiveCount = 0;
   p.state.ChangesMade = true;
   keys = {"\r"};
-  EXPECT_THROW(config::SaveControlFile(p), app::ProgramStop);
+  EXPECT_THROW(config::SaveControlFile(p), program::ProgramStop);
   EXPECT_EQ(ReadControlFile(), old);
   EXPECT_TRUE(p.state.ChangesMade);
 }
 
 TEST_F(ControlFileTest, SaveAfterTheFileWasRemovedWritesItAgain) {
-  app::Program& p = Installed();
+  program::Program& p = Installed();
   config::LoadControlFile(p);
   std::filesystem::remove(ControlFilePath());
   config::SaveControlFile(p);
@@ -325,8 +325,8 @@ TEST_F(ControlFileTest, DiskFullFoundAtTheCloseIsRetriedFromTheFirstLineOrGivenU
     config::LoadControlFile(Installed());
     FullOnFirstClose dos(machine->dos());
     sys::TextFiles files(dos);
-    app::ErrorTrap trap;
-    app::Program p(console, program().shell, program().disk, files, trap);
+    program::ErrorTrap trap;
+    program::Program p(console, program().shell, program().disk, files, trap);
     trap.Install(p);
     p.state = program().state;
     p.state.ArchiveTable[1] = {"C:\\NEW\\*.*", "NEW-"};

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/splash_texts.h"
+#include "program/splash_texts.h"
 
 extern char** environ;
 
@@ -336,7 +336,7 @@ TEST_F(OptionsReplay, EditArchivesMenuAndItsScreen) {
 
   const Snapshot screen = run.Snap("screen");
   for (int row = 1; row <= 5; ++row) {
-    const std::u32string logo = Decode(std::string(app::kLogoRows[row - 1]));
+    const std::u32string logo = Decode(std::string(program::kLogoRows[row - 1]));
     EXPECT_EQ(screen.Text(row, 18, static_cast<int>(logo.size())), logo) << row;
   }
   EXPECT_EQ(screen.Attribute(1, 18), "0f");

@@ -10,7 +10,7 @@
 
 #include "platform/core/errors.h"
 
-namespace app {
+namespace program {
 
 struct Program;
 
@@ -70,4 +70,4 @@ class ErrorTrap {
   bool busy_ = false;
 };
 
-}  // namespace app
+}  // namespace program

@@ -1,24 +1,17 @@
-#include "app/menu.h"
+#include "program/menu.h"
 
 #include <cctype>
 #include <functional>
 
-#include "app/operations.h"
-#include "app/splash.h"
-#include "config/options_menu.h"
-#include "platform/core/keys.h"
 #include "ui/framed_window.h"
 
-namespace app {
+namespace program {
 namespace {
-
-namespace keys = platform::keys;
 
 constexpr int kMenuColumn = 32;
 constexpr int kFirstItemRow = 11;
 constexpr int kHintRow = 17;
 constexpr int kHintColumn = 19;
-constexpr int kMainHelpTopic = 1;
 
 const ui::WindowSpec kStatusBox{
     .left = 3, .top = 21, .right = 17, .bottom = 21, .style = 1, .foreground = 15, .background = 5};
@@ -37,53 +30,6 @@ void MoveHighlight(Program& p, const std::function<void(ProgramState&)>& step) {
   PrintItem(p, 0, 3);
   step(p.state);
   PrintItem(p, 0, 7);
-}
-
-// After an operation the menu starts afresh: work area clean, highlight on row 1, no abort.
-void AfterOperation(Program& p) {
-  ClearWorkArea(p);
-  DrawMainMenu(p);
-  p.state.DoneFlag = 0;
-  p.state.AbortFlag = 0;
-}
-
-// What Enter does on each row; false ends the menu.
-bool RunItem(Program& p) {
-  switch (p.state.MenuRow) {
-    case 1:
-      p.trap.Routine([&] { backup::RunBackup(p); });
-      AfterOperation(p);
-      return true;
-    case 2:
-      p.trap.Routine([&] { restore::RunRestore(p); });
-      AfterOperation(p);
-      return true;
-    case 3:
-      p.trap.Routine([&] { config::OptionsMenu(p); });
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Acts on LastKey; false when the key leaves the menu.
-bool HandleKey(Program& p) {
-  const std::string& key = p.state.LastKey;
-  if (keys::IsExtended(key, keys::kUp)) {
-    MenuUp(p);
-  } else if (keys::IsExtended(key, keys::kDown)) {
-    MenuDown(p);
-  } else if (key == keys::kEsc) {
-    return false;
-  } else if (key == keys::kEnter) {
-    return RunItem(p);
-  } else if (keys::IsExtended(key, keys::kF1)) {
-    p.state.HelpTopic = kMainHelpTopic;
-    ShowHelp(p);
-  } else {
-    p.console.Beep();
-  }
-  return true;
 }
 
 }  // namespace
@@ -142,12 +88,4 @@ void ClearWorkArea(Program& p) {
   }
 }
 
-void RunMainMenu(Program& p) {
-  p.state.DoneFlag = 0;
-  do {
-    p.state.LastKey = p.console.WaitKey();
-    if (!HandleKey(p)) return;
-  } while (p.state.DoneFlag != 1);
-}
-
-}  // namespace app
+}  // namespace program

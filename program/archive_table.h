@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace config {
+namespace program {
 
 struct ArchiveEntry {
   std::string SourceSpec;
@@ -12,4 +12,4 @@ struct ArchiveEntry {
 
 constexpr int kArchiveSlots = 20;
 
-}  // namespace config
+}  // namespace program

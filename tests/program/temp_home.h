@@ -10,7 +10,7 @@
 
 #include "platform/machine/machine.h"
 
-namespace apptest {
+namespace programtest {
 
 class TempHome {
  public:
@@ -40,4 +40,4 @@ class TempHome {
   std::map<std::string, std::string> environment;
 };
 
-}  // namespace apptest
+}  // namespace programtest

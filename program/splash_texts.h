@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace app {
+namespace program {
 
 // The product name in block letters of single-line box drawing, as UTF-8.
 extern const std::array<std::string_view, 5> kLogoRows;
@@ -18,4 +18,4 @@ struct HelpLine {
 // The lines of help topic 1 to 5 (all at column 12); empty for any other topic.
 const std::vector<HelpLine>& HelpPage(int topic);
 
-}  // namespace app
+}  // namespace program

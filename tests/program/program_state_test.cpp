@@ -1,11 +1,11 @@
-#include "app/program_state.h"
+#include "program/program_state.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(ProgramState, LabelTablesKeepTheirBlanks) {
-  const app::ProgramState s;
+  const program::ProgramState s;
   struct Table {
     const char* name;
     const std::vector<std::string>& labels;

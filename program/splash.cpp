@@ -1,11 +1,11 @@
-#include "app/splash.h"
+#include "program/splash.h"
 
-#include "app/menu.h"
-#include "app/splash_texts.h"
 #include "platform/core/cp437.h"
+#include "program/menu.h"
+#include "program/splash_texts.h"
 #include "ui/framed_window.h"
 
-namespace app {
+namespace program {
 namespace {
 
 constexpr char kDot = '\xFA';
@@ -101,4 +101,4 @@ void ShowHelp(Program& p) {
   console.SetColor(0, 3);
 }
 
-}  // namespace app
+}  // namespace program

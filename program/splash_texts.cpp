@@ -1,6 +1,6 @@
-#include "app/splash_texts.h"
+#include "program/splash_texts.h"
 
-namespace app {
+namespace program {
 
 const std::array<std::string_view, 5> kLogoRows = {
     "┌─────┐   ┬     ┬  ┌──────  ┬        ┌┐   ┌┐", "│     │   │     │  │        │        │└┐ ┌┘│",
@@ -54,4 +54,4 @@ const std::vector<HelpLine>& HelpPage(int topic) {
   return kHelpPages[topic - 1];
 }
 
-}  // namespace app
+}  // namespace program

@@ -1,15 +1,15 @@
-#include "app/splash.h"
+#include "program/splash.h"
 
 #include <set>
 
-#include "app/menu.h"
-#include "app/splash_texts.h"
+#include "program/menu.h"
+#include "program/splash_texts.h"
 #include "platform/core/cp437.h"
 #include "program_fixture.h"
 
 namespace {
 
-class SplashTest : public apptest::ProgramFixture {
+class SplashTest : public programtest::ProgramFixture {
  protected:
   SplashTest() : p(program()) {
     p.trap.Install(p);
@@ -18,7 +18,7 @@ class SplashTest : public apptest::ProgramFixture {
       console.SetPages(page, 0);
       p.state.WindowSpec.page = page;
       p.state.WindowSpec.mode = 3;
-      app::DrawSplash(p);
+      program::DrawSplash(p);
     }
     console.SetPages(0, 0);
     // Every key wait keeps a copy of the visible page as it stood.
@@ -34,7 +34,7 @@ class SplashTest : public apptest::ProgramFixture {
     return text;
   }
 
-  app::Program& p;
+  program::Program& p;
   std::vector<platform::Page> shown;
 };
 
@@ -42,7 +42,7 @@ TEST_F(SplashTest, TopicOutsideOneToFiveShowsAnEmptyWindow) {
   for (int topic : {0, 6}) {
     shown.clear();
     p.state.HelpTopic = topic;
-    app::ShowHelp(p);
+    program::ShowHelp(p);
     ASSERT_EQ(shown.size(), 1u);
     for (int row = 4; row <= 20; ++row)
       EXPECT_EQ(Row(shown[0], row, 10, 61), std::string(61, ' ')) << topic << " row " << row;
@@ -59,7 +59,7 @@ TEST_F(SplashTest, EveryTopicShowsItsPage) {
   for (const auto& [topic, first] : firsts) {
     shown.clear();
     p.state.HelpTopic = topic;
-    app::ShowHelp(p);
+    program::ShowHelp(p);
     EXPECT_EQ(Row(shown.at(0), 5, 12, first.size()), first) << topic;
   }
   EXPECT_EQ(Row(shown[0], 8, 12, 19), "you wish to backup.");
@@ -73,7 +73,7 @@ TEST_F(SplashTest, HelpBackdropShowsTheDriveOfItsLastDrawing) {
   p.state.FloppyDrive = "b:";
   p.state.HelpTopic = 5;
   EXPECT_EQ(Text(2, 21, 4, 12), "Floppy is a:");
-  app::ShowHelp(p);
+  program::ShowHelp(p);
   EXPECT_EQ(Row(shown.at(0), 21, 4, 5), "Flopp") << "the help window covers the rest";
   EXPECT_EQ(Text(2, 21, 4, 12), "Floppy is b:");
   EXPECT_EQ(Text(0, 21, 4, 12), "Floppy is a:") << "page 0 is not touched by help";
@@ -82,7 +82,7 @@ TEST_F(SplashTest, HelpBackdropShowsTheDriveOfItsLastDrawing) {
 TEST(Logo, FiveRowsOfSingleLineBoxDrawing) {
   const std::set<char32_t> allowed{U' ', U'─', U'│', U'┌', U'┐', U'└',
                                    U'┘', U'├', U'┤', U'┬', U'┴', U'┼'};
-  for (std::string_view row : app::kLogoRows) {
+  for (std::string_view row : program::kLogoRows) {
     const auto cp437 = platform::cp437::FromUtf8(row);
     ASSERT_TRUE(cp437) << row;
     EXPECT_LE(cp437->size(), 47u) << row;

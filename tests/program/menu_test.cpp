@@ -1,14 +1,14 @@
-#include "app/menu.h"
+#include "program/menu.h"
 
 #include "platform/core/keys.h"
 #include "program_fixture.h"
 
 namespace {
 
-class MenuTest : public apptest::ProgramFixture {
+class MenuTest : public programtest::ProgramFixture {
  protected:
   MenuTest() : p(program()) { p.trap.Install(p); }
-  app::Program& p;
+  program::Program& p;
 };
 
 TEST_F(MenuTest, HighlightMovesWrapAroundInMenusOfAnySize) {
@@ -23,7 +23,7 @@ TEST_F(MenuTest, HighlightMovesWrapAroundInMenusOfAnySize) {
     p.state.MenuCount = c.count;
     p.state.MenuRow = c.row;
     p.state.MenuColumn = 20;
-    (c.up ? app::MenuUp : app::MenuDown)(p);
+    (c.up ? program::MenuUp : program::MenuDown)(p);
     EXPECT_EQ(p.state.MenuRow, c.after) << c.count << " " << c.row << " " << c.up;
     EXPECT_EQ(At(0, 10 + c.after, 20).attr, platform::Attribute(0, 7));
     EXPECT_EQ(At(0, 10 + c.row, 20).attr, platform::Attribute(0, 3));
@@ -38,7 +38,7 @@ TEST_F(MenuTest, ClearWorkAreaRestoresTheBorderAndBlanksThePromptRows) {
     console.Locate(row, 1);
     console.PrintText(std::string(80, 'x'));
   }
-  app::ClearWorkArea(p);
+  program::ClearWorkArea(p);
   EXPECT_EQ(Text(0, 17, 18, 21), "x" + std::string(19, '\xC4') + "x");
   for (int row = 11; row <= 15; ++row) {
     EXPECT_EQ(Text(0, row, 16, 47), "x" + std::string(45, ' ') + "x") << row;
@@ -46,20 +46,6 @@ TEST_F(MenuTest, ClearWorkAreaRestoresTheBorderAndBlanksThePromptRows) {
   }
   EXPECT_EQ(Text(0, 10, 17, 45), std::string(45, 'x'));
   EXPECT_EQ(Text(0, 16, 17, 45), std::string(45, 'x'));
-}
-
-TEST_F(MenuTest, OperationsLeaveNoAbortBehind) {
-  namespace keys = platform::keys;
-  const std::vector<std::vector<std::string>> scripts = {
-      {keys::kEnter, keys::kEsc}, {keys::Extended(keys::kDown), keys::kEnter, keys::kEsc}};
-  for (const auto& script : scripts) {
-    p.state.AbortFlag = 1;
-    this->keys.assign(script.begin(), script.end());
-    app::DrawMainMenu(p);
-    app::RunMainMenu(p);
-    EXPECT_EQ(p.state.AbortFlag, 0);
-    EXPECT_EQ(p.state.MenuRow, 1);
-  }
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "app/error_trap.h"
+#include "program/error_trap.h"
 
-#include "app/menu.h"
-#include "app/program.h"
 #include "platform/core/keys.h"
+#include "program/menu.h"
+#include "program/program.h"
 #include "ui/text_helpers.h"
 
-namespace app {
+namespace program {
 namespace {
 
 namespace keys = platform::keys;
@@ -108,4 +108,4 @@ void ErrorTrap::StopUnexpected(int code, const std::string& detail) {
   Stop(0, code, detail);
 }
 
-}  // namespace app
+}  // namespace program

@@ -1,9 +1,9 @@
 // The program's base screen and its help pages.
 #pragma once
 
-#include "app/program.h"
+#include "program/program.h"
 
-namespace app {
+namespace program {
 
 // Draws on the active page and on WindowSpec.page (callers keep them equal, and set
 // WindowSpec.page and .mode first).
@@ -12,4 +12,4 @@ void DrawSplash(Program& program);
 // with page 0 active and visible, colours black on cyan.
 void ShowHelp(Program& program);
 
-}  // namespace app
+}  // namespace program

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "config/archive_table.h"
+#include "program/archive_table.h"
 #include "ui/window_parameters.h"
 
-namespace app {
+namespace program {
 
 inline const std::string kBlankMenuLabel(17, ' ');
 
@@ -18,7 +18,7 @@ struct ProgramState {
   // The configuration, read from the control file.
   std::string FloppyDrive;
   std::string BackupMode;
-  std::array<config::ArchiveEntry, config::kArchiveSlots> ArchiveTable;  // slot k: [k - 1]
+  std::array<ArchiveEntry, kArchiveSlots> ArchiveTable;  // slot k: [k - 1]
   int ArchiveCount = 0;
   bool ChangesMade = false;
 
@@ -49,4 +49,4 @@ struct ProgramState {
                                               "1.44MB 3.5 "};
 };
 
-}  // namespace app
+}  // namespace program

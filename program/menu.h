@@ -1,12 +1,11 @@
-// The main menu and the routines every menu and prompt of the program shares.
+// The main menu's screen and the routines every menu and prompt of the program shares.
 #pragma once
 
-#include "app/program.h"
+#include "program/program.h"
 
-namespace app {
+namespace program {
 
 void DrawMainMenu(Program& program);
-void RunMainMenu(Program& program);
 // Move the highlight of the current menu (MenuLabels, MenuRow, MenuCount, MenuColumn), with
 // wrap-around; item k stands on row 10 + k.
 void MenuUp(Program& program);
@@ -18,4 +17,4 @@ void DrawStatusBox(Program& program);
 // FloppyDrive becomes "a:" unless it starts with A or B.
 void NormaliseFloppyDrive(Program& program);
 
-}  // namespace app
+}  // namespace program

@@ -2,15 +2,15 @@
 // executable or a test builds for one run.
 #pragma once
 
-#include "app/error_trap.h"
-#include "app/program.h"
 #include "platform/machine/machine.h"
+#include "program/error_trap.h"
+#include "program/program.h"
 #include "sys/command_shell.h"
 #include "sys/disk_services.h"
 #include "sys/text_files.h"
 #include "ui/console.h"
 
-namespace app {
+namespace program {
 
 class Session {
  public:
@@ -33,4 +33,4 @@ class Session {
   Program program_;
 };
 
-}  // namespace app
+}  // namespace program

@@ -2,8 +2,8 @@
 // handed by reference to every routine.
 #pragma once
 
-#include "app/error_trap.h"
-#include "app/program_state.h"
+#include "program/error_trap.h"
+#include "program/program_state.h"
 #include "ui/console.h"
 
 namespace sys {
@@ -12,7 +12,7 @@ class DiskServices;
 class TextFiles;
 }  // namespace sys
 
-namespace app {
+namespace program {
 
 struct Program {
   Program(ui::Console& console, sys::CommandShell& shell, sys::DiskServices& disk,
@@ -27,8 +27,4 @@ struct Program {
   ErrorTrap& trap;
 };
 
-// Start-up, the main menu and shut-down; returns the exit code. A stop of the error trap
-// leaves as ProgramStop.
-int RunProgram(Program& program);
-
-}  // namespace app
+}  // namespace program

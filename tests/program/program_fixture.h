@@ -9,11 +9,11 @@
 #include <string>
 
 #include "../ui/headless_fixture.h"
-#include "app/session.h"
+#include "program/session.h"
 #include "platform/machine/machine.h"
 #include "temp_home.h"
 
-namespace apptest {
+namespace programtest {
 
 class ProgramFixture : public uitest::HeadlessTest, protected TempHome {
  protected:
@@ -23,10 +23,10 @@ class ProgramFixture : public uitest::HeadlessTest, protected TempHome {
   }
 
   // Builds the machine and the program (once).
-  app::Program& program() {
+  program::Program& program() {
     if (!session) {
       machine = std::make_unique<platform::Machine>(Settings(), device);
-      session = std::make_unique<app::Session>(*machine, console);
+      session = std::make_unique<program::Session>(*machine, console);
       session->shell().SetObserver(
           [this](std::string_view line) { events.push_back("cmd " + std::string(line)); });
     }
@@ -50,7 +50,7 @@ class ProgramFixture : public uitest::HeadlessTest, protected TempHome {
   }
 
   std::unique_ptr<platform::Machine> machine;
-  std::unique_ptr<app::Session> session;
+  std::unique_ptr<program::Session> session;
 };
 
-}  // namespace apptest
+}  // namespace programtest

@@ -1,4 +1,4 @@
-#include "app/error_trap.h"
+#include "program/error_trap.h"
 
 #include "platform/core/errors.h"
 #include "platform/core/keys.h"
@@ -10,7 +10,7 @@ namespace keys = platform::keys;
 using platform::RunTimeError;
 namespace rterr = platform::rterr;
 
-class ErrorTrapTest : public apptest::ProgramFixture {
+class ErrorTrapTest : public programtest::ProgramFixture {
  protected:
   ErrorTrapTest() : p(program()) {
     p.trap.Install(p);
@@ -24,7 +24,7 @@ class ErrorTrapTest : public apptest::ProgramFixture {
     };
   }
 
-  app::Program& p;
+  program::Program& p;
   int runs = 0;
 };
 
@@ -92,7 +92,7 @@ TEST_F(ErrorTrapTest, AnyOtherErrorShowsCodeAndLocationThenStopsAfterEnter) {
   try {
     p.trap.Run(417, Failing(rterr::kFileNotFound, 1));
     FAIL() << "no stop";
-  } catch (const app::ProgramStop& stop) {
+  } catch (const program::ProgramStop& stop) {
     EXPECT_EQ(stop.code, 53);
     EXPECT_EQ(stop.location, 417);
     EXPECT_TRUE(stop.trapped);
@@ -105,12 +105,12 @@ TEST_F(ErrorTrapTest, AnyOtherErrorShowsCodeAndLocationThenStopsAfterEnter) {
 }
 
 TEST_F(ErrorTrapTest, FailuresBeforeInstallingAreNotTrapped) {
-  apptest::ProgramFixture::keys.clear();
-  app::ErrorTrap fresh;
+  programtest::ProgramFixture::keys.clear();
+  program::ErrorTrap fresh;
   try {
     fresh.Run(9, Failing(rterr::kDiskNotReady, 1));
     FAIL() << "no stop";
-  } catch (const app::ProgramStop& stop) {
+  } catch (const program::ProgramStop& stop) {
     EXPECT_FALSE(stop.trapped);
     EXPECT_EQ(stop.code, 71);
   }
@@ -124,7 +124,7 @@ TEST_F(ErrorTrapTest, AFailureWhileTheTrapIsBusyIsNotTrapped) {
   try {
     p.trap.Run(1, Failing(rterr::kDiskNotReady, 1));
     FAIL() << "no stop";
-  } catch (const app::ProgramStop& stop) {
+  } catch (const program::ProgramStop& stop) {
     EXPECT_FALSE(stop.trapped);
     EXPECT_EQ(stop.code, rterr::kDeviceIoError);
   }

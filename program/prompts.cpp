@@ -1,0 +1,47 @@
+#include "program/prompts.h"
+
+#include <cctype>
+
+#include "ui/text_helpers.h"
+
+namespace program {
+
+void WaitKey(Program& program) { program.state.LastKey = program.console.WaitKey(); }
+
+void AwaitAnswer(Program& program, int foreground, int row, int column) {
+  program.console.SetColor(foreground);
+  program.console.Locate(row, column);
+  program.console.PrintText("_");
+  WaitKey(program);
+}
+
+char UpperKey(const std::string& key) {
+  if (key.size() != 1) return 0;
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+}
+
+void EscHint(Program& program) {
+  auto& console = program.console;
+  console.Locate(16, 28);
+  console.SetColor(0, 15);
+  console.PrintText("Press");
+  console.SetColor(6);
+  console.PrintText(" Esc");
+  console.SetColor(0);
+  console.PrintLine(" to abort change");
+}
+
+void ShowNotice(Program& program, std::string_view line14, std::string_view line15) {
+  auto& console = program.console;
+  console.PlayTone(60, 4);
+  console.SetColor(0, 15);
+  ui::PrintCentered(console, line14, 14);
+  ui::PrintCentered(console, line15, 15);
+  ui::PrintCentered(console, "Press any key to continue", 17);
+  WaitKey(program);
+  ShowMainPage(program);
+}
+
+void ShowMainPage(Program& program) { program.console.SetPages(0, 0); }
+
+}  // namespace program
