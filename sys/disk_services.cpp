@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/core/errors.h"
+#include "platform/dos/same_file.h"
 
 namespace sys {
 namespace {
@@ -61,6 +62,11 @@ void DiskServices::CopyFileKeepDate(const std::string& source, const std::string
     const dos::FileStamp stamp = dos_.GetStamp(from->get());
     std::optional<OpenHandle> to;
     try {
+      // Creating a file over its own source would truncate it before the first read.
+      if (dos::SameFile(dos_, source, destination)) {
+        result = -1;
+        return;
+      }
       to.emplace(dos_, dos_.Create(destination));
     } catch (const DosError& error) {
       if (error.code() == platform::doserr::kNotReady) throw;

@@ -54,6 +54,29 @@ std::uint32_t NewSerial() {
   return device();
 }
 
+// The serial field: a decimal number of 32 bits, nothing else.
+std::optional<std::uint32_t> ParseSerial(const std::string& text) {
+  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  const unsigned long long value = std::stoull(text);
+  if (value > 0xFFFFFFFFull) return std::nullopt;
+  return static_cast<std::uint32_t>(value);
+}
+
+// What is wrong with a diskette's folder, naming the file and the field; "" when it is sound.
+std::string ProblemOf(const fs::path& folder, const Fields& fields) {
+  const std::string ini = (folder / kInfoFile).string();
+  if (!fs::exists(folder / kInfoFile)) return "no " + ini;
+  const auto type = fields.find("type");
+  if (type == fields.end()) return ini + ": field type is missing";
+  if (!ParseType(type->second)) return ini + ": field type: unknown type '" + type->second + "'";
+  const auto serial = fields.find("serial");
+  if (serial != fields.end() && !ParseSerial(serial->second))
+    return ini + ": field serial: '" + serial->second + "' is not a number";
+  if (!fs::is_directory(folder / kFilesFolder)) return "its files folder is missing";
+  return "";
+}
+
 DisketteInfo Describe(const fs::path& folder, bool inserted) {
   DisketteInfo info;
   info.folder = folder.filename().string();
@@ -61,15 +84,15 @@ DisketteInfo Describe(const fs::path& folder, bool inserted) {
   const Fields fields = ReadFields(folder / kInfoFile);
   auto label = fields.find("label");
   info.label = label != fields.end() ? label->second : info.folder;
-  auto type = fields.find("type");
-  if (!fs::exists(folder / kInfoFile))
-    info.problem = "no diskette.ini";
-  else if (type == fields.end() || !(info.type = ParseType(type->second)))
-    info.problem = "unknown type '" + (type == fields.end() ? "" : type->second) + "'";
-  else if (!fs::is_directory(folder / kFilesFolder))
-    info.problem = "its files folder is missing";
-  if (!info.problem.empty()) info.type.reset();
+  info.problem = ProblemOf(folder, fields);
+  if (info.problem.empty()) info.type = ParseType(fields.at("type"));
   return info;
+}
+
+// The serial of a sound diskette's fields; a new one when the field is absent.
+std::uint32_t SerialOf(const Fields& fields) {
+  const auto serial = fields.find("serial");
+  return serial == fields.end() ? NewSerial() : *ParseSerial(serial->second);
 }
 
 std::string ReadInserted(const fs::path& box) {
@@ -170,14 +193,13 @@ void DisketteBox::Relabel(const std::string& label) {
   const auto normal = NormaliseLabel(label);
   if (!normal) throw BoxError("invalid label '" + label + "' (1 to 11 characters, no * ? . , : \\)");
   const auto info = InsertedInfo();
-  if (!info || !info->type) throw BoxError("no diskette in the drive");
+  if (!info) throw BoxError("no diskette in the drive");
+  if (!info->type) throw BoxError("diskette " + info->label + " is damaged: " + info->problem);
   const auto other = Find(*normal);
   if (other && other->folder != info->folder)
     throw BoxError("the box already holds a diskette labelled " + *normal);
-  const Fields fields = ReadFields(folder_ / info->folder / kInfoFile);
-  auto serial = fields.find("serial");
   WriteInfo(folder_ / info->folder, *normal, *info->type,
-            serial == fields.end() ? NewSerial() : static_cast<std::uint32_t>(std::stoul(serial->second)));
+            SerialOf(ReadFields(folder_ / info->folder / kInfoFile)));
 }
 
 void DisketteBox::Format(DisketteType type) {
@@ -200,8 +222,8 @@ std::optional<dos::Volume> DisketteBox::Mounted() const {
   volume.layout = GeometryOf(*info->type).layout;
   volume.label = info->label;
   const Fields fields = ReadFields(diskette / kInfoFile);
-  auto serial = fields.find("serial");
-  if (serial != fields.end()) volume.serial = static_cast<std::uint32_t>(std::strtoul(serial->second.c_str(), nullptr, 10));
+  const auto serial = fields.find("serial");
+  if (serial != fields.end()) volume.serial = ParseSerial(serial->second).value_or(0);
   volume.identity = volume.root.string() + "#" + std::to_string(volume.serial);
   volume.short_names_only = true;
   return volume;

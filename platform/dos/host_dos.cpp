@@ -37,11 +37,12 @@ struct OpenFile {
   std::string subject;
 };
 
-bool IsNulDevice(std::string_view path) {
-  std::size_t start = path.find_last_of("\\/:");
-  std::string_view name = path.substr(start == std::string_view::npos ? 0 : start + 1);
-  name = name.substr(0, name.find('.'));
-  return UpperCase(name) == "NUL";
+// NUL, and PRN and AUX, which have nothing connected: what is written goes nowhere and a read
+// finds the end at once. CON is the interpreter's to connect: it never becomes a file here.
+bool IsSinkDevice(std::string_view path) {
+  const auto device = DeviceName(path);
+  if (device == "CON") throw DosError(doserr::kAccessDenied, std::string(path));
+  return device.has_value();
 }
 
 class HostDos final : public Dos {
@@ -124,7 +125,7 @@ class HostDos final : public Dos {
   }
 
   Handle Open(std::string_view path, Access access) override {
-    if (IsNulDevice(path)) return AddHandle(NulFile(access));
+    if (IsSinkDevice(path)) return AddHandle(NulFile(access));
     if (HasWildcards(path)) throw DosError(doserr::kFileNotFound, std::string(path));
     Located at = Locate(path, access != Access::kRead);
     if (at.IsRoot() || !at.entry) throw DosError(doserr::kFileNotFound, std::string(path));
@@ -138,7 +139,7 @@ class HostDos final : public Dos {
   }
 
   Handle Create(std::string_view path) override {
-    if (IsNulDevice(path)) return AddHandle(NulFile(Access::kReadWrite));
+    if (IsSinkDevice(path)) return AddHandle(NulFile(Access::kReadWrite));
     if (HasWildcards(path)) throw DosError(doserr::kPathNotFound, std::string(path));
     Located at = Locate(path, true);
     if (at.IsRoot()) throw DosError(doserr::kAccessDenied, std::string(path));

@@ -117,4 +117,13 @@ bool HasWildcards(std::string_view name) {
   return name.find_first_of("*?") != std::string_view::npos;
 }
 
+std::optional<std::string> DeviceName(std::string_view path) {
+  const std::size_t start = path.find_last_of("\\/:");
+  std::string_view name = path.substr(start == std::string_view::npos ? 0 : start + 1);
+  const std::string upper = UpperCase(name.substr(0, name.find('.')));
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL"})
+    if (upper == device) return upper;
+  return std::nullopt;
+}
+
 }  // namespace platform::dos

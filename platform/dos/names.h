@@ -29,5 +29,8 @@ bool WildcardMatch(std::string_view pattern, std::string_view short_name);
 // True when the pattern matches every name ("*.*", "????????.???").
 bool MatchesEverything(std::string_view pattern);
 bool HasWildcards(std::string_view name);
+// The character device a path names: "CON", "PRN", "AUX" or "NUL", upper-case, whatever its
+// folder part and extension ("c:\\data\\nul.txt" is NUL); nothing for a file's name.
+std::optional<std::string> DeviceName(std::string_view path);
 
 }  // namespace platform::dos

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/dos/names.h"
+#include "platform/dos/same_file.h"
 #include "platform/shell/command_line.h"
 #include "platform/shell/internal_commands.h"
 #include "platform/shell/streams.h"
@@ -147,7 +148,7 @@ void CopyCommand(CommandContext& context, std::string_view tail) {
     for (const dos::DirEntry& entry : found) {
       const std::string from = source.folder + entry.name;
       const std::string to = into_folder ? folder + entry.name : destination;
-      if (dos.FullPath(from) == dos.FullPath(to)) {
+      if (dos::SameFile(dos, from, to)) {
         context.out.Write("File cannot be copied onto itself\r\n");
         break;
       }

@@ -10,6 +10,9 @@
 namespace platform::shell {
 namespace {
 
+// The interpreter's line buffer: a longer line is refused whole, never cut and run.
+constexpr std::size_t kLongestLine = 127;
+
 // The critical-error prompt on the console while a command runs.
 dos::CriticalAnswer AskAbortRetryFail(Tty& console, char letter, bool writing) {
   console.Write(std::string("\r\nNot ready ") + (writing ? "writing" : "reading") + " drive " +
@@ -55,6 +58,10 @@ Interpreter::Interpreter(dos::Dos& dos, Tty& console, Calendar& calendar, Timer&
       programs_(std::move(programs)) {}
 
 bool Interpreter::RunLine(std::string_view line) {
+  if (line.size() > kLongestLine) {
+    console_.Write("Line too long\r\n");
+    return true;
+  }
   std::string text = Trim(line);
   if (!text.empty() && text[0] == '@') text = Trim(text.substr(1));
   if (text.empty()) return true;
@@ -70,7 +77,8 @@ bool Interpreter::RunLine(std::string_view line) {
   try {
     std::unique_ptr<Input> in = std::make_unique<ConsoleInput>(console_);
     std::unique_ptr<Output> out = std::make_unique<ConsoleOutput>(console_);
-    if (redirected->input) {
+    // CON in a redirection is the console itself; the other devices are the DOS layer's.
+    if (redirected->input && dos::DeviceName(*redirected->input) != "CON") {
       try {
         in = std::make_unique<FileInput>(dos_, dos_.Open(*redirected->input, dos::Access::kRead));
       } catch (const DosError& error) {
@@ -78,7 +86,7 @@ bool Interpreter::RunLine(std::string_view line) {
         return true;
       }
     }
-    if (redirected->output) {
+    if (redirected->output && dos::DeviceName(*redirected->output) != "CON") {
       try {
         const std::string& name = *redirected->output;
         dos::Handle handle = -1;
@@ -135,7 +143,8 @@ void Interpreter::RunInteractive() {
     for (;;) {
       const char letter = dos_.CurrentDrive();
       console_.Write(std::string{letter} + ":\\" + dos_.CurrentDirectory(letter) + ">");
-      if (!RunLine(console_.ReadLine())) return;
+      // One character more than a line may hold, so that a longer one is seen and refused.
+      if (!RunLine(console_.ReadLine(kLongestLine + 1))) return;
     }
   } catch (const EndOfInput&) {
   }

@@ -64,6 +64,19 @@ TEST_F(DiskServicesTest, OrdinaryCopyFailuresAreResults) {
   dos().Delete("src.txt");
 }
 
+TEST_F(DiskServicesTest, ACopyOntoItselfThroughAnotherNameFailsAndTouchesNothing) {
+  const std::string text = "kept as it is";
+  WriteHostFile(c() / "longfilename.txt", text);
+  fs::create_symlink("longfilename.txt", c() / "link.txt");
+  const std::pair<const char*, const char*> cases[] = {
+      {"LONGFI~1.TXT", "longfilename.txt"}, {"link.txt", "c:\\LONGFILENAME.TXT"},
+      {"longfilename.txt", ".\\LONGFI~1.TXT"}};
+  for (const auto& [from, to] : cases) {
+    EXPECT_EQ(CopyResult(*services_, from, to), -1) << from << " " << to;
+    EXPECT_EQ(ReadHostFile(c() / "longfilename.txt"), text) << from << " " << to;
+  }
+}
+
 TEST_F(DiskServicesTest, ACopyThatFillsTheDisketteLeavesThePartialFile) {
   WriteHostFile(c() / "big.lzh", std::string(1500000, 'z'));
   EXPECT_EQ(CopyResult(*services_, "big.lzh", "a:big.lzh"), -1);

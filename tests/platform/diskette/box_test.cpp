@@ -85,6 +85,38 @@ TEST(DisketteBox, DamageByHandIsNamedAndSparesTheOthers) {
   EXPECT_TRUE(box.Mounted());
 }
 
+TEST(DisketteBox, ADamagedDisketteIniNamesTheFileAndTheField) {
+  testing::TempFolder temp;
+  DisketteBox box(temp.path() / "A");
+  box.CreateDefaults();
+  box.Insert("MONDAY");
+  const fs::path ini = temp.path() / "A" / "MONDAY" / "diskette.ini";
+  const std::pair<const char*, const char*> cases[] = {
+      {"type=1.44M\nlabel=MONDAY\nserial=abc\n", "field serial: 'abc'"},
+      {"type=1.44M\nlabel=MONDAY\nserial=99999999999\n", "field serial: '99999999999'"},
+      {"type=1.44M\nlabel=MONDAY\nserial=-1\n", "field serial: '-1'"},
+      {"label=MONDAY\nserial=7\n", "field type is missing"},
+      {"type=huge\nlabel=MONDAY\n", "field type: unknown type 'huge'"},
+  };
+  for (const auto& [text, field] : cases) {
+    testing::WriteHostFile(ini, text);
+    const auto list = box.List();
+    EXPECT_NE(list.front().problem.find(ini.string() + ": " + field), std::string::npos)
+        << list.front().problem;
+    EXPECT_FALSE(box.Mounted()) << text;
+    try {
+      box.Relabel("NEW");
+      ADD_FAILURE() << text;
+    } catch (const BoxError& error) {
+      EXPECT_NE(std::string(error.what()).find(ini.string() + ": " + field), std::string::npos)
+          << error.what();
+    }
+  }
+  testing::WriteHostFile(ini, "type=1.44M\nlabel=MONDAY\nserial=4294967295\n");
+  box.Relabel("NEW");
+  EXPECT_EQ(box.Mounted()->serial, 4294967295u);
+}
+
 TEST(DisketteBox, FormatEmptiesTheDisketteAndSetsItsType) {
   testing::TempFolder temp;
   DisketteBox box(temp.path() / "A");

@@ -66,6 +66,17 @@ TEST_F(ToolsTest, DriveToolSwapsDiskettesAndReportsFailures) {
   }
 }
 
+TEST_F(ToolsTest, DriveToolNamesTheFieldOfADamagedDisketteIni) {
+  EXPECT_EQ(Run(drive_ + " insert MONDAY").status, 0);
+  testing::WriteHostFile(home() / "A" / "MONDAY" / "diskette.ini", "type=1.44M\nserial=x1\n");
+  for (const char* arguments : {" label SPARE", " list"}) {
+    const Outcome outcome = Run(drive_ + arguments);
+    EXPECT_NE(outcome.output.find("diskette.ini: field serial: 'x1' is not a number"),
+              std::string::npos) << arguments << ": " << outcome.output;
+    EXPECT_EQ(outcome.output.find("stoul"), std::string::npos);
+  }
+}
+
 TEST_F(ToolsTest, DosRunsOneLineOrAScriptOnPipes) {
   Run(drive_ + " insert MONDAY");
   testing::WriteHostFile(home() / "C" / "quelmarc.dat", "a:,ASK\r\n");

@@ -166,6 +166,49 @@ TEST_F(InterpreterTest, ACopyThatDoesNotFitLeavesNothingBehind) {
   EXPECT_EQ(dos_->FreeSpace('A').free_clusters, 2847);
 }
 
+TEST_F(InterpreterTest, ACopyOntoItselfThroughAnotherNameTouchesNothing) {
+  const std::string text = "the one and only copy";
+  WriteHostFile(c() / "longfilename.txt", text);
+  fs::create_symlink("longfilename.txt", c() / "link.txt");
+  fs::create_hard_link(c() / "longfilename.txt", c() / "hard.txt");
+  fs::create_directories(c() / "sub");
+  fs::create_directory_symlink("..", c() / "sub" / "up");
+  const char* lines[] = {
+      "copy LONGFI~1.TXT longfilename.txt", "copy longfilename.txt LONGFI~1.TXT",
+      "copy link.txt longfilename.txt",     "copy LONGFILENAME.TXT .\\longfilename.txt",
+      "copy hard.txt c:\\",                "copy c:\\sub\\up\\link.txt c:\\sub\\..",
+      "copy *.txt LONGFI~1.TXT",
+  };
+  for (const char* line : lines) {
+    tty_.written.clear();
+    Run(line);
+    EXPECT_NE(tty_.written.find("File cannot be copied onto itself"), std::string::npos) << line;
+    EXPECT_NE(tty_.written.find("0 file(s) copied"), std::string::npos) << line;
+    EXPECT_EQ(ReadHostFile(c() / "longfilename.txt"), text) << line;
+  }
+}
+
+TEST_F(InterpreterTest, DeviceNamesInRedirectionsAreDevicesNotFiles) {
+  WriteHostFile(c() / "x.txt", "x");
+  Run("dir > con");
+  EXPECT_NE(tty_.written.find("Volume in drive C"), std::string::npos) << tty_.written;
+  EXPECT_NE(tty_.written.find("X        TXT"), std::string::npos);
+  tty_.written.clear();
+  Run("echo to the console >> CON.TXT");
+  EXPECT_EQ(tty_.written, "to the console\r\n");
+  for (const char* line : {"dir > prn", "dir > aux", "dir > NUL", "dir > c:\\sub\\aux.lst",
+                           "dir < con > nul", "copy x.txt prn"}) {
+    tty_.written.clear();
+    Run(line);
+    EXPECT_EQ(tty_.written.find("Volume in drive"), std::string::npos) << line;
+  }
+  tty_.Type("y\r");
+  Run("del *.* < con");
+  EXPECT_NE(tty_.written.find("Are you sure (Y/N)?"), std::string::npos);
+  EXPECT_TRUE(tty_.Finished());
+  EXPECT_TRUE(fs::is_empty(c())) << "no file named after a device";
+}
+
 TEST_F(InterpreterTest, ProgramsAreFoundBehindADriveOrPathPrefix) {
   Run("a:splice a:");
   Run("lha a /x DATA1221 c:\\My Documents\\*.*");
@@ -248,9 +291,38 @@ TEST_F(InterpreterTest, ANotReadyDriveAsksAbortRetryFail) {
   EXPECT_NE(tty_.written.find("Abort, Retry, Fail?"), std::string::npos);
   WriteHostFile(c() / "x.txt", "x");
   tty_.Type("xa");  // other keys are not answers
-  Run("copy c:\\x.txt a:");
+  Run("copy c:\\x.txt a:\\x.txt");
   EXPECT_TRUE(tty_.Finished());
-  EXPECT_NE(tty_.written.find("Not ready writing drive A"), std::string::npos);
+  // Whether the target is the source itself is read from the drive before anything is written.
+  EXPECT_NE(tty_.written.find("Not ready reading drive A"), std::string::npos);
+
+}
+
+TEST_F(InterpreterTest, ALineLongerThanTheInterpreterTakesRunsNothing) {
+  // Cut at 127 characters, the line would end in "\\x" and delete the file x.
+  fs::path folder = c();
+  std::string line = "del ";
+  for (const char* name : {"AAAAAAAA", "BBBBBBBB", "CCCCCCCC", "DDDDDDDD", "EEEEEEEE", "FFFFFFFF",
+                           "GGGGGGGG", "HHHHHHHH", "IIIIIIII", "JJJJJJJJ", "KKKKKKKK", "LLLLLLLL",
+                           "MMMMMMMM", "ABC"}) {
+    folder /= name;
+    line += std::string("\\") + name;
+  }
+  line += "\\x";
+  ASSERT_EQ(line.size(), 127u);
+  line += ".txt";
+  WriteHostFile(folder / "x", "x");
+  WriteHostFile(folder / "x.txt", "x.txt");
+  Run(line);
+  EXPECT_EQ(tty_.written, "Line too long\r\n");
+  tty_.Type(line + "\rexit\r");
+  Shell().RunInteractive();
+  EXPECT_NE(tty_.written.find("Line too long\r\n"), tty_.written.rfind("Line too long\r\n"));
+  EXPECT_TRUE(fs::exists(folder / "x"));
+  EXPECT_TRUE(fs::exists(folder / "x.txt"));
+  tty_.written.clear();
+  Run(line.substr(0, 127));
+  EXPECT_FALSE(fs::exists(folder / "x")) << "a line of 127 characters still runs";
 }
 
 TEST_F(InterpreterTest, InteractivePromptRunsUntilExit) {
