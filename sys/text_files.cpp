@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/core/errors.h"
+#include "platform/dos/names.h"
 
 namespace sys {
 namespace {
@@ -180,7 +181,13 @@ void TextFiles::WriteLine(FileNumber number, std::string_view text) {
 }
 
 void TextFiles::Kill(std::string_view path) {
-  FileStatement(path, [&] { dos_.Delete(path); });
+  FileStatement(path, [&] {
+    if (!platform::dos::HasWildcards(path)) return dos_.Delete(path);
+    const auto found = dos_.Find(path, 0);
+    if (found.empty()) throw platform::DosError(platform::doserr::kFileNotFound, std::string(path));
+    const std::string folder(path.substr(0, path.find_last_of("\\:") + 1));
+    for (const platform::dos::DirEntry& entry : found) dos_.Delete(folder + entry.name);
+  });
 }
 
 void TextFiles::ReplaceFile(std::string_view from, std::string_view to) {

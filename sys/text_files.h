@@ -39,7 +39,7 @@ class TextFiles {
   // The text and CR LF.
   void WriteLine(FileNumber file, std::string_view text);
 
-  // Deletes a file (53 when there is none).
+  // Deletes a file, or every file a pattern with wildcards matches (53 when there is none).
   void Kill(std::string_view path);
   // Puts file `from` in the place of `to` in one step, replacing it when it exists.
   void ReplaceFile(std::string_view from, std::string_view to);
