@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,15 @@
 namespace program {
 
 inline const std::string kBlankMenuLabel(17, ' ');
+
+// One entry of a Marked list: the name shown and its mark, " " or ">".
+struct MarkedEntry {
+  std::string name;
+  std::string mark = " ";
+};
+
+// Which entry layout a scrolling list shows: the caller's texts, or marks and names.
+enum class ListForm { kPlain, kMarked };
 
 struct ProgramState {
   // The configuration, read from the control file.
@@ -35,6 +45,17 @@ struct ProgramState {
   int HelpTopic = 0;
   std::string LastKey;
   ui::WindowSpec WindowSpec;
+
+  // The scrolling list now on screen; one at a time.
+  int ListCount = 0;
+  int ListPosition = 0;  // the entry under the light bar, from 1
+  int BarRow = 0;        // the bar's row in the window, 1 to 15
+  ListForm ListMode = ListForm::kPlain;
+  int ScrollStep = 1;
+  int ListRight = 0;                      // the window's right inside column
+  std::span<const std::string> PlainList;  // the Plain form's texts, the caller's
+  std::vector<MarkedEntry> MarkedList;     // the Marked form's entries; entry k: [k - 1]
+  int SelectionCount = 0;
 
   // The label tables of every menu; they never change.
   std::vector<std::string> MainMenuLabels{"   Backup Files  ", "  Restore Files  ",
