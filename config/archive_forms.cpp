@@ -22,8 +22,6 @@ namespace {
 constexpr int kDirectoryCheckLocation = 441;
 constexpr int kFieldRow = 10;
 constexpr int kLabelColumn = 17;
-constexpr int kEdgeToneHz = 1000;
-constexpr int kEdgeToneTicks = 2;
 
 // AddArchive asks ("Enter ..."); the archive form, in both modes, offers a change.
 enum class Form { kAdd, kChange };
@@ -94,7 +92,7 @@ void EditPart(program::Program& program, Part part, std::string& text) {
     int width = layout.width;
     ui::EditField(program.console, text, width, program.state.LastKey);
     if (FitsControlFile(text, layout.starts_field)) return;
-    program.console.PlayTone(kEdgeToneHz, kEdgeToneTicks);
+    ui::FieldEdgeTone(program.console);
     text = WithoutBreakers(text, layout.starts_field);
   }
 }
