@@ -4,8 +4,8 @@
 #include "platform/core/keys.h"
 #include "program/menu.h"
 #include "program/prompts.h"
+#include "program/scrolling_list.h"
 #include "program/splash.h"
-#include "ui/framed_window.h"
 #include "ui/text_helpers.h"
 
 namespace backup {
@@ -18,9 +18,8 @@ constexpr int kBackupHelpTopic = 2;
 
 enum class Item { kAllArchives = 1, kSelectedArchives = 2, kDirectory = 3, kQuit = 4 };
 
-// The list window at the right: backup names in columns 62 to 65, marks in column 61.
-const ui::WindowSpec kSelectionWindow{
-    .left = 61, .top = 8, .right = 65, .bottom = 22, .style = 1, .foreground = 15, .background = 0};
+// The list window's right inside column: backup names in columns 62 to 65, marks in 61.
+constexpr int kSelectionRight = 65;
 
 void DrawBackupMenu(Program& program) {
   auto& console = program.console;
@@ -63,7 +62,7 @@ Next OnEnter(Program& program, BackupState& backup) {
     case Item::kSelectedArchives:
       program.state.DoneFlag = 1;
       backup.Scope = BackupScope::kSelectedArchives;
-      ArchiveSelection(program, backup);
+      ArchiveSelection(program);
       return Next::kLeave;
     case Item::kDirectory:
       DirectoryBackupDialog(program, backup);
@@ -126,9 +125,12 @@ void NoArchivesNotice(Program& program) {
   program.state.AbortFlag = 1;
 }
 
-void ArchiveSelection(Program& program, BackupState& backup) {
+void ArchiveSelection(Program& program) {
   auto& state = program.state;
-  program.console.SetColor(0, 3);
+  state.MarkedList.clear();
+  for (int entry = 1; entry <= state.ArchiveCount; ++entry) {
+    state.MarkedList.push_back({state.ArchiveTable[entry - 1].BackupName, " "});
+  }
   program::ClearWorkArea(program);
   if (state.ArchiveCount == 0) {
     NoArchivesNotice(program);
@@ -138,13 +140,10 @@ void ArchiveSelection(Program& program, BackupState& backup) {
   ui::PrintCentered(program.console, "Use up/down arrows to move light bar", 11);
   ui::PrintCentered(program.console, "Press Space Bar to select a backup", 12);
   ui::PrintCentered(program.console, "Press Enter when done selecting", 13);
-  ui::WindowSpec& window = state.WindowSpec;
-  ui::ShapeWindow(window, kSelectionWindow);
-  window.page = 1;
-  window.mode = 1;
-  ui::FramedWindow(program.console, window);
-  // Nothing can be marked until the list runs in this window.
-  state.AbortFlag = 1;
+  program::DrawListWindow(program, kSelectionRight, "");
+  state.ListCount = state.ArchiveCount;
+  program::RunMarkedList(program);
+  if (state.SelectionCount == 0) state.AbortFlag = 1;
   BackToMainPage(program);
 }
 

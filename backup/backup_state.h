@@ -24,8 +24,6 @@ inline constexpr int kBuiltSlots = 20;
 struct BackupState {
   BackupScope Scope = BackupScope::kAllArchives;
   BuildPair OneDirectory;  // what the directory backup dialog asked for
-  // The selection's marks, " " or ">", per entry of the archive table.
-  std::array<std::string, kBuiltSlots> SelectMarks;
 
   // Archive base names in build order, slot k at [k - 1]; one slot per archive file, however
   // many pairs went into it.

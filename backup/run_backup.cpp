@@ -18,7 +18,7 @@ std::vector<BuildPair> BuildList(const Program& program, const BackupState& back
   std::vector<BuildPair> pairs;
   const auto& state = program.state;
   for (int entry = 1; entry <= state.ArchiveCount; ++entry) {
-    if (backup.Scope == BackupScope::kSelectedArchives && backup.SelectMarks[entry - 1] != ">") {
+    if (backup.Scope == BackupScope::kSelectedArchives && state.MarkedList[entry - 1].mark != ">") {
       continue;
     }
     const auto& archive = state.ArchiveTable[entry - 1];

@@ -28,8 +28,8 @@ class TextFiles {
   void Close(FileNumber file);
 
   // One field: blanks before it skipped; "quoted" runs to the next quote, commas and line
-  // ends included; otherwise up to a comma or CR (CR LF is one line end), LF never part of it,
-  // trailing blanks dropped. Throws 62 (input past end) when nothing is left to read.
+  // ends included; otherwise up to a comma or a line end (CR LF, CR or LF), trailing blanks
+  // dropped. A Ctrl-Z ends the file. Throws 62 (input past end) when nothing is left to read.
   std::string ReadField(FileNumber file);
   // True when no byte is left.
   bool AtEnd(FileNumber file);
