@@ -4,6 +4,7 @@
 
 #include "config/archive_editor.h"
 #include "platform/core/keys.h"
+#include "platform/core/text.h"
 #include "program/palette.h"
 #include "program/prompts.h"
 #include "sys/command_shell.h"
@@ -252,13 +253,9 @@ ArchiveParts SplitArchive(const program::ArchiveEntry& entry) {
   ArchiveParts parts;
   parts.letter = spec.substr(0, 1);
   const std::string rest = spec.size() > 2 ? spec.substr(2) : std::string();
-  const auto last = rest.rfind('\\');
-  if (last != std::string::npos) {
-    parts.directory = rest.substr(0, last + 1);
-    parts.pattern = rest.substr(last + 1);
-  } else {
-    parts.pattern = rest;
-  }
+  const platform::PathParts cut = platform::SplitPath(rest, "\\");
+  parts.directory = cut.folder;
+  parts.pattern = cut.name;
   parts.name = entry.BackupName;
   return parts;
 }
