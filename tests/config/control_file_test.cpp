@@ -78,6 +78,18 @@ class FullOnFirstClose final : public platform::dos::Dos {
       platform::dos::CriticalErrorHandler handler) override {
     return dos_.SetCriticalErrorHandler(std::move(handler));
   }
+  platform::dos::Handle CreateNew(std::string_view path) override { return dos_.CreateNew(path); }
+  platform::dos::FileOrigin OriginOf(platform::dos::Handle handle) override {
+    return dos_.OriginOf(handle);
+  }
+  void DeleteOrigin(const platform::dos::FileOrigin& origin) override { dos_.DeleteOrigin(origin); }
+  void RenameOrigin(const platform::dos::FileOrigin& origin, std::string_view to,
+                    bool replace) override {
+    dos_.RenameOrigin(origin, to, replace);
+  }
+  std::optional<std::string> AwaitedVolume(char letter) override {
+    return dos_.AwaitedVolume(letter);
+  }
 
  private:
   platform::dos::Dos& dos_;
