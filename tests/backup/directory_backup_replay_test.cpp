@@ -21,13 +21,6 @@ class DirectoryBackup : public BackupReplay {
     WriteOnC("docs/letter.txt", "Dear reader\r\n");
     WriteControlFile(kOneArchive);
   }
-  vector<string> Archivers() const {
-    vector<string> lines;
-    for (const string& command : Commands()) {
-      if (command.rfind("lha ", 0) == 0) lines.push_back(command);
-    }
-    return lines;
-  }
 };
 
 TEST_F(DirectoryBackup, BuildsOneArchiveFromTheSpecAskedFor) {
