@@ -38,11 +38,6 @@ std::optional<char> DriveOf(std::string_view word) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
 }
 
-std::string FileNameOf(const std::string& full_path) {
-  const std::size_t cut = full_path.find_last_of("\\:");
-  return cut == std::string::npos ? full_path : full_path.substr(cut + 1);
-}
-
 std::uint64_t FreeBytes(dos::Dos& dos, char drive) {
   const dos::DiskFree free = dos.FreeSpace(drive);
   return static_cast<std::uint64_t>(static_cast<std::uint16_t>(free.free_clusters)) *
