@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/text.h"
 #include "platform/dos/names.h"
 #include "platform/programs/archiver/member_names.h"
 #include "platform/shell/program.h"
@@ -34,13 +35,13 @@ inline std::string JoinDos(const std::string& folder, std::string_view name) {
 inline std::string PathKey(const std::vector<std::string>& stored) {
   std::string key;
   for (const std::string& part : stored) key += (key.empty() ? "" : "/") + part;
-  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  key = platform::UpperCase(key);
   return key;
 }
 
 inline std::string PathKey(std::string stored_path) {
   while (!stored_path.empty() && stored_path.back() == '/') stored_path.pop_back();
-  for (char& c : stored_path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  stored_path = platform::UpperCase(stored_path);
   return stored_path;
 }
 
@@ -78,14 +79,8 @@ struct Spec {
 };
 
 inline std::optional<Spec> SplitSpec(const std::string& spec) {
-  const std::size_t cut = spec.find_last_of("\\:");
-  Spec parts;
-  if (cut == std::string::npos) {
-    parts.pattern = spec;
-  } else {
-    parts.folder = spec.substr(0, cut + 1);
-    parts.pattern = spec.substr(cut + 1);
-  }
+  const PathParts cut = SplitPath(spec);
+  Spec parts{std::string(cut.folder), std::string(cut.name)};
   if (parts.pattern.empty()) parts.pattern = "*.*";
   if (dos::HasWildcards(parts.folder) || parts.pattern == "." || parts.pattern == "..") return std::nullopt;
   for (const std::string& part : FolderComponents("\\" + parts.folder)) {

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/text.h"
 #include "platform/programs/archiver/add_pipeline.h"
 #include "platform/programs/archiver/add_sources.h"
 #include "platform/programs/archiver/archive_writer.h"
@@ -49,8 +50,7 @@ void CopyOldMembers(shell::ProgramContext& context, const std::string& archive, 
 }
 
 std::string FolderOf(const std::string& full_path) {
-  const std::size_t cut = full_path.find_last_of('\\');
-  return full_path.substr(0, cut + 1);
+  return std::string(SplitPath(full_path, "\\").folder);
 }
 
 }  // namespace

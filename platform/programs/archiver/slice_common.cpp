@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/core/text.h"
 #include "platform/programs/archiver/crc.h"
 
 namespace platform::programs {
@@ -35,7 +36,7 @@ std::vector<std::string> SplitWords(std::string_view text) {
 std::optional<char> DriveOf(std::string_view word) {
   if (word.size() == 3 && word[2] == '\\') word.remove_suffix(1);
   if (word.size() != 2 || word[1] != ':' || !std::isalpha(static_cast<unsigned char>(word[0]))) return std::nullopt;
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+  return platform::UpperChar(word[0]);
 }
 
 std::uint64_t FreeBytes(dos::Dos& dos, char drive) {
