@@ -5,7 +5,7 @@
 
 namespace app {
 
-// Runs the main menu drawn by DrawMainMenu until Esc or Quit.
+// Draws the main menu and runs it until Esc or Quit.
 void RunMainMenu(program::Program& program);
 
 }  // namespace app

@@ -2,12 +2,14 @@
 
 #include "app/main_menu.h"
 #include "config/control_file.h"
-#include "program/menu.h"
+#include "program/palette.h"
 #include "program/splash.h"
 
 namespace app {
+
 namespace {
 
+namespace colors = program::colors;
 using program::Program;
 
 // Start-up up to the main menu. The label tables are filled when the state is made.
@@ -29,7 +31,7 @@ void StartUp(Program& p) {
 }
 
 void ShutDown(Program& p) {
-  p.console.SetColor(15, 0);
+  p.console.SetColor(colors::kPlain);
   p.console.ClearScreen();
 }
 
@@ -40,7 +42,6 @@ int RunProgram(Program& p) {
     // A step given up at a full disk ends the program's own routine like any other.
     p.trap.Routine([&] {
       StartUp(p);
-      program::DrawMainMenu(p);
       RunMainMenu(p);
     });
     ShutDown(p);

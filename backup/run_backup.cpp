@@ -1,8 +1,74 @@
-// Backup is not built yet: its entry point returns to the main menu at once.
 #include "backup/run_backup.h"
 
-namespace backup {
+#include <vector>
 
-void RunBackup(program::Program&) {}
+#include "backup/archive_building.h"
+#include "backup/backup_menu.h"
+#include "backup/backup_steps.h"
+#include "backup/diskette_writing.h"
+#include "program/menu.h"
+#include "ui/text_helpers.h"
+
+namespace backup {
+namespace {
+
+// The pairs to compress, in table order.
+std::vector<BuildPair> BuildList(const Program& program, const BackupState& backup) {
+  if (backup.Scope == BackupScope::kOneDirectory) return {backup.OneDirectory};
+  std::vector<BuildPair> pairs;
+  const auto& state = program.state;
+  for (int entry = 1; entry <= state.ArchiveCount; ++entry) {
+    if (backup.Scope == BackupScope::kSelectedArchives && state.MarkedList[entry - 1].mark != ">") {
+      continue;
+    }
+    const auto& archive = state.ArchiveTable[entry - 1];
+    pairs.push_back({Trimmed(archive.SourceSpec), archive.BackupName});
+  }
+  return pairs;
+}
+
+void ShowOutcome(Program& program) {
+  auto& console = program.console;
+  program::ClearWorkArea(program);
+  if (program.state.AbortFlag != 0) {
+    ui::PrintCentered(console, "Aborted backup..", 11);
+    ui::PrintCentered(console, "======", 12);
+  } else {
+    console.PlayTone(440, 2);
+    console.PlayTone(265, 1);
+    ui::PrintCentered(console, "Backup complete ", 11);
+  }
+  ui::PrintCentered(console, "Press any key...", 13);
+  program.state.LastKey = console.WaitKey();
+}
+
+void BuildAndWrite(Program& program, BackupState& backup) {
+  program.console.SetColor(16);
+  ui::PrintCentered(program.console, "Working....", 11);
+  program.console.SetColor(15);
+  EnterWorkDirectory(program);
+  backup.BuiltCount = 0;
+  program.state.AbortFlag = 0;
+  for (const BuildPair& pair : BuildList(program, backup)) BuildArchive(program, backup, pair);
+  WriteBackupDiskettes(program, backup);
+  ShowOutcome(program);
+  RemoveWorkDirectory(program);
+}
+
+}  // namespace
+
+void RunBackup(program::Program& program) {
+  BackupState backup;
+  program.console.SetColor(0, 3);
+  program::ClearWorkArea(program);
+  backup.Scope = BackupScope::kAllArchives;
+  if (program.state.BackupMode == "ASK") BackupMenu(program, backup);
+  if (program.state.AbortFlag != 0) return;
+  if (backup.Scope != BackupScope::kOneDirectory && program.state.ArchiveCount == 0) {
+    NoArchivesNotice(program);
+    return;
+  }
+  BuildAndWrite(program, backup);
+}
 
 }  // namespace backup

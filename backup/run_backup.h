@@ -1,4 +1,4 @@
-// The backup operation, started from the main menu; it runs to its end and returns to the menu.
+// The backup that "Backup Files" starts: what to back up, the archives, the diskettes.
 #pragma once
 
 #include "program/program.h"

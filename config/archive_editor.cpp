@@ -7,16 +7,18 @@
 #include <string_view>
 
 #include "config/archive_forms.h"
-#include "config/options_menu.h"
 #include "platform/core/cp437.h"
 #include "platform/core/keys.h"
+#include "program/light_bar_menu.h"
 #include "program/menu.h"
+#include "program/palette.h"
 #include "program/prompts.h"
 #include "program/splash_texts.h"
 #include "ui/text_helpers.h"
 
 namespace config {
 
+namespace colors = program::colors;
 namespace keys = platform::keys;
 
 namespace {
@@ -30,27 +32,28 @@ constexpr int kShadeLeft = 17;
 constexpr char kShadeCharacter = '\xB0';
 
 struct PanelBand {
-  int top, bottom, foreground, background;
+  int top, bottom;
+  ui::ColorPair colors;
 };
 // The panel as EditScreen draws it.
 constexpr std::array<PanelBand, 3> kEditScreenBands{{
-    {8, 11, 15, 1},   // archive line and field rows
-    {12, 12, 0, 3},   // message bar
-    {13, 23, 0, 15},  // prompts
+    {8, 11, colors::kBackdrop},   // archive line and field rows
+    {12, 12, colors::kWorkArea},  // message bar
+    {13, 23, colors::kNotice},    // prompts
 }};
 // As ClearEditArea leaves it: the archive line kept, the message bar in bright white.
 constexpr std::array<PanelBand, 3> kClearedBands{{
-    {9, 11, 15, 1},
-    {12, 12, 15, 3},
-    {13, 23, 0, 15},
+    {9, 11, colors::kBackdrop},
+    {12, 12, colors::kMessageBar},
+    {13, 23, colors::kNotice},
 }};
 
-constexpr int kQuitItem = 4;
+constexpr int kMenuColumn = 32;
 
 void BlankBands(program::Program& program, std::span<const PanelBand> bands) {
   auto& console = program.console;
   for (const PanelBand& band : bands) {
-    console.SetColor(band.foreground, band.background);
+    console.SetColor(band.colors);
     for (int row = band.top; row <= band.bottom; ++row) {
       console.Locate(row, kPanelLeft);
       console.PrintBlanks(kPanelWidth);
@@ -69,7 +72,7 @@ void DrawBanner(program::Program& program) {
 void DrawShade(program::Program& program) {
   auto& console = program.console;
   const std::string shade(kPanelWidth, kShadeCharacter);
-  console.SetColor(8, 0);
+  console.SetColor(colors::kShade);
   for (int row = 9; row <= 23; ++row) {
     console.Locate(row, kShadeLeft);
     console.PrintLine(shade);
@@ -87,7 +90,7 @@ void ShowArchive(program::Program& program, int slot) {
 
 // True (after the notice) when there is nothing to change or delete.
 bool TableEmpty(program::Program& program) {
-  program.console.SetColor(0, 15);
+  program.console.SetColor(colors::kNotice);
   if (program.state.ArchiveCount > 0) return false;
   NoArchivesToEdit(program);
   return true;
@@ -96,9 +99,9 @@ bool TableEmpty(program::Program& program) {
 // The question under the archive shown; the key stays in LastKey.
 void AskAboutArchive(program::Program& program, std::string_view question) {
   auto& console = program.console;
-  console.SetColor(15, 1);
+  console.SetColor(colors::kBackdrop);
   ui::PrintCentered(console, question, 10);
-  program::AwaitAnswer(program, 31, 10, 54);
+  program::AwaitAnswer(program, colors::kBlinkingWhite, 10, 54);
 }
 
 // Steps through the archives until one is chosen with "Y": its slot, or 0 after Esc.
@@ -129,50 +132,41 @@ void DeleteChosen(program::Program& program, int slot) {
   program::WaitKey(program);
 }
 
-// The actions of items 1 to 3, each run on a freshly drawn edit screen.
-void RunAction(program::Program& program, int item) {
-  using Action = void (*)(program::Program&);
-  static constexpr std::array<Action, 3> kActions{AddArchive, ChangeArchive, DeleteArchive};
-  EditScreen(program);
-  kActions[item - 1](program);
-}
-
 void DrawArchiveMenu(program::Program& program) {
   program::ClearWorkArea(program);
-  program.console.SetColor(0, 7);
   program.console.PlayTone(261, 1);
   program.console.PlayTone(130, 1);
-  DrawMenuItems(program, program.state.ArchiveMenuLabels);
+  program::DrawMenuItems(program, program.state.ArchiveMenuLabels, kMenuColumn);
+}
+
+// An action ends with page 0 shown again, the menu as it was; a DoneFlag it set leaves the menu.
+program::MenuAction Action(void (*action)(program::Program&)) {
+  return [action](program::Program& program) {
+    EditScreen(program);
+    action(program);
+    return program::MenuNext::kStay;
+  };
+}
+
+program::MenuNext Quit(program::Program& program) {
+  program.state.DoneFlag = 1;
+  return program::MenuNext::kLeave;
 }
 
 }  // namespace
 
 void EditArchivesMenu(program::Program& program) {
-  auto& state = program.state;
-  DrawArchiveMenu(program);
-  while (state.DoneFlag == 0) {
-    program::WaitKey(program);
-    const std::string& key = state.LastKey;
-    if (keys::IsExtended(key, keys::kUp)) {
-      program::MenuUp(program);
-    } else if (keys::IsExtended(key, keys::kDown)) {
-      program::MenuDown(program);
-    } else if (key == keys::kEsc) {
-      return;
-    } else if (key == keys::kEnter) {
-      if (state.MenuRow == kQuitItem) {
-        state.DoneFlag = 1;
-        return;
-      }
-      RunAction(program, state.MenuRow);
-    }
-  }
+  program::RunLightBarMenu(program,
+                           {.draw = DrawArchiveMenu,
+                            .actions = {Action(AddArchive), Action(ChangeArchive),
+                                        Action(DeleteArchive), Quit},
+                            .escape = program::LeaveMenu});
 }
 
 void EditScreen(program::Program& program) {
   auto& console = program.console;
   console.SetPages(1, 1);
-  console.SetColor(15, 0);
+  console.SetColor(colors::kPlain);
   console.ClearScreen();
   DrawBanner(program);
   DrawShade(program);
@@ -186,7 +180,7 @@ void NoArchivesToEdit(program::Program& program) {
 }
 
 void BlankArchiveLine(program::Program& program) {
-  program.console.SetColor(15, 1);
+  program.console.SetColor(colors::kBackdrop);
   program.console.Locate(8, kPanelLeft);
   program.console.PrintBlanks(kArchiveLineWidth);
 }
@@ -194,7 +188,7 @@ void BlankArchiveLine(program::Program& program) {
 void PrintOnArchiveLine(program::Program& program, int column, std::string_view text) {
   auto& console = program.console;
   const int last = console.Columns();
-  console.SetColor(15, 1);
+  console.SetColor(colors::kBackdrop);
   console.Locate(8, std::min(column, last), 0);
   const int room = std::max(0, last - column + 1);
   console.PrintLine(text.substr(0, std::min<std::size_t>(text.size(), room)));
@@ -205,7 +199,7 @@ void ArchiveBrowser(program::Program& program, ArchiveBrowse& browse) {
   if (browse.wrapped) {
     browse.index = 1;
     browse.wrapped = false;
-    console.SetColor(0, 3);
+    console.SetColor(colors::kWorkArea);
     console.Locate(12, kPanelLeft);
     console.PrintBlanks(kPanelWidth);
   } else {
@@ -213,7 +207,7 @@ void ArchiveBrowser(program::Program& program, ArchiveBrowse& browse) {
   }
   if (browse.index > program.state.ArchiveCount) {
     console.Beep();
-    console.SetColor(0, 3);
+    console.SetColor(colors::kWorkArea);
     ui::PrintCentered(console, "Last Archive", 12);
     --browse.index;
     browse.wrapped = true;

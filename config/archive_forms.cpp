@@ -3,8 +3,8 @@
 #include <array>
 
 #include "config/archive_editor.h"
-#include "config/options_menu.h"
 #include "platform/core/keys.h"
+#include "program/palette.h"
 #include "program/prompts.h"
 #include "sys/command_shell.h"
 #include "sys/disk_services.h"
@@ -13,6 +13,7 @@
 
 namespace config {
 
+namespace colors = program::colors;
 namespace keys = platform::keys;
 
 namespace {
@@ -68,13 +69,13 @@ std::string WithoutBreakers(std::string_view text, bool starts_field) {
 void ShowPrompts(program::Program& program, Form form, Part part) {
   auto& console = program.console;
   const PartLayout& layout = Layout(part);
-  console.SetColor(0, 15);
+  console.SetColor(colors::kNotice);
   const std::string verb = form == Form::kAdd ? "Enter " : "Change ";
   ui::PrintCentered(console, verb + std::string(layout.subject), 13);
   if (!layout.row14.empty()) ui::PrintCentered(console, layout.row14, 14);
   if (!layout.row15.empty()) ui::PrintCentered(console, layout.row15, 15);
   if (form == Form::kAdd && layout.esc_hint_when_adding) program::EscHint(program);
-  console.SetColor(15, 1);
+  console.SetColor(colors::kBackdrop);
 }
 
 void ShowPart(program::Program& program, Form form, Part part) {
@@ -125,13 +126,13 @@ void AskPatternAndName(program::Program& program, Form form, ArchiveParts& parts
 Answer Confirm(program::Program& program) {
   auto& console = program.console;
   ClearEditArea(program);
-  console.SetColor(0, 15);
+  console.SetColor(colors::kNotice);
   ui::PrintCentered(console, "Are the above enteries correct?", 13);
   program::EscHint(program);
-  console.SetColor(15, 1);
+  console.SetColor(colors::kBackdrop);
   console.Locate(kFieldRow, kLabelColumn);
   console.PrintText("Correct? [Y]/N?");
-  program::AwaitAnswer(program, 31, kFieldRow, 33);
+  program::AwaitAnswer(program, colors::kBlinkingWhite, kFieldRow, 33);
   if (program.state.LastKey == keys::kEsc) return Answer::kAbandon;
   return program::UpperKey(program.state.LastKey) == 'N' ? Answer::kNo : Answer::kYes;
 }
@@ -141,10 +142,10 @@ bool AskNewDrive(program::Program& program, std::string& letter) {
   auto& console = program.console;
   ShowPrompts(program, Form::kAdd, Part::kDrive);
   ui::PrintCentered(console, Layout(Part::kDrive).label, kFieldRow);
-  console.SetColor(31);
+  console.SetColor(colors::kBlinkingWhite);
   console.Locate(kFieldRow, 44);
   console.PrintText("_");
-  console.SetColor(15);
+  console.SetColor(colors::kBrightWhite);
   for (;;) {
     program::WaitKey(program);
     const std::string& key = program.state.LastKey;
@@ -156,7 +157,7 @@ bool AskNewDrive(program::Program& program, std::string& letter) {
       return true;
     }
     console.Beep();
-    console.SetColor(0, 3);
+    console.SetColor(colors::kWorkArea);
     ui::PrintCentered(console, "Drive must be C - Z", 12);
   }
 }
@@ -185,7 +186,7 @@ bool AskNewDirectory(program::Program& program, ArchiveParts& parts) {
   auto& console = program.console;
   ShowPart(program, Form::kAdd, Part::kDirectory);
   for (;;) {
-    console.SetColor(15, 1);
+    console.SetColor(colors::kBackdrop);
     parts.directory.clear();
     EditPart(program, Part::kDirectory, parts.directory);
     if (parts.directory.empty() || program.state.LastKey == keys::kEsc) {
@@ -195,7 +196,7 @@ bool AskNewDirectory(program::Program& program, ArchiveParts& parts) {
     if (parts.directory.front() != '\\') parts.directory.insert(0, "\\");
     if (DirectoryOnDrive(program, parts.letter, parts.directory)) break;
     console.Beep();
-    console.SetColor(0, 3);
+    console.SetColor(colors::kWorkArea);
     ui::PrintCentered(console, "Directory does not exist", 12);
   }
   program.shell.RunCommand("c:");
@@ -241,7 +242,7 @@ void Store(program::Program& program, int slot, const ArchiveParts& parts) {
 
 void Acknowledge(program::Program& program, std::string_view words) {
   ClearEditArea(program);
-  program.console.SetColor(0, 15);
+  program.console.SetColor(colors::kNotice);
   ui::PrintCentered(program.console, words, 14);
   program::WaitKey(program);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/core/keys.h"
 #include "program/menu.h"
+#include "program/palette.h"
 #include "program/program.h"
 #include "ui/text_helpers.h"
 
@@ -88,9 +89,9 @@ void ErrorTrap::NotReady() {
   program_->state.LastKey = console.WaitKey();
   if (program_->state.LastKey == keys::kEsc) program_->state.AbortFlag = 1;
   ClearWorkArea(*program_);
-  console.SetColor(16);
+  console.SetColor(colors::kBlinkingBlack);
   ui::PrintCentered(console, "working...", 11);
-  console.SetColor(0);
+  console.SetColor(colors::kBlack);
 }
 
 void ErrorTrap::Stop(int location, int code, const std::string& detail) {

@@ -3,33 +3,39 @@
 #include <cctype>
 #include <functional>
 
+#include "program/light_bar_menu.h"
+#include "program/palette.h"
 #include "ui/framed_window.h"
 
 namespace program {
 namespace {
 
 constexpr int kMenuColumn = 32;
-constexpr int kFirstItemRow = 11;
 constexpr int kHintRow = 17;
 constexpr int kHintColumn = 19;
 
-const ui::WindowSpec kStatusBox{
-    .left = 3, .top = 21, .right = 17, .bottom = 21, .style = 1, .foreground = 15, .background = 5};
+const ui::WindowSpec kStatusBox{.left = 3,
+                                .top = 21,
+                                .right = 17,
+                                .bottom = 21,
+                                .style = 1,
+                                .foreground = colors::kStatusBox.foreground,
+                                .background = colors::kStatusBox.background};
 
 // Prints the current menu's item on MenuRow in these colours, which stay set.
-void PrintItem(Program& p, int foreground, int background) {
+void PrintItem(Program& p, ui::ColorPair colors) {
   ProgramState& s = p.state;
-  p.console.SetColor(foreground, background);
+  p.console.SetColor(colors);
   p.console.Locate(s.MenuRow + 10, s.MenuColumn);
   p.console.PrintLine(s.MenuLabels[s.MenuRow - 1]);
 }
 
 void MoveHighlight(Program& p, const std::function<void(ProgramState&)>& step) {
-  p.console.SetColor(0, 3);
+  p.console.SetColor(colors::kWorkArea);
   p.console.PlayTone(0, 2);
-  PrintItem(p, 0, 3);
+  PrintItem(p, colors::kWorkArea);
   step(p.state);
-  PrintItem(p, 0, 7);
+  PrintItem(p, colors::kHighlight);
 }
 
 }  // namespace
@@ -43,29 +49,23 @@ void NormaliseFloppyDrive(Program& p) {
 
 void DrawStatusBox(Program& p) {
   NormaliseFloppyDrive(p);
-  p.console.SetColor(15, 5);
+  p.console.SetColor(colors::kStatusBox);
   ui::WindowSpec& w = p.state.WindowSpec;
   ui::ShapeWindow(w, kStatusBox);
   w.mode = 1;
   ui::FramedWindow(p.console, w);
+  PrintFloppyDrive(p);
+}
+
+void PrintFloppyDrive(Program& p) {
+  p.console.SetColor(colors::kStatusBox);
   p.console.Locate(21, 4);
   p.console.PrintLine("Floppy is " + p.state.FloppyDrive);
 }
 
 void DrawMainMenu(Program& p) {
-  ProgramState& s = p.state;
-  p.console.SetColor(0, 3);
-  p.console.Locate(kHintRow, kHintColumn);
-  p.console.PrintLine("[Press F1 for Help]");
-  for (int item = 1; item <= 4; ++item) {
-    p.console.SetColor(0, item == 1 ? 7 : 3);
-    p.console.Locate(kFirstItemRow + item - 1, kMenuColumn);
-    p.console.PrintLine(s.MainMenuLabels[item - 1]);
-  }
-  for (int slot = 0; slot < 4; ++slot) s.MenuLabels[slot] = s.MainMenuLabels[slot];
-  s.MenuRow = 1;
-  s.MenuCount = 4;
-  s.MenuColumn = kMenuColumn;
+  DrawHelpHint(p);
+  DrawMenuItems(p, p.state.MainMenuLabels, kMenuColumn);
 }
 
 void MenuUp(Program& p) {
@@ -78,8 +78,14 @@ void MenuDown(Program& p) {
                 [](ProgramState& s) { s.MenuRow = s.MenuRow == s.MenuCount ? 1 : s.MenuRow + 1; });
 }
 
+void DrawHelpHint(Program& p) {
+  p.console.SetColor(colors::kWorkArea);
+  p.console.Locate(kHintRow, kHintColumn);
+  p.console.PrintLine("[Press F1 for Help]");
+}
+
 void ClearWorkArea(Program& p) {
-  p.console.SetColor(0, 3);
+  p.console.SetColor(colors::kWorkArea);
   p.console.Locate(kHintRow, kHintColumn);
   p.console.PrintLine(std::string(19, '\xC4'));
   for (int row = 11; row <= 15; ++row) {

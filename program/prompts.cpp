@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "program/palette.h"
 #include "ui/text_helpers.h"
 
 namespace program {
@@ -23,18 +24,18 @@ char UpperKey(const std::string& key) {
 void EscHint(Program& program) {
   auto& console = program.console;
   console.Locate(16, 28);
-  console.SetColor(0, 15);
+  console.SetColor(colors::kNotice);
   console.PrintText("Press");
-  console.SetColor(6);
+  console.SetColor(colors::kBrown);
   console.PrintText(" Esc");
-  console.SetColor(0);
+  console.SetColor(colors::kBlack);
   console.PrintLine(" to abort change");
 }
 
 void ShowNotice(Program& program, std::string_view line14, std::string_view line15) {
   auto& console = program.console;
   console.PlayTone(60, 4);
-  console.SetColor(0, 15);
+  console.SetColor(colors::kNotice);
   ui::PrintCentered(console, line14, 14);
   ui::PrintCentered(console, line15, 15);
   ui::PrintCentered(console, "Press any key to continue", 17);

@@ -2,6 +2,7 @@
 
 #include "platform/core/cp437.h"
 #include "program/menu.h"
+#include "program/palette.h"
 #include "program/splash_texts.h"
 #include "ui/framed_window.h"
 
@@ -19,10 +20,15 @@ const ui::WindowSpec kMainWindow{.left = 17,
                                  .bottom = 16,
                                  .title = " Daily Floppy Backup ",
                                  .style = 1,
-                                 .foreground = 0,
-                                 .background = 3};
-const ui::WindowSpec kHelpWindow{
-    .left = 10, .top = 4, .right = 70, .bottom = 20, .style = 1, .foreground = 15, .background = 0};
+                                 .foreground = colors::kWorkArea.foreground,
+                                 .background = colors::kWorkArea.background};
+const ui::WindowSpec kHelpWindow{.left = 10,
+                                 .top = 4,
+                                 .right = 70,
+                                 .bottom = 20,
+                                 .style = 1,
+                                 .foreground = colors::kPlain.foreground,
+                                 .background = colors::kPlain.background};
 
 void DrawDots(ui::Console& console) {
   for (int column = 2; column <= 78; column += 4) {
@@ -42,7 +48,7 @@ void DrawLogo(ui::Console& console) {
 
 void DrawCredits(Program& p) {
   ui::Console& console = p.console;
-  console.SetColor(3);
+  console.SetColor(colors::kCyan);
   console.Locate(6, 1);
   console.PrintLine("Ver " + p.state.VersionText);
   console.Locate(22, 69);
@@ -55,7 +61,7 @@ void DrawCredits(Program& p) {
 
 // The window of the main screen; page and mode stay as the caller set them.
 void DrawMainWindow(Program& p) {
-  p.console.SetColor(0, 3);
+  p.console.SetColor(colors::kWorkArea);
   ui::ShapeWindow(p.state.WindowSpec, kMainWindow);
   ui::FramedWindow(p.console, p.state.WindowSpec);
 }
@@ -71,24 +77,24 @@ void DrawHelpWindow(Program& p) {
 }  // namespace
 
 void DrawSplash(Program& p) {
-  p.console.SetColor(15, 1);
+  p.console.SetColor(colors::kBackdrop);
   p.console.ClearScreen();
   DrawDots(p.console);
   DrawLogo(p.console);
   DrawCredits(p);
   DrawMainWindow(p);
   DrawStatusBox(p);
-  p.console.SetColor(0, 3);
+  p.console.SetColor(colors::kWorkArea);
 }
 
 void ShowHelp(Program& p) {
   ui::Console& console = p.console;
   console.SetPages(kHelpPage, kHelpPage);
   DrawHelpWindow(p);
-  console.SetColor(2, 0);
+  console.SetColor(colors::kHelpHint);
   console.Locate(21, kHelpColumn);
   console.PrintText("[ Press any key to return ]");
-  console.SetColor(15, 0);
+  console.SetColor(colors::kPlain);
   for (const HelpLine& line : HelpPage(p.state.HelpTopic)) {
     console.Locate(line.row, kHelpColumn);
     console.PrintText(line.text);
@@ -98,7 +104,7 @@ void ShowHelp(Program& p) {
   p.state.WindowSpec.mode = 3;
   DrawSplash(p);
   console.SetPages(0, 0);
-  console.SetColor(0, 3);
+  console.SetColor(colors::kWorkArea);
 }
 
 }  // namespace program

@@ -1,5 +1,7 @@
 #include "sys/command_shell.h"
 
+#include <cstdio>
+
 #include "platform/core/errors.h"
 
 namespace sys {
@@ -28,6 +30,13 @@ void CommandShell::SetObserver(std::function<void(std::string_view)> observer) {
 
 std::string CommandShell::InterpreterName() const {
   return machine_.Environment("COMSPEC").value_or("\\COMMAND.COM");
+}
+
+std::string CommandShell::SystemDate() const {
+  const platform::DateTime now = machine_.calendar().Now();
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month, now.day, now.year);
+  return text;
 }
 
 }  // namespace sys

@@ -22,6 +22,8 @@ class CommandShell {
   // The interpreter's name as the environment's COMSPEC gives it ("\COMMAND.COM" without one).
   // It only names the machine's own interpreter; no other program is ever started in its place.
   std::string InterpreterName() const;
+  // The machine's date as the run time hands it to a program: "mm-dd-yyyy".
+  std::string SystemDate() const;
 
  private:
   platform::Machine& machine_;

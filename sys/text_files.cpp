@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/core/errors.h"
+#include "platform/dos/names.h"
 
 namespace sys {
 namespace {
@@ -11,6 +12,8 @@ constexpr int kChunk = 4096;
 constexpr int kCarriageReturn = '\r';
 constexpr int kLineFeed = '\n';
 constexpr int kQuote = '"';
+// DOS editors leave a Ctrl-Z after the last line; nothing after it is text.
+constexpr char kEndOfText = 0x1A;
 
 platform::RunTimeError FileError(const platform::DosError& error, std::string_view path) {
   return platform::RunTimeError(
@@ -27,6 +30,9 @@ decltype(auto) FileStatement(std::string_view path, Call&& call) {
     throw FileError(error, path);
   }
 }
+
+// CR LF, a lone CR or a lone LF (as Linux editors write) ends a line.
+bool IsLineEnd(int c) { return c == kCarriageReturn || c == kLineFeed; }
 
 void TrimTrailingBlanks(std::string& text) {
   const auto last = text.find_last_not_of(' ');
@@ -93,8 +99,10 @@ int TextFiles::Peek(OpenFile& file) {
   if (file.position == file.buffer.size() && !file.drained) {
     std::array<char, kChunk> chunk;
     const std::size_t got = FileStatement(file.path, [&] { return dos_.Read(file.handle, chunk); });
-    file.buffer.append(chunk.data(), got);
-    file.drained = got == 0;
+    const std::string_view text(chunk.data(), got);
+    const std::size_t end = text.find(kEndOfText);
+    file.buffer.append(text.substr(0, end));
+    file.drained = got == 0 || end != std::string_view::npos;
   }
   if (file.position == file.buffer.size()) return -1;
   return static_cast<unsigned char>(file.buffer[file.position]);
@@ -146,10 +154,10 @@ std::string TextFiles::TakeField(OpenFile& file) {
     for (int c = Next(file); c >= 0 && c != kQuote; c = Next(file)) field.push_back(char(c));
     while (Peek(file) == ' ') Next(file);
     end = Peek(file);
-    if (end == ',' || end == kCarriageReturn) Next(file);
+    if (end == ',' || IsLineEnd(end)) Next(file);
   } else {
-    for (end = Next(file); end >= 0 && end != ',' && end != kCarriageReturn; end = Next(file))
-      if (end != kLineFeed) field.push_back(char(end));
+    for (end = Next(file); end >= 0 && end != ',' && !IsLineEnd(end); end = Next(file))
+      field.push_back(char(end));
     TrimTrailingBlanks(field);
   }
   if (end == kCarriageReturn && Peek(file) == kLineFeed) Next(file);
@@ -173,7 +181,13 @@ void TextFiles::WriteLine(FileNumber number, std::string_view text) {
 }
 
 void TextFiles::Kill(std::string_view path) {
-  FileStatement(path, [&] { dos_.Delete(path); });
+  FileStatement(path, [&] {
+    if (!platform::dos::HasWildcards(path)) return dos_.Delete(path);
+    const auto found = dos_.Find(path, 0);
+    if (found.empty()) throw platform::DosError(platform::doserr::kFileNotFound, std::string(path));
+    const std::string folder(path.substr(0, path.find_last_of("\\:") + 1));
+    for (const platform::dos::DirEntry& entry : found) dos_.Delete(folder + entry.name);
+  });
 }
 
 void TextFiles::ReplaceFile(std::string_view from, std::string_view to) {

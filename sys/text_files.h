@@ -28,8 +28,8 @@ class TextFiles {
   void Close(FileNumber file);
 
   // One field: blanks before it skipped; "quoted" runs to the next quote, commas and line
-  // ends included; otherwise up to a comma or CR (CR LF is one line end), LF never part of it,
-  // trailing blanks dropped. Throws 62 (input past end) when nothing is left to read.
+  // ends included; otherwise up to a comma or a line end (CR LF, CR or LF), trailing blanks
+  // dropped. A Ctrl-Z ends the file. Throws 62 (input past end) when nothing is left to read.
   std::string ReadField(FileNumber file);
   // True when no byte is left.
   bool AtEnd(FileNumber file);
@@ -39,7 +39,7 @@ class TextFiles {
   // The text and CR LF.
   void WriteLine(FileNumber file, std::string_view text);
 
-  // Deletes a file (53 when there is none).
+  // Deletes a file, or every file a pattern with wildcards matches (53 when there is none).
   void Kill(std::string_view path);
   // Puts file `from` in the place of `to` in one step, replacing it when it exists.
   void ReplaceFile(std::string_view from, std::string_view to);

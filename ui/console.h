@@ -13,6 +13,12 @@
 
 namespace ui {
 
+// A foreground (0 to 15, 16 and up blinking) on a background (0 to 15).
+struct ColorPair {
+  int foreground = 0;
+  int background = 0;
+};
+
 class Console {
  public:
   explicit Console(platform::ConsoleDevice& device);
@@ -21,6 +27,7 @@ class Console {
   void ClearScreen();
   void SetColor(int foreground);
   void SetColor(int foreground, int background);
+  void SetColor(ColorPair colors) { SetColor(colors.foreground, colors.background); }
   void Locate(int row, int column);
   void Locate(int row, int column, int visible);
   void SetCursorShape(int start, int stop);

@@ -1,8 +1,6 @@
 // quelm-replay --keys FILE [--out DIR]: the program on the headless console, driven by a key
 // script; snapshots and events.log go into DIR (default replay-out).
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -36,15 +34,8 @@ int main(int argc, char** argv) {
       return Usage();
   }
   if (keys_file.empty()) return Usage();
-  std::ifstream in(keys_file, std::ios::binary);
-  if (!in) {
-    std::cerr << "quelm-replay: cannot read " << keys_file << '\n';
-    return kUsage;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
   try {
-    const auto script = app::replay::ParseKeyScript(text.str());
+    const auto script = app::replay::LoadKeyScript(keys_file);
     const auto settings = platform::SettingsFromEnvironment(app::HostEnvironment);
     return app::replay::RunReplay(settings, script, out_dir, std::cerr);
   } catch (const app::replay::ScriptError& e) {

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 
 #include "platform/core/cp437.h"
 #include "platform/core/keys.h"
@@ -101,8 +104,10 @@ class Parser {
     }
     if (!word.empty()) words.push_back(std::move(word));
     pos_ = close + 1;
-    if (!words.empty() && words[0] == "snap" && words.size() == 2 && !PlainFileName(words[1]))
-      Fail("a snapshot name must be a plain file name: " + words[1]);
+    if (!words.empty() && words[0] == "snap" && words.size() == 2) {
+      if (!PlainFileName(words[1])) Fail("a snapshot name must be a plain file name: " + words[1]);
+      if (words[1] == kFinalSnapshot) Fail("the snapshot name final is kept for the end of the run");
+    }
     for (const ActionForm& form : kActions) {
       if (!words.empty() && words[0] == form.name && words.size() == form.words + 1) {
         items_.push_back({form.kind, {}, std::vector<std::string>(words.begin() + 1, words.end())});
@@ -145,5 +150,15 @@ class Parser {
 }  // namespace
 
 std::vector<ScriptItem> ParseKeyScript(std::string_view text) { return Parser(text).Parse(); }
+
+std::vector<ScriptItem> LoadKeyScript(const std::filesystem::path& file) {
+  // A folder opens as a stream that reads as empty: it would pass for a script without keys.
+  if (std::filesystem::is_directory(file)) throw ScriptError(file.string() + " is a folder");
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  if (in) text << in.rdbuf();
+  if (!in || in.bad()) throw ScriptError("cannot read " + file.string());
+  return ParseKeyScript(text.str());
+}
 
 }  // namespace app::replay

@@ -2,6 +2,7 @@
 // actions {snap NAME}, {insert A LABEL}, {eject A} and {new A LABEL TYPE}; '#' comments.
 #pragma once
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,7 +22,12 @@ class ScriptError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The snapshot the run writes when it ends; no {snap} may take its name.
+inline constexpr std::string_view kFinalSnapshot = "final";
+
 // Throws ScriptError naming the line of a token it does not know.
 std::vector<ScriptItem> ParseKeyScript(std::string_view text);
+// The script in a file; ScriptError when it is a folder or cannot be read.
+std::vector<ScriptItem> LoadKeyScript(const std::filesystem::path& file);
 
 }  // namespace app::replay

@@ -1,6 +1,7 @@
 #include "app/replay/replay_run.h"
 
 #include <fstream>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,7 @@ class Replay {
   Replay(const platform::MachineSettings& settings, const std::vector<ScriptItem>& script,
          const std::filesystem::path& out_dir, std::ostream& errors)
       : script_(script), out_dir_(out_dir), errors_(errors), machine_(settings, device_) {
+    RefuseLinks();
     std::filesystem::create_directories(out_dir_);
     log_.open(out_dir_ / "events.log", std::ios::binary | std::ios::trunc);
     if (!log_) throw std::runtime_error("cannot write " + (out_dir_ / "events.log").string());
@@ -40,11 +42,14 @@ class Replay {
       status = 2;
     } catch (const platform::ScriptExhausted&) {
       status = kScriptRanOut;
+    } catch (const ScriptError& e) {
+      errors_ << "quelm-replay: " << e.what() << '\n';
+      status = kScriptFailed;
     } catch (const std::exception& e) {
       errors_ << "quelm-replay: " << e.what() << '\n';
       status = 2;
     }
-    platform::WriteSnapshot(device_.screen(), out_dir_, "final");
+    platform::WriteSnapshot(device_.screen(), out_dir_, kFinalSnapshot);
     Log("exit " + std::to_string(status));
     return status;
   }
@@ -74,14 +79,44 @@ class Replay {
       if (item.kind == Kind::kEject) box.Eject();
       if (item.kind == Kind::kNew) box.Create(item.args[1], TypeOf(item.args[2]));
     } catch (const std::runtime_error& e) {
-      errors_ << "quelm-replay: " << e.what() << '\n';
+      // A run that goes on past an action that did not happen tests something else.
+      throw ScriptError("{" + ActionText(item) + "}: " + e.what());
+    }
+  }
+
+  static std::string ActionText(const ScriptItem& item) {
+    static const std::map<Kind, std::string> kNames{
+        {Kind::kInsert, "insert"}, {Kind::kEject, "eject"}, {Kind::kNew, "new"}};
+    std::string text = kNames.at(item.kind);
+    for (const std::string& arg : item.args) text += " " + arg;
+    return text;
+  }
+
+  // A link among the files the run writes would carry its writing outside the folder.
+  void RefuseLinks() const {
+    std::vector<std::string> names{"events.log"};
+    const auto add = [&](std::string_view snap) {
+      for (std::string& name : platform::SnapshotFileNames(snap)) names.push_back(std::move(name));
+    };
+    add(kFinalSnapshot);
+    for (const ScriptItem& item : script_)
+      if (item.kind == Kind::kSnap) add(item.args[0]);
+    for (const std::string& name : names) {
+      const std::filesystem::path path = out_dir_ / name;
+      std::error_code error;
+      const auto status = std::filesystem::symlink_status(path, error);
+      const bool linked = std::filesystem::is_symlink(status) ||
+                          (std::filesystem::is_regular_file(status) &&
+                           std::filesystem::hard_link_count(path, error) > 1);
+      if (linked) throw ScriptError(path.string() + " is a link; the run writes only files of its own");
     }
   }
 
   platform::diskette::DisketteBox& BoxOf(const std::string& drive) {
-    const char letter = drive.empty() ? '?' : static_cast<char>(std::toupper(drive[0]));
-    platform::diskette::DisketteBox* box = machine_.Box(letter);
-    if (box == nullptr || drive.size() > 2)
+    // A drive is named "A" or "A:".
+    const bool named = drive.size() == 1 || (drive.size() == 2 && drive[1] == ':');
+    platform::diskette::DisketteBox* box = named ? machine_.Box(drive[0]) : nullptr;
+    if (box == nullptr)
       throw std::runtime_error("drive " + drive + " has no box of diskettes");
     return *box;
   }

@@ -12,10 +12,13 @@
 namespace app::replay {
 
 constexpr int kScriptRanOut = 3;
+constexpr int kScriptFailed = 64;
 
-// Returns the exit status: the program's own (0, or 2 after the error trap's stop), or 3 when
-// the script ran out while the program waited for a key. Failed script actions and the stop's
-// words go to `errors`. Throws std::runtime_error when the folder cannot be written.
+// Returns the exit status: the program's own (0, or 2 after the error trap's stop), 3 when
+// the script ran out while the program waited for a key, or 64 when a script action failed (the
+// run ends there). The failure and the stop's words go to `errors`. Throws ScriptError, before
+// anything is written, when a file the run would write is a link; std::runtime_error when the
+// folder cannot be written.
 int RunReplay(const platform::MachineSettings& settings, const std::vector<ScriptItem>& script,
               const std::filesystem::path& out_dir, std::ostream& errors);
 

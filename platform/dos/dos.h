@@ -60,8 +60,25 @@ struct DiskFree {
 enum class Access { kRead, kWrite, kReadWrite };
 using Handle = int;
 
+// Where an open file lives: the drive, the medium that was in it when the file was opened and
+// the host object. The clean-ups below act on that one file on that one medium, whatever the
+// drive holds by the time they run, even after the handle is closed.
+struct FileOrigin {
+  char drive = 0;
+  std::string path;    // the full DOS path it was opened by: "A:\DATA1221.LZH"
+  std::string volume;  // the medium's label, "" for none
+  std::string identity;
+  std::string host;
+  std::uint64_t host_device = 0;
+  std::uint64_t host_inode = 0;
+  // Holds the host object while the origin lives, so that its identity is never given to a
+  // file made after it was deleted.
+  std::shared_ptr<const void> pin;
+};
+
 enum class CriticalAnswer { kRetry, kFail, kAbort };
-// Asked when drive `letter` is not ready; the default handler answers kFail.
+// Asked when drive `letter` is not ready, or holds another medium than the one an open file or
+// a clean-up is bound to (Dos::AwaitedVolume then names it); the default handler answers kFail.
 using CriticalErrorHandler = std::function<CriticalAnswer(char letter, bool writing)>;
 // Thrown when the critical-error handler answers kAbort: the running DOS program ends.
 struct AbortProgram {};
@@ -85,14 +102,26 @@ class Dos {
   // Files.
   virtual Handle Open(std::string_view path, Access access) = 0;
   virtual Handle Create(std::string_view path) = 0;  // an existing file is truncated
+  // Creates a file only where none of that name exists; DosError 80 otherwise.
+  virtual Handle CreateNew(std::string_view path) = 0;
   virtual std::size_t Read(Handle handle, std::span<char> buffer) = 0;
-  // Writes what fits; throws DosError 61 (disk full) when not all of it did.
+  // Writes what fits; throws DosError 61 (disk full) when not all of it did. A write, and the
+  // close that stamps the file, happen only on the medium the file was opened on: with another
+  // diskette in the drive a write asks for it back (critical error), and fails with 71.
   virtual std::size_t Write(Handle handle, std::span<const char> data) = 0;
   virtual std::uint64_t Seek(Handle handle, std::int64_t offset, int whence) = 0;
   virtual void Close(Handle handle) = 0;
   virtual FileStamp GetStamp(Handle handle) = 0;
   virtual void SetStamp(Handle handle, FileStamp stamp) = 0;
   virtual void Delete(std::string_view path) = 0;
+  virtual FileOrigin OriginOf(Handle handle) = 0;
+  // Deletes the file `origin` names from its own medium. Nothing is done when its name there
+  // no longer leads to that file. With another medium (or none) in the drive the critical-error
+  // handler is asked for it; after Fail, DosError 71 and the file stays.
+  virtual void DeleteOrigin(const FileOrigin& origin) = 0;
+  // Renames the file `origin` names on its own medium, as Rename does, asking for the medium
+  // as DeleteOrigin does; DosError 2 when its name no longer leads to that file.
+  virtual void RenameOrigin(const FileOrigin& origin, std::string_view to, bool replace) = 0;
   // Renames within a drive; with `replace` an existing target is replaced in one step.
   virtual void Rename(std::string_view from, std::string_view to, bool replace = false) = 0;
   virtual std::optional<DirEntry> Stat(std::string_view path) = 0;
@@ -108,6 +137,9 @@ class Dos {
 
   // Returns the handler it replaces.
   virtual CriticalErrorHandler SetCriticalErrorHandler(CriticalErrorHandler handler) = 0;
+  // While the handler is asked about drive `letter` because another medium is in it: the label
+  // of the one wanted back ("" for a medium without a label). Nothing otherwise.
+  virtual std::optional<std::string> AwaitedVolume(char letter) = 0;
 };
 
 }  // namespace platform::dos

@@ -28,8 +28,7 @@ constexpr std::size_t kMaxOpenFiles = 250;
 struct OpenFile {
   std::mutex mutex;
   std::unique_ptr<FileBuffer> io;  // none: the nul device
-  char drive = 0;
-  std::string identity;
+  FileOrigin origin;
   bool layout = false;
   Access access = Access::kRead;
   bool written = false;
@@ -135,10 +134,13 @@ class HostDos final : public Dos {
     static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
     const int fd = ::open(at.Host().c_str(), kFlags[static_cast<int>(access)] | O_CLOEXEC);
     if (fd < 0) throw DosError(ErrnoCode(), std::string(path));
-    return AddHandle(MakeFile(fd, at, access, path));
+    return AddHandle(MakeFile(fd, at, at.Host(), access, path));
   }
 
-  Handle Create(std::string_view path) override {
+  Handle Create(std::string_view path) override { return CreateFile(path, false); }
+  Handle CreateNew(std::string_view path) override { return CreateFile(path, true); }
+
+  Handle CreateFile(std::string_view path, bool only_new) {
     if (IsSinkDevice(path)) return AddHandle(NulFile(Access::kReadWrite));
     if (HasWildcards(path)) throw DosError(doserr::kPathNotFound, std::string(path));
     Located at = Locate(path, true);
@@ -146,6 +148,7 @@ class HostDos final : public Dos {
     fs::path host;
     int flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC;
     if (at.entry) {
+      if (only_new) throw DosError(doserr::kFileExists, std::string(path));
       if (at.entry->directory || ReadOnly(at.Host()))
         throw DosError(doserr::kAccessDenied, std::string(path));
       host = at.Host();
@@ -156,11 +159,12 @@ class HostDos final : public Dos {
       host = at.folder / name;
       // A name the listing does not show may still be a link that leads out of the drive.
       flags |= O_NOFOLLOW;
+      if (only_new) flags |= O_EXCL;
     }
     const int fd = ::open(host.c_str(), flags, 0644);
     if (fd < 0) throw DosError(ErrnoCode(), std::string(path));
     index_.Invalidate(at.folder);
-    auto file = MakeFile(fd, at, Access::kReadWrite, path);
+    auto file = MakeFile(fd, at, host, Access::kReadWrite, path);
     file->written = true;
     return AddHandle(std::move(file));
   }
@@ -211,8 +215,13 @@ class HostDos final : public Dos {
     }
     std::lock_guard lock(file->mutex);
     if (!file->io) return;
-    const bool flushed = file->io->Flush();
     const int fd = file->io->fd();
+    // Stamping a file whose diskette was taken out would write to a medium not in the drive.
+    if (file->layout && !MediumIsIn(file->origin)) {
+      ::close(fd);
+      throw DosError(doserr::kNotReady, file->subject);
+    }
+    const bool flushed = file->io->Flush();
     if (file->stamp || file->written) {
       const DateTime when = file->stamp ? UnpackStamp(*file->stamp) : clock_();
       const timespec times[2] = {{UnixFromLocal(when), 0}, {UnixFromLocal(when), 0}};
@@ -250,25 +259,46 @@ class HostDos final : public Dos {
     index_.Invalidate(at.folder);
   }
 
+  FileOrigin OriginOf(Handle handle) override {
+    auto file = Get(handle);
+    std::lock_guard lock(file->mutex);
+    FileOrigin origin = file->origin;
+    if (file->io) {
+      const int pin = ::fcntl(file->io->fd(), F_DUPFD_CLOEXEC, 0);
+      if (pin < 0) throw DosError(doserr::kTooManyOpenFiles, file->subject);
+      origin.pin = std::shared_ptr<const void>(new int(pin), [](const void* held) {
+        ::close(*static_cast<const int*>(held));
+        delete static_cast<const int*>(held);
+      });
+    }
+    return origin;
+  }
+
+  void DeleteOrigin(const FileOrigin& origin) override {
+    if (!origin.drive) return;  // a device
+    Ready(origin.drive, true, origin.path, &origin);
+    if (!StillNamed(origin)) return;
+    if (::unlink(origin.host.c_str()) != 0) throw DosError(doserr::kAccessDenied, origin.path);
+    index_.Invalidate(fs::path(origin.host).parent_path());
+  }
+
+  void RenameOrigin(const FileOrigin& origin, std::string_view to, bool replace) override {
+    if (!origin.drive) throw DosError(doserr::kAccessDenied, std::string(to));
+    Ready(origin.drive, true, origin.path, &origin);
+    if (!StillNamed(origin)) throw DosError(doserr::kFileNotFound, origin.path);
+    const Located target = Locate(to, true);
+    if (target.path.drive != origin.drive) throw DosError(doserr::kNotSameDevice, std::string(to));
+    if (target.volume.identity != origin.identity) throw DosError(doserr::kNotReady, std::string(to));
+    Move(origin.host, target, to, replace);
+  }
+
   void Rename(std::string_view from, std::string_view to, bool replace) override {
     Located source = Locate(from, true);
     if (source.IsRoot() || !source.entry) throw DosError(doserr::kFileNotFound, std::string(from));
     Located target = Locate(to, true);
     if (target.path.drive != source.path.drive)
       throw DosError(doserr::kNotSameDevice, std::string(to));
-    if (target.IsRoot()) throw DosError(doserr::kAccessDenied, std::string(to));
-    fs::path destination;
-    if (target.entry && target.Host() != source.Host()) {
-      if (!replace || target.entry->directory)
-        throw DosError(doserr::kAccessDenied, std::string(to));
-      destination = target.Host();
-    } else {
-      destination = target.folder / NewHostName(target, to);
-    }
-    if (::rename(source.Host().c_str(), destination.c_str()) != 0)
-      throw DosError(doserr::kAccessDenied, std::string(to));
-    index_.Invalidate(source.folder);
-    index_.Invalidate(target.folder);
+    Move(source.Host(), target, to, replace);
   }
 
   std::optional<DirEntry> Stat(std::string_view path) override {
@@ -369,6 +399,13 @@ class HostDos final : public Dos {
     return handler;
   }
 
+  std::optional<std::string> AwaitedVolume(char letter) override {
+    std::lock_guard lock(mutex_);
+    auto it = awaited_.find(Upper(letter));
+    if (it == awaited_.end()) return std::nullopt;
+    return it->second;
+  }
+
  private:
   static char Upper(char letter) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
@@ -378,6 +415,7 @@ class HostDos final : public Dos {
     switch (errno) {
       case ENOENT: return doserr::kFileNotFound;
       case ENOSPC: return doserr::kDiskFull;
+      case EEXIST: return doserr::kFileExists;
       case EMFILE:
       case ENFILE: return doserr::kTooManyOpenFiles;
       default: return doserr::kAccessDenied;
@@ -400,22 +438,73 @@ class HostDos final : public Dos {
     return ParseDosPath(path, CurrentDrive(), [this](char letter) { return CurrentDirectory(letter); });
   }
 
-  // The medium in the drive; a drive that is not ready asks the critical-error handler.
-  Volume Ready(char letter, bool writing, const std::string& subject) {
+  // The medium in the drive (with `bound`: the medium of that file, and no other); a drive
+  // that is not ready, or holds another medium, asks the critical-error handler.
+  Volume Ready(char letter, bool writing, const std::string& subject,
+               const FileOrigin* bound = nullptr) {
     Drive& drive = *drives_.at(letter);
+    const auto fits = [bound](const std::optional<Volume>& volume) {
+      return volume && (!bound || volume->identity == bound->identity);
+    };
     for (;;) {
-      if (auto volume = drive.Mount()) return *volume;
+      if (auto volume = drive.Mount(); fits(volume)) return *volume;
       CriticalErrorHandler handler;
       {
         std::lock_guard lock(mutex_);
         handler = critical_;
       }
       std::lock_guard asking(critical_mutex_);
-      if (auto volume = drive.Mount()) return *volume;
-      const CriticalAnswer answer = handler ? handler(letter, writing) : CriticalAnswer::kFail;
+      if (auto volume = drive.Mount(); fits(volume)) return *volume;
+      SetAwaited(letter, bound);
+      CriticalAnswer answer = CriticalAnswer::kFail;
+      try {
+        if (handler) answer = handler(letter, writing);
+      } catch (...) {
+        SetAwaited(letter, nullptr);
+        throw;
+      }
+      SetAwaited(letter, nullptr);
       if (answer == CriticalAnswer::kFail) throw DosError(doserr::kNotReady, subject);
       if (answer == CriticalAnswer::kAbort) throw AbortProgram{};
     }
+  }
+
+  void SetAwaited(char letter, const FileOrigin* bound) {
+    std::lock_guard lock(mutex_);
+    if (bound)
+      awaited_[letter] = bound->volume;
+    else
+      awaited_.erase(letter);
+  }
+
+  // Without asking: whether the file's own medium is in its drive.
+  bool MediumIsIn(const FileOrigin& origin) {
+    const auto volume = drives_.at(origin.drive)->Mount();
+    return volume && volume->identity == origin.identity;
+  }
+
+  // Whether the file's host name still leads to the file itself.
+  static bool StillNamed(const FileOrigin& origin) {
+    struct stat info {};
+    return ::lstat(origin.host.c_str(), &info) == 0 && info.st_dev == origin.host_device &&
+           info.st_ino == origin.host_inode;
+  }
+
+  // Gives the host file `source` the name `to` located at `target`, on the same drive.
+  void Move(const fs::path& source, const Located& target, std::string_view to, bool replace) {
+    if (target.IsRoot()) throw DosError(doserr::kAccessDenied, std::string(to));
+    fs::path destination;
+    if (target.entry && target.Host() != source) {
+      if (!replace || target.entry->directory)
+        throw DosError(doserr::kAccessDenied, std::string(to));
+      destination = target.Host();
+    } else {
+      destination = target.folder / NewHostName(target, to);
+    }
+    if (::rename(source.c_str(), destination.c_str()) != 0)
+      throw DosError(doserr::kAccessDenied, std::string(to));
+    index_.Invalidate(source.parent_path());
+    index_.Invalidate(target.folder);
   }
 
   Located Locate(std::string_view path, bool writing) {
@@ -442,13 +531,23 @@ class HostDos final : public Dos {
     return out;
   }
 
-  std::shared_ptr<OpenFile> MakeFile(int fd, const Located& at, Access access,
-                                     std::string_view subject) {
+  std::shared_ptr<OpenFile> MakeFile(int fd, const Located& at, const fs::path& host,
+                                     Access access, std::string_view subject) {
     auto file = std::make_shared<OpenFile>();
     // Diskette files go straight through: their space is counted write by write.
     file->io = std::make_unique<FileBuffer>(fd, !at.volume.layout);
-    file->drive = at.path.drive;
-    file->identity = at.volume.identity;
+    FileOrigin& origin = file->origin;
+    origin.drive = at.path.drive;
+    std::vector<std::string> parts = at.short_parts;
+    parts.push_back(cp437::FromUtf8(host.filename().string()).value_or(at.path.parts.back()));
+    origin.path = std::string{origin.drive} + ":\\" + JoinParts(parts);
+    origin.volume = at.volume.label;
+    origin.identity = at.volume.identity;
+    origin.host = host.string();
+    struct stat info {};
+    ::fstat(fd, &info);
+    origin.host_device = info.st_dev;
+    origin.host_inode = info.st_ino;
     file->layout = at.volume.layout.has_value();
     file->access = access;
     file->subject = std::string(subject);
@@ -483,8 +582,7 @@ class HostDos final : public Dos {
 
   // How much of a write of `size` bytes at the file's position fits on its diskette.
   std::size_t RoomOnDiskette(OpenFile& file, std::size_t size) {
-    const Volume volume = Ready(file.drive, true, file.subject);
-    if (volume.identity != file.identity) throw DosError(doserr::kNotReady, file.subject);
+    const Volume volume = Ready(file.origin.drive, true, file.subject, &file.origin);
     struct stat info {};
     ::fstat(file.io->fd(), &info);
     return RoomForWrite(volume, info.st_size, file.io->Position(), size);
@@ -500,6 +598,7 @@ class HostDos final : public Dos {
   std::unordered_map<Handle, std::shared_ptr<OpenFile>> handles_;
   Handle next_handle_ = kFirstHandle;
   CriticalErrorHandler critical_;
+  std::map<char, std::string> awaited_;
   IndexCache index_;
 };
 

@@ -1,7 +1,10 @@
 #include "platform/replay/snapshot.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 
 #include "platform/core/cp437.h"
@@ -20,10 +23,18 @@ std::string PageLines(const Page& page, CellText cell_text) {
   return out;
 }
 
+// Never through a link: a snapshot goes into the output folder and nowhere else.
 void WriteFile(const std::filesystem::path& path, const std::string& content) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << content;
-  if (!file.flush()) throw std::runtime_error("cannot write " + path.string());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  bool written = fd >= 0;
+  for (std::size_t done = 0; written && done < content.size();) {
+    const ssize_t put = ::write(fd, content.data() + done, content.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    written = put > 0;
+    if (written) done += static_cast<std::size_t>(put);
+  }
+  if (fd >= 0 && ::close(fd) != 0) written = false;
+  if (!written) throw std::runtime_error("cannot write " + path.string());
 }
 
 }  // namespace
@@ -50,16 +61,28 @@ std::string ScreenStateJson(const Screen& screen) {
          ",\"bg\":" + std::to_string(screen.background()) + "}\n";
 }
 
-void WriteSnapshot(const Screen& screen, const std::filesystem::path& dir, std::string_view name) {
+std::vector<std::string> SnapshotFileNames(std::string_view name) {
   const std::string base(name);
-  WriteFile(dir / (base + ".txt"), PageText(screen.VisiblePage()));
-  WriteFile(dir / (base + ".attr"), PageAttributes(screen.VisiblePage()));
+  std::vector<std::string> names{base + ".txt", base + ".attr"};
   for (int number = 0; number < kPages; ++number) {
     const std::string page_base = base + ".p" + std::to_string(number);
-    WriteFile(dir / (page_base + ".txt"), PageText(screen.page(number)));
-    WriteFile(dir / (page_base + ".attr"), PageAttributes(screen.page(number)));
+    names.push_back(page_base + ".txt");
+    names.push_back(page_base + ".attr");
   }
-  WriteFile(dir / (base + ".json"), ScreenStateJson(screen));
+  names.push_back(base + ".json");
+  return names;
+}
+
+void WriteSnapshot(const Screen& screen, const std::filesystem::path& dir, std::string_view name) {
+  std::vector<std::string> contents{PageText(screen.VisiblePage()),
+                                    PageAttributes(screen.VisiblePage())};
+  for (int number = 0; number < kPages; ++number) {
+    contents.push_back(PageText(screen.page(number)));
+    contents.push_back(PageAttributes(screen.page(number)));
+  }
+  contents.push_back(ScreenStateJson(screen));
+  const std::vector<std::string> names = SnapshotFileNames(name);
+  for (std::size_t k = 0; k < names.size(); ++k) WriteFile(dir / names[k], contents[k]);
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/cells.h"
 #include "platform/screen/screen.h"
@@ -18,8 +19,10 @@ std::string PageAttributes(const Page& page);
 // {"active":A,"visible":V,"row":R,"col":C,"cursor_visible":B,"fg":F,"bg":G}
 std::string ScreenStateJson(const Screen& screen);
 
-// Writes NAME.txt, NAME.attr (the visible page), NAME.p0.txt ... NAME.p2.attr and NAME.json
-// into dir, which must exist. Throws std::runtime_error when a file cannot be written.
+// NAME.txt, NAME.attr (the visible page), NAME.p0.txt ... NAME.p2.attr and NAME.json.
+std::vector<std::string> SnapshotFileNames(std::string_view name);
+// Writes the files SnapshotFileNames names into dir, which must exist, never through a link.
+// Throws std::runtime_error when a file cannot be written.
 void WriteSnapshot(const Screen& screen, const std::filesystem::path& dir, std::string_view name);
 
 }  // namespace platform

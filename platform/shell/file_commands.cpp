@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/dos/names.h"
+#include "platform/dos/new_file.h"
 #include "platform/dos/same_file.h"
 #include "platform/shell/command_line.h"
 #include "platform/shell/internal_commands.h"
@@ -61,33 +62,26 @@ void CloseQuietly(dos::Dos& dos, dos::Handle handle) {
   }
 }
 
-// Copies one file with its date and time; a failed copy leaves no partial file behind.
+// Copies one file with its date and time; a failed copy leaves no partial file behind, on the
+// diskette it was written to even when another one is in the drive by then.
 void CopyFile(CommandContext& context, const std::string& from, const std::string& to) {
   dos::Dos& dos = context.dos;
   const dos::Handle source = dos.Open(from, dos::Access::kRead);
-  bool created = false;
   try {
     const dos::FileStamp stamp = dos.GetStamp(source);
-    const dos::Handle target = dos.Create(to);
-    created = true;
+    dos::NewFile target = dos::NewFile::Create(dos, to);
     try {
       std::array<char, 32768> buffer;
       for (std::size_t got; (got = dos.Read(source, buffer)) > 0;)
-        dos.Write(target, std::span<const char>(buffer.data(), got));
-      dos.SetStamp(target, stamp);
+        target.Write(std::string_view(buffer.data(), got));
+      dos.SetStamp(target.handle(), stamp);
+      target.Keep();  // writes the machine's buffer out, and may find the disk full
     } catch (...) {
-      CloseQuietly(dos, target);
+      if (!target.Discard()) context.out.Write("Partial file left: " + target.LeftBehind() + "\r\n");
       throw;
     }
-    dos.Close(target);  // writes the machine's buffer out, and may find the disk full
   } catch (...) {
     CloseQuietly(dos, source);
-    if (created) {
-      try {
-        dos.Delete(to);
-      } catch (const DosError&) {
-      }
-    }
     throw;
   }
   dos.Close(source);

@@ -13,10 +13,18 @@ namespace {
 // The interpreter's line buffer: a longer line is refused whole, never cut and run.
 constexpr std::size_t kLongestLine = 127;
 
-// The critical-error prompt on the console while a command runs.
-dos::CriticalAnswer AskAbortRetryFail(Tty& console, char letter, bool writing) {
-  console.Write(std::string("\r\nNot ready ") + (writing ? "writing" : "reading") + " drive " +
-                letter + "\r\nAbort, Retry, Fail?");
+// The critical-error prompt on the console while a command runs; when a file is bound to
+// another diskette than the one in the drive, the prompt asks for that one.
+dos::CriticalAnswer AskAbortRetryFail(Tty& console, char letter, bool writing,
+                                      const std::optional<std::string>& awaited) {
+  if (!awaited)
+    console.Write(std::string("\r\nNot ready ") + (writing ? "writing" : "reading") + " drive " +
+                  letter);
+  else if (awaited->empty())
+    console.Write(std::string("\r\nInsert the diskette that was in drive ") + letter);
+  else
+    console.Write("\r\nInsert diskette " + *awaited + " in drive " + letter);
+  console.Write("\r\nAbort, Retry, Fail?");
   for (;;) {
     const std::string key = console.ReadKey();
     if (key.size() != 1) continue;
@@ -72,7 +80,7 @@ bool Interpreter::RunLine(std::string_view line) {
   }
   if (dos::UpperCase(redirected->command) == "EXIT") return false;
   HandlerScope scope(dos_, [this](char letter, bool writing) {
-    return AskAbortRetryFail(console_, letter, writing);
+    return AskAbortRetryFail(console_, letter, writing, dos_.AwaitedVolume(letter));
   });
   try {
     std::unique_ptr<Input> in = std::make_unique<ConsoleInput>(console_);

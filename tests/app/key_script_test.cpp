@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/core/keys.h"
 
 namespace {
@@ -42,12 +44,29 @@ TEST(KeyScript, Actions) {
 
 TEST(KeyScript, MistakesNameTheirLine) {
   for (const char* bad : {"Enter\nEnterr", "Enter\n{snap}", "Enter\n{fly A}", "Enter\n\"open",
-                          "Enter\n{snap x", "Enter\n{snap ../x}", "Enter\n{snap a/b}"}) {
+                          "Enter\n{snap x", "Enter\n{snap ../x}", "Enter\n{snap a/b}",
+                          "Enter\n{snap final}"}) {
     try {
       ParseKeyScript(bad);
       ADD_FAILURE() << bad;
     } catch (const ScriptError& e) {
       EXPECT_NE(std::string(e.what()).find("line 2"), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KeyScript, AFolderOrAMissingFileIsNoScript) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  for (const auto& path : {folder, folder / "quelm-no-such-script"}) {
+    try {
+      app::replay::LoadKeyScript(path);
+      ADD_FAILURE() << path;
+    } catch (const ScriptError& e) {
+      EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
     }
   }
 }

@@ -78,6 +78,18 @@ class FullOnFirstClose final : public platform::dos::Dos {
       platform::dos::CriticalErrorHandler handler) override {
     return dos_.SetCriticalErrorHandler(std::move(handler));
   }
+  platform::dos::Handle CreateNew(std::string_view path) override { return dos_.CreateNew(path); }
+  platform::dos::FileOrigin OriginOf(platform::dos::Handle handle) override {
+    return dos_.OriginOf(handle);
+  }
+  void DeleteOrigin(const platform::dos::FileOrigin& origin) override { dos_.DeleteOrigin(origin); }
+  void RenameOrigin(const platform::dos::FileOrigin& origin, std::string_view to,
+                    bool replace) override {
+    dos_.RenameOrigin(origin, to, replace);
+  }
+  std::optional<std::string> AwaitedVolume(char letter) override {
+    return dos_.AwaitedVolume(letter);
+  }
 
  private:
   platform::dos::Dos& dos_;
@@ -154,11 +166,31 @@ TEST_F(ControlFileTest, ReaderFieldRules) {
        "a:",
        "ASK",
        {{"C:\\My Documents\\*.*", "DOCS"}}},
-      {"a line feed is never part of a field",
-       "a:,ASK\r\nC:\\X\\*.*,WO\nRK\r\n",
+      {"line feeds alone end lines as Linux editors write them",
+       "a:,ASK\nc:\\data\\*.*,DATA\nc:\\x\\*.*,X\n",
        "a:",
        "ASK",
-       {{"C:\\X\\*.*", "WORK"}}},
+       {{"c:\\data\\*.*", "DATA"}, {"c:\\x\\*.*", "X---"}}},
+      {"line ends of both kinds in one file",
+       "a:,ASK\r\nC:\\X\\*.*,WO\nC:\\Y\\*.*,RK\r\n\n\n",
+       "a:",
+       "ASK",
+       {{"C:\\X\\*.*", "WO--"}, {"C:\\Y\\*.*", "RK--"}}},
+      {"a quoted field keeps a lone line feed",
+       "a:,ASK\n\"C:\\A\nB\\*.*\"\nNAME\n",
+       "a:",
+       "ASK",
+       {{"C:\\A\nB\\*.*", "NAME"}}},
+      {"a Ctrl-Z after the last line ends the file",
+       "a:,ASK\r\nC:\\X\\*.*,ABCD\r\n\x1a",
+       "a:",
+       "ASK",
+       {{"C:\\X\\*.*", "ABCD"}}},
+      {"nothing after a Ctrl-Z is read",
+       "a:,ASK\nC:\\X\\*.*,ABCD\x1a\nC:\\Y\\*.*,MORE\n",
+       "a:",
+       "ASK",
+       {{"C:\\X\\*.*", "ABCD"}}},
       {"a line without its comma pairs across lines",
        "a:,ASK\r\nC:\\DATA\\*.*\r\nC:\\WORK\\*.*,WORK,DATA\r\n",
        "a:",
@@ -218,15 +250,20 @@ TEST_F(ControlFileTest, FilesThatEndTooSoonStopWithInputPastEnd) {
 
 TEST_F(ControlFileTest, BinaryGarbageLoadsOrStopsCleanly) {
   std::string bytes = "a:,ASK\r\n";
-  for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
-  bytes += ",NAME\r\n";
+  for (int b = 0; b < 256; ++b)
+    if (b != 0x1A) bytes.push_back(static_cast<char>(b));
+  bytes += ",NAME,LAST\r\n";
   WriteControlFile(bytes);
   program::Program& p = Installed();
   config::LoadControlFile(p);
-  // Its CR ends the first field and its comma the second; the quote inside is plain text.
-  ASSERT_EQ(p.state.ArchiveCount, 2);
-  EXPECT_EQ(p.state.ArchiveTable[0].BackupName.size(), 30u);
-  EXPECT_EQ(p.state.ArchiveTable[1].BackupName, "NAME");
+  // Its LF, CR and comma end fields; the quote inside is plain text.
+  ASSERT_EQ(p.state.ArchiveCount, 3);
+  EXPECT_EQ(p.state.ArchiveTable[0].SourceSpec.size(), 10u);
+  EXPECT_EQ(p.state.ArchiveTable[0].BackupName, "\x0b\x0c--");
+  EXPECT_EQ(p.state.ArchiveTable[1].SourceSpec.size(), 29u);
+  EXPECT_EQ(p.state.ArchiveTable[1].BackupName.size(), 211u);
+  EXPECT_EQ(p.state.ArchiveTable[2].SourceSpec, "NAME");
+  EXPECT_EQ(p.state.ArchiveTable[2].BackupName, "LAST");
   EXPECT_EQ(ReadControlFile(), bytes);
 }
 

@@ -138,13 +138,79 @@ TEST_F(DisketteDriveTest, AnEmptyDriveIsNotReadyAndAsksTheHandler) {
   EXPECT_THROW(dos_->FreeSpace('A'), dos::AbortProgram);
 }
 
-TEST_F(DisketteDriveTest, AWriteAfterTheDisketteWasSwappedFails) {
+TEST_F(DisketteDriveTest, AFileAndItsCleanUpsStayOnTheDisketteTheyWereMadeOn) {
+  Insert(DisketteType::k1440K, "SECOND");
+  ASSERT_EQ(WriteFile("a:\\file.txt", 5), 0);
+  const fs::path seconds = box_.Mounted()->root / "FILE.TXT";
+  Insert(DisketteType::k1440K, "FIRST");
+  const fs::path firsts = box_.Mounted()->root / "FILE.TXT";
+  const dos::Handle handle = dos_->Create("a:\\file.txt");
+  dos_->Write(handle, std::string_view("part"));
+  const dos::FileOrigin origin = dos_->OriginOf(handle);
+  EXPECT_EQ(origin.path, "A:\\FILE.TXT");
+  EXPECT_EQ(origin.volume, "FIRST");
+  box_.Insert("SECOND");
+
+  std::vector<std::optional<std::string>> awaited;
+  dos_->SetCriticalErrorHandler([&](char letter, bool writing) {
+    EXPECT_TRUE(writing);
+    awaited.push_back(dos_->AwaitedVolume(letter));
+    return CriticalAnswer::kFail;
+  });
+  const auto code = [](const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const DosError& error) {
+      return error.code();
+    }
+    return 0;
+  };
+  EXPECT_EQ(code([&] { dos_->Write(handle, std::string_view("more")); }), doserr::kNotReady);
+  EXPECT_EQ(code([&] { dos_->Close(handle); }), doserr::kNotReady) << "no stamp on a diskette that is out";
+  EXPECT_EQ(code([&] { dos_->DeleteOrigin(origin); }), doserr::kNotReady);
+  EXPECT_EQ(code([&] { dos_->RenameOrigin(origin, "a:\\x.txt", true); }), doserr::kNotReady);
+  EXPECT_EQ(awaited, (std::vector<std::optional<std::string>>(3, "FIRST")));
+  EXPECT_FALSE(dos_->AwaitedVolume('A'));
+  EXPECT_EQ(std::filesystem::file_size(seconds), 5u) << "the other diskette is untouched";
+  EXPECT_EQ(std::filesystem::file_size(firsts), 4u);
+  EXPECT_TRUE(dos_->Stat("a:\\file.txt"));
+  EXPECT_FALSE(dos_->Stat("a:\\x.txt"));
+
+  // The hand puts the first diskette back: the clean-up goes on there.
+  dos_->SetCriticalErrorHandler([&](char, bool) {
+    box_.Insert("FIRST");
+    return CriticalAnswer::kRetry;
+  });
+  dos_->DeleteOrigin(origin);
+  EXPECT_FALSE(fs::exists(firsts));
+  EXPECT_EQ(std::filesystem::file_size(seconds), 5u);
+}
+
+TEST_F(DisketteDriveTest, AWriteGoesOnWhenItsDisketteIsPutBack) {
+  Insert(DisketteType::k1440K, "SECOND");
   Insert(DisketteType::k1440K, "FIRST");
   const dos::Handle handle = dos_->Create("a:\\file.txt");
-  box_.Create("SECOND", DisketteType::k1440K);
+  dos_->Write(handle, std::string_view("one,"));
   box_.Insert("SECOND");
-  EXPECT_THROW(dos_->Write(handle, std::string_view("data")), DosError);
+  dos_->SetCriticalErrorHandler([&](char, bool) {
+    box_.Insert("FIRST");
+    return CriticalAnswer::kRetry;
+  });
+  dos_->Write(handle, std::string_view("two"));
   dos_->Close(handle);
+  EXPECT_EQ(testing::ReadHostFile(box_.Mounted()->root / "FILE.TXT"), "one,two");
+}
+
+TEST_F(DisketteDriveTest, ACleanUpLeavesAFileThatTookTheNameMeanwhile) {
+  Insert(DisketteType::k1440K, "FIRST");
+  const dos::Handle handle = dos_->Create("a:\\file.txt");
+  const dos::FileOrigin origin = dos_->OriginOf(handle);
+  dos_->Close(handle);
+  dos_->Delete("a:\\file.txt");
+  ASSERT_EQ(WriteFile("a:\\file.txt", 7), 0);
+  dos_->DeleteOrigin(origin);
+  EXPECT_EQ(fs::file_size(box_.Mounted()->root / "FILE.TXT"), 7u);
+  EXPECT_THROW(dos_->RenameOrigin(origin, "a:\\y.txt", false), DosError);
 }
 
 }  // namespace

@@ -209,6 +209,57 @@ TEST_F(InterpreterTest, DeviceNamesInRedirectionsAreDevicesNotFiles) {
   EXPECT_TRUE(fs::is_empty(c())) << "no file named after a device";
 }
 
+// A copy to A: with TUESDAY swapped in at the copy's third look at the drive, and the answers
+// given to the prompt; TUESDAY holds a file of the same name that must never be touched.
+class SwappedCopyTest : public InterpreterTest {
+ protected:
+  void SetUp() override {
+    WriteHostFile(c() / "big.txt", std::string(200000, 'b'));
+    box_.Insert("TUESDAY");
+    WriteHostFile(a() / "BIG.TXT", "tuesday's own");
+    tuesday_ = a() / "BIG.TXT";
+    box_.Insert("MONDAY");
+    monday_ = a() / "BIG.TXT";
+    on_mount_a_ = [this] {
+      if (++looks_ == 3) box_.Insert("TUESDAY");
+    };
+  }
+  void TearDown() override {
+    EXPECT_EQ(ReadHostFile(tuesday_), "tuesday's own");
+    EXPECT_TRUE(tty_.Finished());
+  }
+  std::function<void()> PutBackMonday() {
+    return [this] { box_.Insert("MONDAY"); };
+  }
+  fs::path tuesday_, monday_;
+  int looks_ = 0;
+};
+
+TEST_F(SwappedCopyTest, ThePartialFileIsRemovedFromItsOwnDisketteWhenItIsBack) {
+  tty_.Type("f");                       // the write gives up
+  tty_.Then(PutBackMonday(), "r");      // the clean-up gets MONDAY back
+  Run("copy c:\\big.txt a:");
+  EXPECT_NE(tty_.written.find("Insert diskette MONDAY in drive A\r\nAbort, Retry, Fail?"),
+            std::string::npos) << tty_.written;
+  EXPECT_NE(tty_.written.find("0 file(s) copied"), std::string::npos);
+  EXPECT_FALSE(fs::exists(monday_));
+}
+
+TEST_F(SwappedCopyTest, APartialFileThatCannotBeRemovedIsNamed) {
+  tty_.Type("ff");
+  Run("copy c:\\big.txt a:");
+  EXPECT_NE(tty_.written.find("Partial file left: A:\\BIG.TXT on diskette MONDAY"), std::string::npos)
+      << tty_.written;
+  EXPECT_LT(fs::file_size(monday_), 200000u);
+}
+
+TEST_F(SwappedCopyTest, TheCopyGoesOnWhenItsDisketteIsPutBack) {
+  tty_.Then(PutBackMonday(), "r");
+  Run("copy c:\\big.txt a:");
+  EXPECT_NE(tty_.written.find("1 file(s) copied"), std::string::npos) << tty_.written;
+  EXPECT_EQ(ReadHostFile(monday_), std::string(200000, 'b'));
+}
+
 TEST_F(InterpreterTest, ProgramsAreFoundBehindADriveOrPathPrefix) {
   Run("a:splice a:");
   Run("lha a /x DATA1221 c:\\My Documents\\*.*");

@@ -1,5 +1,5 @@
 // An interpreter on a small machine for tests: C: and D: folders, a box drive A: with
-// MONDAY inserted, B: a removable medium's folder (not ready until it is made), a fixed clock, a scripted console, and programs that only note their call.
+// MONDAY inserted (a hook may swap it at any look at the drive), B: a removable medium's folder (not ready until it is made), a fixed clock, a scripted console, and programs that only note their call.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include "platform/diskette/diskette_box.h"
 #include "platform/dos/host_dos.h"
 #include "platform/shell/interpreter.h"
+#include "tests/platform/dos/hooked_drive.h"
 #include "tests/platform/dos/temp_folder.h"
 #include "tests/platform/shell/script_tty.h"
 
@@ -20,7 +21,7 @@ class ShellTest : public ::testing::Test {
     box_.CreateDefaults();
     box_.Insert("MONDAY");
     std::map<char, std::unique_ptr<dos::Drive>> drives;
-    drives['A'] = diskette::MakeBoxDrive(box_);
+    drives['A'] = std::make_unique<HookedDrive>(diskette::MakeBoxDrive(box_), on_mount_a_);
     drives['B'] = dos::MakeFolderDrive(b(), true);
     drives['C'] = dos::MakeFolderDrive(c(), false);
     drives['D'] = dos::MakeFolderDrive(d(), false);
@@ -49,6 +50,7 @@ class ShellTest : public ::testing::Test {
 
   TempFolder temp_;
   diskette::DisketteBox box_;
+  std::function<void()> on_mount_a_;  // runs before every look at drive A:'s diskette
   VirtualTimer timer_;
   Calendar calendar_{timer_, DateTime{2026, 12, 21, 14, 5, 0}};  // a Monday
   ScriptTty tty_;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "platform/programs/archiver/crc.h"
@@ -32,6 +33,32 @@ std::string HostPath(std::string dos_path) {
     if (c == '\\') c = '/';
   }
   return dos_path;
+}
+
+// Every file under a host folder: relative path, then size, a hash of the bytes and the
+// modification time.
+using Tree = std::map<std::string, std::tuple<std::size_t, std::size_t, std::int64_t>>;
+Tree HostTree(const fs::path& root) {
+  Tree tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      const std::string bytes = ArchiverMachine::Read(entry.path());
+      tree[fs::relative(entry.path(), root).string()] = {bytes.size(), std::hash<std::string>{}(bytes),
+                                                         ArchiverMachine::UnixTime(entry.path())};
+    }
+  }
+  return tree;
+}
+
+// What the lhasa tool extracts from an archive, as the reference for names, bytes and times.
+Tree LhasaTree(const fs::path& archive) {
+  const fs::path into = archive.parent_path() / "lhasa.out";
+  fs::remove_all(into);
+  fs::create_directories(into);
+  ArchiverMachine::Host("cd '" + into.string() + "' && lhasa x '" + archive.string() + "'");
+  Tree tree = HostTree(into);
+  fs::remove_all(into);
+  return tree;
 }
 
 struct RoundTripCase {
@@ -117,22 +144,23 @@ INSTANTIATE_TEST_SUITE_P(
                       }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ArchiverMachine, ArchivesOfJlhaAreExtracted) {
+TEST_F(ArchiverMachine, ArchivesOfJlhaAreExtractedAsLhasaExtractsThem) {
   const std::string text = samples::Text(40000);
   const std::string random = samples::Random(30000, 9);
   Write(home_ / "src/TEXT.TXT", text);
-  Write(home_ / "src/RANDOM.BIN", random);
+  Write(home_ / "src/sub/RANDOM.BIN", random);
   for (const char* level : {"0", "1", "2"}) {
     for (const char* method : {"5", "6", "7"}) {
       const std::string name = std::string("J") + level + method;
       ASSERT_TRUE(Host("cd '" + (home_ / "src").string() + "' && jlha a" + level + "o" + method + " '" +
-                       C(name + ".LZH").string() + "' TEXT.TXT RANDOM.BIN"));
+                       C(name + ".LZH").string() + "' TEXT.TXT sub/RANDOM.BIN"));
+      const Tree expected = LhasaTree(C(name + ".LZH"));
+      ASSERT_EQ(expected.size(), 2u) << name;
       fs::create_directories(C(name));
       Run("cd \\" + name);
       Run("lha e /x ..\\" + name);
       Run("cd \\");
-      EXPECT_EQ(Read(C(name + "/TEXT.TXT")), text) << name << Screen();
-      EXPECT_EQ(Read(C(name + "/RANDOM.BIN")), random) << name;
+      EXPECT_EQ(HostTree(C(name)), expected) << name << Screen();
     }
   }
 }
@@ -147,7 +175,7 @@ TEST_F(ArchiverMachine, ADamagedLevelZeroMemberFailsItsCrc) {
   Run("lha e /x J0");
   EXPECT_FALSE(fs::exists(C("TEXT.TXT")));
   const std::string screen = Screen();
-  EXPECT_NE(screen.find("TEXT.TXT: "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("text.txt: "), std::string::npos) << "the name as lhasa gives it\n" << screen;
   EXPECT_NE(screen.find("CRC error, not extracted"), std::string::npos) << screen;
 }
 
@@ -341,8 +369,9 @@ std::string LinkMember(const std::string& name, const std::string& target) {
 }
 
 TEST_F(ArchiverMachine, HostileArchivesWriteNothingOutsideTheCurrentDirectory) {
-  const std::string archive = Member({"..", "UP.TXT"}, "up") + Member({"", "ABS.TXT"}, "abs") +
-                              Member({"C:", "DRIVE.TXT"}, "drive") + LinkMember("OUT", "/tmp") +
+  const std::string archive = Member({"..", "UP.TXT"}, "up") + Member({"SUB", "..", "..", "UP2.TXT"}, "up2") +
+                              Member({"", "ABS.TXT"}, "abs") + Member({"C:", "DRIVE.TXT"}, "drive") +
+                              Member({"DEV", "NUL.TXT"}, "device") + LinkMember("OUT", "/tmp") +
                               Member({"OUT", "EVIL.TXT"}, "evil") + Member({"GOOD.TXT"}, "good") +
                               std::string(1, kEndOfArchive);
   Write(C("EVIL.LZH"), archive);
@@ -350,15 +379,20 @@ TEST_F(ArchiverMachine, HostileArchivesWriteNothingOutsideTheCurrentDirectory) {
   Run("cd \\work");
   Run("lha e /x \\EVIL");
   EXPECT_EQ(Read(C("work/GOOD.TXT")), "good");
-  for (const char* name : {"UP.TXT", "ABS.TXT", "DRIVE.TXT", "work/DRIVE.TXT", "work/OUT", "work/OUT/EVIL.TXT"}) {
+  // A leading \ or drive letter is taken away: the member lands under the current directory.
+  EXPECT_EQ(Read(C("work/ABS.TXT")), "abs");
+  EXPECT_EQ(Read(C("work/DRIVE.TXT")), "drive");
+  for (const char* name : {"UP.TXT", "UP2.TXT", "ABS.TXT", "DRIVE.TXT", "work/UP.TXT", "work/UP2.TXT", "work/OUT",
+                           "work/OUT/EVIL.TXT", "work/DEV/NUL.TXT"}) {
     EXPECT_FALSE(fs::exists(C(name))) << name;
   }
   EXPECT_FALSE(fs::exists(home_ / "UP.TXT"));
   EXPECT_FALSE(fs::exists("/tmp/EVIL.TXT"));
   const std::string screen = Screen();
-  for (const char* refusal : {"..\\UP.TXT: unsafe path", "\\ABS.TXT: unsafe path", "C:\\DRIVE.TXT: unsafe path",
-                              "OUT\\EVIL.TXT: unsafe path"}) {
-    EXPECT_NE(screen.find(refusal), std::string::npos) << refusal << "\n" << screen;
+  for (const char* line : {"..\\UP.TXT: unsafe path", "SUB\\..\\..\\UP2.TXT: unsafe path", "DEV\\NUL.TXT: unsafe path",
+                           "OUT: a link, not extracted", "OUT\\EVIL.TXT: unsafe path",
+                           "Leading \\ and drive letters removed from member names"}) {
+    EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
   }
 }
 

@@ -1,0 +1,36 @@
+#include "backup/backup_steps.h"
+
+#include <cctype>
+
+#include "sys/command_shell.h"
+#include "ui/text_helpers.h"
+
+namespace backup {
+
+void Command(Program& program, const std::string& line) {
+  program.trap.Run(kCommandStep, [&] { program.shell.RunCommand(line); });
+}
+
+void BlinkingNotice(Program& program, std::string_view text, int row) {
+  program.console.SetColor(16);
+  ui::PrintCentered(program.console, text, row);
+  program.console.SetColor(0);
+}
+
+std::string Columns(const std::string& text, int first, int last) {
+  if (first > static_cast<int>(text.size())) return {};
+  return text.substr(first - 1, last - first + 1);
+}
+
+std::string Trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+std::string UpperCased(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace backup

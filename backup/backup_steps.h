@@ -1,0 +1,34 @@
+// Small steps every stage of the backup takes: a command line through the error trap, a
+// notice in blinking black, a column range of a listing line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "backup/backup_state.h"
+
+namespace backup {
+
+// Location numbers the error trap shows with an unexpected failure of a backup step.
+enum Location {
+  kCommandStep = 501,
+  kWorkDirectoryCheck = 502,
+  kDayFileStep = 511,
+  kListingStep = 521,
+  kFreeSpaceStep = 522,
+  kEmptyDisketteStep = 523,
+  kCopyStep = 531,
+  kSourceCheck = 532,
+};
+
+// RunCommand through the error trap.
+void Command(Program& program, const std::string& line);
+// `text` centred on `row` in blinking black on the work area; the foreground is 0 afterwards.
+void BlinkingNotice(Program& program, std::string_view text, int row);
+// Characters `first` to `last` (1-based) of `text`, as far as it has them.
+std::string Columns(const std::string& text, int first, int last);
+// `text` without blanks before and after.
+std::string Trimmed(std::string_view text);
+std::string UpperCased(std::string text);
+
+}  // namespace backup

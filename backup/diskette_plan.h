@@ -1,0 +1,30 @@
+// How many diskettes the backup takes, and every one of them made ready before the writing.
+#pragma once
+
+#include <string>
+
+#include "backup/backup_state.h"
+
+namespace backup {
+
+// What DiskFreeSpace tells of the diskette in the floppy drive, in bytes.
+struct DisketteFigures {
+  double bytes_per_cluster = 0;
+  double free_bytes = 0;
+  double capacity = 0;
+};
+
+DisketteFigures MeasureDiskette(Program& program);
+// Lists the built archives, sets ArchiveSizes and DisketteCount, and asks for, formats or
+// empties each further diskette; AbortFlag when there is nothing to write or the user gives up.
+void PlanDiskettes(Program& program, BackupState& backup);
+// The slot of the built archive whose name the listing shows as `listed_name` (the name's
+// columns, blanks removed), 0 for none.
+int FindBuiltArchive(const BackupState& backup, const std::string& listed_name);
+// Deletes every file in the root of the floppy drive's diskette; nothing when it holds none.
+void EmptyDiskette(Program& program);
+// The numeric value of a size text: leading blanks skipped, digits up to the first other
+// character; 0 without digits.
+double SizeValue(const std::string& text);
+
+}  // namespace backup

@@ -1,0 +1,209 @@
+#include "backup/diskette_writing.h"
+
+#include <cctype>
+#include <string>
+
+#include "backup/backup_steps.h"
+#include "backup/day_label.h"
+#include "backup/diskette_plan.h"
+#include "backup/format_question.h"
+#include "platform/core/keys.h"
+#include "program/menu.h"
+#include "program/prompts.h"
+#include "program/splash.h"
+#include "sys/disk_services.h"
+#include "sys/text_files.h"
+#include "ui/text_helpers.h"
+
+namespace backup {
+namespace {
+
+namespace keys = platform::keys;
+using Mode = sys::TextFiles::Mode;
+
+// An archive that does not fit goes to the slice tool only on a diskette with this much room.
+constexpr double kSliceThreshold = 2000;
+constexpr int kLongestShownText = 45;
+
+void ShowCopying(Program& program, int row) {
+  program::ClearWorkArea(program);
+  ui::PrintCentered(program.console, "Copying files, please wait..", row);
+}
+
+// The full-diskette prompt; false when the user gives up with Esc.
+bool FullDisketteAnswered(Program& program) {
+  ui::PrintCentered(program.console, "Diskette full, insert next disk", 11);
+  ui::PrintCentered(program.console, "Press Esc to abort, any other key to continue", 13);
+  program::WaitKey(program);
+  return program.state.LastKey != keys::kEsc;
+}
+
+bool IsPieceExtension(const std::string& extension) {
+  return extension.size() == 3 && extension[0] == 'L' &&
+         std::isdigit(static_cast<unsigned char>(extension[1])) &&
+         std::isdigit(static_cast<unsigned char>(extension[2]));
+}
+
+// Whether the diskette in the drive holds a file of this backup: the control file, or an
+// archive or a piece of one under the name of an archive this backup built.
+bool HoldsThisBackup(Program& program, const BackupState& backup) {
+  auto& files = program.files;
+  const auto run = [&](auto&& step) { return program.trap.Run(kListingStep, step); };
+  Command(program, "dir " + program.state.FloppyDrive + " > dir.lst");
+  const auto listing = run([&] { return files.Open("dir.lst", Mode::kInput); });
+  bool holds = false;
+  while (!run([&] { return files.AtEnd(listing); })) {
+    const std::string field = run([&] { return files.ReadField(listing); });
+    const std::string name = Trimmed(Columns(field, 1, 8));
+    const std::string extension = Trimmed(Columns(field, 10, 12));
+    holds = holds || (name == "QUELMARC" && extension == "DAT") ||
+            (FindBuiltArchive(backup, name) != 0 &&
+             (extension == "LZH" || IsPieceExtension(extension)));
+  }
+  run([&] { files.Close(listing); });
+  run([&] { files.Kill("dir.lst"); });
+  return holds;
+}
+
+// After a failed copy: a new diskette, emptied before the archive is tried again. A diskette
+// that already holds part of this backup is refused. False when the user gives up.
+bool NewDisketteAfterFailedCopy(Program& program, const BackupState& backup) {
+  for (;;) {
+    if (!FullDisketteAnswered(program)) return false;
+    if (!HoldsThisBackup(program, backup)) break;
+    program.console.Beep();
+    program::ClearWorkArea(program);
+    ui::PrintCentered(program.console, "This diskette is already part of the backup", 15);
+  }
+  EmptyDiskette(program);
+  return true;
+}
+
+std::string DirectoryOf(const std::string& spec) {
+  const auto slash = spec.find_last_of('\\');
+  if (slash == std::string::npos) return spec.substr(0, spec.find(':') + 1);
+  return slash == 0 || spec[slash - 1] == ':' ? spec.substr(0, slash + 1) : spec.substr(0, slash);
+}
+
+// Why the archiver left no archive for this source.
+std::string MissingReason(Program& program, const std::string& spec) {
+  const std::string directory = DirectoryOf(spec);
+  if (directory.size() >= 2 && directory[1] == ':') {
+    int free_clusters = 0, total_clusters = 0, bytes_per_sector = 0, sectors_per_cluster = 0;
+    program.trap.Run(kSourceCheck, [&] {
+      program.disk.DiskFreeSpace(directory, free_clusters, total_clusters, bytes_per_sector,
+                                 sectors_per_cluster);
+    });
+    if (sectors_per_cluster < 0) return "Drive not found";
+  }
+  int exists = 0;
+  program.trap.Run(kSourceCheck, [&] {
+    program.disk.DirectoryExists(directory.empty() ? "." : directory, exists);
+  });
+  return exists != 0 ? "No file matches" : "Directory not found";
+}
+
+// Says which archive is left out and why, and waits for a key.
+void SkipNotice(Program& program, const BackupState& backup, int slot, std::string reason) {
+  const std::string& spec = backup.BuiltSources[slot - 1];
+  if (reason.empty()) reason = MissingReason(program, spec);
+  auto& console = program.console;
+  program::ClearWorkArea(program);
+  console.PlayTone(60, 4);
+  ui::PrintCentered(console, backup.BuiltArchives[slot - 1] + ".LZH skipped, nothing to write", 11);
+  ui::PrintCentered(console, reason, 12);
+  ui::PrintCentered(console, spec.substr(0, kLongestShownText), 13);
+  ui::PrintCentered(console, "Press any key to continue", 15);
+  program::WaitKey(program);
+  ShowCopying(program, 12);
+}
+
+void Slice(Program& program, const std::string& file_name) {
+  program.console.SetColor(14, 0);
+  program.console.ClearScreen();
+  Command(program, "slice " + file_name + " " + program.state.FloppyDrive);
+  program.state.WindowSpec.page = 0;
+  program.state.WindowSpec.mode = 3;
+  program::DrawSplash(program);
+  ShowCopying(program, 11);
+}
+
+enum class Outcome { kNext, kAgain, kGiveUp };
+
+Outcome WriteArchive(Program& program, const BackupState& backup, int slot) {
+  const std::string file_name = backup.BuiltArchives[slot - 1] + ".LZH";
+  const std::string& reason = backup.NotBuiltReasons[slot - 1];
+  if (!reason.empty() || backup.ArchiveSizes[slot - 1].empty()) {
+    SkipNotice(program, backup, slot, reason);
+    return Outcome::kNext;
+  }
+  const std::string& drive = program.state.FloppyDrive;
+  const double free_bytes = MeasureDiskette(program).free_bytes;
+  const double size = SizeValue(backup.ArchiveSizes[slot - 1]);
+  if (size <= free_bytes) {
+    int result = 0;
+    program.trap.Run(kCopyStep,
+                     [&] { program.disk.CopyFileKeepDate(file_name, drive + file_name, result); });
+    if (result == 0) return Outcome::kNext;
+    if (result > 0) {
+      SkipNotice(program, backup, slot, "Archive could not be read");
+      return Outcome::kNext;
+    }
+    Command(program, "del " + drive + file_name);
+    program.console.Beep();
+    program::ClearWorkArea(program);
+    return NewDisketteAfterFailedCopy(program, backup) ? Outcome::kAgain : Outcome::kGiveUp;
+  }
+  if (free_bytes >= kSliceThreshold) {
+    Slice(program, file_name);
+    return Outcome::kNext;
+  }
+  program::ClearWorkArea(program);
+  program.console.Beep();
+  return FullDisketteAnswered(program) ? Outcome::kAgain : Outcome::kGiveUp;
+}
+
+void WriteDiskettes(Program& program, BackupState& backup) {
+  auto& state = program.state;
+  if (state.AbortFlag != 0) return;
+  if (backup.DisketteCount > 1) {
+    program::ClearWorkArea(program);
+    ui::PrintCentered(program.console, "Insert diskette 1", 11);
+    ui::PrintCentered(program.console, "Press any key to continue", 13);
+    program::WaitKey(program);
+  }
+  ShowCopying(program, 12);
+  Command(program, "copy c:\\quelmarc.dat " + state.FloppyDrive + " > nul");
+  for (int slot = 1; slot <= backup.BuiltCount;) {
+    switch (WriteArchive(program, backup, slot)) {
+      case Outcome::kNext:
+        ++slot;
+        break;
+      case Outcome::kAgain:
+        break;
+      case Outcome::kGiveUp:
+        state.AbortFlag = 1;
+        return;
+    }
+  }
+}
+
+}  // namespace
+
+void WriteBackupDiskettes(Program& program, BackupState& backup) {
+  try {
+    ReadDayLabel(program, backup);
+    program.state.WindowSpec.page = 0;
+    program.state.WindowSpec.mode = 3;
+    program::DrawSplash(program);
+    FormatQuestion(program, backup, DisketteTurn::kFirstDiskette);
+    if (program.state.AbortFlag != 0) return;
+    PlanDiskettes(program, backup);
+    WriteDiskettes(program, backup);
+  } catch (const program::StepAbandoned&) {
+    // A step given up at the trap's disk-full prompt: the diskettes are not whole.
+    program.state.AbortFlag = 1;
+  }
+}
+
+}  // namespace backup

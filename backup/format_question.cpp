@@ -1,0 +1,191 @@
+#include "backup/format_question.h"
+
+#include <array>
+#include <string>
+
+#include "backup/backup_steps.h"
+#include "platform/core/keys.h"
+#include "program/menu.h"
+#include "program/prompts.h"
+#include "program/splash.h"
+#include "ui/text_helpers.h"
+
+namespace backup {
+namespace {
+
+namespace keys = platform::keys;
+
+constexpr int kAnswerColumn = 60;
+constexpr int kTypeColumn = 34;
+constexpr int kFirstHelpTopic = 3;
+constexpr int kNextHelpTopic = 4;
+
+enum class DisketteType { k360K = 1, k1200K = 2, k720K = 3, k1440K = 4 };
+
+// The three prompt rows and the row of the answer mark.
+struct Prompt {
+  std::array<std::string, 3> rows;  // rows 11, 13, 15
+  int answer_row;
+};
+
+Prompt PromptFor(const Program& program, const BackupState& backup, DisketteTurn turn,
+                 int number, int count) {
+  const std::string question = "Do you wish to Format the disk? Y/[N]?";
+  if (turn == DisketteTurn::kFirstDiskette) {
+    return {{"Insert " + backup.DayLabel + " diskette in drive " + program.state.FloppyDrive,
+             question, "Press Esc to abort"},
+            13};
+  }
+  return {{"This backup will take " + std::to_string(count) + " disk(s)",
+           "Insert diskette  " + std::to_string(number), question},
+          15};
+}
+
+void RedrawBase(Program& program) {
+  program.state.WindowSpec.page = 0;
+  program.state.WindowSpec.mode = 3;
+  program::DrawSplash(program);
+}
+
+void Format(Program& program, BackupState& backup) {
+  SelectDisketteType(program, backup);
+  if (program.state.AbortFlag != 0) return;
+  program.console.SetColor(14, 0);
+  program.console.ClearScreen();
+  Command(program, "format " + program.state.FloppyDrive + " " + backup.FormatSwitches);
+  RedrawBase(program);
+}
+
+// The consent to lose the diskette's data; only "N" refuses it.
+void DataWarning(Program& program) {
+  program::ClearWorkArea(program);
+  ui::PrintCentered(program.console, "All Data on the Diskette will be lost", 11);
+  ui::PrintCentered(program.console, "Ok to proceed? [Y]/N?", 13);
+  program::AwaitAnswer(program, 16, 13, 51);
+  program.console.SetColor(0);
+  if (program::UpperKey(program.state.LastKey) == 'N') program.state.AbortFlag = 1;
+}
+
+void BlankTypeHint(Program& program) {
+  program.console.SetColor(0, 3);
+  program.console.Locate(16, 22);
+  program.console.PrintBlanks(35);
+}
+
+void AskHighDensity(Program& program, BackupState& backup) {
+  program::ClearWorkArea(program);
+  ui::PrintCentered(program.console, "Is floppy drive High Density?", 11);
+  ui::PrintCentered(program.console, "Y/[N]", 13);
+  program::AwaitAnswer(program, 16, 13, 43);
+  program.console.SetColor(0);
+  const std::string& key = program.state.LastKey;
+  if (key == keys::kEsc) {
+    program.state.AbortFlag = 1;
+    return;
+  }
+  backup.FormatSwitches = program::UpperKey(key) == 'Y' ? "/4" : "";
+}
+
+void TakeType(Program& program, BackupState& backup, DisketteType type) {
+  switch (type) {
+    case DisketteType::k360K:
+      AskHighDensity(program, backup);
+      break;
+    case DisketteType::k720K:
+      backup.FormatSwitches = "/n:9 /t:80";
+      break;
+    case DisketteType::k1200K:
+    case DisketteType::k1440K:
+      backup.FormatSwitches.clear();
+      break;
+  }
+}
+
+void DrawTypeMenu(Program& program) {
+  auto& state = program.state;
+  program::ClearWorkArea(program);
+  for (int item = 1; item <= 4; ++item) {
+    program.console.SetColor(0, item == 1 ? 7 : 3);
+    program.console.Locate(10 + item, kTypeColumn);
+    program.console.PrintLine(state.DisketteTypeLabels[item - 1]);
+  }
+  program.console.SetColor(0, 3);
+  ui::PrintCentered(program.console, "Select type diskette, Esc to abort", 16);
+  for (int slot = 0; slot < 4; ++slot) state.MenuLabels[slot] = state.DisketteTypeLabels[slot];
+  state.MenuRow = 1;
+  state.MenuCount = 4;
+  state.MenuColumn = kTypeColumn;
+  state.DoneFlag = 0;
+  state.AbortFlag = 0;
+}
+
+}  // namespace
+
+void SelectDisketteType(Program& program, BackupState& backup) {
+  DrawTypeMenu(program);
+  for (;;) {
+    program::WaitKey(program);
+    const std::string& key = program.state.LastKey;
+    if (key == keys::kEsc) {
+      program.state.AbortFlag = 1;
+      BlankTypeHint(program);
+      return;
+    }
+    if (keys::IsExtended(key, keys::kUp)) {
+      program::MenuUp(program);
+    } else if (keys::IsExtended(key, keys::kDown)) {
+      program::MenuDown(program);
+    } else if (key == keys::kEnter) {
+      BlankTypeHint(program);
+      TakeType(program, backup, static_cast<DisketteType>(program.state.MenuRow));
+      return;
+    }
+  }
+}
+
+void FormatQuestion(Program& program, BackupState& backup, DisketteTurn turn, int number,
+                    int count) {
+  auto& console = program.console;
+  auto& state = program.state;
+  const bool first = turn == DisketteTurn::kFirstDiskette;
+  program::ClearWorkArea(program);
+  console.SetColor(0, 3);
+  console.Locate(17, 19);
+  console.PrintLine("[Press F1 for Help]");
+  if (first) {
+    console.PlayTone(440, 2);
+    console.PlayTone(265, 1);
+  }
+  const Prompt prompt = PromptFor(program, backup, turn, number, count);
+  for (int line = 0; line < 3; ++line) ui::PrintCentered(console, prompt.rows[line], 11 + 2 * line);
+  program::AwaitAnswer(program, 16, prompt.answer_row, kAnswerColumn);
+  for (;;) {
+    const std::string& key = state.LastKey;
+    if (first && key == keys::kEsc) {
+      state.AbortFlag = 1;
+      return;
+    }
+    if (program::UpperKey(key) == 'Y') {
+      Format(program, backup);
+      if (state.AbortFlag != 0) return;
+      break;
+    }
+    if (keys::IsExtended(key, keys::kF1)) {
+      state.HelpTopic = first ? kFirstHelpTopic : kNextHelpTopic;
+      program::ShowHelp(program);
+      if (first) {
+        program::WaitKey(program);
+        continue;
+      }
+    }
+    DataWarning(program);
+    if (state.AbortFlag != 0) return;
+    break;
+  }
+  if (!first) {
+    program::ClearWorkArea(program);
+    BlinkingNotice(program, "Working....", 11);
+  }
+}
+
+}  // namespace backup
