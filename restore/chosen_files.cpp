@@ -1,6 +1,5 @@
 #include "restore/chosen_files.h"
 
-
 #include "program/scrolling_list.h"
 #include "program/splash.h"
 #include "restore/restore_steps.h"

@@ -15,7 +15,6 @@
 #include "../app/replay_fixture.h"
 #include "platform/diskette/geometry.h"
 #include "platform/replay/headless_console.h"
-#include "platform/replay/snapshot.h"
 
 namespace restoretest {
 
@@ -50,7 +49,21 @@ class RestoreTest : public apptest::ReplayTest {
   void NewDiskette(const std::string& label, platform::diskette::DisketteType type) {
     Box().Create(label, type);
   }
-  std::string ToolScreen() { return platform::PageText(Tools().console.screen().VisiblePage()); }
+  // The host file behind a file of a diskette in the box.
+  fs::path DisketteFile(const std::string& label, const std::string& name) {
+    for (const auto& info : Box().List()) {
+      if (info.label == label) return Box().folder() / info.folder / "files" / name;
+    }
+    return {};
+  }
+  // Flips the bits of one byte of a host file.
+  static void Damage(const fs::path& path, std::streamoff at) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(at);
+    const char byte = static_cast<char>(file.get() ^ 0xff);
+    file.seekp(at);
+    file.put(byte);
+  }
 
   // A backup diskette as the backup leaves it: the control file and the archive NAME of
   // `spec`, whole on diskette `label`.
@@ -88,6 +101,13 @@ class RestoreTest : public apptest::ReplayTest {
       static_cast<time_t>(unix_time), static_cast<time_t>(unix_time)
     };
     utime(path.c_str(), &times);
+  }
+  // Bytes that do not compress.
+  static std::string Noise(std::size_t size) {
+    std::string bytes(size, '\0');
+    unsigned state = 7;
+    for (char& c : bytes) c = static_cast<char>((state = state * 1103515245 + 12345) >> 16);
+    return bytes;
   }
   static std::int64_t UnixTime(const fs::path& path) {
     struct stat info {};
