@@ -39,10 +39,6 @@ std::optional<char> DriveOf(std::string_view word) {
   return platform::UpperChar(word[0]);
 }
 
-std::string FileNameOf(const std::string& full_path) {
-  return std::string(SplitPath(full_path).name);
-}
-
 std::uint64_t FreeBytes(dos::Dos& dos, char drive) {
   const dos::DiskFree free = dos.FreeSpace(drive);
   return static_cast<std::uint64_t>(static_cast<std::uint16_t>(free.free_clusters)) *
