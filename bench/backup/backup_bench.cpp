@@ -137,7 +137,13 @@ void BM_WholeBackupOntoBoxDiskettes(benchmark::State& state) {
   while (count < m.ArchiveBytes() / kBoxDisketteBytes) ++count;
   platform::diskette::DisketteBox box(m.root() / "box");
   const auto label = [](int k) { return std::string(k < 10 ? "D0" : "D") + std::to_string(k); };
-  for (int k = 1; k <= count; ++k) box.Create(label(k), platform::diskette::DisketteType::k1440K);
+  for (int k = 1; k <= count; ++k) {
+    try {
+      box.Create(label(k), platform::diskette::DisketteType::k1440K);
+    } catch (const platform::diskette::BoxError&) {
+      // Made by an earlier repetition; the backup empties it again.
+    }
+  }
   std::string keys = "Enter Enter ";
   for (int k = 1; k <= count; ++k) keys += "{insert A " + label(k) + "} n Enter ";
   for (int k = 1; k <= count; ++k) keys += "{insert A " + label(k) + "} Space ";
