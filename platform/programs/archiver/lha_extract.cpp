@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos/names.h"
+#include "platform/programs/archiver/console_owner.h"
 #include "platform/programs/archiver/dos_file.h"
 #include "platform/programs/archiver/lha_command.h"
 #include "platform/programs/archiver/member_names.h"
@@ -68,8 +69,12 @@ class Extractor {
         command_(command),
         archive_(archive),
         wanted_(dos::UpperCase(command.rest)),
+        owner_(context.dos),
         threads_(std::max(1u, std::thread::hardware_concurrency())),
         pool_(threads_) {}
+  ~Extractor() { owner_.Close(); }
+  Extractor(const Extractor&) = delete;
+  Extractor& operator=(const Extractor&) = delete;
 
   void Member(const MemberInfo& info) {
     const bool file = !info.directory && !info.link;
@@ -109,8 +114,10 @@ class Extractor {
     pending.target = Join(parts, parts.size());
     pending.display = display;
     pending.unix_time = info.unix_time;
-    pending.decoded = pool_.Submit([&dos = context_.dos, archive = archive_, offset = info.header_offset,
-                                    folder = Join(parts, parts.size() - 1)] { return Decode(dos, archive, offset, folder); });
+    pending.decoded = pool_.Submit([&owner = owner_, &dos = context_.dos, archive = archive_,
+                                    offset = info.header_offset, folder = Join(parts, parts.size() - 1)] {
+      return owner.Retrying([&] { return Decode(dos, archive, offset, folder); });
+    });
     pending_.push_back(std::move(pending));
     // Enough members ahead to keep every thread busy, few enough that little waits on disk.
     while (pending_.size() > 2 * threads_) PutInPlace();
@@ -168,7 +175,7 @@ class Extractor {
   void PutInPlace() {
     Pending pending = std::move(pending_.front());
     pending_.pop_front();
-    Decoded decoded = pending.decoded.get();
+    Decoded decoded = owner_.Get(pending.decoded);
     try {
       if (decoded.error) std::rethrow_exception(decoded.error);
       if (!decoded.temp) return Say(context_, pending.target + ": " + decoded.problem + ", not extracted");
@@ -193,6 +200,7 @@ class Extractor {
   bool all_ = false;
   bool found_ = false;
   bool told_rooted_ = false;
+  ConsoleOwner owner_;
   unsigned threads_;
   WorkerPool pool_;
   // After the pool: results not taken are dropped (and their files removed) before the

@@ -3,6 +3,8 @@
 #include <ostream>
 #include <cstdio>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -458,6 +460,99 @@ TEST_F(ArchiverMachine, AFileOverFourGiBIsRefusedAndTheRestArchived) {
   Run("lha e /x WORK");
   EXPECT_EQ(Read(C("data/SMALL.TXT")), "small");
   EXPECT_FALSE(fs::exists(C("data/HUGE.BIN")));
+}
+
+// Files a temporary name of the archiver would have: LH??????.TMP anywhere under the folder.
+std::vector<std::string> LeftTemporaries(const fs::path& root) {
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == 12 && name.rfind("LH", 0) == 0 && name.substr(8) == ".TMP") left.push_back(name);
+  }
+  return left;
+}
+
+TEST_F(ArchiverMachine, AUsersTemporaryLookingFilesAreMembersLikeAnyOtherAndSurvive) {
+  Write(C("LHA$$$.TMP"), "the user's own file beside the archive");
+  Write(C("data/LHA$$$.TMP"), "a member of that name");
+  Write(C("data/OTHER.TXT"), "other");
+  Run("lha a /x WORK c:\\data\\*.*");
+  Run("lha a /x WORK c:\\data\\OTHER.TXT");
+  Run("lha l WORK > dir.lst");
+  std::set<std::string> paths;
+  for (const auto& [name, path] : Listed(Read(C("dir.lst")))) paths.insert(path);
+  EXPECT_EQ(paths, (std::set<std::string>{"data\\LHA$$$.TMP", "data\\OTHER.TXT"})) << Read(C("dir.lst"));
+  fs::remove_all(C("data"));
+  Run("lha e /x WORK");
+  Write(C("data/OTHER.TXT"), "changed");
+  Keys({"a"});
+  Run("lha e /x WORK");
+  EXPECT_EQ(Read(C("data/LHA$$$.TMP")), "a member of that name") << Screen();
+  EXPECT_EQ(Read(C("data/OTHER.TXT")), "other");
+  EXPECT_EQ(Read(C("LHA$$$.TMP")), "the user's own file beside the archive");
+  // A damaged member and a refused archive leave no temporary file either.
+  std::string damaged = Read(C("WORK.LZH"));
+  damaged[damaged.size() - 4] ^= 0x01;
+  Write(C("BAD.LZH"), damaged);
+  fs::create_directories(C("x"));
+  Run("cd \\x");
+  Run("lha e /x \\BAD");
+  Run("cd \\");
+  Run("lha a /x BAD c:\\data\\*.*");
+  EXPECT_EQ(LeftTemporaries(C()), std::vector<std::string>{}) << Screen();
+}
+
+TEST_F(ArchiverMachine, ReadOnlyArchivesAndFilesAreNeverReplaced) {
+  Write(C("data/ONE.TXT"), "one");
+  Write(C("data/TWO.TXT"), "two");
+  Run("lha a /x WORK c:\\data\\*.*");
+  const std::string before = Read(C("WORK.LZH"));
+  fs::permissions(C("WORK.LZH"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  Write(C("data/NEW.TXT"), "new");
+  Run("lha a /x WORK c:\\data\\NEW.TXT");
+  EXPECT_NE(Screen().find("Access denied"), std::string::npos) << Screen();
+  EXPECT_EQ(Read(C("WORK.LZH")), before);
+
+  Write(C("data/ONE.TXT"), "read-only copy");
+  Write(C("data/TWO.TXT"), "changed");
+  fs::permissions(C("data/ONE.TXT"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  Keys({"a"});
+  Run("lha e /x WORK");
+  EXPECT_EQ(Read(C("data/ONE.TXT")), "read-only copy");
+  EXPECT_EQ(Read(C("data/TWO.TXT")), "two") << "the other members are extracted";
+  EXPECT_NE(Screen().find("data\\ONE.TXT: Access denied"), std::string::npos) << Screen();
+  EXPECT_EQ(LeftTemporaries(C()), std::vector<std::string>{});
+}
+
+TEST_F(ArchiverMachine, TheDriveQuestionIsAskedFromTheConsolesThreadOnly) {
+  Box().Create("MONDAY", diskette::DisketteType::k1440K);
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < 24; ++i) files["F" + std::to_string(i) + ".TXT"] = samples::Text(3000 + 100 * i);
+  for (const auto& [name, bytes] : files) Write(DisketteFile("MONDAY", name), bytes);
+  std::mutex mutex;
+  std::vector<std::thread::id> asked;
+  // The diskette goes in when the question is on the screen.
+  OnKey([&] {
+    const std::lock_guard lock(mutex);
+    asked.push_back(std::this_thread::get_id());
+    Box().Insert("MONDAY");
+    keys_.push_back("r");
+  });
+  // lha a reads the diskette from its walking and compressing threads...
+  Run("lha a /x WORK a:\\*.*");
+  ASSERT_FALSE(asked.empty()) << Screen();
+  // ... and lha e writes onto it from its decoding threads.
+  for (const auto& [name, bytes] : files) fs::remove(DisketteFile("MONDAY", name));
+  Box().Eject();
+  const std::size_t before = asked.size();
+  Run("a:");
+  Run("lha e /x c:\\WORK.LZH");
+  Run("c:");
+  EXPECT_GT(asked.size(), before) << Screen();
+  for (const std::thread::id& id : asked) EXPECT_EQ(id, std::this_thread::get_id());
+  for (const auto& [name, bytes] : files) EXPECT_EQ(Read(DisketteFile("MONDAY", name)), bytes) << name << Screen();
 }
 
 }  // namespace
