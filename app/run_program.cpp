@@ -39,16 +39,16 @@ void ShutDown(Program& p) {
 
 int RunProgram(Program& p) {
   try {
-    // A step given up at a full disk ends the program's own routine like any other.
-    p.trap.Routine([&] {
-      StartUp(p);
-      RunMainMenu(p);
+    program::AsRunTimeErrors([&] {
+      // A step given up at a full disk ends the program's own routine like any other.
+      p.trap.Routine([&] {
+        StartUp(p);
+        RunMainMenu(p);
+      });
+      ShutDown(p);
     });
-    ShutDown(p);
   } catch (const platform::RunTimeError& e) {
     p.trap.StopUnexpected(e.code(), e.detail());
-  } catch (const platform::DosError& e) {
-    p.trap.StopUnexpected(platform::RunTimeCodeForDos(e.code()), e.what());
   }
   return 0;
 }

@@ -59,8 +59,7 @@ void BuildArchive(Program& program, BackupState& backup, const BuildPair& pair) 
   const std::string line = "lha a /x " + base_name + " " + pair.SourceSpec;
   const std::string refusal = RefusalOf(base_name, pair.SourceSpec, line);
   if (refusal.empty()) {
-    program.console.SetColor(14, 0);
-    program.console.ClearScreen();
+    OutsideProgramScreen(program);
     Command(program, line);
   }
   int slot = BuiltSlot(backup, base_name);

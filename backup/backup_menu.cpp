@@ -1,8 +1,9 @@
 #include "backup/backup_menu.h"
 
 #include "backup/directory_backup.h"
-#include "platform/core/keys.h"
+#include "program/light_bar_menu.h"
 #include "program/menu.h"
+#include "program/palette.h"
 #include "program/prompts.h"
 #include "program/scrolling_list.h"
 #include "program/splash.h"
@@ -11,112 +12,72 @@
 namespace backup {
 namespace {
 
-namespace keys = platform::keys;
-
 constexpr int kMenuColumn = 30;
 constexpr int kBackupHelpTopic = 2;
-
-enum class Item { kAllArchives = 1, kSelectedArchives = 2, kDirectory = 3, kQuit = 4 };
 
 // The list window's right inside column: backup names in columns 62 to 65, marks in 61.
 constexpr int kSelectionRight = 65;
 
 void DrawBackupMenu(Program& program) {
   auto& console = program.console;
-  auto& state = program.state;
   console.SetPages(1, 1);
-  state.WindowSpec.page = 1;
-  state.WindowSpec.mode = 3;
+  program.state.WindowSpec.page = 1;
+  program.state.WindowSpec.mode = 3;
   console.PlayTone(261, 1);
   console.PlayTone(130, 1);
   program::DrawSplash(program);
-  console.SetColor(0, 3);
-  console.Locate(17, 19);
-  console.PrintLine("[Press F1 for Help]");
-  for (int item = 1; item <= 4; ++item) {
-    console.SetColor(0, item == 1 ? 7 : 3);
-    console.Locate(10 + item, kMenuColumn);
-    console.PrintLine(state.BackupMenuLabels[item - 1]);
-  }
-  for (int slot = 0; slot < 4; ++slot) state.MenuLabels[slot] = state.BackupMenuLabels[slot];
-  state.MenuRow = 1;
-  state.MenuCount = 4;
-  state.MenuColumn = kMenuColumn;
-  state.DoneFlag = 0;
-  state.AbortFlag = 0;
+  program::DrawHelpHint(program);
+  program::DrawMenuItems(program, program.state.BackupMenuLabels, kMenuColumn);
+  program.state.AbortFlag = 0;
 }
 
 void BackToMainPage(Program& program) {
   program.console.SetPages(0, 0);
-  program.console.SetColor(0, 3);
+  program.console.SetColor(program::colors::kWorkArea);
 }
 
-enum class Next { kStay, kLeave, kRedraw };
-
-Next OnEnter(Program& program, BackupState& backup) {
-  switch (static_cast<Item>(program.state.MenuRow)) {
-    case Item::kAllArchives:
-      backup.Scope = BackupScope::kAllArchives;
-      BackToMainPage(program);
-      return Next::kLeave;
-    case Item::kSelectedArchives:
-      program.state.DoneFlag = 1;
-      backup.Scope = BackupScope::kSelectedArchives;
-      ArchiveSelection(program);
-      return Next::kLeave;
-    case Item::kDirectory:
-      DirectoryBackupDialog(program, backup);
-      if (program.state.AbortFlag != 0) return Next::kRedraw;
-      BackToMainPage(program);
-      return Next::kLeave;
-    case Item::kQuit:
-      break;
-  }
+program::MenuNext Quit(Program& program) {
   BackToMainPage(program);
   program.state.AbortFlag = 1;
-  return Next::kLeave;
-}
-
-Next OnKey(Program& program, BackupState& backup) {
-  const std::string& key = program.state.LastKey;
-  if (key == keys::kEsc) {
-    BackToMainPage(program);
-    program.state.AbortFlag = 1;
-    return Next::kLeave;
-  }
-  if (keys::IsExtended(key, keys::kUp)) {
-    program::MenuUp(program);
-  } else if (keys::IsExtended(key, keys::kDown)) {
-    program::MenuDown(program);
-  } else if (key == keys::kEnter) {
-    return OnEnter(program, backup);
-  } else if (keys::IsExtended(key, keys::kF1)) {
-    program.state.HelpTopic = kBackupHelpTopic;
-    program::ShowHelp(program);
-    program.console.SetPages(1, 1);
-  } else {
-    program.console.PlayTone(60, 2);
-  }
-  return Next::kStay;
+  return program::MenuNext::kLeave;
 }
 
 }  // namespace
 
 void BackupMenu(Program& program, BackupState& backup) {
-  for (;;) {
-    DrawBackupMenu(program);
-    Next next = Next::kStay;
-    while (next == Next::kStay) {
-      program::WaitKey(program);
-      next = OnKey(program, backup);
-    }
-    if (next == Next::kLeave) return;
-  }
+  using program::MenuNext;
+  const program::LightBarMenu menu{
+      .draw = DrawBackupMenu,
+      .actions = {[&](Program& p) {
+                    backup.Scope = BackupScope::kAllArchives;
+                    BackToMainPage(p);
+                    return MenuNext::kLeave;
+                  },
+                  [&](Program& p) {
+                    p.state.DoneFlag = 1;
+                    backup.Scope = BackupScope::kSelectedArchives;
+                    ArchiveSelection(p);
+                    return MenuNext::kLeave;
+                  },
+                  [&](Program& p) {
+                    // A directory backup given up comes back to this menu, drawn anew.
+                    DirectoryBackupDialog(p, backup);
+                    if (p.state.AbortFlag != 0) return MenuNext::kRedraw;
+                    BackToMainPage(p);
+                    return MenuNext::kLeave;
+                  },
+                  Quit},
+      .escape = Quit,
+      .help_topic = kBackupHelpTopic,
+      .after_help = [](Program& p) { p.console.SetPages(1, 1); },
+      .other_key = [](Program& p) { p.console.PlayTone(60, 2); },
+  };
+  program::RunLightBarMenu(program, menu);
 }
 
 void NoArchivesNotice(Program& program) {
   auto& console = program.console;
-  console.SetColor(0, 3);
+  console.SetColor(program::colors::kWorkArea);
   console.PlayTone(60, 4);
   ui::PrintCentered(console, "No Archives defined", 11);
   ui::PrintCentered(console, "Go to Options, Edit Archives, Add Archives", 12);

@@ -2,6 +2,9 @@
 
 #include <cctype>
 
+#include "program/palette.h"
+#include "program/prompts.h"
+#include "program/splash.h"
 #include "sys/command_shell.h"
 #include "ui/text_helpers.h"
 
@@ -12,9 +15,25 @@ void Command(Program& program, const std::string& line) {
 }
 
 void BlinkingNotice(Program& program, std::string_view text, int row) {
-  program.console.SetColor(16);
+  program.console.SetColor(program::colors::kBlinkingBlack);
   ui::PrintCentered(program.console, text, row);
-  program.console.SetColor(0);
+  program.console.SetColor(program::colors::kBlack);
+}
+
+void Answer(Program& program, int row, int column) {
+  program::AwaitAnswer(program, program::colors::kBlinkingBlack, row, column);
+  program.console.SetColor(program::colors::kBlack);
+}
+
+void OutsideProgramScreen(Program& program) {
+  program.console.SetColor(program::colors::kOutsideProgram);
+  program.console.ClearScreen();
+}
+
+void RedrawBaseScreen(Program& program) {
+  program.state.WindowSpec.page = 0;
+  program.state.WindowSpec.mode = 3;
+  program::DrawSplash(program);
 }
 
 std::string Columns(const std::string& text, int first, int last) {

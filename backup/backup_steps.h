@@ -25,6 +25,13 @@ enum Location {
 void Command(Program& program, const std::string& line);
 // `text` centred on `row` in blinking black on the work area; the foreground is 0 afterwards.
 void BlinkingNotice(Program& program, std::string_view text, int row);
+// The blinking answer mark at (row, column) and a key into LastKey; black on the current
+// background afterwards.
+void Answer(Program& program, int row, int column);
+// The screen cleared to yellow on black, for an outside program's own output.
+void OutsideProgramScreen(Program& program);
+// The base screen drawn anew on page 0 over what an outside program left.
+void RedrawBaseScreen(Program& program);
 // Characters `first` to `last` (1-based) of `text`, as far as it has them.
 std::string Columns(const std::string& text, int first, int last);
 // `text` without blanks before and after.

@@ -4,6 +4,7 @@
 
 #include "backup/backup_steps.h"
 #include "platform/core/keys.h"
+#include "program/palette.h"
 #include "program/prompts.h"
 #include "sys/disk_services.h"
 #include "ui/edit_field.h"
@@ -19,7 +20,7 @@ constexpr int kFieldColumn = 27;
 
 // Rows 10 to 14 from `column`, `count` blanks each, in the work area's colours.
 void BlankRows(Program& program, int column, int count) {
-  program.console.SetColor(0, 3);
+  program.console.SetColor(program::colors::kWorkArea);
   for (int row = 10; row <= 14; ++row) {
     program.console.Locate(row, column);
     program.console.PrintBlanks(count);
@@ -29,12 +30,6 @@ void BlankRows(Program& program, int column, int count) {
 void CursorOff(Program& program) {
   auto& console = program.console;
   console.Locate(console.CursorRow(), console.CursorColumn(), 0);
-}
-
-// The blinking answer mark and a key; the colours are black on cyan again afterwards.
-void Answer(Program& program, int row, int column) {
-  program::AwaitAnswer(program, 16, row, column);
-  program.console.SetColor(0);
 }
 
 // An input field of `width` at row 11, column 27; "" when the user gave up.
@@ -66,8 +61,7 @@ std::string AskDrive(Program& program) {
   BlankRows(program, 30, 25);
   ui::PrintCentered(program.console, "Enter disk drive of directory", 10);
   ui::PrintCentered(program.console, "Drive ", 12);
-  for (program::AwaitAnswer(program, 16, 12, 43);; program::WaitKey(program)) {
-    program.console.SetColor(0);
+  for (Answer(program, 12, 43);; program::WaitKey(program)) {
     const std::string& key = program.state.LastKey;
     if (key == keys::kEsc || key == keys::kEnter) return {};
     const char letter = program::UpperKey(key);
@@ -94,7 +88,7 @@ std::string AskDirectory(Program& program, const std::string& drive) {
     program.trap.Run(kSourceCheck, [&] { program.disk.DirectoryExists(directory, exists); });
     if (exists != 0) return directory;
     program.console.Beep();
-    program.console.SetColor(0, 3);
+    program.console.SetColor(program::colors::kWorkArea);
     ui::PrintCentered(program.console, "Directory does not exist", 13);
     program.console.Locate(kFieldRow, kFieldColumn);
     program.console.PrintBlanks(20);

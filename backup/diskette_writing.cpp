@@ -10,7 +10,6 @@
 #include "platform/core/keys.h"
 #include "program/menu.h"
 #include "program/prompts.h"
-#include "program/splash.h"
 #include "sys/disk_services.h"
 #include "sys/text_files.h"
 #include "ui/text_helpers.h"
@@ -119,12 +118,9 @@ void SkipNotice(Program& program, const BackupState& backup, int slot, std::stri
 }
 
 void Slice(Program& program, const std::string& file_name) {
-  program.console.SetColor(14, 0);
-  program.console.ClearScreen();
+  OutsideProgramScreen(program);
   Command(program, "slice " + file_name + " " + program.state.FloppyDrive);
-  program.state.WindowSpec.page = 0;
-  program.state.WindowSpec.mode = 3;
-  program::DrawSplash(program);
+  RedrawBaseScreen(program);
   ShowCopying(program, 11);
 }
 
@@ -193,9 +189,7 @@ void WriteDiskettes(Program& program, BackupState& backup) {
 void WriteBackupDiskettes(Program& program, BackupState& backup) {
   try {
     ReadDayLabel(program, backup);
-    program.state.WindowSpec.page = 0;
-    program.state.WindowSpec.mode = 3;
-    program::DrawSplash(program);
+    RedrawBaseScreen(program);
     FormatQuestion(program, backup, DisketteTurn::kFirstDiskette);
     if (program.state.AbortFlag != 0) return;
     PlanDiskettes(program, backup);

@@ -5,7 +5,9 @@
 
 #include "backup/backup_steps.h"
 #include "platform/core/keys.h"
+#include "program/light_bar_menu.h"
 #include "program/menu.h"
+#include "program/palette.h"
 #include "program/prompts.h"
 #include "program/splash.h"
 #include "ui/text_helpers.h"
@@ -41,19 +43,12 @@ Prompt PromptFor(const Program& program, const BackupState& backup, DisketteTurn
           15};
 }
 
-void RedrawBase(Program& program) {
-  program.state.WindowSpec.page = 0;
-  program.state.WindowSpec.mode = 3;
-  program::DrawSplash(program);
-}
-
 void Format(Program& program, BackupState& backup) {
   SelectDisketteType(program, backup);
   if (program.state.AbortFlag != 0) return;
-  program.console.SetColor(14, 0);
-  program.console.ClearScreen();
+  OutsideProgramScreen(program);
   Command(program, "format " + program.state.FloppyDrive + " " + backup.FormatSwitches);
-  RedrawBase(program);
+  RedrawBaseScreen(program);
 }
 
 // The consent to lose the diskette's data; only "N" refuses it.
@@ -61,13 +56,12 @@ void DataWarning(Program& program) {
   program::ClearWorkArea(program);
   ui::PrintCentered(program.console, "All Data on the Diskette will be lost", 11);
   ui::PrintCentered(program.console, "Ok to proceed? [Y]/N?", 13);
-  program::AwaitAnswer(program, 16, 13, 51);
-  program.console.SetColor(0);
+  Answer(program, 13, 51);
   if (program::UpperKey(program.state.LastKey) == 'N') program.state.AbortFlag = 1;
 }
 
 void BlankTypeHint(Program& program) {
-  program.console.SetColor(0, 3);
+  program.console.SetColor(program::colors::kWorkArea);
   program.console.Locate(16, 22);
   program.console.PrintBlanks(35);
 }
@@ -76,8 +70,7 @@ void AskHighDensity(Program& program, BackupState& backup) {
   program::ClearWorkArea(program);
   ui::PrintCentered(program.console, "Is floppy drive High Density?", 11);
   ui::PrintCentered(program.console, "Y/[N]", 13);
-  program::AwaitAnswer(program, 16, 13, 43);
-  program.console.SetColor(0);
+  Answer(program, 13, 43);
   const std::string& key = program.state.LastKey;
   if (key == keys::kEsc) {
     program.state.AbortFlag = 1;
@@ -102,45 +95,36 @@ void TakeType(Program& program, BackupState& backup, DisketteType type) {
 }
 
 void DrawTypeMenu(Program& program) {
-  auto& state = program.state;
   program::ClearWorkArea(program);
-  for (int item = 1; item <= 4; ++item) {
-    program.console.SetColor(0, item == 1 ? 7 : 3);
-    program.console.Locate(10 + item, kTypeColumn);
-    program.console.PrintLine(state.DisketteTypeLabels[item - 1]);
-  }
-  program.console.SetColor(0, 3);
+  program::DrawMenuItems(program, program.state.DisketteTypeLabels, kTypeColumn);
+  program.console.SetColor(program::colors::kWorkArea);
   ui::PrintCentered(program.console, "Select type diskette, Esc to abort", 16);
-  for (int slot = 0; slot < 4; ++slot) state.MenuLabels[slot] = state.DisketteTypeLabels[slot];
-  state.MenuRow = 1;
-  state.MenuCount = 4;
-  state.MenuColumn = kTypeColumn;
-  state.DoneFlag = 0;
-  state.AbortFlag = 0;
+  program.state.AbortFlag = 0;
 }
 
 }  // namespace
 
 void SelectDisketteType(Program& program, BackupState& backup) {
-  DrawTypeMenu(program);
-  for (;;) {
-    program::WaitKey(program);
-    const std::string& key = program.state.LastKey;
-    if (key == keys::kEsc) {
-      program.state.AbortFlag = 1;
-      BlankTypeHint(program);
-      return;
-    }
-    if (keys::IsExtended(key, keys::kUp)) {
-      program::MenuUp(program);
-    } else if (keys::IsExtended(key, keys::kDown)) {
-      program::MenuDown(program);
-    } else if (key == keys::kEnter) {
-      BlankTypeHint(program);
-      TakeType(program, backup, static_cast<DisketteType>(program.state.MenuRow));
-      return;
-    }
-  }
+  using program::MenuNext;
+  const auto take = [&](DisketteType type) {
+    return [&backup, type](Program& p) {
+      BlankTypeHint(p);
+      TakeType(p, backup, type);
+      return MenuNext::kLeave;
+    };
+  };
+  const program::LightBarMenu menu{
+      .draw = DrawTypeMenu,
+      .actions = {take(DisketteType::k360K), take(DisketteType::k1200K),
+                  take(DisketteType::k720K), take(DisketteType::k1440K)},
+      .escape =
+          [](Program& p) {
+            p.state.AbortFlag = 1;
+            BlankTypeHint(p);
+            return MenuNext::kLeave;
+          },
+  };
+  program::RunLightBarMenu(program, menu);
 }
 
 void FormatQuestion(Program& program, BackupState& backup, DisketteTurn turn, int number,
@@ -149,7 +133,7 @@ void FormatQuestion(Program& program, BackupState& backup, DisketteTurn turn, in
   auto& state = program.state;
   const bool first = turn == DisketteTurn::kFirstDiskette;
   program::ClearWorkArea(program);
-  console.SetColor(0, 3);
+  console.SetColor(program::colors::kWorkArea);
   console.Locate(17, 19);
   console.PrintLine("[Press F1 for Help]");
   if (first) {
@@ -158,7 +142,7 @@ void FormatQuestion(Program& program, BackupState& backup, DisketteTurn turn, in
   }
   const Prompt prompt = PromptFor(program, backup, turn, number, count);
   for (int line = 0; line < 3; ++line) ui::PrintCentered(console, prompt.rows[line], 11 + 2 * line);
-  program::AwaitAnswer(program, 16, prompt.answer_row, kAnswerColumn);
+  Answer(program, prompt.answer_row, kAnswerColumn);
   for (;;) {
     const std::string& key = state.LastKey;
     if (first && key == keys::kEsc) {

@@ -7,6 +7,8 @@
 #include "backup/backup_steps.h"
 #include "backup/diskette_writing.h"
 #include "program/menu.h"
+#include "program/palette.h"
+#include "program/prompts.h"
 #include "ui/text_helpers.h"
 
 namespace backup {
@@ -39,13 +41,13 @@ void ShowOutcome(Program& program) {
     ui::PrintCentered(console, "Backup complete ", 11);
   }
   ui::PrintCentered(console, "Press any key...", 13);
-  program.state.LastKey = console.WaitKey();
+  program::WaitKey(program);
 }
 
 void BuildAndWrite(Program& program, BackupState& backup) {
-  program.console.SetColor(16);
+  program.console.SetColor(program::colors::kBlinkingBlack);
   ui::PrintCentered(program.console, "Working....", 11);
-  program.console.SetColor(15);
+  program.console.SetColor(program::colors::kBrightWhite);
   EnterWorkDirectory(program);
   backup.BuiltCount = 0;
   program.state.AbortFlag = 0;
@@ -59,7 +61,7 @@ void BuildAndWrite(Program& program, BackupState& backup) {
 
 void RunBackup(program::Program& program) {
   BackupState backup;
-  program.console.SetColor(0, 3);
+  program.console.SetColor(program::colors::kWorkArea);
   program::ClearWorkArea(program);
   backup.Scope = BackupScope::kAllArchives;
   if (program.state.BackupMode == "ASK") BackupMenu(program, backup);

@@ -7,13 +7,12 @@
 #include <string_view>
 
 #include "config/archive_forms.h"
-#include "platform/core/cp437.h"
 #include "platform/core/keys.h"
 #include "program/light_bar_menu.h"
 #include "program/menu.h"
 #include "program/palette.h"
 #include "program/prompts.h"
-#include "program/splash_texts.h"
+#include "program/splash.h"
 #include "ui/text_helpers.h"
 
 namespace config {
@@ -58,14 +57,6 @@ void BlankBands(program::Program& program, std::span<const PanelBand> bands) {
       console.Locate(row, kPanelLeft);
       console.PrintBlanks(kPanelWidth);
     }
-  }
-}
-
-// The product name, as on the splash screen.
-void DrawBanner(program::Program& program) {
-  for (int row = 1; row <= static_cast<int>(program::kLogoRows.size()); ++row) {
-    program.console.Locate(row, 18);
-    program.console.PrintLine(platform::cp437::FromUtf8(program::kLogoRows[row - 1]).value_or(""));
   }
 }
 
@@ -168,7 +159,7 @@ void EditScreen(program::Program& program) {
   console.SetPages(1, 1);
   console.SetColor(colors::kPlain);
   console.ClearScreen();
-  DrawBanner(program);
+  program::DrawLogo(console);
   DrawShade(program);
   BlankBands(program, kEditScreenBands);
 }

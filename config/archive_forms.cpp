@@ -4,6 +4,7 @@
 
 #include "config/archive_editor.h"
 #include "platform/core/keys.h"
+#include "platform/core/text.h"
 #include "program/palette.h"
 #include "program/prompts.h"
 #include "sys/command_shell.h"
@@ -22,8 +23,6 @@ namespace {
 constexpr int kDirectoryCheckLocation = 441;
 constexpr int kFieldRow = 10;
 constexpr int kLabelColumn = 17;
-constexpr int kEdgeToneHz = 1000;
-constexpr int kEdgeToneTicks = 2;
 
 // AddArchive asks ("Enter ..."); the archive form, in both modes, offers a change.
 enum class Form { kAdd, kChange };
@@ -94,7 +93,7 @@ void EditPart(program::Program& program, Part part, std::string& text) {
     int width = layout.width;
     ui::EditField(program.console, text, width, program.state.LastKey);
     if (FitsControlFile(text, layout.starts_field)) return;
-    program.console.PlayTone(kEdgeToneHz, kEdgeToneTicks);
+    ui::FieldEdgeTone(program.console);
     text = WithoutBreakers(text, layout.starts_field);
   }
 }
@@ -254,13 +253,9 @@ ArchiveParts SplitArchive(const program::ArchiveEntry& entry) {
   ArchiveParts parts;
   parts.letter = spec.substr(0, 1);
   const std::string rest = spec.size() > 2 ? spec.substr(2) : std::string();
-  const auto last = rest.rfind('\\');
-  if (last != std::string::npos) {
-    parts.directory = rest.substr(0, last + 1);
-    parts.pattern = rest.substr(last + 1);
-  } else {
-    parts.pattern = rest;
-  }
+  const platform::PathParts cut = platform::SplitPath(rest, "\\");
+  parts.directory = cut.folder;
+  parts.pattern = cut.name;
   parts.name = entry.BackupName;
   return parts;
 }

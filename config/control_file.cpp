@@ -1,11 +1,11 @@
 #include "config/control_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "platform/core/errors.h"
+#include "platform/core/text.h"
 #include "sys/command_shell.h"
 #include "sys/disk_services.h"
 #include "sys/text_files.h"
@@ -33,17 +33,6 @@ enum Location {
   kLookForFile = 413,
 };
 
-std::string Trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 void ToRootOfC(program::Program& p) {
   p.trap.Run(kToDriveC, [&] { p.shell.RunCommand("c:"); });
   p.trap.Run(kToRoot, [&] { p.shell.RunCommand("cd\\"); });
@@ -64,8 +53,8 @@ void ReadArchives(program::Program& p, sys::TextFiles::FileNumber file) {
   program::ProgramState& s = p.state;
   s.ArchiveCount = 0;
   int unnamed = 1;
-  s.FloppyDrive = Trimmed(ReadField(p, file));
-  s.BackupMode = UpperCase(Trimmed(ReadField(p, file)));
+  s.FloppyDrive = std::string(platform::Trim(ReadField(p, file), " "));
+  s.BackupMode = platform::UpperCase(platform::Trim(ReadField(p, file), " "));
   // Blank lines left at the end of the file end the list like the end of the file does.
   while (s.ArchiveCount < program::kArchiveSlots &&
          !p.trap.Run(kReadField, [&] { return p.files.OnlyBlankLinesLeft(file); })) {

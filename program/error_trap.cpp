@@ -49,20 +49,20 @@ void ErrorTrap::Handle(int location, int code, const std::string& detail) {
   if (program_ == nullptr || busy_) throw ProgramStop{code, location, detail, false};
   busy_ = true;
   try {
-    switch (code) {
-      case platform::rterr::kDiskFull:
-        DiskFull();
-        break;
-      case platform::rterr::kDiskNotReady:
-        NotReady();
-        break;
-      default:
-        Stop(location, code, detail);
-    }
+    AsRunTimeErrors([&] {
+      switch (code) {
+        case platform::rterr::kDiskFull:
+          DiskFull();
+          break;
+        case platform::rterr::kDiskNotReady:
+          NotReady();
+          break;
+        default:
+          Stop(location, code, detail);
+      }
+    });
   } catch (const platform::RunTimeError& e) {
     throw ProgramStop{e.code(), location, e.detail(), false};
-  } catch (const platform::DosError& e) {
-    throw ProgramStop{platform::RunTimeCodeForDos(e.code()), location, e.what(), false};
   }
   busy_ = false;
 }

@@ -27,6 +27,17 @@ struct ProgramStop {
 // Thrown to leave the routine in which a disk-full step was abandoned.
 struct StepAbandoned {};
 
+// Runs `body`; a failed DOS service that escapes it leaves as the run-time error it stands
+// for, the DOS error's words as the detail.
+template <typename Body>
+decltype(auto) AsRunTimeErrors(Body&& body) {
+  try {
+    return std::forward<Body>(body)();
+  } catch (const platform::DosError& e) {
+    throw platform::RunTimeError(platform::RunTimeCodeForDos(e.code()), e.what());
+  }
+}
+
 class ErrorTrap {
  public:
   // Arms the trap for the program; until then failures are not trapped.
@@ -38,11 +49,9 @@ class ErrorTrap {
   decltype(auto) Run(int location, Step&& step) {
     for (;;) {
       try {
-        return step();
+        return AsRunTimeErrors(step);
       } catch (const platform::RunTimeError& e) {
         Handle(location, e.code(), e.detail());
-      } catch (const platform::DosError& e) {
-        Handle(location, platform::RunTimeCodeForDos(e.code()), e.what());
       }
     }
   }

@@ -1,8 +1,8 @@
 #include "program/menu.h"
 
-#include <cctype>
 #include <functional>
 
+#include "platform/core/text.h"
 #include "program/light_bar_menu.h"
 #include "program/palette.h"
 #include "ui/framed_window.h"
@@ -43,7 +43,7 @@ void MoveHighlight(Program& p, const std::function<void(ProgramState&)>& step) {
 void NormaliseFloppyDrive(Program& p) {
   std::string& drive = p.state.FloppyDrive;
   const char letter =
-      drive.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
+      drive.empty() ? '\0' : platform::UpperChar(drive[0]);
   if (letter != 'A' && letter != 'B') drive = "a:";
 }
 

@@ -1,7 +1,6 @@
 #include "program/prompts.h"
 
-#include <cctype>
-
+#include "platform/core/text.h"
 #include "program/palette.h"
 #include "ui/text_helpers.h"
 
@@ -18,7 +17,7 @@ void AwaitAnswer(Program& program, int foreground, int row, int column) {
 
 char UpperKey(const std::string& key) {
   if (key.size() != 1) return 0;
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+  return platform::UpperChar(key[0]);
 }
 
 void EscHint(Program& program) {

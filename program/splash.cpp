@@ -39,13 +39,6 @@ void DrawDots(ui::Console& console) {
   }
 }
 
-void DrawLogo(ui::Console& console) {
-  for (int r = 1; r <= static_cast<int>(kLogoRows.size()); ++r) {
-    console.Locate(r, kLogoColumn);
-    console.PrintLine(platform::cp437::FromUtf8(kLogoRows[r - 1]).value());
-  }
-}
-
 void DrawCredits(Program& p) {
   ui::Console& console = p.console;
   console.SetColor(colors::kCyan);
@@ -75,6 +68,13 @@ void DrawHelpWindow(Program& p) {
 }
 
 }  // namespace
+
+void DrawLogo(ui::Console& console) {
+  for (int r = 1; r <= static_cast<int>(kLogoRows.size()); ++r) {
+    console.Locate(r, kLogoColumn);
+    console.PrintLine(platform::cp437::FromUtf8(kLogoRows[r - 1]).value());
+  }
+}
 
 void DrawSplash(Program& p) {
   p.console.SetColor(colors::kBackdrop);

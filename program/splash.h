@@ -5,6 +5,9 @@
 
 namespace program {
 
+// The product name in block letters on rows 1 to 5 from column 18, in the current colours;
+// its blanks cover what lies beneath.
+void DrawLogo(ui::Console& console);
 // Draws on the active page and on WindowSpec.page (callers keep them equal, and set
 // WindowSpec.page and .mode first).
 void DrawSplash(Program& program);

@@ -7,7 +7,8 @@
 
 namespace program {
 
-// The product name in block letters of single-line box drawing, as UTF-8.
+// The product name in block letters of single-line box drawing, as UTF-8: five rows of 47
+// characters, blanks included, so that the blanks cover the dots beneath the logo.
 extern const std::array<std::string_view, 5> kLogoRows;
 
 struct HelpLine {

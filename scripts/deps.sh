@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing QUELM need, when any is missing.
 set -euo pipefail
-packages=(g++ cmake make pkg-config libncurses-dev libarchive-dev libgtest-dev libgmock-dev
+packages=(g++ cmake make pkg-config libncurses-dev liblhasa-dev libgtest-dev libgmock-dev
   libbenchmark-dev libpulse-dev libasound2-dev tmux lhasa p7zip-full libarchive-tools jlha-utils)
 missing=()
 for p in "${packages[@]}"; do

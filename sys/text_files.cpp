@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/core/errors.h"
+#include "platform/core/text.h"
 #include "platform/dos/names.h"
 
 namespace sys {
@@ -33,11 +34,6 @@ decltype(auto) FileStatement(std::string_view path, Call&& call) {
 
 // CR LF, a lone CR or a lone LF (as Linux editors write) ends a line.
 bool IsLineEnd(int c) { return c == kCarriageReturn || c == kLineFeed; }
-
-void TrimTrailingBlanks(std::string& text) {
-  const auto last = text.find_last_not_of(' ');
-  text.erase(last == std::string::npos ? 0 : last + 1);
-}
 
 }  // namespace
 
@@ -158,7 +154,7 @@ std::string TextFiles::TakeField(OpenFile& file) {
   } else {
     for (end = Next(file); end >= 0 && end != ',' && !IsLineEnd(end); end = Next(file))
       field.push_back(char(end));
-    TrimTrailingBlanks(field);
+    field.resize(platform::TrimRight(field, " ").size());
   }
   if (end == kCarriageReturn && Peek(file) == kLineFeed) Next(file);
   return field;
@@ -185,7 +181,7 @@ void TextFiles::Kill(std::string_view path) {
     if (!platform::dos::HasWildcards(path)) return dos_.Delete(path);
     const auto found = dos_.Find(path, 0);
     if (found.empty()) throw platform::DosError(platform::doserr::kFileNotFound, std::string(path));
-    const std::string folder(path.substr(0, path.find_last_of("\\:") + 1));
+    const std::string folder(platform::SplitPath(path).folder);
     for (const platform::dos::DirEntry& entry : found) dos_.Delete(folder + entry.name);
   });
 }

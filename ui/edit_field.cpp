@@ -86,7 +86,7 @@ class Field {
     if (possible)
       position_ += delta;
     else
-      console_.PlayTone(kEdgeToneHz, kEdgeToneTicks);
+      FieldEdgeTone(console_);
   }
 
   void ToEnd() {
@@ -121,6 +121,8 @@ class Field {
 };
 
 }  // namespace
+
+void FieldEdgeTone(Console& console) { console.PlayTone(kEdgeToneHz, kEdgeToneTicks); }
 
 void EditField(Console& console, std::string& text, int& width, std::string& key) {
   if (width <= 0) return;

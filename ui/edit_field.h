@@ -10,5 +10,7 @@
 namespace ui {
 
 void EditField(Console& console, std::string& text, int& width, std::string& key);
+// The field's short high tone: the cursor cannot move further, or a text was refused.
+void FieldEdgeTone(Console& console);
 
 }  // namespace ui

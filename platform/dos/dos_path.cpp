@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/core/errors.h"
+#include "platform/core/text.h"
 
 namespace platform::dos {
 
@@ -39,7 +40,7 @@ DosPath ParseDosPath(std::string_view path, char current_drive,
   if (rest.size() >= 2 && rest[1] == ':') {
     const unsigned char letter = static_cast<unsigned char>(rest[0]);
     if (!std::isalpha(letter)) throw DosError(doserr::kInvalidDrive, std::string(path));
-    out.drive = static_cast<char>(std::toupper(letter));
+    out.drive = UpperChar(rest[0]);
     rest.remove_prefix(2);
   }
   if (rest.empty() || (rest[0] != '\\' && rest[0] != '/'))

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "platform/core/cp437.h"
+#include "platform/core/text.h"
 #include "platform/dos/diskette_space.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/file_buffer.h"
@@ -334,10 +335,8 @@ class HostDos final : public Dos {
   }
 
   std::vector<DirEntry> Find(std::string_view pattern, std::uint8_t attributes) override {
-    const std::size_t cut = pattern.find_last_of("\\/:");
-    const std::string_view folder_part =
-        cut == std::string_view::npos ? "" : pattern.substr(0, cut + 1);
-    std::string name_pattern(cut == std::string_view::npos ? pattern : pattern.substr(cut + 1));
+    const auto [folder_part, name_part] = SplitPath(pattern, kDosOrSlashSeparators);
+    std::string name_pattern(name_part);
     if (name_pattern.empty()) name_pattern = "*.*";
     Located at = Locate(std::string(folder_part) + ".", false);
     if (!at.IsRoot() && (!at.entry || !at.entry->directory))
@@ -408,7 +407,7 @@ class HostDos final : public Dos {
 
  private:
   static char Upper(char letter) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    return platform::UpperChar(letter);
   }
 
   static int ErrnoCode() {

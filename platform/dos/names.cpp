@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "platform/core/text.h"
+
 namespace platform::dos {
 namespace {
 
@@ -22,8 +24,7 @@ std::array<char, 11> Fields(std::string_view name, bool pattern) {
         for (std::size_t j = i; j < width; ++j) out[at + j] = '?';
         return;
       }
-      const unsigned char c = static_cast<unsigned char>(part[i]);
-      out[at + i] = static_cast<char>(c < 128 ? std::toupper(c) : c);
+      out[at + i] = UpperChar(part[i]);
     }
   };
   fill(stem, 0, 8);
@@ -32,13 +33,6 @@ std::array<char, 11> Fields(std::string_view name, bool pattern) {
 }
 
 }  // namespace
-
-std::string UpperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 bool IsNameChar(unsigned char c) {
   if (c >= 128) return true;
@@ -81,7 +75,7 @@ AliasParts AliasBase(std::string_view long_name) {
       if (out.size() == width) break;
       const unsigned char u = static_cast<unsigned char>(c);
       if (c == ' ' || c == '.') continue;
-      out += IsNameChar(u) ? static_cast<char>(u < 128 ? std::toupper(u) : u) : '_';
+      out += IsNameChar(u) ? UpperChar(c) : '_';
     }
     return out;
   };
@@ -118,8 +112,7 @@ bool HasWildcards(std::string_view name) {
 }
 
 std::optional<std::string> DeviceName(std::string_view path) {
-  const std::size_t start = path.find_last_of("\\/:");
-  std::string_view name = path.substr(start == std::string_view::npos ? 0 : start + 1);
+  const std::string_view name = SplitPath(path, kDosOrSlashSeparators).name;
   const std::string upper = UpperCase(name.substr(0, name.find('.')));
   for (std::string_view device : {"CON", "PRN", "AUX", "NUL"})
     if (upper == device) return upper;

@@ -5,9 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/text.h"
+
 namespace platform::dos {
 
-std::string UpperCase(std::string_view text);
+// The one upper-casing of the system, under the name the DOS code knows it by.
+using platform::UpperCase;
 // A character DOS allows in a file name (CP437 codes above 127 included).
 bool IsNameChar(unsigned char c);
 // True when `name` is already a DOS 8.3 name, in any case ("readme.txt" is one).

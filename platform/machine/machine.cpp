@@ -1,5 +1,6 @@
 #include "platform/machine/machine.h"
 
+#include "platform/core/text.h"
 #include "platform/dos/host_dos.h"
 #include "platform/machine/diskette_panel.h"
 #include "platform/programs/archiver/archiver.h"
@@ -55,7 +56,7 @@ Machine::~Machine() {
 }
 
 diskette::DisketteBox* Machine::Box(char drive) {
-  auto it = boxes_.find(static_cast<char>(std::toupper(static_cast<unsigned char>(drive))));
+  auto it = boxes_.find(platform::UpperChar(drive));
   return it == boxes_.end() ? nullptr : it->second.get();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/text.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   char letter = 'A';
   if (!args.empty() && args[0].size() == 2 && args[0][1] == ':') {
-    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(args[0][0])));
+    letter = platform::UpperChar(args[0][0]);
     args.erase(args.begin());
   }
   if (args.empty() || (letter != 'A' && letter != 'B')) {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/core/text.h"
 #include "platform/dos/names.h"
 
 namespace platform::shell {
@@ -15,12 +16,7 @@ constexpr std::array<std::string_view, 7> kPathCommands = {"CD", "CHDIR", "MD", 
 
 }  // namespace
 
-std::string Trim(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(kBlanks);
-  if (start == std::string_view::npos) return "";
-  const std::size_t end = text.find_last_not_of(kBlanks);
-  return std::string(text.substr(start, end - start + 1));
-}
+std::string Trim(std::string_view text) { return std::string(platform::Trim(text, kBlanks)); }
 
 std::optional<Redirected> SplitRedirections(std::string_view line) {
   Redirected out;

@@ -1,5 +1,6 @@
 // Drive change, cd, md and rd.
 #include "platform/core/errors.h"
+#include "platform/core/text.h"
 #include "platform/shell/command_line.h"
 #include "platform/shell/internal_commands.h"
 
@@ -39,7 +40,7 @@ void ChangeDirectoryCommand(CommandContext& context, std::string_view tail) {
   const std::string path = Trim(tail);
   if (path.empty() || (path.size() == 2 && path[1] == ':')) {
     const char letter = path.empty() ? context.dos.CurrentDrive()
-                                     : static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+                                     : platform::UpperChar(path[0]);
     if (!context.dos.DriveExists(letter)) {
       context.out.Write(std::string(DosErrorText(doserr::kInvalidDrive)) + "\r\n");
       return;

@@ -1,4 +1,5 @@
 #include "platform/core/errors.h"
+#include "platform/core/text.h"
 #include "platform/shell/internal_commands.h"
 
 #include <array>
@@ -49,9 +50,8 @@ void ReportFailure(CommandContext& context, const DosError& error, std::string_v
 }
 
 PatternParts SplitPattern(std::string_view pattern) {
-  const std::size_t cut = pattern.find_last_of("\\/:");
-  if (cut == std::string_view::npos) return {"", std::string(pattern)};
-  return {std::string(pattern.substr(0, cut + 1)), std::string(pattern.substr(cut + 1))};
+  const PathParts cut = SplitPath(pattern, kDosOrSlashSeparators);
+  return {std::string(cut.folder), std::string(cut.name)};
 }
 
 }  // namespace platform::shell

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/core/text.h"
 #include "platform/dos/names.h"
 #include "platform/shell/command_line.h"
 #include "platform/shell/internal_commands.h"
@@ -28,7 +29,7 @@ dos::CriticalAnswer AskAbortRetryFail(Tty& console, char letter, bool writing,
   for (;;) {
     const std::string key = console.ReadKey();
     if (key.size() != 1) continue;
-    const char answer = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+    const char answer = platform::UpperChar(key[0]);
     if (answer != 'A' && answer != 'R' && answer != 'F') continue;
     console.Write(key + "\r\n");
     if (answer == 'A') return dos::CriticalAnswer::kAbort;
@@ -50,8 +51,7 @@ class HandlerScope {
 // The program a typed name stands for: a drive or a path before it and an extension after it
 // are dropped ("a:splice", "c:\bin\lha.exe").
 std::string ProgramName(std::string_view word) {
-  std::size_t start = word.find_last_of("\\/:");
-  std::string_view name = word.substr(start == std::string_view::npos ? 0 : start + 1);
+  const std::string_view name = SplitPath(word, kDosOrSlashSeparators).name;
   const std::size_t dot = name.find('.');
   std::string lower(name.substr(0, dot));
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -104,6 +104,14 @@ class BackupReplay : public apptest::ReplayTest {
     }
     return commands;
   }
+  // The archiver's command lines.
+  std::vector<std::string> Archivers() const {
+    std::vector<std::string> lines;
+    for (const std::string& command : Commands()) {
+      if (command.rfind("lha ", 0) == 0) lines.push_back(command);
+    }
+    return lines;
+  }
   bool Shows(const std::string& snapshot, const std::string& words) const {
     for (const std::u32string& row : Screen(snapshot + ".txt")) {
       if (row.find(Decode(words)) != std::u32string::npos) return true;

@@ -19,13 +19,6 @@ string TwentyArchives() {
 class Selection : public BackupReplay {
  protected:
   Selection() { WriteOnC("docs/letter.txt", "Dear reader\r\n"); }
-  vector<string> Archivers() const {
-    vector<string> lines;
-    for (const string& command : Commands()) {
-      if (command.rfind("lha ", 0) == 0) lines.push_back(command);
-    }
-    return lines;
-  }
 };
 
 TEST_F(Selection, TwentyArchivesScrollAndKeepTheirMarksOutOfView) {

@@ -79,14 +79,28 @@ TEST_F(SplashTest, HelpBackdropShowsTheDriveOfItsLastDrawing) {
   EXPECT_EQ(Text(0, 21, 4, 12), "Floppy is a:") << "page 0 is not touched by help";
 }
 
+const std::set<char32_t> kLogoCharacters{U' ', U'─', U'│', U'┌', U'┐', U'└',
+                                          U'┘', U'├', U'┤', U'┬', U'┴', U'┼'};
+
+TEST_F(SplashTest, NoBackgroundDotShowsInsideTheLogo) {
+  for (int page : {0, 2}) {
+    for (int row = 1; row <= 5; ++row) {
+      for (int column = 18; column <= 64; ++column) {
+        const char32_t c = platform::cp437::TextChar(At(page, row, column).ch);
+        EXPECT_TRUE(kLogoCharacters.count(c))
+            << "page " << page << " row " << row << " column " << column;
+      }
+    }
+  }
+}
+
 TEST(Logo, FiveRowsOfSingleLineBoxDrawing) {
-  const std::set<char32_t> allowed{U' ', U'─', U'│', U'┌', U'┐', U'└',
-                                   U'┘', U'├', U'┤', U'┬', U'┴', U'┼'};
   for (std::string_view row : program::kLogoRows) {
     const auto cp437 = platform::cp437::FromUtf8(row);
     ASSERT_TRUE(cp437) << row;
-    EXPECT_LE(cp437->size(), 47u) << row;
-    for (unsigned char c : *cp437) EXPECT_TRUE(allowed.count(platform::cp437::TextChar(c))) << row;
+    EXPECT_EQ(cp437->size(), 47u) << row;
+    for (unsigned char c : *cp437)
+      EXPECT_TRUE(kLogoCharacters.count(platform::cp437::TextChar(c))) << row;
   }
 }
 

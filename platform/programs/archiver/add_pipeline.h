@@ -14,6 +14,7 @@
 
 #include "platform/programs/archiver/add_stream.h"
 #include "platform/programs/archiver/archive_writer.h"
+#include "platform/programs/archiver/console_owner.h"
 #include "platform/programs/archiver/lh5_encoder.h"
 #include "platform/programs/archiver/worker_pool.h"
 
@@ -57,11 +58,15 @@ inline WholeFile ReadAndCompress(dos::Dos& dos, const Source& source) {
 // from one thread only.
 class Pipeline {
  public:
-  Pipeline(shell::ProgramContext& context, ArchiveWriter& writer, unsigned threads)
+  Pipeline(shell::ProgramContext& context, ArchiveWriter& writer, unsigned threads, ConsoleOwner& owner)
       : context_(context),
         writer_(writer),
+        owner_(owner),
         limit_(threads == 1 ? 2 : std::min<std::size_t>(8 * threads, kMaxInFlight)),
         pool_(threads == 1 ? nullptr : std::make_unique<WorkerPool>(threads)) {}
+  ~Pipeline() { owner_.Close(); }
+  Pipeline(const Pipeline&) = delete;
+  Pipeline& operator=(const Pipeline&) = delete;
 
   // `produce` hands every member to the function it is given, in order.
   using Producer = std::function<void(const std::function<void(const Source&)>&)>;
@@ -82,9 +87,14 @@ class Pipeline {
       changed_.notify_all();
     });
     try {
-      while (auto item = Pop()) writer_.Take(*item);
+      while (auto item = Pop()) {
+        owner_.Await(item->whole);
+        owner_.Await(item->bits);
+        writer_.Take(*item);
+      }
     } catch (...) {
       Stop();
+      owner_.Close();
       reader.join();
       throw;
     }
@@ -102,7 +112,9 @@ class Pipeline {
     if (source.size > kLargestMember) return TooLarge(index, source);
     if (source.size <= kPieceBytes) {
       Item item = Item::Of(Item::Kind::kWhole, index, shared);
-      auto job = [&dos = context_.dos, shared] { return ReadAndCompress(dos, *shared); };
+      auto job = [&dos = context_.dos, &owner = owner_, shared] {
+        return owner.Retrying([&] { return ReadAndCompress(dos, *shared); });
+      };
       item.whole = pool_ ? pool_->Submit(job) : std::async(std::launch::deferred, job);
       Push(std::move(item));
       return;
@@ -110,8 +122,8 @@ class Pipeline {
     std::uint16_t crc = 0;
     std::uint64_t size = 0;
     try {
-      DosFile in = DosFile::Open(context_.dos, source.dos_path);
-      while (const std::size_t n = in.ReadFull(buffer_)) {
+      DosFile in = owner_.Retrying([&] { return DosFile::Open(context_.dos, source.dos_path); });
+      while (const std::size_t n = owner_.Retrying([&] { return in.ReadFull(buffer_); })) {
         auto piece = std::make_shared<const std::vector<std::uint8_t>>(
             buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(n));
         crc = Crc16(crc, *piece);
@@ -147,9 +159,14 @@ class Pipeline {
     return true;
   }
 
+  // Answers the workers' questions while it waits.
   std::optional<Item> Pop() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return closed_ || !queue_.empty(); });
+    while (!changed_.wait_for(lock, ConsoleOwner::kPoll, [&] { return closed_ || !queue_.empty(); })) {
+      lock.unlock();
+      owner_.Serve();
+      lock.lock();
+    }
     if (queue_.empty()) return std::nullopt;
     Item item = std::move(queue_.front());
     queue_.pop_front();
@@ -169,6 +186,7 @@ class Pipeline {
 
   shell::ProgramContext& context_;
   ArchiveWriter& writer_;
+  ConsoleOwner& owner_;
   std::size_t limit_;
   // None for one thread: each piece is then compressed by the writer when it needs it.
   std::unique_ptr<WorkerPool> pool_;

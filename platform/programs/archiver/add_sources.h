@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/text.h"
 #include "platform/dos/names.h"
+#include "platform/programs/archiver/console_owner.h"
 #include "platform/programs/archiver/member_names.h"
 #include "platform/shell/program.h"
 
@@ -34,13 +36,13 @@ inline std::string JoinDos(const std::string& folder, std::string_view name) {
 inline std::string PathKey(const std::vector<std::string>& stored) {
   std::string key;
   for (const std::string& part : stored) key += (key.empty() ? "" : "/") + part;
-  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  key = platform::UpperCase(key);
   return key;
 }
 
 inline std::string PathKey(std::string stored_path) {
   while (!stored_path.empty() && stored_path.back() == '/') stored_path.pop_back();
-  for (char& c : stored_path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  stored_path = platform::UpperCase(stored_path);
   return stored_path;
 }
 
@@ -62,12 +64,12 @@ inline std::vector<std::string> FolderComponents(const std::string& full_path) {
 }
 
 // The folder's components by their long names, as far as DOS knows them.
-inline std::vector<std::string> LongFolderComponents(dos::Dos& dos, const std::string& full_path) {
+inline std::vector<std::string> LongFolderComponents(dos::Dos& dos, ConsoleOwner& owner, const std::string& full_path) {
   std::vector<std::string> parts = FolderComponents(full_path);
   std::string prefix = full_path.substr(0, full_path.find('\\') + 1);
   for (std::string& part : parts) {
     prefix += (prefix.back() == '\\' ? "" : "\\") + part;
-    if (const auto entry = dos.Stat(prefix)) part = entry->long_name;
+    if (const auto entry = owner.Retrying([&] { return dos.Stat(prefix); })) part = entry->long_name;
   }
   return parts;
 }
@@ -78,14 +80,8 @@ struct Spec {
 };
 
 inline std::optional<Spec> SplitSpec(const std::string& spec) {
-  const std::size_t cut = spec.find_last_of("\\:");
-  Spec parts;
-  if (cut == std::string::npos) {
-    parts.pattern = spec;
-  } else {
-    parts.folder = spec.substr(0, cut + 1);
-    parts.pattern = spec.substr(cut + 1);
-  }
+  const PathParts cut = SplitPath(spec);
+  Spec parts{std::string(cut.folder), std::string(cut.name)};
   if (parts.pattern.empty()) parts.pattern = "*.*";
   if (dos::HasWildcards(parts.folder) || parts.pattern == "." || parts.pattern == "..") return std::nullopt;
   for (const std::string& part : FolderComponents("\\" + parts.folder)) {
@@ -100,14 +96,14 @@ inline std::optional<Spec> SplitSpec(const std::string& spec) {
 class Walker {
  public:
   using Emit = std::function<void(const Source&)>;
-  Walker(shell::ProgramContext& context, std::vector<std::string> skip, Emit emit)
-      : context_(context), skip_(std::move(skip)), emit_(std::move(emit)) {}
+  Walker(shell::ProgramContext& context, ConsoleOwner& owner, std::vector<std::string> skip, Emit emit)
+      : context_(context), owner_(owner), skip_(std::move(skip)), emit_(std::move(emit)) {}
 
   void Walk(const std::string& folder, const std::vector<std::string>& stored, const std::string& pattern,
             bool recurse) {
     constexpr std::uint8_t kFiles = dos::attr::kHidden | dos::attr::kSystem;
     const std::string full_folder = context_.dos.FullPath(folder);
-    for (const dos::DirEntry& entry : context_.dos.Find(JoinDos(folder, pattern), kFiles)) {
+    for (const dos::DirEntry& entry : Find(JoinDos(folder, pattern), kFiles)) {
       if (entry.attributes & (dos::attr::kDirectory | dos::attr::kVolume)) continue;
       const std::string full = dos::UpperCase(JoinDos(full_folder, entry.name));
       if (std::find(skip_.begin(), skip_.end(), full) != skip_.end()) continue;
@@ -115,7 +111,7 @@ class Walker {
     }
     if (!recurse) return;
     if (ancestors_.empty()) ancestors_ = FolderAndAncestors(full_folder);
-    for (const dos::DirEntry& entry : context_.dos.Find(JoinDos(folder, "*.*"), kFiles | dos::attr::kDirectory)) {
+    for (const dos::DirEntry& entry : Find(JoinDos(folder, "*.*"), kFiles | dos::attr::kDirectory)) {
       if (!(entry.attributes & dos::attr::kDirectory) || entry.name == "." || entry.name == "..") continue;
       // A link back to a folder the walk stands in would repeat the tree without end.
       const HostId id{entry.host_device, entry.host_inode};
@@ -137,11 +133,17 @@ class Walker {
     std::string prefix = full_folder.substr(0, full_folder.find('\\') + 1);
     std::vector<std::string> parts = FolderComponents(full_folder);
     for (std::size_t i = 0;; ++i) {
-      if (const auto entry = context_.dos.Stat(prefix)) ids.emplace_back(entry->host_device, entry->host_inode);
+      if (const auto entry = owner_.Retrying([&] { return context_.dos.Stat(prefix); })) {
+        ids.emplace_back(entry->host_device, entry->host_inode);
+      }
       if (i == parts.size()) break;
       prefix += (prefix.back() == '\\' ? "" : "\\") + parts[i];
     }
     return ids;
+  }
+
+  std::vector<dos::DirEntry> Find(const std::string& pattern, std::uint8_t attributes) {
+    return owner_.Retrying([&] { return context_.dos.Find(pattern, attributes); });
   }
 
   static Source Make(const std::string& folder, const std::vector<std::string>& stored, const dos::DirEntry& entry,
@@ -160,6 +162,7 @@ class Walker {
   }
 
   shell::ProgramContext& context_;
+  ConsoleOwner& owner_;
   std::vector<std::string> skip_;
   Emit emit_;
   std::vector<HostId> ancestors_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/programs/archiver/temp_file.h"
+
 namespace platform::programs {
 
 DosFile::~DosFile() {
@@ -37,25 +39,25 @@ std::uint64_t DosFile::Size() {
 }
 
 std::size_t DosSource::ReadAt(std::uint64_t offset, std::span<char> buffer) {
-  if (offset >= size_) return 0;
-  file_.Seek(offset);
+  if (offset >= Size()) return 0;
+  file_.Seek(base_ + offset);
   return file_.ReadFull(buffer);
 }
 
 void CutFile(dos::Dos& dos, const std::string& path, std::uint64_t length) {
-  const std::string copy = path.substr(0, path.size() - 1) + "_";
+  const std::size_t slash = path.find_last_of("\\:");
+  TempFile copy(dos, slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
   {
     DosFile in = DosFile::Open(dos, path);
-    DosFile out = DosFile::Create(dos, copy);
     std::string buffer(1 << 20, '\0');
     while (length > 0) {
       const std::size_t n = in.ReadFull(std::span<char>(buffer.data(), std::min<std::uint64_t>(length, buffer.size())));
       if (n == 0) break;
-      out.Write(std::string_view(buffer.data(), n));
+      copy.file().Write(std::string_view(buffer.data(), n));
       length -= n;
     }
   }
-  dos.Rename(copy, path, true);
+  copy.PutInPlace(path);
 }
 
 std::string DosMessage(const DosError& error) {

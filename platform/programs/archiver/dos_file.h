@@ -2,6 +2,7 @@
 // a handle as a ByteSource.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -35,14 +36,16 @@ class DosFile {
   dos::Handle handle_;
 };
 
+// The file's bytes from `base` on.
 class DosSource final : public ByteSource {
  public:
-  explicit DosSource(DosFile& file) : file_(file), size_(file.Size()) {}
+  explicit DosSource(DosFile& file, std::uint64_t base = 0) : file_(file), base_(base), size_(file.Size()) {}
   std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override;
-  std::uint64_t Size() override { return size_; }
+  std::uint64_t Size() override { return size_ - std::min(size_, base_); }
 
  private:
   DosFile& file_;
+  std::uint64_t base_;
   std::uint64_t size_;
 };
 

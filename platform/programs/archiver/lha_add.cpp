@@ -1,15 +1,18 @@
 // lha a: walks the source spec, compresses the members in parallel (pieces of large files
 // too) and writes them in order beside the archive, which is put in place when whole.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/core/text.h"
 #include "platform/programs/archiver/add_pipeline.h"
 #include "platform/programs/archiver/add_sources.h"
 #include "platform/programs/archiver/archive_writer.h"
 #include "platform/programs/archiver/dos_file.h"
 #include "platform/programs/archiver/lha_command.h"
+#include "platform/programs/archiver/temp_file.h"
 
 namespace platform::programs {
 
@@ -22,8 +25,6 @@ using add::Pipeline;
 using add::Source;
 using add::SplitSpec;
 using add::Walker;
-
-constexpr std::string_view kTempName = "LHA$$$.TMP";
 
 // Copies the members of the existing archive that no new member replaces.
 void CopyOldMembers(shell::ProgramContext& context, const std::string& archive, const std::vector<Source>& sources,
@@ -49,8 +50,7 @@ void CopyOldMembers(shell::ProgramContext& context, const std::string& archive, 
 }
 
 std::string FolderOf(const std::string& full_path) {
-  const std::size_t cut = full_path.find_last_of('\\');
-  return full_path.substr(0, cut + 1);
+  return std::string(SplitPath(full_path, "\\").folder);
 }
 
 }  // namespace
@@ -62,11 +62,11 @@ int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddO
     return 1;
   }
   std::string archive;
-  std::string temp;
   std::string folder;
+  std::unique_ptr<TempFile> temp;
   try {
     archive = context.dos.FullPath(command.archive);
-    temp = FolderOf(archive) + std::string(kTempName);
+    RefuseReadOnly(context.dos, archive);
     folder = context.dos.FullPath(spec->folder.empty() ? "." : spec->folder);
     const bool root = folder.size() <= 3;  // the drive's root
     const auto stat = root ? std::nullopt : context.dos.Stat(folder);
@@ -74,15 +74,19 @@ int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddO
       Say(context, "Path not found - " + command.rest);
       return 1;
     }
+    // The archive is written beside the old one and put in its place when whole.
+    temp = std::make_unique<TempFile>(context.dos, FolderOf(archive));
   } catch (const DosError& error) {
     Say(context, DosMessage(error));
     return 1;
   }
+  const std::string temp_path = context.dos.FullPath(temp->path());
+  ConsoleOwner owner(context.dos);
   // Walks the source pattern, handing each member on; without /x members keep their names only.
   const Pipeline::Producer walk = [&](const std::function<void(const Source&)>& emit) {
     const std::vector<std::string> base =
-        command.paths ? StoredComponents(LongFolderComponents(context.dos, folder)) : std::vector<std::string>{};
-    Walker walker(context, {dos::UpperCase(archive), dos::UpperCase(temp)}, [&](const Source& source) {
+        command.paths ? StoredComponents(LongFolderComponents(context.dos, owner, folder)) : std::vector<std::string>{};
+    Walker walker(context, owner, {dos::UpperCase(archive), dos::UpperCase(temp_path)}, [&](const Source& source) {
       if (command.paths) return emit(source);
       Source bare = source;
       bare.stored = {source.stored.back()};
@@ -112,9 +116,8 @@ int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddO
     std::uint64_t length = 0;
     std::uint64_t high_water = 0;
     {
-      DosFile out = DosFile::Create(context.dos, temp);
-      ArchiveWriter writer(context, out);
-      Pipeline pipeline(context, writer, threads);
+      ArchiveWriter writer(context, temp->file());
+      Pipeline pipeline(context, writer, threads, owner);
       if (update) {
         CopyOldMembers(context, archive, sources, writer);
         pipeline.Run([&](const std::function<void(const Source&)>& emit) {
@@ -128,25 +131,19 @@ int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddO
       high_water = writer.high_water();
       written = writer.written();
     }
-    if (high_water > length) CutFile(context.dos, temp, length);
+    temp->file().Close();
+    if (high_water > length) CutFile(context.dos, temp->path(), length);
     if (written == 0 && !update) {
-      context.dos.Delete(temp);
       Say(context, "No files found - " + command.rest);
       return 1;
     }
-    context.dos.Rename(temp, archive, true);
+    temp->PutInPlace(archive);
   } catch (const LzhError& error) {
-    if (context.dos.Stat(temp)) context.dos.Delete(temp);
     Say(context, command.archive + " is not an LZH archive (" + error.what() + "): nothing added");
     return 1;
   } catch (const DosError& error) {
-    if (context.dos.Stat(temp)) context.dos.Delete(temp);
     Say(context, DosMessage(error) + ": archive not written");
     return 1;
-  } catch (...) {
-    // The program is being ended (an abort at the drive's question): no half archive stays.
-    if (context.dos.Stat(temp)) context.dos.Delete(temp);
-    throw;
   }
   return written > 0 ? 0 : 1;
 }

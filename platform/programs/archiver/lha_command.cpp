@@ -2,21 +2,12 @@
 
 #include <cctype>
 
+#include "platform/core/text.h"
 #include "platform/programs/archiver/dos_file.h"
 
 namespace platform::programs {
 
 namespace {
-
-std::string_view TrimLeft(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  return text;
-}
-
-std::string_view TrimRight(std::string_view text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 std::string_view NextWord(std::string_view& text) {
   text = TrimLeft(text);
@@ -28,8 +19,7 @@ std::string_view NextWord(std::string_view& text) {
 }
 
 std::string WithExtension(std::string_view name) {
-  const std::size_t slash = name.find_last_of("\\:");
-  const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  const std::string_view last = SplitPath(name).name;
   std::string out(name);
   if (last.find('.') == std::string_view::npos) out += ".LZH";
   return out;

@@ -1,18 +1,25 @@
-// lha e: writes the archive's members (or the one named) under the current directory. Each
-// file is written under a temporary name and put in place only when its CRC matched; an
-// existing file is replaced only when the user says so.
+// lha e: writes the archive's members (or the one named) under the current directory. The
+// members are decoded in parallel, each into a fresh temporary file beside its target, and put
+// in place in archive order only when their CRC matched; an existing file is replaced only
+// when the user says so, a read-only one never.
+#include <algorithm>
+#include <deque>
+#include <future>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/dos/names.h"
+#include "platform/programs/archiver/console_owner.h"
 #include "platform/programs/archiver/dos_file.h"
 #include "platform/programs/archiver/lha_command.h"
 #include "platform/programs/archiver/member_names.h"
+#include "platform/programs/archiver/temp_file.h"
+#include "platform/programs/archiver/worker_pool.h"
 
 namespace platform::programs {
 
 namespace {
-
-constexpr std::string_view kTempName = "LHA$$$.TMP";
 
 std::string Join(const std::vector<std::string>& parts, std::size_t count) {
   std::string path;
@@ -20,13 +27,56 @@ std::string Join(const std::vector<std::string>& parts, std::size_t count) {
   return path;
 }
 
+// A member's data, decoded into its temporary file by a worker.
+struct Decoded {
+  std::unique_ptr<TempFile> temp;
+  std::string problem;       // damaged data: why it was not extracted
+  std::exception_ptr error;  // a DOS error, handled as the console's thread sees fit
+};
+
+Decoded Decode(dos::Dos& dos, const std::string& archive, std::uint64_t header_offset, const std::string& folder) {
+  Decoded decoded;
+  try {
+    DosFile file = DosFile::Open(dos, archive);
+    DosSource bytes(file, header_offset);
+    LzhReader reader(bytes);
+    MemberInfo info;
+    if (!reader.Next(info)) throw LzhError("damaged header");
+    auto temp = std::make_unique<TempFile>(dos, folder);
+    std::vector<char> buffer(1 << 16);
+    while (std::size_t n = reader.Read(buffer)) temp->file().Write(std::string_view(buffer.data(), n));
+    decoded.temp = std::move(temp);
+  } catch (const LzhError& error) {
+    decoded.problem = error.what();
+  } catch (...) {
+    decoded.error = std::current_exception();
+  }
+  return decoded;
+}
+
+// A file member on its way: decoded by the workers, put in place in order.
+struct Pending {
+  std::future<Decoded> decoded;
+  std::string target;
+  std::string display;
+  std::int64_t unix_time = 0;
+};
+
 class Extractor {
  public:
-  Extractor(shell::ProgramContext& context, const LhaCommand& command) : context_(context), command_(command) {
-    wanted_ = dos::UpperCase(command.rest);
-  }
+  Extractor(shell::ProgramContext& context, const LhaCommand& command, const std::string& archive)
+      : context_(context),
+        command_(command),
+        archive_(archive),
+        wanted_(dos::UpperCase(command.rest)),
+        owner_(context.dos),
+        threads_(std::max(1u, std::thread::hardware_concurrency())),
+        pool_(threads_) {}
+  ~Extractor() { owner_.Close(); }
+  Extractor(const Extractor&) = delete;
+  Extractor& operator=(const Extractor&) = delete;
 
-  void Member(LzhReader& reader, const MemberInfo& info) {
+  void Member(const MemberInfo& info) {
     const bool file = !info.directory && !info.link;
     const std::string display = DisplayPath(info.path);
     if (file) {
@@ -37,9 +87,10 @@ class Extractor {
       if (info.link) links_.push_back(info.path);
       return;
     }
-    auto parts = SafeDosComponents(info.path);
-    if (!parts || ThroughLink(info.path)) {
-      Say(context_, display + ": unsafe path, not extracted");
+    // The header's own bytes must be safe as well as the name the library made of them.
+    auto safe = SafeDosComponents(info.path);
+    if (!safe || !SafeDosComponents(info.stored) || ThroughLink(info.path)) {
+      Say(context_, DisplayPath(info.stored.empty() ? info.path : info.stored) + ": unsafe path, not extracted");
       return;
     }
     if (info.link) {
@@ -47,18 +98,34 @@ class Extractor {
       Say(context_, display + ": a link, not extracted");
       return;
     }
-    if (!command_.paths) parts = std::vector<std::string>{parts->back()};
-    try {
-      if (info.directory) {
-        MakeFolders(*parts, parts->size());
-        return;
-      }
-      File(reader, info, *parts);
-    } catch (const DosError& error) {
-      if (error.code() == doserr::kDiskFull || error.code() == doserr::kNotReady) throw;
-      Say(context_, display + ": " + DosMessage(error) + ", not extracted");
-      return;
+    if (safe->rooted && !told_rooted_) {
+      Say(context_, "Leading \\ and drive letters removed from member names");
+      told_rooted_ = true;
     }
+    std::vector<std::string> parts = std::move(safe->components);
+    if (!command_.paths) parts = std::vector<std::string>{parts.back()};
+    try {
+      if (info.directory) return MakeFolders(parts, parts.size());
+      MakeFolders(parts, parts.size() - 1);
+    } catch (const DosError& error) {
+      return Refused(display, error);
+    }
+    Pending pending;
+    pending.target = Join(parts, parts.size());
+    pending.display = display;
+    pending.unix_time = info.unix_time;
+    pending.decoded = pool_.Submit([&owner = owner_, &dos = context_.dos, archive = archive_,
+                                    offset = info.header_offset, folder = Join(parts, parts.size() - 1)] {
+      return owner.Retrying([&] { return Decode(dos, archive, offset, folder); });
+    });
+    pending_.push_back(std::move(pending));
+    // Enough members ahead to keep every thread busy, few enough that little waits on disk.
+    while (pending_.size() > 2 * threads_) PutInPlace();
+  }
+
+  // The members still on their way, in order.
+  void Finish() {
+    while (!pending_.empty()) PutInPlace();
   }
 
   bool found() const { return found_; }
@@ -98,45 +165,57 @@ class Extractor {
     }
   }
 
-  void File(LzhReader& reader, const MemberInfo& info, const std::vector<std::string>& parts) {
-    MakeFolders(parts, parts.size() - 1);
-    const std::string target = Join(parts, parts.size());
-    if (context_.dos.Stat(target) && !Overwrite(target)) return;
-    const std::string folder = Join(parts, parts.size() - 1);
-    const std::string temp = folder.empty() ? std::string(kTempName) : folder + "\\" + std::string(kTempName);
+  // A full disk or a drive not ready ends the extraction; other DOS errors only this member.
+  void Refused(const std::string& display, const DosError& error) {
+    if (error.code() == doserr::kDiskFull || error.code() == doserr::kNotReady) throw error;
+    Say(context_, display + ": " + DosMessage(error) + ", not extracted");
+  }
+
+  // The oldest member on its way: waited for, then put in place or reported.
+  void PutInPlace() {
+    Pending pending = std::move(pending_.front());
+    pending_.pop_front();
+    Decoded decoded = owner_.Get(pending.decoded);
     try {
-      DosFile out = DosFile::Create(context_.dos, temp);
-      std::vector<char> buffer(1 << 16);
-      while (std::size_t n = reader.Read(buffer)) out.Write(std::string_view(buffer.data(), n));
-    } catch (const LzhError& error) {
-      context_.dos.Delete(temp);
-      Say(context_, target + ": " + error.what() + ", not extracted");
-      return;
-    } catch (...) {
-      if (context_.dos.Stat(temp)) context_.dos.Delete(temp);
-      throw;
+      if (decoded.error) std::rethrow_exception(decoded.error);
+      if (!decoded.temp) return Say(context_, pending.target + ": " + decoded.problem + ", not extracted");
+      if (context_.dos.Stat(pending.target)) {
+        RefuseReadOnly(context_.dos, pending.target);
+        if (!Overwrite(pending.target)) return;
+      }
+      decoded.temp->PutInPlace(pending.target);
+      context_.dos.SetUnixTime(pending.target, pending.unix_time);
+    } catch (const DosError& error) {
+      return Refused(pending.display, error);
     }
-    context_.dos.Rename(temp, target, true);
-    context_.dos.SetUnixTime(target, info.unix_time);
-    Say(context_, "Melting  " + target);
+    Say(context_, "Melting  " + pending.target);
   }
 
   shell::ProgramContext& context_;
   const LhaCommand& command_;
+  std::string archive_;
   std::string wanted_;
   ShortNames names_;
   std::vector<std::string> links_;
   bool all_ = false;
   bool found_ = false;
+  bool told_rooted_ = false;
+  ConsoleOwner owner_;
+  unsigned threads_;
+  WorkerPool pool_;
+  // After the pool: results not taken are dropped (and their files removed) before the
+  // threads are joined.
+  std::deque<Pending> pending_;
 };
 
 }  // namespace
 
 int LhaExtract(shell::ProgramContext& context, const LhaCommand& command) {
   return WithArchive(context, command, [&](LzhReader& reader) {
-    Extractor extractor(context, command);
+    Extractor extractor(context, command, context.dos.FullPath(command.archive));
     MemberInfo info;
-    while (reader.Next(info)) extractor.Member(reader, info);
+    while (reader.Next(info)) extractor.Member(info);
+    extractor.Finish();
     if (!command.rest.empty() && !extractor.found()) {
       Say(context, command.rest + ": not found in " + command.archive);
       return 1;

@@ -1,5 +1,7 @@
 #include "platform/programs/archiver/lzh_header.h"
 
+#include <algorithm>
+
 #include "platform/programs/archiver/crc.h"
 
 namespace platform::programs {
@@ -26,7 +28,57 @@ std::uint16_t Le16(std::span<const std::uint8_t> raw, std::size_t at) {
   return static_cast<std::uint16_t>(raw[at] | (raw[at + 1] << 8));
 }
 
+std::uint32_t Le32(std::span<const std::uint8_t> raw, std::size_t at) {
+  return raw[at] | (raw[at + 1] << 8) | (raw[at + 2] << 16) | (std::uint32_t{raw[at + 3]} << 24);
+}
+
+std::string Separated(std::string text) {
+  for (char& c : text) {
+    if (c == '\\' || c == '\xFF') c = '/';
+  }
+  return text;
+}
+
+// The name and folder extended headers from `at` on; sizes of `width` bytes (2, or 4 at level 3).
+void ReadExtended(std::span<const std::uint8_t> raw, std::size_t at, int width, std::string& name,
+                  std::string& folders) {
+  for (int guard = 0; guard < 4096 && at + width <= raw.size(); ++guard) {
+    const std::uint32_t size = width == 2 ? Le16(raw, at) : Le32(raw, at);
+    if (size < static_cast<std::uint32_t>(width) + 1 || at + size > raw.size()) return;
+    const std::string data(reinterpret_cast<const char*>(raw.data()) + at + width + 1, size - width - 1);
+    if (raw[at + width] == kNameHeader) name = data;
+    if (raw[at + width] == kDirectoryHeader) folders = data;
+    at += size;
+  }
+}
+
 }  // namespace
+
+std::string StoredPath(std::span<const std::uint8_t> raw) {
+  if (raw.size() < kFixedSize) return "";
+  std::string name;
+  std::string folders;
+  switch (raw[20]) {
+    case 0:
+    case 1: {
+      const std::size_t length = std::min<std::size_t>(raw[21], raw.size() - 22);
+      name.assign(reinterpret_cast<const char*>(raw.data()) + 22, length);
+      if (raw[20] == 1) ReadExtended(raw, 22 + length + 3, 2, name, folders);
+      break;
+    }
+    case 2:
+      ReadExtended(raw, 24, 2, name, folders);
+      break;
+    case 3:
+      ReadExtended(raw, 28, 4, name, folders);
+      break;
+    default:
+      return "";
+  }
+  folders = Separated(folders);
+  if (!folders.empty() && folders.back() != '/' && !name.empty()) folders += '/';
+  return folders + Separated(name);
+}
 
 std::string EncodeLevel2(const MemberHeader& header) {
   std::string out;

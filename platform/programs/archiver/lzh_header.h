@@ -31,6 +31,11 @@ std::size_t Level2Size(const MemberHeader& header);
 // bytes are too few or the level unknown.
 std::optional<std::uint16_t> StoredCrc(std::span<const std::uint8_t> raw);
 
+// The path a raw header of level 0 to 3 stores, folders and name, with '/' between folders
+// ('\\' and 0xFF separate folders too), before any reader's conversion: what safety checks
+// look at. "" when the bytes are too few.
+std::string StoredPath(std::span<const std::uint8_t> raw);
+
 // The end of an archive.
 constexpr char kEndOfArchive = 0;
 // The OS identifier written into our headers. 'U' (Unix) says what the members carry: a

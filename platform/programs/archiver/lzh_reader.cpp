@@ -1,59 +1,14 @@
 #include "platform/programs/archiver/lzh_reader.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
-#include <locale.h>
+#include <lhasa.h>
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "platform/programs/archiver/crc.h"
 #include "platform/programs/archiver/lzh_header.h"
 
 namespace platform::programs {
-
-namespace {
-
-// libarchive converts stored names to the locale's character set and gives up on a name it
-// cannot convert. Names are read as ISO-8859-1 into UTF-8, which always succeeds, under a
-// UTF-8 locale of this thread only, and turned back into the stored bytes.
-class Utf8Locale {
- public:
-  Utf8Locale() {
-    static const locale_t utf8 = [] {
-      locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-      return made != nullptr ? made : newlocale(LC_CTYPE_MASK, "en_US.UTF-8", nullptr);
-    }();
-    if (utf8 != nullptr) previous_ = uselocale(utf8);
-  }
-  ~Utf8Locale() {
-    if (previous_ != nullptr) uselocale(previous_);
-  }
-  Utf8Locale(const Utf8Locale&) = delete;
-  Utf8Locale& operator=(const Utf8Locale&) = delete;
-
- private:
-  locale_t previous_ = nullptr;
-};
-
-// UTF-8 of ISO-8859-1 text back to its bytes.
-std::string Latin1Bytes(const char* utf8) {
-  std::string out;
-  for (const char* p = utf8; *p != '\0'; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    if ((c & 0xE0) == 0xC0 && p[1] != '\0') {
-      out.push_back(static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(p[1]) & 0x3F)));
-      ++p;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 std::size_t MemorySource::ReadAt(std::uint64_t offset, std::span<char> buffer) {
   if (offset >= bytes_.size()) return 0;
@@ -62,97 +17,138 @@ std::size_t MemorySource::ReadAt(std::uint64_t offset, std::span<char> buffer) {
   return n;
 }
 
-// libarchive's callbacks over a ByteSource, reading sequentially from its own position.
-struct LzhReader::Adapter {
-  ByteSource& source;
-  std::uint64_t position = 0;
-  std::vector<char> buffer = std::vector<char>(64 * 1024);
+// liblhasa's reader over a ByteSource: the library reads sequentially through callbacks
+// from a position of its own.
+struct LzhReader::Library {
+  explicit Library(ByteSource& bytes) : source(bytes) {
+    stream = lha_input_stream_new(&kCallbacks, this);
+    reader = stream != nullptr ? lha_reader_new(stream) : nullptr;
+    // Folders come once, as they stand in the archive; their times are set by the caller.
+    if (reader != nullptr) lha_reader_set_dir_policy(reader, LHA_READER_DIR_PLAIN);
+  }
+  ~Library() {
+    if (reader != nullptr) lha_reader_free(reader);
+    if (stream != nullptr) lha_input_stream_free(stream);
+  }
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
 
-  static la_ssize_t Read(struct archive*, void* self, const void** out) {
-    auto* adapter = static_cast<Adapter*>(self);
+  static int Read(void* self, void* buffer, std::size_t length) {
+    auto* library = static_cast<Library*>(self);
     try {
-      const std::size_t n = adapter->source.ReadAt(adapter->position, adapter->buffer);
-      adapter->position += n;
-      *out = adapter->buffer.data();
-      return static_cast<la_ssize_t>(n);
+      const std::size_t n = library->source.ReadAt(library->position, std::span<char>(static_cast<char*>(buffer), length));
+      library->position += n;
+      return static_cast<int>(n);
     } catch (...) {
+      // A failing medium reads as damaged data; the caller's own checks report it.
       return -1;
     }
   }
-  static la_int64_t Skip(struct archive*, void* self, la_int64_t request) {
-    auto* adapter = static_cast<Adapter*>(self);
-    const std::uint64_t size = adapter->source.Size();
-    const std::uint64_t step = std::min<std::uint64_t>(static_cast<std::uint64_t>(request),
-                                                       size - std::min(size, adapter->position));
-    adapter->position += step;
-    return static_cast<la_int64_t>(step);
+  static int Skip(void* self, std::size_t bytes) {
+    auto* library = static_cast<Library*>(self);
+    if (bytes > library->source.Size() - std::min(library->source.Size(), library->position)) return 0;
+    library->position += bytes;
+    return 1;
   }
+  static void Close(void*) {}
+  static constexpr LHAInputStreamType kCallbacks{&Library::Read, &Library::Skip, &Library::Close};
+
+  ByteSource& source;
+  std::uint64_t position = 0;
+  LHAInputStream* stream = nullptr;
+  LHAReader* reader = nullptr;
+  std::uint64_t next_offset = 0;  // where the next member's header should start
 };
 
-LzhReader::LzhReader(ByteSource& source)
-    : source_(source), adapter_(std::make_unique<Adapter>(Adapter{source})) {
-  Utf8Locale locale;
-  archive_ = archive_read_new();
-  archive_read_support_format_lha(archive_);
-  archive_read_set_format_option(archive_, "lha", "hdrcharset", "ISO-8859-1");
-  archive_read_set_read_callback(archive_, &Adapter::Read);
-  archive_read_set_skip_callback(archive_, &Adapter::Skip);
-  archive_read_set_callback_data(archive_, adapter_.get());
-  if (archive_read_open1(archive_) != ARCHIVE_OK) {
-    // The destructor does not run for a constructor that throws.
-    archive_read_free(archive_);
-    throw LzhError("not an LZH archive");
-  }
+namespace {
+
+// Where the header whose raw bytes the library gives starts: where the previous member ended,
+// or, for an archive behind a self-extracting program, further on.
+std::uint64_t HeaderOffset(ByteSource& source, std::uint64_t expected, const LHAFileHeader& header) {
+  std::string window(std::max<std::size_t>(header.raw_data_len, 1) + (expected == 0 ? 64 * 1024 : 0), '\0');
+  window.resize(source.ReadAt(expected, window));
+  const std::string_view raw(reinterpret_cast<const char*>(header.raw_data), header.raw_data_len);
+  const std::size_t at = std::string_view(window).find(raw);
+  return expected + (at == std::string_view::npos ? 0 : at);
 }
 
-LzhReader::~LzhReader() { archive_read_free(archive_); }
-
-void LzhReader::Fail(const std::string& what) {
-  const char* detail = archive_error_string(archive_);
-  throw LzhError(detail != nullptr && what.empty() ? std::string(detail) : what);
+std::uint64_t StoredPackedSize(const LHAFileHeader& header) {
+  if (header.raw_data_len < 11) return header.compressed_length;
+  const std::uint8_t* raw = header.raw_data;
+  return raw[7] | (raw[8] << 8) | (raw[9] << 16) | (std::uint64_t{raw[10]} << 24);
 }
 
-bool LzhReader::Next(MemberInfo& info) {
-  Utf8Locale locale;
-  archive_entry* entry = nullptr;
-  const int result = archive_read_next_header(archive_, &entry);
-  if (result == ARCHIVE_EOF) {
-    end_offset_ = static_cast<std::uint64_t>(archive_read_header_position(archive_));
+// A Unix symbolic link the library left as a file: its mode says link, its name is
+// "NAME|TARGET".
+bool UnixLink(const LHAFileHeader& header) {
+  constexpr unsigned kTypeMask = 0170000;
+  constexpr unsigned kLink = 0120000;
+  return LHA_FILE_HAVE_EXTRA(&header, LHA_FILE_UNIX_PERMS) && (header.unix_perms & kTypeMask) == kLink;
+}
+
+}  // namespace
+
+LzhReader::LzhReader(ByteSource& source) : source_(source), library_(std::make_unique<Library>(source)) {
+  if (library_->reader == nullptr) throw LzhError("out of memory");
+  prefetched_ = Fetch(first_);
+  if (!prefetched_ && source_.Size() == 0) throw LzhError("not an LZH archive");
+}
+
+LzhReader::~LzhReader() = default;
+
+bool LzhReader::Fetch(MemberInfo& info) {
+  LHAFileHeader* header = nullptr;
+  do {
+    header = lha_reader_next_file(library_->reader);
+  } while (header != nullptr && lha_reader_current_is_fake(library_->reader));
+  if (header == nullptr) {
+    // The library stops alike at the end and at a header it cannot read: the end is a zero
+    // byte or the end of the file where the last member's data ends.
+    char mark = 0;
+    if (source_.ReadAt(library_->next_offset, std::span<char>(&mark, 1)) == 1 && mark != 0) {
+      throw LzhError(library_->next_offset == 0 ? "not an LZH archive" : "damaged header");
+    }
+    end_offset_ = library_->next_offset;
     return false;
   }
-  if (result != ARCHIVE_OK) Fail("");
   info = {};
-  const char* path = archive_entry_pathname(entry);
-  info.path = path != nullptr ? Latin1Bytes(path) : "";
-  const auto type = archive_entry_filetype(entry);
-  info.directory = type == AE_IFDIR;
-  info.link = type == AE_IFLNK || archive_entry_symlink(entry) != nullptr;
-  info.size = archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
-  info.unix_time = archive_entry_mtime(entry);
-  info.header_offset = static_cast<std::uint64_t>(archive_read_header_position(archive_));
-  const char* format = archive_format_name(archive_);
-  info.method = format != nullptr && std::strlen(format) >= 5 ? std::string(format + std::strlen(format) - 5) : "";
-
-  std::uint8_t raw[24 + 256];
-  const std::size_t got =
-      source_.ReadAt(info.header_offset, std::span<char>(reinterpret_cast<char*>(raw), sizeof raw));
-  const auto stored = StoredCrc(std::span<const std::uint8_t>(raw, got));
-  if (got >= 11) info.packed_size = raw[7] | (raw[8] << 8) | (raw[9] << 16) | (std::uint64_t{raw[10]} << 24);
-  check_crc_ = stored.has_value() && !info.directory && !info.link;
-  expected_crc_ = stored.value_or(0);
+  const std::string folder = header->path != nullptr ? header->path : "";
+  info.path = folder + (header->filename != nullptr ? header->filename : "");
+  info.method.assign(header->compress_method, strnlen(header->compress_method, sizeof header->compress_method));
+  info.stored = StoredPath(std::span<const std::uint8_t>(header->raw_data, header->raw_data_len));
+  info.link = header->symlink_target != nullptr || UnixLink(*header);
+  if (info.link) info.path = info.path.substr(0, info.path.find('|'));
+  info.directory = !info.link && info.method == LHA_COMPRESS_TYPE_DIR;
+  while (info.directory && info.path.size() > 1 && info.path.back() == '/') info.path.pop_back();
+  info.size = header->length;
+  info.packed_size = StoredPackedSize(*header);
+  info.unix_time = header->timestamp;
+  info.header_offset = HeaderOffset(source_, library_->next_offset, *header);
+  info.end_offset = info.header_offset + header->raw_data_len + header->compressed_length;
+  library_->next_offset = info.end_offset;
+  check_crc_ = !info.directory && !info.link;
+  known_method_ = info.directory || info.link || lha_decoder_for_name(header->compress_method) != nullptr;
+  method_ = info.method;
+  expected_crc_ = header->crc;
   crc_ = 0;
-  remaining_ = info.size;
+  remaining_ = info.directory || info.link ? 0 : info.size;
   return true;
 }
 
+bool LzhReader::Next(MemberInfo& info) {
+  if (prefetched_) {
+    prefetched_ = false;
+    info = first_;
+    return true;
+  }
+  return Fetch(info);
+}
+
 std::size_t LzhReader::Read(std::span<char> buffer) {
-  Utf8Locale locale;
-  const la_ssize_t n = archive_read_data(archive_, buffer.data(), buffer.size());
-  if (n < 0) Fail("");
-  const auto got = static_cast<std::size_t>(n);
-  // libarchive does not always report a short member; the sizes must agree.
-  if (got == 0 && remaining_ != 0) throw LzhError("truncated member data");
-  if (got > remaining_) throw LzhError("member data longer than its header says");
+  if (!known_method_) throw LzhError("unknown method " + method_);
+  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), remaining_));
+  const std::size_t got = want == 0 ? 0 : lha_reader_read(library_->reader, buffer.data(), want);
+  if (got == 0 && remaining_ != 0) throw LzhError("truncated or damaged member data");
   remaining_ -= got;
   crc_ = Crc16(crc_, Bytes(buffer.data(), got));
   if (got == 0 && check_crc_ && crc_ != expected_crc_) throw LzhError("CRC error");

@@ -1,6 +1,6 @@
-// Reading LZH archives of any header level and method libarchive knows, from any source of
-// bytes (a DOS handle in the programs, memory in the tests). The data CRC of every member is
-// checked here, whatever its header level.
+// Reading LZH archives of every header level (0 to 3), OS id and method liblhasa knows, from
+// any source of bytes (a DOS handle in the programs, memory in the tests). The data CRC and
+// the length of every member are checked here, whatever the library says.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,6 @@
 #include <span>
 #include <stdexcept>
 #include <string>
-
-struct archive;
 
 namespace platform::programs {
 
@@ -38,14 +36,16 @@ class MemorySource final : public ByteSource {
 };
 
 struct MemberInfo {
-  std::string path;  // as stored, with '/' between folders (raw bytes, no conversion)
+  std::string path;    // as the library gives it, with '/' between folders
+  std::string stored;  // as the header stores it, before any conversion (for safety checks)
   bool directory = false;
   bool link = false;
   std::uint64_t size = 0;
   std::uint64_t packed_size = 0;  // as the header gives it (level 1: extended headers included)
   std::int64_t unix_time = 0;
-  std::string method;            // "-lh5-" etc.
+  std::string method;               // "-lh5-" etc.
   std::uint64_t header_offset = 0;  // where the member's header starts in the archive
+  std::uint64_t end_offset = 0;     // where its data ends
 };
 
 class LzhReader {
@@ -58,22 +58,25 @@ class LzhReader {
 
   // The next member, or false at the end of the archive. Throws LzhError on a damaged header.
   bool Next(MemberInfo& info);
-  // The current member's data; 0 at its end. Throws LzhError on damaged data or a CRC
-  // mismatch (found when the last byte has been read).
+  // The current member's data; 0 at its end. Throws LzhError on damaged data, an unknown
+  // method or a CRC mismatch (found when the last byte has been read).
   std::size_t Read(std::span<char> buffer);
   // Where the end of the archive was found (valid after Next returned false).
   std::uint64_t end_offset() const { return end_offset_; }
 
-  struct Adapter;
+  struct Library;
 
  private:
-  [[noreturn]] void Fail(const std::string& what);
+  bool Fetch(MemberInfo& info);
 
   ByteSource& source_;
-  std::unique_ptr<Adapter> adapter_;
-  archive* archive_ = nullptr;
+  std::unique_ptr<Library> library_;
+  bool prefetched_ = false;
+  MemberInfo first_;
   std::uint16_t expected_crc_ = 0;
   bool check_crc_ = false;
+  bool known_method_ = false;
+  std::string method_;
   std::uint16_t crc_ = 0;
   std::uint64_t remaining_ = 0;
   std::uint64_t end_offset_ = 0;

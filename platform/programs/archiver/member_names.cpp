@@ -1,5 +1,7 @@
 #include "platform/programs/archiver/member_names.h"
 
+#include <cctype>
+
 #include "platform/core/cp437.h"
 #include "platform/dos/names.h"
 
@@ -27,12 +29,34 @@ std::vector<std::string> Split(std::string_view path) {
   return parts;
 }
 
+// Names DOS opens as devices whatever their extension.
+constexpr std::string_view kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "CLOCK$", "COM1", "COM2", "COM3",
+                                         "COM4", "COM5", "COM6", "COM7", "COM8",   "COM9", "LPT1", "LPT2",
+                                         "LPT3", "LPT4", "LPT5", "LPT6", "LPT7",   "LPT8", "LPT9"};
+
+bool DeviceName(const std::string& part) {
+  const std::string base = dos::UpperCase(part.substr(0, part.find('.')));
+  for (std::string_view device : kDevices) {
+    if (base == device) return true;
+  }
+  return false;
+}
+
 bool SafeComponent(const std::string& part) {
-  if (part == "..") return false;
+  if (part == ".." || DeviceName(part)) return false;
   for (unsigned char c : part) {
     if (c < 0x20 || c == ':' || c == '*' || c == '?') return false;
   }
   return true;
+}
+
+// Takes away a drive letter and leading separators; true when there was any.
+bool StripRoot(std::string& text) {
+  std::size_t cut = 0;
+  if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) cut = 2;
+  while (cut < text.size() && (text[cut] == '/' || text[cut] == '\\')) ++cut;
+  text.erase(0, cut);
+  return cut != 0;
 }
 
 }  // namespace
@@ -43,17 +67,17 @@ std::vector<std::string> StoredComponents(const std::vector<std::string>& cp437_
   return stored;
 }
 
-std::optional<std::vector<std::string>> SafeDosComponents(std::string_view stored_path) {
-  const std::string text = ToCp437(stored_path);
-  if (text.empty() || text[0] == '/' || text[0] == '\\') return std::nullopt;
-  std::vector<std::string> components;
+std::optional<SafePath> SafeDosComponents(std::string_view stored_path) {
+  std::string text = ToCp437(stored_path);
+  SafePath safe;
+  safe.rooted = StripRoot(text);
   for (std::string& part : Split(text)) {
     if (!SafeComponent(part)) return std::nullopt;
     if (part.empty() || part == ".") continue;
-    components.push_back(std::move(part));
+    safe.components.push_back(std::move(part));
   }
-  if (components.empty()) return std::nullopt;
-  return components;
+  if (safe.components.empty()) return std::nullopt;
+  return safe;
 }
 
 std::string DisplayPath(std::string_view stored_path) {

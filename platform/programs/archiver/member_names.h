@@ -14,11 +14,17 @@ namespace platform::programs {
 // CP437 path components to the stored form.
 std::vector<std::string> StoredComponents(const std::vector<std::string>& cp437_components);
 
+// A stored path as DOS names under the current directory.
+struct SafePath {
+  std::vector<std::string> components;
+  bool rooted = false;  // a leading '\', '/' or drive letter was removed
+};
+
 // The stored path's components as DOS names, or nothing when the path is not safe to
-// extract under the current directory: absolute, with a drive letter, climbing with "..",
-// or holding wildcards or control characters. Stored bytes that are not UTF-8 are taken as
-// CP437.
-std::optional<std::vector<std::string>> SafeDosComponents(std::string_view stored_path);
+// extract under the current directory: climbing with "..", naming a device, or holding
+// wildcards or control characters. A leading '\', '/' or drive letter is taken away (the
+// member goes under the current directory). Stored bytes that are not UTF-8 are taken as CP437.
+std::optional<SafePath> SafeDosComponents(std::string_view stored_path);
 
 // "DATA\SUB\FILE.TXT" for display: the stored path in CP437 with '\'.
 std::string DisplayPath(std::string_view stored_path);

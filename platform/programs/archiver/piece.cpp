@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/dos/names.h"
 #include "platform/programs/archiver/crc.h"
 
 namespace platform::programs {
@@ -53,8 +54,13 @@ std::optional<PieceHeader> DecodePieceHeader(std::span<const std::uint8_t> bytes
   header.crc = static_cast<std::uint32_t>(GetLe(bytes, at + 7, 4));
   header.total_length = GetLe(bytes, at + 11, 8);
   header.total_crc = static_cast<std::uint32_t>(GetLe(bytes, at + 19, 4));
-  if (header.number < 1 || header.number > kMaxPieces || header.archive_name.empty()) return std::nullopt;
+  if (header.number < 1 || header.number > kMaxPieces || !IsPlainArchiveName(header.archive_name))
+    return std::nullopt;
   return header;
+}
+
+bool IsPlainArchiveName(std::string_view name) {
+  return dos::IsShortName(name) && !dos::DeviceName(name);
 }
 
 std::string PieceName(std::string_view archive_name, int number) {

@@ -13,7 +13,9 @@
 namespace platform::programs {
 
 struct PieceHeader {
-  std::string archive_name;  // "DATA1221.LZH", at most 12 characters
+  // The archive's 8.3 name as DOS lists it ("DATA1221.LZH"; a long name's alias): a plain
+  // name, never a path. Both sides name the pieces from it alone.
+  std::string archive_name;
   int number = 1;            // 1 to 99
   bool last = false;
   std::uint32_t length = 0;  // data bytes in this piece
@@ -27,10 +29,14 @@ constexpr std::size_t kPieceHeaderSize = 48;
 constexpr int kMaxPieces = 99;
 
 std::string EncodePieceHeader(const PieceHeader& header);
-// Nothing when the bytes are not a sound piece header.
+// Nothing when the bytes are not a sound piece header, or name no plain 8.3 file.
 std::optional<PieceHeader> DecodePieceHeader(std::span<const std::uint8_t> bytes);
 
-// "DATA1221.LZH" and 2 give "DATA1221.L02".
+// A name a piece header may carry: an 8.3 name without a drive, folder, wildcard or device.
+bool IsPlainArchiveName(std::string_view name);
+
+// The one rule for the pieces' names, for slice and splice alike: "DATA1221.LZH" and 2 give
+// "DATA1221.L02".
 std::string PieceName(std::string_view archive_name, int number);
 
 }  // namespace platform::programs

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/dos/new_file.h"
+#include "platform/dos/same_file.h"
 #include "platform/programs/archiver/crc.h"
 #include "platform/programs/archiver/dos_file.h"
 #include "platform/programs/archiver/lha_command.h"
@@ -17,7 +19,8 @@ namespace {
 // A diskette with less room than this for data is taken as full.
 constexpr std::uint64_t kSmallestPiece = 512;
 
-// Writes one piece; false (and nothing left behind) when the diskette had no room after all.
+// Writes one piece; false when the diskette had no room after all. A piece that fails is
+// removed from the diskette it was written to, or named when that diskette is not given back.
 bool WritePiece(shell::ProgramContext& context, DosFile& archive, const std::string& path, PieceHeader header,
                 std::uint64_t offset) {
   std::vector<char> data(header.length);
@@ -25,12 +28,16 @@ bool WritePiece(shell::ProgramContext& context, DosFile& archive, const std::str
   archive.ReadFull(data);
   header.crc = Crc32(0, Bytes(data.data(), data.size()));
   try {
-    DosFile out = DosFile::Create(context.dos, path);
-    out.Write(EncodePieceHeader(header));
-    out.Write(std::string_view(data.data(), data.size()));
-    out.Close();
+    dos::NewFile out = dos::NewFile::Create(context.dos, path);
+    try {
+      out.Write(EncodePieceHeader(header));
+      out.Write(std::string_view(data.data(), data.size()));
+      out.Keep();
+    } catch (const DosError&) {
+      if (!out.Discard()) Say(context, "Partial file left: " + out.LeftBehind());
+      throw;
+    }
   } catch (const DosError& error) {
-    if (context.dos.Stat(path)) context.dos.Delete(path);
     // A full disk or a full root directory: another diskette is asked for.
     if (error.code() != doserr::kDiskFull && error.code() != doserr::kAccessDenied) throw;
     return false;
@@ -49,7 +56,8 @@ int RunSlice(shell::ProgramContext& context) {
   const char drive = *DriveOf(words[1]);
   try {
     DosFile archive = DosFile::Open(context.dos, words[0]);
-    const std::string name = FileNameOf(context.dos.FullPath(words[0]));
+    // The name DOS lists, which splice finds the pieces by: a long name's 8.3 alias.
+    const std::string name = context.dos.Stat(words[0])->name;
     const FileChecksum whole = Measure(archive);
     std::uint64_t offset = 0;
     int number = 1;
@@ -72,6 +80,10 @@ int RunSlice(shell::ProgramContext& context) {
         header.total_length = whole.length;
         header.total_crc = whole.crc;
         const std::string path = std::string(1, drive) + ":\\" + PieceName(name, number);
+        if (dos::SameFile(context.dos, words[0], path)) {
+          Say(context, "File cannot be copied onto itself");
+          return 1;
+        }
         if (WritePiece(context, archive, path, header, offset)) {
           Say(context, "Writing " + PieceName(name, number) + " to drive " + std::string(1, drive) + ":");
           offset += header.length;

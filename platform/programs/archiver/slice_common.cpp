@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/core/text.h"
 #include "platform/programs/archiver/crc.h"
 
 namespace platform::programs {
@@ -35,12 +36,7 @@ std::vector<std::string> SplitWords(std::string_view text) {
 std::optional<char> DriveOf(std::string_view word) {
   if (word.size() == 3 && word[2] == '\\') word.remove_suffix(1);
   if (word.size() != 2 || word[1] != ':' || !std::isalpha(static_cast<unsigned char>(word[0]))) return std::nullopt;
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
-}
-
-std::string FileNameOf(const std::string& full_path) {
-  const std::size_t cut = full_path.find_last_of("\\:");
-  return cut == std::string::npos ? full_path : full_path.substr(cut + 1);
+  return platform::UpperChar(word[0]);
 }
 
 std::uint64_t FreeBytes(dos::Dos& dos, char drive) {

@@ -23,8 +23,6 @@ FileChecksum Measure(DosFile& file);
 std::vector<std::string> SplitWords(std::string_view text);
 // "A:" or "a:" (a trailing "\" allowed) gives 'A'.
 std::optional<char> DriveOf(std::string_view word);
-// "C:\TMP$$$\DATA1221.LZH" gives "DATA1221.LZH".
-std::string FileNameOf(const std::string& full_path);
 std::uint64_t FreeBytes(dos::Dos& dos, char drive);
 // Shows the question and waits for a key; false when the key was Esc.
 bool AskForDiskette(shell::ProgramContext& context, const std::string& question);

@@ -1,9 +1,13 @@
-// splice: joins the archive whose first piece is in the drive into NAME.LZH in the current
+// splice: joins the archive whose first piece is in the drive into its 8.3 name in the current
 // directory, asking for each further piece; a wrong, repeated or damaged piece is named and
-// refused, and nothing joined is left behind when the user gives up.
+// refused, an existing file is replaced only when the user says so, and nothing joined is left
+// behind when the user gives up.
 #include <algorithm>
 #include <vector>
 
+#include "platform/dos/names.h"
+#include "platform/dos/new_file.h"
+#include "platform/dos/same_file.h"
 #include "platform/programs/archiver/crc.h"
 #include "platform/programs/archiver/dos_file.h"
 #include "platform/programs/archiver/lha_command.h"
@@ -15,7 +19,6 @@ namespace platform::programs {
 
 namespace {
 
-constexpr std::string_view kTempName = "SPLICE.$$$";
 constexpr std::size_t kBuffer = 1 << 16;
 
 std::optional<PieceHeader> ReadHeader(DosFile& file) {
@@ -26,8 +29,9 @@ std::optional<PieceHeader> ReadHeader(DosFile& file) {
 
 class Joiner {
  public:
-  Joiner(shell::ProgramContext& context, char drive, PieceHeader first, DosFile& out)
-      : context_(context), drive_(drive), first_(std::move(first)), out_(out) {}
+  Joiner(shell::ProgramContext& context, char drive, PieceHeader first, const std::string& target,
+         dos::NewFile& out)
+      : context_(context), drive_(drive), first_(std::move(first)), target_(target), out_(out) {}
 
   // Appends piece `number` from the diskette in the drive; an empty text when it did, else
   // why it was refused.
@@ -36,6 +40,7 @@ class Joiner {
     const std::string path = std::string(1, drive_) + ":\\" + wanted;
     try {
       if (!context_.dos.Stat(path)) return wanted + " is not on this diskette" + OtherPieces();
+      if (dos::SameFile(context_.dos, path, target_)) return wanted + " cannot be joined onto itself";
       DosFile in = DosFile::Open(context_.dos, path);
       const auto header = ReadHeader(in);
       if (!header) return wanted + " is damaged";
@@ -44,22 +49,13 @@ class Joiner {
         return wanted + " belongs to another copy of " + first_.archive_name;
       }
       if (header->number != number) return wanted + " holds piece " + std::to_string(header->number);
-      const std::uint64_t start = position_;
-      std::uint32_t crc = 0;
-      std::uint64_t length = 0;
-      std::vector<char> buffer(kBuffer);
-      while (std::size_t n = in.Read(buffer)) {
-        crc = Crc32(crc, Bytes(buffer.data(), n));
-        length += n;
-        out_.Write(std::string_view(buffer.data(), n));
-        position_ += n;
-        high_water_ = std::max(high_water_, position_);
-      }
-      if (length != header->length || crc != header->crc) {
-        position_ = start;
-        out_.Seek(start);
+      std::uint32_t whole = whole_crc_;
+      if (!Append(in, *header, whole)) {
+        context_.dos.Seek(out_.handle(), static_cast<std::int64_t>(position_), 0);
         return wanted + " is damaged";
       }
+      position_ += header->length;
+      whole_crc_ = whole;
       last = header->last;
       return {};
     } catch (const DosError& error) {
@@ -68,10 +64,32 @@ class Joiner {
     }
   }
 
-  std::uint64_t position() const { return position_; }
-  std::uint64_t high_water() const { return high_water_; }
+  // Whether the joined file is the whole archive the pieces record, its length and CRC-32.
+  bool Whole() {
+    return position_ == first_.total_length && whole_crc_ == first_.total_crc &&
+           context_.dos.Seek(out_.handle(), 0, SEEK_END) == position_;
+  }
 
  private:
+  // Writes the piece's data at the joined file's end, carrying the whole file's CRC-32 in
+  // `whole`; false when it is not the data its header records. No more than the recorded
+  // length is ever written, so a damaged piece taken again later leaves nothing behind.
+  bool Append(DosFile& in, const PieceHeader& header, std::uint32_t& whole) {
+    std::uint32_t crc = 0;
+    std::uint64_t left = header.length;
+    std::vector<char> buffer(kBuffer);
+    while (left > 0) {
+      const std::size_t n = in.ReadFull(std::span<char>(buffer.data(), std::min<std::uint64_t>(left, kBuffer)));
+      if (n == 0) return false;
+      crc = Crc32(crc, Bytes(buffer.data(), n));
+      whole = Crc32(whole, Bytes(buffer.data(), n));
+      out_.Write(std::string_view(buffer.data(), n));
+      left -= n;
+    }
+    char extra = 0;
+    return crc == header.crc && in.Read(std::span<char>(&extra, 1)) == 0;
+  }
+
   // Which pieces of this archive the diskette holds instead, if any.
   std::string OtherPieces() {
     const std::string first = PieceName(first_.archive_name, 1);
@@ -84,9 +102,10 @@ class Joiner {
   shell::ProgramContext& context_;
   char drive_;
   PieceHeader first_;
-  DosFile& out_;
+  const std::string& target_;
+  dos::NewFile& out_;
   std::uint64_t position_ = 0;
-  std::uint64_t high_water_ = 0;
+  std::uint32_t whole_crc_ = 0;
 };
 
 std::optional<PieceHeader> FirstPiece(shell::ProgramContext& context, char drive, std::string& problem) {
@@ -105,11 +124,24 @@ std::optional<PieceHeader> FirstPiece(shell::ProgramContext& context, char drive
   return header;
 }
 
-// The joined file against the whole archive's length and CRC-32 that the pieces record.
-bool WholeMatches(shell::ProgramContext& context, const std::string& path, const PieceHeader& first) {
-  DosFile in = DosFile::Open(context.dos, path);
-  const FileChecksum sum = Measure(in);
-  return sum.length == first.total_length && sum.crc == first.total_crc;
+// Asked when the joined file's name is taken in the current directory.
+bool Overwrite(shell::ProgramContext& context, const std::string& target) {
+  context.console.Write(target + " exists. Overwrite? [Y/N] ");
+  for (;;) {
+    const std::string key = context.console.ReadKey();
+    // No more keys at all (input at its end) answers no.
+    const char c = key.empty() ? 'N' : key.size() == 1 ? static_cast<char>(key[0] & ~0x20) : 0;
+    if (c == 'Y' || c == 'N') {
+      context.console.Write(std::string(1, c) + "\r\n");
+      return c == 'Y';
+    }
+  }
+}
+
+// Gives the joined file up; a file that stays on a diskette not given back is named.
+void Abandon(shell::ProgramContext& context, dos::NewFile& out, const std::string& why) {
+  if (!out.Discard()) Say(context, "Partial file left: " + out.LeftBehind());
+  Say(context, why);
 }
 
 }  // namespace
@@ -121,7 +153,6 @@ int RunSplice(shell::ProgramContext& context) {
     return 1;
   }
   const char drive = *DriveOf(words[0]);
-  const std::string temp(kTempName);
   try {
     std::string problem;
     const auto first = FirstPiece(context, drive, problem);
@@ -129,48 +160,49 @@ int RunSplice(shell::ProgramContext& context) {
       Say(context, problem);
       return 1;
     }
-    bool joined = false;
-    {
-      DosFile out = DosFile::Create(context.dos, temp);
-      Joiner joiner(context, drive, *first, out);
-      bool last = false;
-      for (int number = 1; !last;) {
-        problem = joiner.Take(number, last);
-        if (problem.empty()) {
-          Say(context, "Joined " + PieceName(first->archive_name, number));
-          if (last) break;
-          ++number;
-        } else {
-          Say(context, problem);
-        }
-        if (!AskForDiskette(context, "Insert diskette with " + PieceName(first->archive_name, number) + " in drive " +
-                                         std::string(1, drive) + ":, any key (Esc: give up)...")) {
-          break;
-        }
+    // A plain 8.3 name, so always in the current directory.
+    const std::string target = dos::UpperCase(first->archive_name);
+    const std::string not_joined = "Splice abandoned: " + target + " not joined";
+    const bool replace = context.dos.Stat(target).has_value();
+    const std::string first_piece = PieceName(first->archive_name, 1);
+    if (replace && dos::SameFile(context.dos, target, std::string(1, drive) + ":\\" + first_piece)) {
+      Say(context, first_piece + " cannot be joined onto itself");
+      return 1;
+    }
+    if (replace && !Overwrite(context, target)) {
+      Say(context, not_joined);
+      return 1;
+    }
+    dos::NewFile out = dos::NewFile::Temporary(context.dos, "");
+    Joiner joiner(context, drive, *first, target, out);
+    bool last = false;
+    for (int number = 1; !last;) {
+      problem = joiner.Take(number, last);
+      if (problem.empty()) {
+        Say(context, "Joined " + PieceName(first->archive_name, number));
+        if (last) break;
+        ++number;
+      } else {
+        Say(context, problem);
       }
-      joined = last;
-      out.Close();
-      if (joined && joiner.high_water() > joiner.position()) CutFile(context.dos, temp, joiner.position());
+      if (!AskForDiskette(context, "Insert diskette with " + PieceName(first->archive_name, number) + " in drive " +
+                                       std::string(1, drive) + ":, any key (Esc: give up)...")) {
+        break;
+      }
     }
-    if (!joined) {
-      context.dos.Delete(temp);
-      Say(context, "Splice abandoned: " + first->archive_name + " not joined");
+    if (!last) {
+      Abandon(context, out, not_joined);
       return 1;
     }
-    if (!WholeMatches(context, temp, *first)) {
-      context.dos.Delete(temp);
-      Say(context, first->archive_name + " does not match its pieces' record: not joined");
+    if (!joiner.Whole()) {
+      Abandon(context, out, target + " does not match its pieces' record: not joined");
       return 1;
     }
-    context.dos.Rename(temp, first->archive_name, true);
-    Say(context, first->archive_name + " joined");
+    out.KeepAs(target, replace);
+    Say(context, target + " joined");
   } catch (const DosError& error) {
-    if (context.dos.Stat(temp)) context.dos.Delete(temp);
     Say(context, DosMessage(error));
     return 1;
-  } catch (...) {
-    if (context.dos.Stat(temp)) context.dos.Delete(temp);
-    throw;
   }
   return 0;
 }

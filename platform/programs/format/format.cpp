@@ -1,4 +1,5 @@
 #include "platform/core/errors.h"
+#include "platform/core/text.h"
 #include "platform/programs/format/format.h"
 
 #include <cstdio>
@@ -51,7 +52,7 @@ std::optional<Request> ParseTail(std::string_view tail, std::string& problem) {
     return std::nullopt;
   }
   Request request;
-  request.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(words[0][0])));
+  request.drive = platform::UpperChar(words[0][0]);
   std::string switches;
   for (std::size_t i = 1; i < words.size(); ++i) switches += (i > 1 ? " " : "") + dos::UpperCase(words[i]);
   if (switches.empty()) return request;
@@ -77,7 +78,7 @@ bool AskYesNo(Tty& console, std::string_view question) {
   for (;;) {
     const std::string key = console.ReadKey();
     if (key.empty()) return false;
-    const char answer = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+    const char answer = platform::UpperChar(key[0]);
     if (key.size() == 1 && (answer == 'Y' || answer == 'N')) {
       console.Write(key + "\r\n");
       return answer == 'Y';

@@ -1,4 +1,4 @@
-// The codec on byte streams: checksums, code lengths, -lh5- round trips through libarchive,
+// The codec on byte streams: checksums, code lengths, -lh5- round trips through the reader,
 // headers and the piece format.
 #include <ostream>
 #include <gtest/gtest.h>
@@ -67,7 +67,7 @@ TEST(Huffman, CanonicalCodesArePrefixFree) {
   EXPECT_EQ(codes[3], 0b111);
 }
 
-// One member archive in memory, read back through libarchive.
+// One member archive in memory, read back through the reader.
 std::string Archive(const std::string& data, const std::string& packed, const std::string& method) {
   MemberHeader header;
   header.method = method;
@@ -100,7 +100,7 @@ void PrintTo(const CodecCase& c, std::ostream* out) { *out << c.name; }
 
 class Lh5RoundTrip : public testing::TestWithParam<CodecCase> {};
 
-TEST_P(Lh5RoundTrip, LibarchiveReadsBackTheSameBytes) {
+TEST_P(Lh5RoundTrip, TheReaderGivesBackTheSameBytes) {
   const std::string data = GetParam().make();
   const std::string packed = CompressLh5(Bytes(data.data(), data.size())).Finish();
   MemberInfo info;
@@ -188,14 +188,26 @@ TEST(Pieces, HeaderRoundTripAndDamage) {
   EXPECT_EQ(PieceName("AB1221.LZH", 12), "AB1221.L12");
 }
 
-TEST(MemberNames, UnsafePathsAreRefused) {
-  for (const char* path : {"../up.txt", "a/../../b.txt", "/etc/passwd", "\\abs.txt", "c:/x.txt", "C:x.txt",
-                           "a/*.txt", "", "./"}) {
+TEST(MemberNames, ClimbingDevicesAndWildcardsAreRefusedRootsTakenAway) {
+  for (const char* path : {"../up.txt", "a/../../b.txt", "a\\..\\b.txt", "a/*.txt", "", "./", "CON", "dev/nul.txt",
+                           "lpt1", "x/Aux.dat"}) {
     EXPECT_FALSE(SafeDosComponents(path)) << path;
   }
-  EXPECT_EQ(SafeDosComponents("data/sub/./f.txt"), (std::vector<std::string>{"data", "sub", "f.txt"}));
-  EXPECT_EQ(SafeDosComponents("caf\xC3\xA9.txt"), (std::vector<std::string>{"caf\x82.txt"}));
-  EXPECT_EQ(SafeDosComponents("raw\x82.txt"), (std::vector<std::string>{"raw\x82.txt"}));
+  using Parts = std::vector<std::string>;
+  const std::vector<std::pair<const char*, Parts>> rooted = {
+      {"/etc/passwd", {"etc", "passwd"}}, {"\\abs.txt", {"abs.txt"}}, {"c:/x.txt", {"x.txt"}}, {"C:x.txt", {"x.txt"}},
+      {"C:\\dir\\y.txt", {"dir", "y.txt"}}};
+  for (const auto& [path, parts] : rooted) {
+    const auto safe = SafeDosComponents(path);
+    ASSERT_TRUE(safe) << path;
+    EXPECT_EQ(safe->components, parts) << path;
+    EXPECT_TRUE(safe->rooted) << path;
+  }
+  EXPECT_EQ(SafeDosComponents("data/sub/./f.txt")->components, (Parts{"data", "sub", "f.txt"}));
+  EXPECT_FALSE(SafeDosComponents("data/sub/./f.txt")->rooted);
+  EXPECT_EQ(SafeDosComponents("caf\xC3\xA9.txt")->components, (Parts{"caf\x82.txt"}));
+  EXPECT_EQ(SafeDosComponents("raw\x82.txt")->components, (Parts{"raw\x82.txt"}));
+  EXPECT_EQ(SafeDosComponents("console.txt")->components, (Parts{"console.txt"})) << "only whole device names";
 }
 
 TEST(MemberNames, DisplayNamesAreUniqueWithinTheArchive) {

@@ -3,7 +3,10 @@
 #include <ostream>
 #include <cstdio>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "platform/programs/archiver/crc.h"
@@ -32,6 +35,32 @@ std::string HostPath(std::string dos_path) {
     if (c == '\\') c = '/';
   }
   return dos_path;
+}
+
+// Every file under a host folder: relative path, then size, a hash of the bytes and the
+// modification time.
+using Tree = std::map<std::string, std::tuple<std::size_t, std::size_t, std::int64_t>>;
+Tree HostTree(const fs::path& root) {
+  Tree tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      const std::string bytes = ArchiverMachine::Read(entry.path());
+      tree[fs::relative(entry.path(), root).string()] = {bytes.size(), std::hash<std::string>{}(bytes),
+                                                         ArchiverMachine::UnixTime(entry.path())};
+    }
+  }
+  return tree;
+}
+
+// What the lhasa tool extracts from an archive, as the reference for names, bytes and times.
+Tree LhasaTree(const fs::path& archive) {
+  const fs::path into = archive.parent_path() / "lhasa.out";
+  fs::remove_all(into);
+  fs::create_directories(into);
+  ArchiverMachine::Host("cd '" + into.string() + "' && lhasa x '" + archive.string() + "'");
+  Tree tree = HostTree(into);
+  fs::remove_all(into);
+  return tree;
 }
 
 struct RoundTripCase {
@@ -117,22 +146,23 @@ INSTANTIATE_TEST_SUITE_P(
                       }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ArchiverMachine, ArchivesOfJlhaAreExtracted) {
+TEST_F(ArchiverMachine, ArchivesOfJlhaAreExtractedAsLhasaExtractsThem) {
   const std::string text = samples::Text(40000);
   const std::string random = samples::Random(30000, 9);
   Write(home_ / "src/TEXT.TXT", text);
-  Write(home_ / "src/RANDOM.BIN", random);
+  Write(home_ / "src/sub/RANDOM.BIN", random);
   for (const char* level : {"0", "1", "2"}) {
     for (const char* method : {"5", "6", "7"}) {
       const std::string name = std::string("J") + level + method;
       ASSERT_TRUE(Host("cd '" + (home_ / "src").string() + "' && jlha a" + level + "o" + method + " '" +
-                       C(name + ".LZH").string() + "' TEXT.TXT RANDOM.BIN"));
+                       C(name + ".LZH").string() + "' TEXT.TXT sub/RANDOM.BIN"));
+      const Tree expected = LhasaTree(C(name + ".LZH"));
+      ASSERT_EQ(expected.size(), 2u) << name;
       fs::create_directories(C(name));
       Run("cd \\" + name);
       Run("lha e /x ..\\" + name);
       Run("cd \\");
-      EXPECT_EQ(Read(C(name + "/TEXT.TXT")), text) << name << Screen();
-      EXPECT_EQ(Read(C(name + "/RANDOM.BIN")), random) << name;
+      EXPECT_EQ(HostTree(C(name)), expected) << name << Screen();
     }
   }
 }
@@ -147,7 +177,7 @@ TEST_F(ArchiverMachine, ADamagedLevelZeroMemberFailsItsCrc) {
   Run("lha e /x J0");
   EXPECT_FALSE(fs::exists(C("TEXT.TXT")));
   const std::string screen = Screen();
-  EXPECT_NE(screen.find("TEXT.TXT: "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("text.txt: "), std::string::npos) << "the name as lhasa gives it\n" << screen;
   EXPECT_NE(screen.find("CRC error, not extracted"), std::string::npos) << screen;
 }
 
@@ -341,8 +371,9 @@ std::string LinkMember(const std::string& name, const std::string& target) {
 }
 
 TEST_F(ArchiverMachine, HostileArchivesWriteNothingOutsideTheCurrentDirectory) {
-  const std::string archive = Member({"..", "UP.TXT"}, "up") + Member({"", "ABS.TXT"}, "abs") +
-                              Member({"C:", "DRIVE.TXT"}, "drive") + LinkMember("OUT", "/tmp") +
+  const std::string archive = Member({"..", "UP.TXT"}, "up") + Member({"SUB", "..", "..", "UP2.TXT"}, "up2") +
+                              Member({"", "ABS.TXT"}, "abs") + Member({"C:", "DRIVE.TXT"}, "drive") +
+                              Member({"DEV", "NUL.TXT"}, "device") + LinkMember("OUT", "/tmp") +
                               Member({"OUT", "EVIL.TXT"}, "evil") + Member({"GOOD.TXT"}, "good") +
                               std::string(1, kEndOfArchive);
   Write(C("EVIL.LZH"), archive);
@@ -350,15 +381,20 @@ TEST_F(ArchiverMachine, HostileArchivesWriteNothingOutsideTheCurrentDirectory) {
   Run("cd \\work");
   Run("lha e /x \\EVIL");
   EXPECT_EQ(Read(C("work/GOOD.TXT")), "good");
-  for (const char* name : {"UP.TXT", "ABS.TXT", "DRIVE.TXT", "work/DRIVE.TXT", "work/OUT", "work/OUT/EVIL.TXT"}) {
+  // A leading \ or drive letter is taken away: the member lands under the current directory.
+  EXPECT_EQ(Read(C("work/ABS.TXT")), "abs");
+  EXPECT_EQ(Read(C("work/DRIVE.TXT")), "drive");
+  for (const char* name : {"UP.TXT", "UP2.TXT", "ABS.TXT", "DRIVE.TXT", "work/UP.TXT", "work/UP2.TXT", "work/OUT",
+                           "work/OUT/EVIL.TXT", "work/DEV/NUL.TXT"}) {
     EXPECT_FALSE(fs::exists(C(name))) << name;
   }
   EXPECT_FALSE(fs::exists(home_ / "UP.TXT"));
   EXPECT_FALSE(fs::exists("/tmp/EVIL.TXT"));
   const std::string screen = Screen();
-  for (const char* refusal : {"..\\UP.TXT: unsafe path", "\\ABS.TXT: unsafe path", "C:\\DRIVE.TXT: unsafe path",
-                              "OUT\\EVIL.TXT: unsafe path"}) {
-    EXPECT_NE(screen.find(refusal), std::string::npos) << refusal << "\n" << screen;
+  for (const char* line : {"..\\UP.TXT: unsafe path", "SUB\\..\\..\\UP2.TXT: unsafe path", "DEV\\NUL.TXT: unsafe path",
+                           "OUT: a link, not extracted", "OUT\\EVIL.TXT: unsafe path",
+                           "Leading \\ and drive letters removed from member names"}) {
+    EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
   }
 }
 
@@ -424,6 +460,99 @@ TEST_F(ArchiverMachine, AFileOverFourGiBIsRefusedAndTheRestArchived) {
   Run("lha e /x WORK");
   EXPECT_EQ(Read(C("data/SMALL.TXT")), "small");
   EXPECT_FALSE(fs::exists(C("data/HUGE.BIN")));
+}
+
+// Files a temporary name of the archiver would have: LH??????.TMP anywhere under the folder.
+std::vector<std::string> LeftTemporaries(const fs::path& root) {
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == 12 && name.rfind("LH", 0) == 0 && name.substr(8) == ".TMP") left.push_back(name);
+  }
+  return left;
+}
+
+TEST_F(ArchiverMachine, AUsersTemporaryLookingFilesAreMembersLikeAnyOtherAndSurvive) {
+  Write(C("LHA$$$.TMP"), "the user's own file beside the archive");
+  Write(C("data/LHA$$$.TMP"), "a member of that name");
+  Write(C("data/OTHER.TXT"), "other");
+  Run("lha a /x WORK c:\\data\\*.*");
+  Run("lha a /x WORK c:\\data\\OTHER.TXT");
+  Run("lha l WORK > dir.lst");
+  std::set<std::string> paths;
+  for (const auto& [name, path] : Listed(Read(C("dir.lst")))) paths.insert(path);
+  EXPECT_EQ(paths, (std::set<std::string>{"data\\LHA$$$.TMP", "data\\OTHER.TXT"})) << Read(C("dir.lst"));
+  fs::remove_all(C("data"));
+  Run("lha e /x WORK");
+  Write(C("data/OTHER.TXT"), "changed");
+  Keys({"a"});
+  Run("lha e /x WORK");
+  EXPECT_EQ(Read(C("data/LHA$$$.TMP")), "a member of that name") << Screen();
+  EXPECT_EQ(Read(C("data/OTHER.TXT")), "other");
+  EXPECT_EQ(Read(C("LHA$$$.TMP")), "the user's own file beside the archive");
+  // A damaged member and a refused archive leave no temporary file either.
+  std::string damaged = Read(C("WORK.LZH"));
+  damaged[damaged.size() - 4] ^= 0x01;
+  Write(C("BAD.LZH"), damaged);
+  fs::create_directories(C("x"));
+  Run("cd \\x");
+  Run("lha e /x \\BAD");
+  Run("cd \\");
+  Run("lha a /x BAD c:\\data\\*.*");
+  EXPECT_EQ(LeftTemporaries(C()), std::vector<std::string>{}) << Screen();
+}
+
+TEST_F(ArchiverMachine, ReadOnlyArchivesAndFilesAreNeverReplaced) {
+  Write(C("data/ONE.TXT"), "one");
+  Write(C("data/TWO.TXT"), "two");
+  Run("lha a /x WORK c:\\data\\*.*");
+  const std::string before = Read(C("WORK.LZH"));
+  fs::permissions(C("WORK.LZH"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  Write(C("data/NEW.TXT"), "new");
+  Run("lha a /x WORK c:\\data\\NEW.TXT");
+  EXPECT_NE(Screen().find("Access denied"), std::string::npos) << Screen();
+  EXPECT_EQ(Read(C("WORK.LZH")), before);
+
+  Write(C("data/ONE.TXT"), "read-only copy");
+  Write(C("data/TWO.TXT"), "changed");
+  fs::permissions(C("data/ONE.TXT"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  Keys({"a"});
+  Run("lha e /x WORK");
+  EXPECT_EQ(Read(C("data/ONE.TXT")), "read-only copy");
+  EXPECT_EQ(Read(C("data/TWO.TXT")), "two") << "the other members are extracted";
+  EXPECT_NE(Screen().find("data\\ONE.TXT: Access denied"), std::string::npos) << Screen();
+  EXPECT_EQ(LeftTemporaries(C()), std::vector<std::string>{});
+}
+
+TEST_F(ArchiverMachine, TheDriveQuestionIsAskedFromTheConsolesThreadOnly) {
+  Box().Create("MONDAY", diskette::DisketteType::k1440K);
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < 24; ++i) files["F" + std::to_string(i) + ".TXT"] = samples::Text(3000 + 100 * i);
+  for (const auto& [name, bytes] : files) Write(DisketteFile("MONDAY", name), bytes);
+  std::mutex mutex;
+  std::vector<std::thread::id> asked;
+  // The diskette goes in when the question is on the screen.
+  OnKey([&] {
+    const std::lock_guard lock(mutex);
+    asked.push_back(std::this_thread::get_id());
+    Box().Insert("MONDAY");
+    keys_.push_back("r");
+  });
+  // lha a reads the diskette from its walking and compressing threads...
+  Run("lha a /x WORK a:\\*.*");
+  ASSERT_FALSE(asked.empty()) << Screen();
+  // ... and lha e writes onto it from its decoding threads.
+  for (const auto& [name, bytes] : files) fs::remove(DisketteFile("MONDAY", name));
+  Box().Eject();
+  const std::size_t before = asked.size();
+  Run("a:");
+  Run("lha e /x c:\\WORK.LZH");
+  Run("c:");
+  EXPECT_GT(asked.size(), before) << Screen();
+  for (const std::thread::id& id : asked) EXPECT_EQ(id, std::this_thread::get_id());
+  for (const auto& [name, bytes] : files) EXPECT_EQ(Read(DisketteFile("MONDAY", name)), bytes) << name << Screen();
 }
 
 }  // namespace

@@ -24,6 +24,22 @@ namespace platform::programs {
 namespace fs = std::filesystem;
 
 class ArchiverMachine : public testing::Test {
+ public:
+  static void Write(const fs::path& path, const std::string& bytes, std::int64_t unix_time = 1766300000) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    struct utimbuf times{static_cast<time_t>(unix_time), static_cast<time_t>(unix_time)};
+    utime(path.c_str(), &times);
+  }
+  static std::string Read(const fs::path& path) { return samples::HostFile(path.string()); }
+  static std::int64_t UnixTime(const fs::path& path) {
+    struct stat info{};
+    ::stat(path.c_str(), &info);
+    return info.st_mtime;
+  }
+  // Runs a host command (a peer LZH tool); true when it exits with 0.
+  static bool Host(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "quelm-lzh-XXXXXX").string();
@@ -65,21 +81,6 @@ class ArchiverMachine : public testing::Test {
     }
     return {};
   }
-
-  static void Write(const fs::path& path, const std::string& bytes, std::int64_t unix_time = 1766300000) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-    struct utimbuf times{static_cast<time_t>(unix_time), static_cast<time_t>(unix_time)};
-    utime(path.c_str(), &times);
-  }
-  static std::string Read(const fs::path& path) { return samples::HostFile(path.string()); }
-  static std::int64_t UnixTime(const fs::path& path) {
-    struct stat info{};
-    ::stat(path.c_str(), &info);
-    return info.st_mtime;
-  }
-  // Runs a host command (a peer LZH tool); true when it exits with 0.
-  static bool Host(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
   fs::path home_;
   HeadlessConsole console_;

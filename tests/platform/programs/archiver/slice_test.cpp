@@ -3,6 +3,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/programs/archiver/crc.h"
+#include "platform/programs/archiver/piece.h"
 #include "tests/platform/programs/archiver/machine_fixture.h"
 
 namespace platform::programs {
@@ -39,6 +41,25 @@ class SliceMachine : public ArchiverMachine {
       Box().Insert(label);
       return key;
     };
+  }
+
+  static std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // A one-piece cut of `data` recorded under `archive_name`, as a hand could make it.
+  static std::string HandMadePiece(const std::string& archive_name, const std::string& data) {
+    PieceHeader header;
+    header.archive_name = archive_name;
+    header.last = true;
+    header.length = static_cast<std::uint32_t>(data.size());
+    header.crc = header.total_crc = Crc32(0, Bytes(data.data(), data.size()));
+    header.total_length = data.size();
+    std::string piece = EncodePieceHeader(header);
+    return piece + data;
   }
 
   std::vector<std::function<std::string()>> steps_;
@@ -86,7 +107,7 @@ TEST_P(SliceRoundTrip, PiecesOverTheDiskettesJoinToTheSameBytes) {
   Run("a:splice a:");
   EXPECT_TRUE(steps_.empty());
   EXPECT_EQ(Read(C("rest/BIG.LZH")), archive) << Screen();
-  EXPECT_FALSE(fs::exists(C("rest/SPLICE.$$$")));
+  EXPECT_EQ(Names(C("rest")), std::vector<std::string>{"BIG.LZH"}) << "no temporary file left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, SliceRoundTrip,
@@ -123,8 +144,73 @@ TEST_F(SliceMachine, WrongRepeatedMissingAndDamagedPiecesAreNamedAndRefused) {
     EXPECT_NE(screens_[i].find("Insert diskette with BIG.L02 in drive A:, any key (Esc: give up)..."), std::string::npos) << screens_[i];
   }
   EXPECT_NE(Screen().find("Splice abandoned"), std::string::npos);
-  EXPECT_FALSE(fs::exists(C("rest/BIG.LZH")));
-  EXPECT_FALSE(fs::exists(C("rest/SPLICE.$$$")));
+  EXPECT_TRUE(Names(C("rest")).empty());
+}
+
+TEST_F(SliceMachine, ALongNamedArchiveIsCutAndJoinedUnderItsEightThreeName) {
+  const std::string archive = MakeArchive(1000000);
+  fs::rename(C("BIG.LZH"), C("mylongarchive.lzh"));
+  NewDiskettes("S", 2, DisketteType::k720K);
+  Box().Insert("S1");
+  Steps({Insert("S2")});
+  Run("slice mylongarchive.lzh a:");
+  EXPECT_TRUE(fs::exists(DisketteFile("S1", "MYLONG~1.L01"))) << Screen();
+  EXPECT_TRUE(fs::exists(DisketteFile("S2", "MYLONG~1.L02")));
+  fs::create_directories(C("rest"));
+  Run("cd \\rest");
+  Box().Insert("S1");
+  Steps({Insert("S2")});
+  Run("a:splice a:");
+  EXPECT_TRUE(steps_.empty()) << Screen();
+  EXPECT_EQ(Read(C("rest/MYLONG~1.LZH")), archive) << Screen();
+}
+
+TEST_F(SliceMachine, APieceHeaderNeverNamesAPathOrADevice) {
+  Box().Create("HAND", DisketteType::k1440K);
+  Box().Insert("HAND");
+  for (const char* name : {"\\ROOT.LZH", "..\\UP.LZH", "C:X.LZH", "SUB\\X.LZH", "CON.LZH", "NUL",
+                           "LONGERNAME.LZH", "*.LZH", "A.B.C"}) {
+    fs::remove_all(DisketteFile("HAND", ""));
+    fs::create_directories(DisketteFile("HAND", ""));
+    Write(DisketteFile("HAND", "EVIL.L01"), HandMadePiece(name, "payload"));
+    fs::create_directories(C("rest/deep"));
+    Run("cd \\rest\\deep");
+    Run("a:splice a:");
+    EXPECT_NE(Screen().find("EVIL.L01 is not a first piece"), std::string::npos) << name << "\n" << Screen();
+    EXPECT_TRUE(Names(C("rest/deep")).empty()) << name;
+    EXPECT_EQ(Names(C("rest")), std::vector<std::string>{"deep"}) << name;
+    EXPECT_EQ(Names(C()), (std::vector<std::string>{"rest"})) << name;
+  }
+}
+
+TEST_F(SliceMachine, AJoinedFileReplacesAnExistingOneOnlyAfterAYes) {
+  Box().Create("HAND", DisketteType::k1440K);
+  Box().Insert("HAND");
+  Write(DisketteFile("HAND", "QUELMARC.L01"), HandMadePiece("QUELMARC.DAT", "from the piece"));
+  Write(C("QUELMARC.DAT"), "a:,ASK\r\n");
+  Keys({"x", "n"});
+  Run("a:splice a:");
+  EXPECT_NE(Screen().find("QUELMARC.DAT exists. Overwrite? [Y/N] N"), std::string::npos) << Screen();
+  EXPECT_EQ(Read(C("QUELMARC.DAT")), "a:,ASK\r\n");
+  Keys({"y"});
+  Run("a:splice a:");
+  EXPECT_EQ(Read(C("QUELMARC.DAT")), "from the piece") << Screen();
+  EXPECT_EQ(Names(C()), std::vector<std::string>{"QUELMARC.DAT"});
+}
+
+TEST_F(SliceMachine, NeitherToolWritesAFileOverItself) {
+  Box().Create("HAND", DisketteType::k1440K);
+  Box().Insert("HAND");
+  const std::string piece = HandMadePiece("SELF.L01", "joined onto itself");
+  Write(DisketteFile("HAND", "SELF.L01"), piece);
+  Run("a:");
+  Keys({"y"});
+  Run("splice a:");
+  EXPECT_NE(Screen().find("SELF.L01 cannot be joined onto itself"), std::string::npos) << Screen();
+  EXPECT_EQ(Read(DisketteFile("HAND", "SELF.L01")), piece);
+  Run("slice self.l01 a:");
+  EXPECT_NE(Screen().find("File cannot be copied onto itself"), std::string::npos) << Screen();
+  EXPECT_EQ(Read(DisketteFile("HAND", "SELF.L01")), piece);
 }
 
 TEST_F(SliceMachine, BadCommandLinesAndAMissingFirstPiece) {

@@ -1,0 +1,95 @@
+// The critical-error question ("Abort, Retry, Fail?") belongs to the thread that owns the
+// console. While a program's worker threads run, a drive found not ready on a worker fails
+// there at once; the worker hands the question to the owning thread, waits for the answer and,
+// on Retry, does its step again. The owning thread answers while it waits for the workers.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+#include "platform/dos/dos.h"
+
+namespace platform::programs {
+
+class ConsoleOwner {
+ public:
+  // The calling thread owns the console while this lives.
+  explicit ConsoleOwner(dos::Dos& dos);
+  ~ConsoleOwner();
+  ConsoleOwner(const ConsoleOwner&) = delete;
+  ConsoleOwner& operator=(const ConsoleOwner&) = delete;
+
+  // Runs `step`; on a worker thread, a drive not ready during it is asked about on the
+  // owning thread: Retry runs the step again, Fail keeps its outcome, Abort ends the program.
+  template <typename Step>
+  auto Retrying(Step step) -> decltype(step()) {
+    using Result = decltype(step());
+    for (;;) {
+      ForgetNotReady();
+      std::exception_ptr failure;
+      std::optional<std::conditional_t<std::is_void_v<Result>, bool, Result>> result;
+      try {
+        if constexpr (std::is_void_v<Result>) {
+          step();
+          result.emplace(true);
+        } else {
+          result.emplace(step());
+        }
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (NotReadySeen() && Ask() == dos::CriticalAnswer::kRetry) continue;
+      if (failure) std::rethrow_exception(failure);
+      if constexpr (!std::is_void_v<Result>) return std::move(*result);
+      else return;
+    }
+  }
+
+  // On the owning thread: waits for `result`, answering the workers' questions meanwhile.
+  template <typename T>
+  void Await(const std::future<T>& result) {
+    while (result.valid() && result.wait_for(kPoll) == std::future_status::timeout) Serve();
+  }
+  template <typename T>
+  T Get(std::future<T>& result) {
+    Await(result);
+    return result.get();
+  }
+  // On the owning thread: answers the questions waiting.
+  void Serve();
+  // On the owning thread, before it joins the workers: it answers no more, and every question
+  // is answered Fail from now on.
+  void Close();
+
+  static constexpr std::chrono::milliseconds kPoll{5};
+
+ private:
+  struct Question {
+    char letter = 0;
+    bool writing = false;
+    std::promise<dos::CriticalAnswer> answer;
+  };
+  dos::CriticalAnswer Handle(char letter, bool writing);
+  // Whether this thread found a drive not ready since it last forgot.
+  static bool NotReadySeen();
+  static void ForgetNotReady();
+  // Asks the owning thread about this thread's drive; throws AbortProgram on Abort.
+  dos::CriticalAnswer Ask();
+
+  dos::Dos& dos_;
+  std::thread::id owner_;
+  dos::CriticalErrorHandler previous_;
+  std::mutex mutex_;
+  std::deque<Question> questions_;
+  bool closed_ = false;
+};
+
+}  // namespace platform::programs

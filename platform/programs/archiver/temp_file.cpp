@@ -1,0 +1,56 @@
+#include "platform/programs/archiver/temp_file.h"
+
+#include <atomic>
+#include <cstdio>
+#include <random>
+
+namespace platform::programs {
+
+namespace {
+
+// Names are handed out from one counter, so that threads of one program never pick the same
+// one; the start differs between runs, so that a left-over file is passed over quickly.
+std::string NextName() {
+  static std::atomic<std::uint32_t> counter{std::random_device{}()};
+  char name[16];
+  std::snprintf(name, sizeof name, "LH%06X.TMP", static_cast<unsigned>(counter.fetch_add(1) & 0xFFFFFF));
+  return name;
+}
+
+std::string InFolder(std::string_view folder, const std::string& name) {
+  if (folder.empty() || folder.back() == '\\' || folder.back() == ':') return std::string(folder) + name;
+  return std::string(folder) + "\\" + name;
+}
+
+}  // namespace
+
+TempFile::TempFile(dos::Dos& dos, std::string_view folder) : dos_(dos) {
+  do {
+    path_ = InFolder(folder, NextName());
+  } while (dos_.Stat(path_).has_value());
+  file_.emplace(DosFile::Create(dos_, path_));
+}
+
+TempFile::~TempFile() {
+  if (placed_) return;
+  try {
+    file_.reset();
+    if (dos_.Stat(path_)) dos_.Delete(path_);
+  } catch (...) {
+    // A medium gone on the way out: nothing more can be done here.
+  }
+}
+
+void TempFile::PutInPlace(const std::string& target) {
+  file_->Close();
+  RefuseReadOnly(dos_, target);
+  dos_.Rename(path_, target, true);
+  placed_ = true;
+}
+
+void RefuseReadOnly(dos::Dos& dos, const std::string& path) {
+  const auto stat = dos.Stat(path);
+  if (stat && (stat->attributes & dos::attr::kReadOnly)) throw DosError(doserr::kAccessDenied, path);
+}
+
+}  // namespace platform::programs

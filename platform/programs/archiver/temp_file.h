@@ -1,0 +1,38 @@
+// The programs' temporary files: a fresh name beside the file it will become (never the name
+// of an existing file, so a user's file is never touched), removed on every way out unless it
+// was put in place.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/programs/archiver/dos_file.h"
+
+namespace platform::programs {
+
+class TempFile {
+ public:
+  // A new empty file in `folder` ("" for the current directory, "DATA\SUB", "C:\").
+  TempFile(dos::Dos& dos, std::string_view folder);
+  ~TempFile();
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  DosFile& file() { return *file_; }
+  // Closes the file and puts it in place of `target` (same drive). A read-only target is
+  // refused with Access denied, as copy and del refuse it.
+  void PutInPlace(const std::string& target);
+
+ private:
+  dos::Dos& dos_;
+  std::string path_;
+  std::optional<DosFile> file_;
+  bool placed_ = false;
+};
+
+// Access denied when `path` names a read-only file.
+void RefuseReadOnly(dos::Dos& dos, const std::string& path);
+
+}  // namespace platform::programs

@@ -1,0 +1,140 @@
+// Backups that meet what is not there or not ready: archives the archiver made none of, a
+// diskette not changed after a failed copy, two entries of one backup name, a work directory
+// left by an interrupted backup, a drive that is not ready.
+#include "backup_fixture.h"
+
+namespace backuptest {
+namespace {
+
+using std::string;
+using std::vector;
+
+class Mends : public BackupReplay {
+ protected:
+  Mends() {
+    WriteOnC("data/a.txt", "data\r\n");
+    WriteOnC("more/b.txt", "more\r\n");
+  }
+};
+
+TEST_F(Mends, AnArchiveMadeOfNothingIsSkippedWithWordsAndTheRestWritten) {
+  struct Case {
+    string entry, reason;
+  };
+  const vector<Case> cases{
+      {"c:\\gone\\*.*,GONE", "Directory not found"},
+      {"c:\\data\\*.zip,GONE", "No file matches"},
+      {"q:\\data\\*.*,GONE", "Drive not found"},
+      {"c:\\data\\*.* > c:\\x.txt,GONE", "Source holds < > or |"},
+  };
+  for (const Case& c : cases) {
+    WriteControlFile("a:,ASK\r\n" + c.entry + "\r\nc:\\data\\*.*,DATA\r\n");
+    ASSERT_EQ(Run(kBackupAll + kMondayKept + "{snap skipped} Enter {snap end} Enter Esc"), 0)
+        << c.entry << errors.str();
+    EXPECT_EQ(Cells("skipped.txt", 11, 21, 38), U"GONE1221.LZH skipped, nothing to write")
+        << c.entry;
+    EXPECT_TRUE(Shows("skipped", c.reason)) << c.entry;
+    EXPECT_TRUE(Shows("skipped", "Press any key to continue"));
+    EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ") << c.entry;
+    EXPECT_EQ(Files("MONDAY"), (vector<string>{"DATA1221.LZH", "QUELMARC.DAT"})) << c.entry;
+    EXPECT_FALSE(fs::exists(home / "C" / "x.txt"));
+  }
+}
+
+TEST_F(Mends, ABackupNameThatCannotNameAFileRunsNoArchiver) {
+  WriteControlFile("a:,ASK\r\nc:\\data\\*.*,A B\r\nc:\\more\\*.*,MORE\r\n");
+  ASSERT_EQ(Run(kBackupAll + kMondayKept + "{snap skipped} Enter {snap end} Enter Esc"), 0)
+      << errors.str();
+  EXPECT_TRUE(Shows("skipped", "A B-1221.LZH skipped, nothing to write"));
+  EXPECT_TRUE(Shows("skipped", "Backup name cannot name a file"));
+  for (const string& command : Commands()) EXPECT_EQ(command.find("A B"), string::npos);
+  EXPECT_EQ(Files("MONDAY"), (vector<string>{"MORE1221.LZH", "QUELMARC.DAT"}));
+}
+
+TEST_F(Mends, NoArchiveAtAllEndsAborted) {
+  WriteControlFile("a:,ASK\r\nc:\\gone\\*.*,GONE\r\nc:\\data\\*.zip,NONE\r\n");
+  ASSERT_EQ(Run(kBackupAll + kMondayKept + "{snap end} Enter Esc"), 0) << errors.str();
+  EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Aborted backup..");
+  EXPECT_EQ(Files("MONDAY"), vector<string>{});
+}
+
+TEST_F(Mends, TwoEntriesOfOneNameAreOneArchiveWrittenOnce) {
+  WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\nc:\\more\\*.*,DATA\r\n");
+  ASSERT_EQ(Run(kBackupAll + kMondayKept + "{snap end} Enter Esc"), 0) << errors.str();
+  EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
+  const vector<string> commands = Commands();
+  EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                          [](const string& c) { return c.rfind("lha a /x DATA1221 ", 0) == 0; }),
+            2);
+  EXPECT_EQ(Files("MONDAY"), (vector<string>{"DATA1221.LZH", "QUELMARC.DAT"}));
+  const auto got = ReadBack("7z x -y", Diskette("MONDAY") / "files" / "DATA1221.LZH");
+  EXPECT_EQ(got.size(), 2u);
+  EXPECT_TRUE(got.count("data/a.txt") && got.count("more/b.txt"));
+}
+
+// A diskette whose root has room for two more entries: the control file and the first archive
+// go on it, the second archive's copy fails.
+TEST_F(Mends, ADisketteHoldingThisBackupIsNeverEmptied) {
+  WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\nc:\\more\\*.*,MORE\r\n");
+  Diskette("MONDAY");
+  ASSERT_EQ(Run("{new A SMALL 720K} Esc"), 0);
+  for (int k = 1; k <= 109; ++k) fs::create_directory(Diskette("SMALL") / "files" / ("D" + std::to_string(k)));
+  ASSERT_EQ(Run(kBackupAll + "{insert A SMALL} n Enter {snap full} Space {snap refused} Space "
+                "{snap again} {insert A MONDAY} Space {snap end} Enter Esc"),
+            0)
+      << errors.str();
+  EXPECT_EQ(Cells("full.txt", 11, 24, 31), U"Diskette full, insert next disk");
+  EXPECT_EQ(Cells("full.txt", 13, 17, 45), U"Press Esc to abort, any other key to continue");
+  EXPECT_TRUE(Shows("refused", "This diskette is already part of the backup"));
+  EXPECT_TRUE(Shows("refused", "Diskette full, insert next disk"));
+  EXPECT_TRUE(Shows("again", "This diskette is already part of the backup"));
+  EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
+  vector<string> small = Files("SMALL");
+  small.erase(std::remove_if(small.begin(), small.end(), [](const string& n) { return n[0] == 'D' && n[1] != 'A'; }), small.end());
+  EXPECT_EQ(small, (vector<string>{"DATA1221.LZH", "QUELMARC.DAT"}));
+  EXPECT_EQ(Files("MONDAY"), vector<string>{"MORE1221.LZH"});
+  const vector<string> commands = Commands();
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "del a:MORE1221.LZH"), commands.end());
+}
+
+TEST_F(Mends, AWorkDirectoryLeftBehindIsEmptiedAndReused) {
+  WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\n");
+  WriteOnC("TMP$$$/OLD-1220.LZH", "an archive of yesterday");
+  WriteOnC("TMP$$$/dir.lst", "DATA1221 LZH  99999999\r\n");
+  ASSERT_EQ(Run(kBackupAll + kMondayKept + "{snap end} Enter Esc"), 0) << errors.str();
+  const vector<string> commands = Commands();
+  const auto at = std::find(commands.begin(), commands.end(), "cd\\tmp$$$");
+  ASSERT_NE(at, commands.end());
+  EXPECT_EQ(vector<string>(at, at + 3), (vector<string>{"cd\\tmp$$$", "if exist *.dat del *.dat",
+                                                        "if exist *.lzh del *.lzh"}));
+  EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
+  EXPECT_EQ(Files("MONDAY"), (vector<string>{"DATA1221.LZH", "QUELMARC.DAT"}));
+  EXPECT_FALSE(fs::exists(home / "C" / "TMP$$$"));
+}
+
+TEST_F(Mends, ADriveNotReadyIsAskedForUntilADisketteIsIn) {
+  WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\n");
+  ASSERT_EQ(Run(kBackupAll + "{insert A MONDAY} n {eject A} Enter {snap notready} Space "
+                "{snap still} {insert A MONDAY} Space {snap end} Enter Esc"),
+            0)
+      << errors.str();
+  EXPECT_EQ(Cells("notready.txt", 11, 29, 21), U"Floppy disk not ready");
+  EXPECT_EQ(Cells("notready.txt", 13, 31, 18), U"Press Esc to abort");
+  EXPECT_TRUE(Shows("still", "Floppy disk not ready"));
+  EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
+  EXPECT_EQ(Files("MONDAY"), (vector<string>{"DATA1221.LZH", "QUELMARC.DAT"}));
+}
+
+TEST_F(Mends, EscAtTheNotReadyPromptGivesUpOnceADisketteIsIn) {
+  WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\n");
+  WriteOnDiskette("MONDAY", "OLD.TXT", "an older backup");
+  ASSERT_EQ(Run(kBackupAll + "{insert A MONDAY} n {eject A} Enter Esc {insert A MONDAY} Space "
+                "{snap end} Enter Esc"),
+            0)
+      << errors.str();
+  EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Aborted backup..");
+  EXPECT_EQ(Files("MONDAY"), vector<string>{"OLD.TXT"});
+}
+
+}  // namespace
+}  // namespace backuptest
