@@ -147,11 +147,10 @@ program::MenuNext Quit(program::Program& program) {
 }  // namespace
 
 void EditArchivesMenu(program::Program& program) {
-  program::RunLightBarMenu(program,
-                           {.draw = DrawArchiveMenu,
-                            .actions = {Action(AddArchive), Action(ChangeArchive),
-                                        Action(DeleteArchive), Quit},
-                            .escape = program::LeaveMenu});
+  program::RunLightBarMenu(
+      program, {.draw = DrawArchiveMenu,
+                .actions = {Action(AddArchive), Action(ChangeArchive), Action(DeleteArchive), Quit},
+                .escape = program::LeaveMenu});
 }
 
 void EditScreen(program::Program& program) {
@@ -167,7 +166,8 @@ void EditScreen(program::Program& program) {
 void ClearEditArea(program::Program& program) { BlankBands(program, kClearedBands); }
 
 void NoArchivesToEdit(program::Program& program) {
-  program::ShowNotice(program, "No Archives defined", "Go to Add Archives and define desired archives");
+  program::ShowNotice(program, "No Archives defined",
+                      "Go to Add Archives and define desired archives");
 }
 
 void BlankArchiveLine(program::Program& program) {

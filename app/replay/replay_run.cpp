@@ -7,11 +7,11 @@
 #include <string>
 
 #include "app/run_program.h"
-#include "program/session.h"
 #include "platform/diskette/diskette_box.h"
 #include "platform/diskette/geometry.h"
 #include "platform/replay/headless_console.h"
 #include "platform/replay/snapshot.h"
+#include "program/session.h"
 
 namespace app::replay {
 namespace {

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "../support/wav_tones.h"
-#include "replay_fixture.h"
+#include "replay_harness.h"
 
 namespace {
 
-using apptest::ReplayTest;
+using e2e::ReplayTest;
 
 constexpr double kTickMs = 1000 / 18.2;
 
