@@ -41,6 +41,18 @@ TEST_F(Mends, AnArchiveMadeOfNothingIsSkippedWithWordsAndTheRestWritten) {
   }
 }
 
+TEST_F(Mends, FoldersWithBlanksAndLongNamesAreBackedUp) {
+  WriteOnC("My Documents/a letter to a friend.txt", "Dear friend\r\n");
+  WriteOnC("AVeryLongFolderNameIndeed/x.txt", "x\r\n");
+  WriteControlFile("a:,ASK\r\nc:\\My Documents\\*.*,MINE\r\nc:\\AVeryLongFolderNameIndeed\\*.txt,LONG\r\n");
+  ASSERT_EQ(Run(kBackupAll + kMondayKept + "{snap end} Enter Esc"), 0) << errors.str();
+  EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
+  const auto mine = ReadBack("lhasa x", Diskette("MONDAY") / "files" / "MINE1221.LZH");
+  ASSERT_EQ(mine.size(), 1u);
+  EXPECT_EQ(mine.begin()->second.bytes, "Dear friend\r\n");
+  EXPECT_EQ(ReadBack("7z x -y", Diskette("MONDAY") / "files" / "LONG1221.LZH").size(), 1u);
+}
+
 TEST_F(Mends, ABackupNameThatCannotNameAFileRunsNoArchiver) {
   WriteControlFile("a:,ASK\r\nc:\\data\\*.*,A B\r\nc:\\more\\*.*,MORE\r\n");
   ASSERT_EQ(Run(kBackupAll + kMondayKept + "{snap skipped} Enter {snap end} Enter Esc"), 0)
