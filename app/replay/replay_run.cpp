@@ -68,6 +68,10 @@ class Replay {
   }
 
   void Act(const ScriptItem& item) {
+    if (item.kind == Kind::kWait) {
+      device_.virtual_timer().Advance(std::stol(item.args[0]) * 1000);
+      return;
+    }
     if (item.kind == Kind::kSnap) {
       platform::WriteSnapshot(device_.screen(), out_dir_, item.args[0]);
       Log("snap " + item.args[0]);
