@@ -48,6 +48,8 @@ bool IsPieceExtension(const std::string& extension) {
 bool HoldsThisBackup(Program& program, const BackupState& backup) {
   auto& files = program.files;
   const auto run = [&](auto&& step) { return program.trap.Run(kListingStep, step); };
+  // An empty drive is asked for here, by the program's own prompt, before the listing.
+  MeasureDiskette(program);
   Command(program, "dir " + program.state.FloppyDrive + " > dir.lst");
   const auto listing = run([&] { return files.Open("dir.lst", Mode::kInput); });
   bool holds = false;
@@ -69,6 +71,7 @@ bool HoldsThisBackup(Program& program, const BackupState& backup) {
 bool NewDisketteAfterFailedCopy(Program& program, const BackupState& backup) {
   for (;;) {
     if (!FullDisketteAnswered(program)) return false;
+    ShowCopying(program, 12);
     if (!HoldsThisBackup(program, backup)) break;
     program.console.Beep();
     program::ClearWorkArea(program);

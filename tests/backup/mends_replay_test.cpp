@@ -92,7 +92,8 @@ TEST_F(Mends, ADisketteHoldingThisBackupIsNeverEmptied) {
   ASSERT_EQ(Run("{new A SMALL 720K} Esc"), 0);
   for (int k = 1; k <= 109; ++k) fs::create_directory(Diskette("SMALL") / "files" / ("D" + std::to_string(k)));
   ASSERT_EQ(Run(kBackupAll + "{insert A SMALL} n Enter {snap full} Space {snap refused} Space "
-                "{snap again} {insert A MONDAY} Space {snap end} Enter Esc"),
+                "{snap again} {eject A} Space {snap notready} {insert A MONDAY} Space {snap end} "
+                "Enter Esc"),
             0)
       << errors.str();
   EXPECT_EQ(Cells("full.txt", 11, 24, 31), U"Diskette full, insert next disk");
@@ -100,6 +101,7 @@ TEST_F(Mends, ADisketteHoldingThisBackupIsNeverEmptied) {
   EXPECT_TRUE(Shows("refused", "This diskette is already part of the backup"));
   EXPECT_TRUE(Shows("refused", "Diskette full, insert next disk"));
   EXPECT_TRUE(Shows("again", "This diskette is already part of the backup"));
+  EXPECT_TRUE(Shows("notready", "Floppy disk not ready"));
   EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
   vector<string> small = Files("SMALL");
   small.erase(std::remove_if(small.begin(), small.end(), [](const string& n) { return n[0] == 'D' && n[1] != 'A'; }), small.end());
