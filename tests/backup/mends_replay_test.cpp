@@ -111,6 +111,20 @@ TEST_F(Mends, ADisketteHoldingThisBackupIsNeverEmptied) {
   EXPECT_NE(std::find(commands.begin(), commands.end(), "del a:MORE1221.LZH"), commands.end());
 }
 
+TEST_F(Mends, AControlFileThatFoundNoRoomEndsTheBackupAborted) {
+  WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\n");
+  Diskette("MONDAY");
+  ASSERT_EQ(Run("{new A SMALL 720K} Esc"), 0);
+  for (int k = 1; k <= 111; ++k) fs::create_directory(Diskette("SMALL") / "files" / ("D" + std::to_string(k)));
+  ASSERT_EQ(Run(kBackupAll + "{insert A SMALL} n Enter {snap full} {insert A MONDAY} Space "
+                "{snap end} Enter Esc"),
+            0)
+      << errors.str();
+  EXPECT_TRUE(Shows("full", "Diskette full, insert next disk"));
+  EXPECT_EQ(Files("MONDAY"), vector<string>{"DATA1221.LZH"});
+  EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Aborted backup..");
+}
+
 TEST_F(Mends, AWorkDirectoryLeftBehindIsEmptiedAndReused) {
   WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\n");
   WriteOnC("TMP$$$/OLD-1220.LZH", "an archive of yesterday");
