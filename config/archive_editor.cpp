@@ -123,6 +123,16 @@ void DeleteChosen(program::Program& program, int slot) {
   program::WaitKey(program);
 }
 
+// Steps through the table until an archive is chosen, acts on its slot and ends the action.
+template <typename Act>
+void ActOnChosenArchive(program::Program& program, std::string_view which,
+                        std::string_view question, Act act) {
+  if (TableEmpty(program)) return;
+  const int slot = ChooseArchive(program, which, question);
+  if (slot > 0) act(program, slot);
+  EndAction(program);
+}
+
 void DrawArchiveMenu(program::Program& program) {
   program::ClearWorkArea(program);
   program.console.PlayTone(261, 1);
@@ -208,19 +218,13 @@ void ArchiveBrowser(program::Program& program, ArchiveBrowse& browse) {
 }
 
 void ChangeArchive(program::Program& program) {
-  if (TableEmpty(program)) return;
-  const int slot = ChooseArchive(program, "Is the above archive the one to change?",
-                                 "Change this Archive? Y/[N]");
-  if (slot > 0) ChangeArchiveForm(program, slot);
-  EndAction(program);
+  ActOnChosenArchive(program, "Is the above archive the one to change?",
+                     "Change this Archive? Y/[N]", ChangeArchiveForm);
 }
 
 void DeleteArchive(program::Program& program) {
-  if (TableEmpty(program)) return;
-  const int slot = ChooseArchive(program, "Is the above archive the one to delete?",
-                                 "Delete this Archive? Y/[N]");
-  if (slot > 0) DeleteChosen(program, slot);
-  EndAction(program);
+  ActOnChosenArchive(program, "Is the above archive the one to delete?",
+                     "Delete this Archive? Y/[N]", DeleteChosen);
 }
 
 void RemoveArchive(program::ProgramState& state, int slot) {
