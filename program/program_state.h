@@ -57,6 +57,14 @@ struct ProgramState {
   std::vector<MarkedEntry> MarkedList;     // the Marked form's entries; entry k: [k - 1]
   int SelectionCount = 0;
 
+  // The restore: the backups on the diskette (12-character directory entries, entry k at
+  // [k - 1]), the one chosen (trailing blanks removed), its position in the list, and the drive
+  // its files go back to.
+  std::vector<std::string> BackupCatalogue;
+  std::string ChosenBackup;
+  int ChosenPosition = 0;
+  std::string DestinationDrive;
+
   // The label tables of every menu; they never change.
   std::vector<std::string> MainMenuLabels{"   Backup Files  ", "  Restore Files  ",
                                           "     Options     ", "      Quit       "};

@@ -1,8 +1,121 @@
-// Restore is not built yet: its entry point returns to the main menu at once.
 #include "restore/run_restore.h"
 
-namespace restore {
+#include "platform/core/keys.h"
+#include "program/menu.h"
+#include "program/prompts.h"
+#include "program/splash.h"
+#include "restore/backup_catalogue.h"
+#include "restore/chosen_files.h"
+#include "restore/destination_drive.h"
+#include "restore/restore_steps.h"
+#include "restore/whole_backup.h"
+#include "ui/text_helpers.h"
 
-void RunRestore(program::Program&) {}
+namespace restore {
+namespace {
+
+namespace keys = platform::keys;
+
+constexpr int kBlinkingBlack = 16;
+
+void Say(program::Program& p, const char* text, int row) {
+  ui::PrintCentered(p.console, text, row);
+}
+
+// The notice of a diskette that gave no backup; false when the user gives up with Esc.
+bool InsertAnotherDisk(program::Program& p, const char* reason) {
+  p.console.PlayTone(60, 3);
+  program::ClearWorkArea(p);
+  Say(p, reason, 11);
+  Say(p, "Insert another backup disk or..", 12);
+  Say(p, "Press Esc to abort", 13);
+  program::WaitKey(p);
+  return p.state.LastKey != keys::kEsc;
+}
+
+// Reads the diskette until the user picks a backup; false when the user gives up.
+bool ChooseBackup(program::Program& p) {
+  for (;;) {
+    ReadBackupCatalogue(p);
+    if (p.state.BackupCatalogue.empty()) {
+      if (!InsertAnotherDisk(p, "No archives on this disk to restore")) return false;
+      continue;
+    }
+    PickBackup(p);
+    if (p.state.SelectionCount > 0) return true;
+    if (!InsertAnotherDisk(p, "No archives tagged to restore")) return false;
+  }
+}
+
+// A one-key question with the blinking answer mark; returns the key upper-cased (0 for an
+// extended key), LastKey holding the key itself.
+char Ask(program::Program& p, int row, int column) {
+  program::AwaitAnswer(p, kBlinkingBlack, row, column);
+  p.console.SetColor(0);
+  return program::UpperKey(p.state.LastKey);
+}
+
+bool Confirmed(program::Program& p) {
+  program::ClearWorkArea(p);
+  ui::PrintCentered(p.console, "Restore backup " + p.state.ChosenBackup.substr(0, 8) + " [Y]/N",
+                    11);
+  if (Ask(p, 11, 55) != 'N') return true;
+  p.console.PlayTone(60, 3);
+  return false;
+}
+
+// Whole backup or chosen files; false after Esc.
+bool RestoreOneWay(program::Program& p) {
+  program::ClearWorkArea(p);
+  Say(p, "Restore entire backup or individual files?", 11);
+  Say(p, "All or Individual? [A]/I", 13);
+  Say(p, "Press Esc to abort", 15);
+  const char answer = Ask(p, 13, 53);
+  if (p.state.LastKey == keys::kEsc) return false;
+  if (answer == 'I') {
+    RestoreChosenFiles(p);
+  } else {
+    RestoreWholeBackup(p);
+  }
+  return true;
+}
+
+void CloseRestore(program::Program& p) {
+  p.state.WindowSpec.page = 0;
+  p.state.WindowSpec.mode = 3;
+  program::DrawSplash(p);
+  p.console.PlayTone(130, 1);
+  p.console.PlayTone(261, 1);
+  Say(p,
+      p.state.SelectionCount > 0 ? "Restore complete, press any key"
+                                 : "No files restored, press any key",
+      11);
+  program::WaitKey(p);
+}
+
+}  // namespace
+
+void RunRestore(program::Program& p) {
+  program::ProgramState& s = p.state;
+  p.console.SetColor(0, 3);
+  p.console.PlayTone(261, 1);
+  p.console.PlayTone(130, 1);
+  program::ClearWorkArea(p);
+  ui::PrintCentered(p.console, "Insert Restore Diskette in Drive " + s.FloppyDrive, 11);
+  Say(p, "Press any key to continue, Esc to abort", 13);
+  program::WaitKey(p);
+  if (s.LastKey == keys::kEsc) {
+    s.AbortFlag = 1;
+    return;
+  }
+  Command(p, s.FloppyDrive);
+  Command(p, "c:");
+  if (!ChooseBackup(p) || !Confirmed(p)) return;
+  s.DestinationDrive = ChooseDestinationDrive(s);
+  Command(p, s.DestinationDrive);
+  Command(p, "cd\\");
+  if (!RestoreOneWay(p)) return;
+  CloseRestore(p);
+}
 
 }  // namespace restore

@@ -17,6 +17,7 @@
 #include "platform/dos/host_time.h"
 #include "platform/dos/located.h"
 #include "platform/dos/names.h"
+#include "platform/dos/open_inside.h"
 
 namespace fs = std::filesystem;
 
@@ -133,7 +134,7 @@ class HostDos final : public Dos {
     if (at.entry->directory || (access != Access::kRead && ReadOnly(at.Host())))
       throw DosError(doserr::kAccessDenied, std::string(path));
     static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-    const int fd = ::open(at.Host().c_str(), kFlags[static_cast<int>(access)] | O_CLOEXEC);
+    const int fd = OpenInside(at.volume.root, at.Host(), kFlags[static_cast<int>(access)], 0);
     if (fd < 0) throw DosError(ErrnoCode(), std::string(path));
     return AddHandle(MakeFile(fd, at, at.Host(), access, path));
   }
@@ -147,7 +148,7 @@ class HostDos final : public Dos {
     Located at = Locate(path, true);
     if (at.IsRoot()) throw DosError(doserr::kAccessDenied, std::string(path));
     fs::path host;
-    int flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC;
+    int flags = O_RDWR | O_CREAT | O_TRUNC;
     if (at.entry) {
       if (only_new) throw DosError(doserr::kFileExists, std::string(path));
       if (at.entry->directory || ReadOnly(at.Host()))
@@ -162,7 +163,7 @@ class HostDos final : public Dos {
       flags |= O_NOFOLLOW;
       if (only_new) flags |= O_EXCL;
     }
-    const int fd = ::open(host.c_str(), flags, 0644);
+    const int fd = OpenInside(at.volume.root, host, flags, 0644);
     if (fd < 0) throw DosError(ErrnoCode(), std::string(path));
     index_.Invalidate(at.folder);
     auto file = MakeFile(fd, at, host, Access::kReadWrite, path);

@@ -91,6 +91,39 @@ TEST_F(DosTest, PathsNeverLeaveTheirDrive) {
   EXPECT_FALSE(fs::exists(temp_.path() / "escape.txt"));
 }
 
+TEST_F(DosTest, ALinkSwappedInAfterTheListingIsRefusedWhenOpened) {
+  const fs::path outside = temp_.path() / "outside";
+  WriteHostFile(outside / "file.txt", "outside's own");
+  WriteHostFile(c() / "sub" / "file.txt", "inside");
+  WriteHostFile(c() / "x.txt", "x");
+  WriteHostFile(c() / "real.txt", "real");
+  fs::create_symlink("real.txt", c() / "relative.txt");
+  fs::create_symlink(c() / "real.txt", c() / "absolute.txt");
+  Names("c:\\*.*", attr::kDirectory);
+  Names("c:\\sub\\*.*");
+  // Swapped behind the listing's back: the folder's time is put back, so the listing stands.
+  const auto listed = fs::last_write_time(c());
+  fs::remove_all(c() / "sub");
+  fs::create_directory_symlink(outside, c() / "sub");
+  fs::remove(c() / "x.txt");
+  fs::create_symlink(outside / "file.txt", c() / "x.txt");
+  fs::last_write_time(c(), listed);
+
+  for (const char* path : {"c:\\sub\\file.txt", "c:\\x.txt"}) {
+    EXPECT_EQ(ErrorOf([&] { ReadAll(path); }), doserr::kAccessDenied) << path;
+    EXPECT_EQ(ErrorOf([&] { WriteAll(path, "overwritten"); }), doserr::kAccessDenied) << path;
+    EXPECT_EQ(ErrorOf([&] { dos().Open(path, Access::kReadWrite); }), doserr::kAccessDenied) << path;
+  }
+  EXPECT_NE(ErrorOf([&] { WriteAll("c:\\sub\\new.txt", "made"); }), 0);
+  EXPECT_EQ(ReadHostFile(outside / "file.txt"), "outside's own");
+  EXPECT_FALSE(fs::exists(outside / "new.txt"));
+  // Links that stay inside the drive still open, relative or absolute.
+  EXPECT_EQ(ReadAll("c:\\relative.txt"), "real");
+  EXPECT_EQ(ReadAll("c:\\absolute.txt"), "real");
+  WriteAll("c:\\absolute.txt", "through the link");
+  EXPECT_EQ(ReadHostFile(c() / "real.txt"), "through the link");
+}
+
 TEST_F(DosTest, NamesMatchInAnyCaseAndByAlias) {
   WriteHostFile(c() / "Data" / "Report.txt", "report");
   WriteHostFile(c() / "My Documents" / "long file name.text", "first");

@@ -1,8 +1,8 @@
-#include "replay_fixture.h"
+#include "replay_harness.h"
 
 namespace {
 
-using apptest::ReplayTest;
+using e2e::ReplayTest;
 
 class MainMenuReplay : public ReplayTest {
  protected:
@@ -119,7 +119,7 @@ TEST_F(MainMenuReplay, QuitEndsLikeEsc) {
 }
 
 TEST_F(MainMenuReplay, BackupAndRestoreReturnToRowOne) {
-  ASSERT_EQ(Run("Enter Esc Down Enter {snap back} Esc"), 0);
+  ASSERT_EQ(Run("Enter Esc Down Enter Esc {snap back} Esc"), 0);
   EXPECT_EQ(LabelAttrs("back.attr"), kRowOne);
   EXPECT_EQ(Cells("back.txt", 17, 19, 19), U"[Press F1 for Help]");
 }

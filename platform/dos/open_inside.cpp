@@ -1,0 +1,97 @@
+#include "platform/dos/open_inside.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace platform::dos {
+namespace {
+
+// Closes a descriptor on every way out.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Whether the object behind `fd` lies inside `root`.
+bool Inside(int fd, const fs::path& root) {
+  std::error_code error;
+  const fs::path real = fs::read_symlink(ProcPath(fd), error);
+  if (error) return false;
+  auto [end, ignored] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+  return end == root.end();
+}
+
+int Refuse() {
+  errno = EACCES;
+  return -1;
+}
+
+// The kernel's own check: every step of the walk stays beneath the root.
+int OpenBeneath(const fs::path& root, const fs::path& relative, int flags, mode_t mode) {
+  const Descriptor base(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (base.get() < 0) return -1;
+  open_how how{};
+  how.flags = static_cast<__u64>(flags);
+  how.mode = (flags & O_CREAT) ? mode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  return static_cast<int>(::syscall(SYS_openat2, base.get(), relative.c_str(), &how, sizeof how));
+}
+
+// Without the kernel's check: the object reached (or, for a new file, its folder) is pinned
+// first, checked, and only then opened for what the caller wants.
+int OpenChecked(const fs::path& root, const fs::path& host, int flags, mode_t mode) {
+  const Descriptor found(::open(host.c_str(), O_PATH | O_CLOEXEC | (flags & O_NOFOLLOW)));
+  if (found.get() >= 0) {
+    if (!Inside(found.get(), root)) return Refuse();
+    if (flags & O_EXCL) {
+      errno = EEXIST;
+      return -1;
+    }
+    return ::open(ProcPath(found.get()).c_str(), flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW));
+  }
+  if (errno != ENOENT || !(flags & O_CREAT)) return -1;
+  const Descriptor folder(::open(host.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return -1;
+  if (!Inside(folder.get(), root)) return Refuse();
+  return ::openat(folder.get(), host.filename().c_str(), flags | O_NOFOLLOW, mode);
+}
+
+}  // namespace
+
+int OpenInside(const fs::path& root, const fs::path& host, int flags, mode_t mode) {
+  const fs::path relative = host.lexically_relative(root);
+  if (relative.empty() || *relative.begin() == "..") return Refuse();
+  const bool truncate = flags & O_TRUNC;
+  flags = (flags & ~O_TRUNC) | O_CLOEXEC;
+  int fd = OpenBeneath(root, relative, flags, mode);
+  // EXDEV: the walk met an absolute link or left the root; the object itself decides.
+  if (fd < 0 && (errno == ENOSYS || errno == EXDEV || errno == EPERM || errno == EAGAIN))
+    fd = OpenChecked(root, host, flags, mode);
+  if (fd < 0) return -1;
+  Descriptor opened(fd);
+  if (truncate && ::ftruncate(fd, 0) != 0) return -1;
+  return opened.release();
+}
+
+}  // namespace platform::dos

@@ -1,0 +1,20 @@
+// Opening a host file of a drive so that no link can lead the open out of the drive, whenever
+// that link was put there: listings leave out links that lead outside, but a folder or a file
+// may be swapped for such a link after it was listed. The check is made at open time.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+
+namespace platform::dos {
+
+// Opens `host`, a path under the drive's canonical root folder `root`, with open(2)'s `flags`
+// and `mode`, and returns the descriptor, or -1 with errno set (EACCES for a place outside the
+// drive). The kernel resolves the path beneath the root (openat2 with RESOLVE_BENEATH); where
+// it cannot (an older kernel, an absolute link), the object reached is checked to lie inside
+// the root before anything is written to it. O_TRUNC takes effect only after the check.
+int OpenInside(const std::filesystem::path& root, const std::filesystem::path& host, int flags,
+               mode_t mode);
+
+}  // namespace platform::dos

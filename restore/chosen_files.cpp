@@ -1,0 +1,101 @@
+#include "restore/chosen_files.h"
+
+#include "program/scrolling_list.h"
+#include "program/splash.h"
+#include "restore/restore_steps.h"
+#include "sys/disk_services.h"
+#include "ui/text_helpers.h"
+
+namespace restore {
+namespace {
+
+constexpr int kListRight = 73;
+constexpr std::size_t kNameStart = 2;  // a file line: "+", a blank, the 12-column name
+constexpr std::size_t kNameWidth = 12;
+
+const std::string kToWorkDirectory = std::string("cd\\") + kWorkDirectory;
+
+void EnterWorkDirectory(program::Program& p) {
+  Command(p, "c:");
+  int exists = 0;
+  p.trap.Run(kLookForFile, [&] { p.disk.DirectoryExists(kWorkDirectory, exists); });
+  if (!exists) Command(p, std::string("md\\") + kWorkDirectory);
+  Command(p, kToWorkDirectory);
+}
+
+void BringArchiveIn(program::Program& p) {
+  const std::string& floppy = p.state.FloppyDrive;
+  if (IsWholeArchive(p.state)) {
+    Command(p, "copy " + floppy + ArchiveName(p.state) + ".LZH > nul");
+    return;
+  }
+  ClearToolScreen(p);
+  Command(p, floppy + "splice " + floppy);
+  // What the joining tool reports stays readable when it could not join the pieces.
+  if (!FileThere(p, ArchiveName(p.state) + ".LZH")) HoldToolScreen(p);
+}
+
+void ReadFileList(program::Program& p) {
+  Command(p, "lha l " + ArchiveName(p.state) + " > " + kListingFile);
+  std::vector<program::MarkedEntry>& list = p.state.MarkedList;
+  list.clear();
+  for (const std::string& item : ReadListingItems(p)) {
+    if (!item.empty() && item[0] == '+') {
+      list.push_back({UpperCase(item.substr(std::min(kNameStart, item.size()), kNameWidth)), " "});
+    }
+  }
+  p.state.ListCount = static_cast<int>(list.size());
+}
+
+void ShowFileList(program::Program& p) {
+  auto& console = p.console;
+  console.SetPages(1, 1);
+  p.state.WindowSpec.page = 1;
+  p.state.WindowSpec.mode = 3;
+  program::DrawSplash(p);
+  ui::PrintCentered(console, "Use up/down arrows to move light bar", 11);
+  ui::PrintCentered(console, "Press space bar to select/unselect a file", 12);
+  ui::PrintCentered(console, "Press Esc when done selecting files", 13);
+  program::DrawListWindow(p, kListRight, "File list");
+  if (p.state.MarkedList.empty()) {
+    console.SetColor(15, 0);
+    console.Locate(8, 62);
+    console.PrintText("No files");
+  }
+  program::RunMarkedList(p);
+}
+
+void ExtractMarked(program::Program& p) {
+  ClearToolScreen(p);
+  Command(p, p.state.DestinationDrive);
+  Command(p, "cd\\");
+  const std::string archive = std::string("c:\\") + kWorkDirectory + "\\" + ArchiveName(p.state);
+  for (const program::MarkedEntry& entry : p.state.MarkedList) {
+    if (entry.mark == ">") Command(p, "lha e /x " + archive + " " + entry.name);
+  }
+  Command(p, "c:");
+}
+
+void RemoveWorkDirectory(program::Program& p) {
+  Command(p, kToWorkDirectory);
+  Command(p, "if exist *.lzh del *.lzh");
+  Command(p, "cd\\");
+  Command(p, std::string("rd\\") + kWorkDirectory);
+}
+
+}  // namespace
+
+void RestoreChosenFiles(program::Program& p) {
+  EnterWorkDirectory(p);
+  BringArchiveIn(p);
+  ReadFileList(p);
+  ShowFileList(p);
+  const bool extracted = p.state.SelectionCount > 0;
+  if (extracted) ExtractMarked(p);
+  RemoveWorkDirectory(p);
+  if (extracted) HoldToolScreen(p);
+  p.console.SetPages(0, 0);
+  p.console.SetColor(0, 3);
+}
+
+}  // namespace restore

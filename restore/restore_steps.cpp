@@ -1,0 +1,62 @@
+#include "restore/restore_steps.h"
+
+#include <cctype>
+
+#include "program/prompts.h"
+#include "sys/command_shell.h"
+#include "sys/disk_services.h"
+#include "sys/text_files.h"
+
+namespace restore {
+
+void Command(program::Program& p, const std::string& line) {
+  p.trap.Run(kCommandLocation, [&] { p.shell.RunCommand(line); });
+}
+
+std::string ArchiveName(const program::ProgramState& s) {
+  std::string name = s.ChosenBackup.substr(0, 8);
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name;
+}
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool IsWholeArchive(const program::ProgramState& s) {
+  return s.ChosenBackup.size() >= 3 && s.ChosenBackup.substr(s.ChosenBackup.size() - 3) == "LZH";
+}
+
+bool FileThere(program::Program& p, const std::string& name) {
+  int exists = 0;
+  p.trap.Run(kLookForFile, [&] { p.disk.FileExists(name, exists); });
+  return exists != 0;
+}
+
+std::vector<std::string> ReadListingItems(program::Program& p) {
+  std::vector<std::string> items;
+  const auto file = p.trap.Run(
+      kOpenListing, [&] { return p.files.Open(kListingFile, sys::TextFiles::Mode::kInput); });
+  // Blank lines at the end hold no item.
+  while (!p.trap.Run(kReadListing, [&] { return p.files.OnlyBlankLinesLeft(file); })) {
+    items.push_back(p.trap.Run(kReadListing, [&] { return p.files.ReadField(file); }));
+  }
+  p.trap.Run(kCloseListing, [&] { p.files.Close(file); });
+  p.trap.Run(kDeleteListing, [&] { p.files.Kill(kListingFile); });
+  return items;
+}
+
+void ClearToolScreen(program::Program& p) {
+  p.console.SetColor(14, 0);
+  p.console.ClearScreen();
+}
+
+void HoldToolScreen(program::Program& p) {
+  p.console.SetColor(14, 0);
+  if (p.console.CursorColumn() != 1) p.console.PrintLine("");
+  p.console.PrintText("Press any key to continue");
+  program::WaitKey(p);
+}
+
+}  // namespace restore

@@ -1,0 +1,50 @@
+// What the restore's routines share: its command lines through the error trap, the names taken
+// from the chosen backup, the listing reader and the outside tools' screen.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "program/program.h"
+
+namespace restore {
+
+// Location numbers the error trap shows with an unexpected error.
+enum Location {
+  kCommandLocation = 601,
+  kOpenListing = 602,
+  kReadListing = 603,
+  kCloseListing = 604,
+  kDeleteListing = 605,
+  kLookForFile = 606,
+};
+
+// The restore's work file: the diskette's directory, then the archive's listing.
+inline constexpr const char* kListingFile = "dir.lst";
+inline constexpr const char* kWorkDirectory = "tmp$$$";
+
+// One command line through the command interpreter.
+void Command(program::Program& program, const std::string& line);
+
+// The archive name of ChosenBackup: its first 8 characters, trailing blanks dropped, so that a
+// name shorter than 8 still makes one word of name + ".LZH".
+std::string ArchiveName(const program::ProgramState& state);
+// The text with its ASCII letters in upper case.
+std::string UpperCase(std::string text);
+// True when ChosenBackup is a whole archive (it ends in "LZH"), false for a cut one.
+bool IsWholeArchive(const program::ProgramState& state);
+// True when `name` opens for reading.
+bool FileThere(program::Program& program, const std::string& name);
+
+// The items of "dir.lst" in the current directory, in order (an item runs up to a comma or the
+// end of its line, blanks before it skipped; one that starts with a double quote runs to the
+// next one); the file is closed and deleted afterwards.
+std::vector<std::string> ReadListingItems(program::Program& program);
+
+// The outside tools' screen: yellow on black, cleared.
+void ClearToolScreen(program::Program& program);
+// Keeps what the tools wrote on the screen until a key, so that what they report (a damaged
+// piece, a CRC error, a question answered) is read before the program's own screen returns.
+void HoldToolScreen(program::Program& program);
+
+}  // namespace restore

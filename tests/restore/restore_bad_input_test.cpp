@@ -1,0 +1,105 @@
+// Diskettes and archives that are not as they should be, and files already at the
+// destination: what went wrong is named on the screen, no good file is replaced by a bad or
+// partial one, and the program returns to the main menu.
+#include <gtest/gtest.h>
+
+#include "restore_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::diskette::DisketteType;
+using restoretest::kToRestore;
+
+class RestoreBadInput : public restoretest::RestoreTest {
+ protected:
+  RestoreBadInput() { WriteControlFile("a:,ASK\r\nC:\\DATA\\*.*,DATA\r\n"); }
+
+  // DATA1221 cut over S1, S2 and S3.
+  void ThreePieces() {
+    Write(C("DATA/A.TXT"), "a");
+    Write(C("DATA/BIG.BIN"), Noise(800000));
+    for (const char* label : {"S1", "S2", "S3"}) NewDiskette(label, DisketteType::k360K);
+    SlicedArchiveOn({"S1", "S2", "S3"}, "DATA1221", "c:\\data\\*.*");
+    fs::remove_all(C("DATA"));
+  }
+  void ExpectNothingLeftBehind() {
+    EXPECT_FALSE(fs::exists(C("DATA"))) << "no half-restored tree";
+    EXPECT_FALSE(Holds(C(), "tmp$$$"));
+    EXPECT_FALSE(Holds(C(), "DATA1221.LZH"));
+    EXPECT_FALSE(Holds(C(), "SPLICE.$$$"));
+  }
+};
+
+TEST_F(RestoreBadInput, WrongRepeatedAndDamagedPiecesAreNamedAndNothingIsRestored) {
+  ThreePieces();
+  Damage(DisketteFile("S2", "DATA1221.L02"), 200000);
+  // The third diskette, the first again, the damaged second, then give up.
+  ASSERT_EQ(Replay("{insert A S1} " + std::string(kToRestore) +
+                   "Enter Enter Enter {insert A S3} x {insert A S1} x {insert A S2} x Esc "
+                   "{snap tools} Enter {snap done} Enter Esc"),
+            0)
+      << errors.str();
+  EXPECT_TRUE(Shows("tools", "DATA1221.L02 is not on this diskette (it holds DATA1221.L03)"));
+  EXPECT_TRUE(Shows("tools", "DATA1221.L02 is not on this diskette (it holds DATA1221.L01)"));
+  EXPECT_TRUE(Shows("tools", "DATA1221.L02 is damaged"));
+  EXPECT_TRUE(Shows("tools", "not joined"));
+  EXPECT_TRUE(Shows("tools", "Press any key to continue"));
+  EXPECT_TRUE(Shows("done", "No files restored, press any key"));
+  for (const auto& line : Commands()) EXPECT_NE(line.rfind("lha e", 0), 0u) << line;
+  EXPECT_EQ(Count("cmd rd\\tmp$$$"), 1);
+  ExpectNothingLeftBehind();
+}
+
+TEST_F(RestoreBadInput, AMissingPieceInAFileRestoreGivesAnEmptyList) {
+  ThreePieces();
+  ASSERT_EQ(Replay("{insert A S1} " + std::string(kToRestore) +
+                   "Enter Enter i {eject A} x f Esc {snap tools} Enter {snap list} Enter "
+                   "{snap done} Enter Esc"),
+            0)
+      << errors.str();
+  EXPECT_EQ(Attr("tools.attr", 1, 1), 0x0e);
+  EXPECT_TRUE(Shows("tools", "not joined"));
+  EXPECT_NE(RowText("list", 8).find("No files"), std::string::npos) << RowText("list", 8);
+  EXPECT_TRUE(Shows("done", "No files restored, press any key"));
+  ExpectNothingLeftBehind();
+}
+
+TEST_F(RestoreBadInput, AFileThatFailsItsCheckIsNamedAndTheOldOneStays) {
+  Write(C("DATA/A.TXT"), "archived a");
+  Write(C("DATA/N.BIN"), Noise(40000));
+  WholeArchiveOn("MONDAY", "DATA1221", "c:\\data\\*.*");
+  Damage(DisketteFile("MONDAY", "DATA1221.LZH"), 30000);
+  fs::remove_all(C("DATA"));
+  Write(C("DATA/N.BIN"), "the copy on the disk");
+  ASSERT_EQ(Replay(std::string(kToRestore) + "Enter Enter Enter {snap tools} Enter Enter Esc"), 0)
+      << errors.str();
+  EXPECT_EQ(Attr("tools.attr", 1, 1), 0x0e);
+  EXPECT_TRUE(Shows("tools", "DATA\\N.BIN: CRC error, not extracted"))
+      << Slurp(out() / "tools.txt");
+  EXPECT_TRUE(Shows("tools", "Press any key to continue"));
+  EXPECT_EQ(Slurp(C("DATA/N.BIN")), "the copy on the disk");
+  EXPECT_EQ(Slurp(C("DATA/A.TXT")), "archived a");
+}
+
+TEST_F(RestoreBadInput, ExistingFilesAreReplacedOnlyWhenTheUserSaysSo) {
+  Write(C("DATA/A.TXT"), "archived a");
+  Write(C("DATA/B.TXT"), "archived b");
+  WholeArchiveOn("MONDAY", "DATA1221", "c:\\data\\*.*");
+  Write(C("DATA/A.TXT"), "edited since");
+  Write(C("DATA/B.TXT"), "edited too");
+  // Whole: N for A.TXT, Y for B.TXT. Then A.TXT alone, with Y.
+  ASSERT_EQ(
+      Replay(std::string(kToRestore) + "Enter Enter Enter n {snap whole} y Enter Enter " +
+             kToRestore + "Enter Enter i {snap list} Space Enter {snap single} Y Enter Enter Esc"),
+      0)
+      << errors.str();
+  EXPECT_TRUE(Shows("whole", "DATA\\A.TXT exists. Overwrite? [Y/N/A] N"));
+  EXPECT_TRUE(Shows("whole", "DATA\\B.TXT exists. Overwrite? [Y/N/A]"));
+  EXPECT_TRUE(Shows("single", "DATA\\A.TXT exists. Overwrite? [Y/N/A]"));
+  EXPECT_EQ(Slurp(C("DATA/A.TXT")), "archived a");
+  EXPECT_EQ(Slurp(C("DATA/B.TXT")), "archived b");
+  EXPECT_FALSE(Holds(C(), "tmp$$$"));
+}
+
+}  // namespace
