@@ -48,6 +48,8 @@ bool IsPieceExtension(const std::string& extension) {
 bool HoldsThisBackup(Program& program, const BackupState& backup) {
   auto& files = program.files;
   const auto run = [&](auto&& step) { return program.trap.Run(kListingStep, step); };
+  // An empty drive is asked for here, by the program's own prompt, before the listing.
+  MeasureDiskette(program);
   Command(program, "dir " + program.state.FloppyDrive + " > dir.lst");
   const auto listing = run([&] { return files.Open("dir.lst", Mode::kInput); });
   bool holds = false;
@@ -69,6 +71,7 @@ bool HoldsThisBackup(Program& program, const BackupState& backup) {
 bool NewDisketteAfterFailedCopy(Program& program, const BackupState& backup) {
   for (;;) {
     if (!FullDisketteAnswered(program)) return false;
+    ShowCopying(program, 12);
     if (!HoldsThisBackup(program, backup)) break;
     program.console.Beep();
     program::ClearWorkArea(program);
@@ -124,6 +127,18 @@ void Slice(Program& program, const std::string& file_name) {
   ShowCopying(program, 11);
 }
 
+// The control file onto diskette 1. The drive is measured first, so that an empty one brings
+// the program's own not-ready prompt rather than the interpreter's; a copy that still did not
+// arrive leaves the backup incomplete, and it ends as aborted.
+void WriteControlFileCopy(Program& program) {
+  const std::string& drive = program.state.FloppyDrive;
+  MeasureDiskette(program);
+  Command(program, "copy c:\\quelmarc.dat " + drive + " > nul");
+  int copied = 0;
+  program.trap.Run(kCopyStep, [&] { program.disk.FileExists(drive + "QUELMARC.DAT", copied); });
+  if (copied == 0) program.state.AbortFlag = 1;
+}
+
 enum class Outcome { kNext, kAgain, kGiveUp };
 
 Outcome WriteArchive(Program& program, const BackupState& backup, int slot) {
@@ -169,7 +184,7 @@ void WriteDiskettes(Program& program, BackupState& backup) {
     program::WaitKey(program);
   }
   ShowCopying(program, 12);
-  Command(program, "copy c:\\quelmarc.dat " + state.FloppyDrive + " > nul");
+  WriteControlFileCopy(program);
   for (int slot = 1; slot <= backup.BuiltCount;) {
     switch (WriteArchive(program, backup, slot)) {
       case Outcome::kNext:
