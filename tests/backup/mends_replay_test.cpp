@@ -15,6 +15,14 @@ class Mends : public BackupReplay {
     WriteOnC("data/a.txt", "data\r\n");
     WriteOnC("more/b.txt", "more\r\n");
   }
+  // A 720 KB diskette SMALL whose root holds `folders` folders: with the volume label, 112
+  // entries fill it.
+  void SmallDiskette(int folders) {
+    ASSERT_EQ(Run("{new A SMALL 720K} Esc"), 0);
+    for (int k = 1; k <= folders; ++k) {
+      fs::create_directory(Diskette("SMALL") / "files" / ("D" + std::to_string(k)));
+    }
+  }
 };
 
 TEST_F(Mends, AnArchiveMadeOfNothingIsSkippedWithWordsAndTheRestWritten) {
@@ -88,9 +96,7 @@ TEST_F(Mends, TwoEntriesOfOneNameAreOneArchiveWrittenOnce) {
 // go on it, the second archive's copy fails.
 TEST_F(Mends, ADisketteHoldingThisBackupIsNeverEmptied) {
   WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\nc:\\more\\*.*,MORE\r\n");
-  Diskette("MONDAY");
-  ASSERT_EQ(Run("{new A SMALL 720K} Esc"), 0);
-  for (int k = 1; k <= 109; ++k) fs::create_directory(Diskette("SMALL") / "files" / ("D" + std::to_string(k)));
+  SmallDiskette(109);
   ASSERT_EQ(Run(kBackupAll + "{insert A SMALL} n Enter {snap full} Space {snap refused} Space "
                 "{snap again} {eject A} Space {snap notready} {insert A MONDAY} Space {snap end} "
                 "Enter Esc"),
@@ -113,9 +119,7 @@ TEST_F(Mends, ADisketteHoldingThisBackupIsNeverEmptied) {
 
 TEST_F(Mends, AControlFileThatFoundNoRoomEndsTheBackupAborted) {
   WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\n");
-  Diskette("MONDAY");
-  ASSERT_EQ(Run("{new A SMALL 720K} Esc"), 0);
-  for (int k = 1; k <= 111; ++k) fs::create_directory(Diskette("SMALL") / "files" / ("D" + std::to_string(k)));
+  SmallDiskette(111);
   ASSERT_EQ(Run(kBackupAll + "{insert A SMALL} n Enter {snap full} {insert A MONDAY} Space "
                 "{snap end} Enter Esc"),
             0)
