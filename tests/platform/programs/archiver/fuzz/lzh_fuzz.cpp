@@ -24,6 +24,7 @@ using namespace platform;
 class QuietTty final : public Tty {
  public:
   void Write(std::string_view) override {}
+  void WriteGlyphs(std::string_view) override {}
   // Every question is answered no.
   std::string ReadKey() override { return "N"; }
   std::string ReadLine(std::size_t) override { return ""; }
