@@ -9,6 +9,7 @@
 #include "restore/destination_drive.h"
 #include "restore/restore_steps.h"
 #include "restore/whole_backup.h"
+#include "sys/disk_services.h"
 #include "ui/text_helpers.h"
 
 namespace restore {
@@ -64,6 +65,21 @@ bool Confirmed(program::Program& p) {
   return false;
 }
 
+// False, after a notice, when the destination drive is not on this machine: "d:" would fail
+// and leave C: current, and the files would land in its root.
+bool DestinationThere(program::Program& p) {
+  const std::string& drive = p.state.DestinationDrive;
+  int free = 0, total = 0, bytes = 0, sectors = 0;
+  p.trap.Run(kLookForDrive, [&] { p.disk.DiskFreeSpace(drive, free, total, bytes, sectors); });
+  if (sectors != -1) return true;
+  p.console.PlayTone(60, 3);
+  program::ClearWorkArea(p);
+  ui::PrintCentered(p.console, "Drive " + drive + " is not on this machine", 11);
+  Say(p, "Press any key to continue", 13);
+  program::WaitKey(p);
+  return false;
+}
+
 // Whole backup or chosen files; false after Esc.
 bool RestoreOneWay(program::Program& p) {
   program::ClearWorkArea(p);
@@ -112,6 +128,7 @@ void RunRestore(program::Program& p) {
   Command(p, "c:");
   if (!ChooseBackup(p) || !Confirmed(p)) return;
   s.DestinationDrive = ChooseDestinationDrive(s);
+  if (!DestinationThere(p)) return;
   Command(p, s.DestinationDrive);
   Command(p, "cd\\");
   if (!RestoreOneWay(p)) return;
