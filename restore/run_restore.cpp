@@ -2,6 +2,7 @@
 
 #include "platform/core/keys.h"
 #include "program/menu.h"
+#include "program/palette.h"
 #include "program/prompts.h"
 #include "program/splash.h"
 #include "restore/backup_catalogue.h"
@@ -16,8 +17,6 @@ namespace restore {
 namespace {
 
 namespace keys = platform::keys;
-
-constexpr int kBlinkingBlack = 16;
 
 void Say(program::Program& p, const char* text, int row) {
   ui::PrintCentered(p.console, text, row);
@@ -51,8 +50,8 @@ bool ChooseBackup(program::Program& p) {
 // A one-key question with the blinking answer mark; returns the key upper-cased (0 for an
 // extended key), LastKey holding the key itself.
 char Ask(program::Program& p, int row, int column) {
-  program::AwaitAnswer(p, kBlinkingBlack, row, column);
-  p.console.SetColor(0);
+  program::AwaitAnswer(p, program::colors::kBlinkingBlack, row, column);
+  p.console.SetColor(program::colors::kBlack);
   return program::UpperKey(p.state.LastKey);
 }
 
@@ -113,7 +112,7 @@ void CloseRestore(program::Program& p) {
 
 void RunRestore(program::Program& p) {
   program::ProgramState& s = p.state;
-  p.console.SetColor(0, 3);
+  p.console.SetColor(program::colors::kWorkArea);
   p.console.PlayTone(261, 1);
   p.console.PlayTone(130, 1);
   program::ClearWorkArea(p);
