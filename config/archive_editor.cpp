@@ -123,6 +123,16 @@ void DeleteChosen(program::Program& program, int slot) {
   program::WaitKey(program);
 }
 
+// Steps through the table until an archive is chosen, acts on its slot and ends the action.
+template <typename Act>
+void ActOnChosenArchive(program::Program& program, std::string_view which,
+                        std::string_view question, Act act) {
+  if (TableEmpty(program)) return;
+  const int slot = ChooseArchive(program, which, question);
+  if (slot > 0) act(program, slot);
+  EndAction(program);
+}
+
 void DrawArchiveMenu(program::Program& program) {
   program::ClearWorkArea(program);
   program.console.PlayTone(261, 1);
@@ -147,11 +157,10 @@ program::MenuNext Quit(program::Program& program) {
 }  // namespace
 
 void EditArchivesMenu(program::Program& program) {
-  program::RunLightBarMenu(program,
-                           {.draw = DrawArchiveMenu,
-                            .actions = {Action(AddArchive), Action(ChangeArchive),
-                                        Action(DeleteArchive), Quit},
-                            .escape = program::LeaveMenu});
+  program::RunLightBarMenu(
+      program, {.draw = DrawArchiveMenu,
+                .actions = {Action(AddArchive), Action(ChangeArchive), Action(DeleteArchive), Quit},
+                .escape = program::LeaveMenu});
 }
 
 void EditScreen(program::Program& program) {
@@ -167,7 +176,8 @@ void EditScreen(program::Program& program) {
 void ClearEditArea(program::Program& program) { BlankBands(program, kClearedBands); }
 
 void NoArchivesToEdit(program::Program& program) {
-  program::ShowNotice(program, "No Archives defined", "Go to Add Archives and define desired archives");
+  program::ShowNotice(program, "No Archives defined",
+                      "Go to Add Archives and define desired archives");
 }
 
 void BlankArchiveLine(program::Program& program) {
@@ -208,19 +218,13 @@ void ArchiveBrowser(program::Program& program, ArchiveBrowse& browse) {
 }
 
 void ChangeArchive(program::Program& program) {
-  if (TableEmpty(program)) return;
-  const int slot = ChooseArchive(program, "Is the above archive the one to change?",
-                                 "Change this Archive? Y/[N]");
-  if (slot > 0) ChangeArchiveForm(program, slot);
-  EndAction(program);
+  ActOnChosenArchive(program, "Is the above archive the one to change?",
+                     "Change this Archive? Y/[N]", ChangeArchiveForm);
 }
 
 void DeleteArchive(program::Program& program) {
-  if (TableEmpty(program)) return;
-  const int slot = ChooseArchive(program, "Is the above archive the one to delete?",
-                                 "Delete this Archive? Y/[N]");
-  if (slot > 0) DeleteChosen(program, slot);
-  EndAction(program);
+  ActOnChosenArchive(program, "Is the above archive the one to delete?",
+                     "Delete this Archive? Y/[N]", DeleteChosen);
 }
 
 void RemoveArchive(program::ProgramState& state, int slot) {

@@ -267,7 +267,8 @@ bool FitsControlFile(std::string_view text, bool starts_field) {
 void AddArchive(program::Program& program) {
   auto& state = program.state;
   if (state.ArchiveCount >= program::kArchiveSlots) {
-    program::ShowNotice(program, "All 20 archives are defined", "Delete an archive before adding another");
+    program::ShowNotice(program, "All 20 archives are defined",
+                        "Delete an archive before adding another");
     return;
   }
   ArchiveParts parts;

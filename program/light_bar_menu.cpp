@@ -13,9 +13,7 @@ namespace keys = platform::keys;
 
 constexpr int kFirstItemRow = 11;
 
-MenuNext Run(Program& p, const MenuAction& action) {
-  return action ? action(p) : MenuNext::kLeave;
-}
+MenuNext Run(Program& p, const MenuAction& action) { return action ? action(p) : MenuNext::kLeave; }
 
 void Run(Program& p, const MenuStep& step) {
   if (step) step(p);

@@ -42,8 +42,7 @@ void MoveHighlight(Program& p, const std::function<void(ProgramState&)>& step) {
 
 void NormaliseFloppyDrive(Program& p) {
   std::string& drive = p.state.FloppyDrive;
-  const char letter =
-      drive.empty() ? '\0' : platform::UpperChar(drive[0]);
+  const char letter = drive.empty() ? '\0' : platform::UpperChar(drive[0]);
   if (letter != 'A' && letter != 'B') drive = "a:";
 }
 

@@ -7,9 +7,9 @@
 
 #include "app/main/environment.h"
 #include "app/run_program.h"
-#include "program/session.h"
 #include "platform/machine/machine.h"
 #include "platform/terminal/terminal_console.h"
+#include "program/session.h"
 #include "ui/console.h"
 
 namespace {

@@ -26,7 +26,12 @@ constexpr std::array kActions = {
     ActionForm{"insert", Kind::kInsert, 2},
     ActionForm{"eject", Kind::kEject, 1},
     ActionForm{"new", Kind::kNew, 3},
+    ActionForm{"wait", Kind::kWait, 1},
 };
+
+// An hour at most: a longer wait is a slip of the keyboard.
+constexpr std::size_t kLongestWaitDigits = 7;
+constexpr long kLongestWaitMs = 3600000;
 
 class Parser {
  public:
@@ -108,6 +113,8 @@ class Parser {
       if (!PlainFileName(words[1])) Fail("a snapshot name must be a plain file name: " + words[1]);
       if (words[1] == kFinalSnapshot) Fail("the snapshot name final is kept for the end of the run");
     }
+    if (!words.empty() && words[0] == "wait" && words.size() == 2 && !Milliseconds(words[1]))
+      Fail("a wait is a number of milliseconds up to an hour: " + words[1]);
     for (const ActionForm& form : kActions) {
       if (!words.empty() && words[0] == form.name && words.size() == form.words + 1) {
         items_.push_back({form.kind, {}, std::vector<std::string>(words.begin() + 1, words.end())});
@@ -115,6 +122,13 @@ class Parser {
       }
     }
     Fail("an action it does not know: {" + (words.empty() ? std::string() : words[0]) + " ...}");
+  }
+
+  static bool Milliseconds(std::string_view text) {
+    if (text.empty() || text.size() > kLongestWaitDigits) return false;
+    for (char c : text)
+      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return std::stol(std::string(text)) <= kLongestWaitMs;
   }
 
   // Snapshots are written into the output folder and nowhere else.

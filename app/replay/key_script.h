@@ -1,5 +1,6 @@
 // The replay tool's key scripts: keys by name, single characters, "typed text", and the
-// actions {snap NAME}, {insert A LABEL}, {eject A} and {new A LABEL TYPE}; '#' comments.
+// actions {snap NAME}, {insert A LABEL}, {eject A}, {new A LABEL TYPE} and {wait MS} (the
+// machine's time runs on before the next key); '#' comments.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +12,7 @@
 namespace app::replay {
 
 struct ScriptItem {
-  enum class Kind { kKey, kSnap, kInsert, kEject, kNew };
+  enum class Kind { kKey, kSnap, kInsert, kEject, kNew, kWait };
   Kind kind = Kind::kKey;
   std::string key;                // kKey: the key as ReadKey returns it
   std::vector<std::string> args;  // the action's words after its name

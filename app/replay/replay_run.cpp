@@ -7,11 +7,11 @@
 #include <string>
 
 #include "app/run_program.h"
-#include "program/session.h"
 #include "platform/diskette/diskette_box.h"
 #include "platform/diskette/geometry.h"
 #include "platform/replay/headless_console.h"
 #include "platform/replay/snapshot.h"
+#include "program/session.h"
 
 namespace app::replay {
 namespace {
@@ -68,6 +68,10 @@ class Replay {
   }
 
   void Act(const ScriptItem& item) {
+    if (item.kind == Kind::kWait) {
+      device_.virtual_timer().Advance(std::stol(item.args[0]) * 1000);
+      return;
+    }
     if (item.kind == Kind::kSnap) {
       platform::WriteSnapshot(device_.screen(), out_dir_, item.args[0]);
       Log("snap " + item.args[0]);

@@ -15,6 +15,8 @@ class Timer {
   // Returns once NowMicros() has reached `micros` (at once when it already has).
   virtual void SleepUntil(std::int64_t micros) = 0;
   void SleepFor(std::int64_t micros) { SleepUntil(NowMicros() + micros); }
+  // True when the time is not the host's: nothing waits for it.
+  virtual bool Virtual() const { return false; }
 };
 
 // Host time: a steady clock and real sleeps.
@@ -36,6 +38,7 @@ class VirtualTimer final : public Timer {
     if (micros > now_) now_ = micros;
   }
   void Advance(std::int64_t micros) { now_ += micros; }
+  bool Virtual() const override { return true; }
 
  private:
   std::int64_t now_ = 0;

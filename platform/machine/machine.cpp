@@ -6,6 +6,7 @@
 #include "platform/programs/archiver/archiver.h"
 #include "platform/programs/format/format.h"
 #include "platform/shell/interpreter.h"
+#include "platform/speaker/speaker.h"
 
 namespace platform {
 
@@ -45,10 +46,14 @@ Machine::Machine(const MachineSettings& settings, ConsoleDevice& console)
                                {"format", programs::MakeFormat(std::move(format_drives))}};
   interpreter_ = std::make_unique<shell::Interpreter>(*dos_, console_.tty(), calendar_,
                                                       console_.timer(), std::move(programs));
+  console_.speaker().Connect(settings.speaker);
   InstallPanel();
 }
 
-Machine::~Machine() { console_.SetPanelHandler(nullptr); }
+Machine::~Machine() {
+  console_.SetPanelHandler(nullptr);
+  console_.speaker().Connect(SpeakerSetting{SpeakerSetting::Kind::kOff, {}});
+}
 
 diskette::DisketteBox* Machine::Box(char drive) {
   auto it = boxes_.find(platform::UpperChar(drive));

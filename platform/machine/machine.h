@@ -16,6 +16,7 @@
 #include "platform/core/console_device.h"
 #include "platform/diskette/diskette_box.h"
 #include "platform/dos/dos.h"
+#include "platform/speaker/speaker_setting.h"
 
 namespace platform {
 
@@ -33,6 +34,7 @@ struct MachineSettings {
   std::filesystem::path home;
   std::map<char, DriveSetting> drives;  // upper-case letters
   std::optional<DateTime> clock;        // fixed start of the machine's clock; none: host time
+  SpeakerSetting speaker;
   std::map<std::string, std::string, std::less<>> environment;  // the DOS environment
 };
 
@@ -46,7 +48,8 @@ class MachineConfigError : public std::runtime_error {
   std::string variable_;
 };
 
-// From the environment (QUELM_HOME, QUELM_DRIVE_C..Z, QUELM_DRIVE_A/B, QUELM_CLOCK); creates
+// From the environment (QUELM_HOME, QUELM_DRIVE_C..Z, QUELM_DRIVE_A/B, QUELM_CLOCK,
+// QUELM_SPEAKER); creates
 // the first-start defaults (the home folder, C:'s folder, A:'s box of seven day diskettes);
 // throws MachineConfigError (what() names the variable).
 MachineSettings SettingsFromEnvironment(

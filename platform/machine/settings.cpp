@@ -52,6 +52,24 @@ DriveSetting FloppySetting(const std::string& variable, const std::string& value
   return DriveSetting{DriveSetting::Kind::kMedium, fs::absolute(value)};
 }
 
+// A WAV file must be one the machine can make; it is written only once the machine runs.
+SpeakerSetting SpeakerFrom(const std::string& value) {
+  const std::string variable = "QUELM_SPEAKER";
+  auto setting = ParseSpeakerSetting(value);
+  if (!setting)
+    throw MachineConfigError(variable, variable + ": '" + value +
+                                           "' is not auto, off, bell or wav:FILE");
+  if (setting->kind != SpeakerSetting::Kind::kWav) return *setting;
+  setting->file = fs::absolute(setting->file);
+  if (fs::is_directory(setting->file))
+    throw MachineConfigError(variable, variable + ": " + setting->file.string() + " is a folder");
+  if (!fs::is_directory(setting->file.parent_path()))
+    throw MachineConfigError(variable, variable + ": the folder " +
+                                           setting->file.parent_path().string() +
+                                           " for the WAV file does not exist");
+  return *setting;
+}
+
 }  // namespace
 
 MachineConfigError::MachineConfigError(std::string variable, const std::string& message)
@@ -84,6 +102,7 @@ MachineSettings SettingsFromEnvironment(Getenv getenv) {
       throw MachineConfigError("QUELM_CLOCK", "QUELM_CLOCK: '" + *clock +
                                                   "' is not a date and time YYYY-MM-DDTHH:MM:SS");
   }
+  if (auto speaker = NonEmpty(getenv, "QUELM_SPEAKER")) settings.speaker = SpeakerFrom(*speaker);
   return settings;
 }
 

@@ -30,8 +30,11 @@ TEST(KeyScript, TokensTextAndComments) {
 }
 
 TEST(KeyScript, Actions) {
-  const auto items = ParseKeyScript("{snap start} {insert A MONDAY} n {eject A} {new B X 720K}");
-  ASSERT_EQ(items.size(), 5u);
+  const auto items =
+      ParseKeyScript("{snap start} {insert A MONDAY} n {eject A} {new B X 720K} {wait 250}");
+  ASSERT_EQ(items.size(), 6u);
+  EXPECT_EQ(items[5].kind, Kind::kWait);
+  EXPECT_EQ(items[5].args, (std::vector<std::string>{"250"}));
   EXPECT_EQ(items[0].kind, Kind::kSnap);
   EXPECT_EQ(items[0].args, (std::vector<std::string>{"start"}));
   EXPECT_EQ(items[1].kind, Kind::kInsert);
@@ -45,7 +48,8 @@ TEST(KeyScript, Actions) {
 TEST(KeyScript, MistakesNameTheirLine) {
   for (const char* bad : {"Enter\nEnterr", "Enter\n{snap}", "Enter\n{fly A}", "Enter\n\"open",
                           "Enter\n{snap x", "Enter\n{snap ../x}", "Enter\n{snap a/b}",
-                          "Enter\n{snap final}"}) {
+                          "Enter\n{snap final}", "Enter\n{wait soon}", "Enter\n{wait 3600001}",
+                          "Enter\n{wait -5}"}) {
     try {
       ParseKeyScript(bad);
       ADD_FAILURE() << bad;

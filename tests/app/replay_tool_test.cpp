@@ -2,11 +2,11 @@
 #include <functional>
 
 #include "platform/diskette/diskette_box.h"
-#include "replay_fixture.h"
+#include "../e2e/replay_harness.h"
 
 namespace {
 
-using apptest::ReplayTest;
+using e2e::ReplayTest;
 
 TEST_F(ReplayTest, ActionsRunJustBeforeTheNextKeyInScriptOrder) {
   ASSERT_EQ(Run("Down {new A EXTRA 720K} {insert A EXTRA} {snap one} Down {eject A} "

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../app/replay_fixture.h"
+#include "../e2e/replay_harness.h"
 
 namespace backuptest {
 
@@ -23,7 +23,7 @@ inline const std::string kBackupAll = "Enter Enter ";
 // The day's diskette put in at the first question, no format, the data warning accepted.
 inline const std::string kMondayKept = "{insert A MONDAY} n Enter ";
 
-class BackupReplay : public apptest::ReplayTest {
+class BackupReplay : public e2e::ReplayTest {
  protected:
   // A file on C: (a DOS-style relative path such as "data/a.txt") with `bytes` and a fixed time.
   void WriteOnC(const std::string& path, const std::string& bytes) const {

@@ -47,8 +47,25 @@ TEST_F(DailyBackup, AllArchivesGoOntoTheDayDiskette) {
   EXPECT_EQ(Files("MONDAY"), (vector<string>{"DATA1221.LZH", "DOCS1221.LZH", "QUELMARC.DAT"}));
   EXPECT_EQ(Slurp(Diskette("MONDAY") / "files" / "QUELMARC.DAT"), kTwoArchives);
   EXPECT_FALSE(fs::exists(home / "C" / "TMP$$$") || fs::exists(home / "C" / "tmp$$$"));
-  for (const string& event : Events()) {
-    EXPECT_EQ(event.find("This backup will take"), string::npos);
+}
+
+TEST_F(DailyBackup, TheFirstQuestionShowsHelpAndStaysAndEveryGivingUpIsAnAbort) {
+  WriteControlFile(kTwoArchives);
+  ASSERT_EQ(Run(kBackupAll + "{insert A MONDAY} {snap asked} F1 {snap help} Space {snap back} n "
+                           "{snap warning} Enter {snap end} Enter Esc"),
+            0)
+      << errors.str();
+  EXPECT_TRUE(Shows("help", "Each days backup should be keep on a different floppy disk."));
+  EXPECT_EQ(Screen("back.txt"), Screen("asked.txt"));
+  EXPECT_EQ(Cells("warning.txt", 11, 21, 37), U"All Data on the Diskette will be lost");
+  EXPECT_EQ(Cells("warning.txt", 13, 29, 23), U"Ok to proceed? [Y]/N? _");
+  EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
+  // "N" at the warning, Esc in the type menu, Esc at the density question.
+  for (const string way : {"n N", "y Esc", "y F1 Esc", "y Enter Esc"}) {
+    WriteOnDiskette("TUESDAY", "OLD.TXT", "an older backup");
+    ASSERT_EQ(Run(kBackupAll + "{insert A TUESDAY} " + way + " {snap end} Enter Esc"), 0) << way;
+    EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Aborted backup..") << way;
+    EXPECT_EQ(Files("TUESDAY"), vector<string>{"OLD.TXT"}) << way;
   }
 }
 
@@ -125,6 +142,29 @@ TEST_F(SlicedBackup, SpreadsOverTwoDiskettesWithTheSliceToolsOwnPrompt) {
   EXPECT_EQ(first, (vector<string>{"BIG-1221.L01", "QUELMARC.DAT", "SMAL1221.LZH"}));
   const vector<string> second = Files("WEDNESDAY");
   EXPECT_EQ(second, vector<string>{"BIG-1221.L02"}) << "the older backup's file is gone";
+}
+
+TEST_F(SlicedBackup, AnEmptyDriveAtInsertDisketteOneIsAskedForByTheProgram) {
+  const string keys = kBackupAll + "{insert A MONDAY} " + Format720() +
+                      "{insert A WEDNESDAY} n Enter {eject A} Space {snap notready} " +
+                      "{insert A MONDAY} Space {insert A WEDNESDAY} Space {snap end} Enter Esc";
+  ASSERT_EQ(Run(keys), 0) << errors.str();
+  EXPECT_TRUE(Shows("notready", "Floppy disk not ready"));
+  EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
+  EXPECT_EQ(Files("MONDAY"), (vector<string>{"BIG-1221.L01", "QUELMARC.DAT", "SMAL1221.LZH"}));
+  EXPECT_EQ(Files("WEDNESDAY"), vector<string>{"BIG-1221.L02"});
+}
+
+TEST_F(SlicedBackup, FurtherDisketteQuestionTakesEscAndF1AsAnyOtherKey) {
+  for (const string answer : {"Esc", "F1 {snap help} Space", "x"}) {
+    const string keys = kBackupAll + "{insert A MONDAY} " + Format720() +
+                        "{insert A WEDNESDAY} " + answer + " {snap warning} N {snap end} Enter Esc";
+    ASSERT_EQ(Run(keys), 0) << answer << errors.str();
+    EXPECT_EQ(Cells("warning.txt", 11, 21, 37), U"All Data on the Diskette will be lost") << answer;
+    EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Aborted backup..") << answer;
+    EXPECT_EQ(Files("WEDNESDAY"), vector<string>{"OLD1.LZH"}) << answer;
+  }
+  EXPECT_TRUE(Shows("help", "The system has calculated the number of diskettes needed"));
 }
 
 // Each type of the menu: the switches of the format command and the diskette it leaves.

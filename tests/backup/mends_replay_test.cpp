@@ -15,6 +15,14 @@ class Mends : public BackupReplay {
     WriteOnC("data/a.txt", "data\r\n");
     WriteOnC("more/b.txt", "more\r\n");
   }
+  // A 720 KB diskette SMALL whose root holds `folders` folders: with the volume label, 112
+  // entries fill it.
+  void SmallDiskette(int folders) {
+    ASSERT_EQ(Run("{new A SMALL 720K} Esc"), 0);
+    for (int k = 1; k <= folders; ++k) {
+      fs::create_directory(Diskette("SMALL") / "files" / ("D" + std::to_string(k)));
+    }
+  }
 };
 
 TEST_F(Mends, AnArchiveMadeOfNothingIsSkippedWithWordsAndTheRestWritten) {
@@ -39,6 +47,18 @@ TEST_F(Mends, AnArchiveMadeOfNothingIsSkippedWithWordsAndTheRestWritten) {
     EXPECT_EQ(Files("MONDAY"), (vector<string>{"DATA1221.LZH", "QUELMARC.DAT"})) << c.entry;
     EXPECT_FALSE(fs::exists(home / "C" / "x.txt"));
   }
+}
+
+TEST_F(Mends, FoldersWithBlanksAndLongNamesAreBackedUp) {
+  WriteOnC("My Documents/a letter to a friend.txt", "Dear friend\r\n");
+  WriteOnC("AVeryLongFolderNameIndeed/x.txt", "x\r\n");
+  WriteControlFile("a:,ASK\r\nc:\\My Documents\\*.*,MINE\r\nc:\\AVeryLongFolderNameIndeed\\*.txt,LONG\r\n");
+  ASSERT_EQ(Run(kBackupAll + kMondayKept + "{snap end} Enter Esc"), 0) << errors.str();
+  EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
+  const auto mine = ReadBack("lhasa x", Diskette("MONDAY") / "files" / "MINE1221.LZH");
+  ASSERT_EQ(mine.size(), 1u);
+  EXPECT_EQ(mine.begin()->second.bytes, "Dear friend\r\n");
+  EXPECT_EQ(ReadBack("7z x -y", Diskette("MONDAY") / "files" / "LONG1221.LZH").size(), 1u);
 }
 
 TEST_F(Mends, ABackupNameThatCannotNameAFileRunsNoArchiver) {
@@ -76,11 +96,10 @@ TEST_F(Mends, TwoEntriesOfOneNameAreOneArchiveWrittenOnce) {
 // go on it, the second archive's copy fails.
 TEST_F(Mends, ADisketteHoldingThisBackupIsNeverEmptied) {
   WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\nc:\\more\\*.*,MORE\r\n");
-  Diskette("MONDAY");
-  ASSERT_EQ(Run("{new A SMALL 720K} Esc"), 0);
-  for (int k = 1; k <= 109; ++k) fs::create_directory(Diskette("SMALL") / "files" / ("D" + std::to_string(k)));
+  SmallDiskette(109);
   ASSERT_EQ(Run(kBackupAll + "{insert A SMALL} n Enter {snap full} Space {snap refused} Space "
-                "{snap again} {insert A MONDAY} Space {snap end} Enter Esc"),
+                "{snap again} {eject A} Space {snap notready} {insert A MONDAY} Space {snap end} "
+                "Enter Esc"),
             0)
       << errors.str();
   EXPECT_EQ(Cells("full.txt", 11, 24, 31), U"Diskette full, insert next disk");
@@ -88,6 +107,7 @@ TEST_F(Mends, ADisketteHoldingThisBackupIsNeverEmptied) {
   EXPECT_TRUE(Shows("refused", "This diskette is already part of the backup"));
   EXPECT_TRUE(Shows("refused", "Diskette full, insert next disk"));
   EXPECT_TRUE(Shows("again", "This diskette is already part of the backup"));
+  EXPECT_TRUE(Shows("notready", "Floppy disk not ready"));
   EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
   vector<string> small = Files("SMALL");
   small.erase(std::remove_if(small.begin(), small.end(), [](const string& n) { return n[0] == 'D' && n[1] != 'A'; }), small.end());
@@ -95,6 +115,18 @@ TEST_F(Mends, ADisketteHoldingThisBackupIsNeverEmptied) {
   EXPECT_EQ(Files("MONDAY"), vector<string>{"MORE1221.LZH"});
   const vector<string> commands = Commands();
   EXPECT_NE(std::find(commands.begin(), commands.end(), "del a:MORE1221.LZH"), commands.end());
+}
+
+TEST_F(Mends, AControlFileThatFoundNoRoomEndsTheBackupAborted) {
+  WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\n");
+  SmallDiskette(111);
+  ASSERT_EQ(Run(kBackupAll + "{insert A SMALL} n Enter {snap full} {insert A MONDAY} Space "
+                "{snap end} Enter Esc"),
+            0)
+      << errors.str();
+  EXPECT_TRUE(Shows("full", "Diskette full, insert next disk"));
+  EXPECT_EQ(Files("MONDAY"), vector<string>{"DATA1221.LZH"});
+  EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Aborted backup..");
 }
 
 TEST_F(Mends, AWorkDirectoryLeftBehindIsEmptiedAndReused) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../app/replay_fixture.h"
+#include "../e2e/replay_harness.h"
 #include "platform/diskette/geometry.h"
 #include "platform/replay/headless_console.h"
 
@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 // Main menu to the restore's diskette prompt, answered.
 inline constexpr const char* kToRestore = "Down Enter Enter ";
 
-class RestoreTest : public apptest::ReplayTest {
+class RestoreTest : public e2e::ReplayTest {
  protected:
   RestoreTest() {
     fs::create_directories(home / "D");

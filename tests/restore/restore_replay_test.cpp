@@ -79,7 +79,7 @@ TEST_F(RestoreReplay, CutArchiveIsJoinedInTheWorkDirectoryAndExtractedAtTheRoot)
                                     "lha e /x \\tmp$$$\\DATA1221", "cd\\tmp$$$",
                                     "if exist *.lzh del *.lzh", "cd\\", "rd\\tmp$$$"}));
   EXPECT_TRUE(Shows("done", "Restore complete, press any key"));
-  EXPECT_EQ(Slurp(C("DATA/BIG.BIN")), big);
+  EXPECT_TRUE(Slurp(C("DATA/BIG.BIN")) == big) << "BIG.BIN restored with its bytes";
   EXPECT_EQ(Slurp(C("DATA/A.TXT")), "first file\r\n");
   EXPECT_FALSE(Holds(C(), "tmp$$$"));
 }

@@ -68,6 +68,21 @@ TEST_F(SettingsTest, DrivesAndClockFromTheirVariables) {
   EXPECT_TRUE(fs::is_directory(temp_.path() / "machine" / "C"));
 }
 
+TEST_F(SettingsTest, SpeakerFromItsVariable) {
+  using Kind = SpeakerSetting::Kind;
+  EXPECT_EQ(Load().speaker.kind, Kind::kAuto);
+  for (const auto& [value, kind] : {std::pair{"auto", Kind::kAuto}, std::pair{"off", Kind::kOff},
+                                    std::pair{"bell", Kind::kBell}, std::pair{"", Kind::kAuto}}) {
+    env_["QUELM_SPEAKER"] = value;
+    EXPECT_EQ(Load().speaker.kind, kind) << value;
+  }
+  env_["QUELM_SPEAKER"] = "wav:" + (temp_.path() / "tones.wav").string();
+  const SpeakerSetting wav = Load().speaker;
+  EXPECT_EQ(wav.kind, Kind::kWav);
+  EXPECT_EQ(wav.file, temp_.path() / "tones.wav");
+  EXPECT_FALSE(fs::exists(wav.file)) << "only the machine writes it";
+}
+
 TEST_F(SettingsTest, ABadSettingNamesItsVariable) {
   const std::pair<const char*, const char*> cases[] = {
       {"QUELM_DRIVE_C", "/no/such/folder"},
@@ -75,6 +90,11 @@ TEST_F(SettingsTest, ABadSettingNamesItsVariable) {
       {"QUELM_CLOCK", "2026-13-01T00:00:00"},
       {"QUELM_CLOCK", "yesterday"},
       {"QUELM_DRIVE_B", "box:"},
+      {"QUELM_SPEAKER", "loud"},
+      {"QUELM_SPEAKER", "AUTO"},
+      {"QUELM_SPEAKER", "wav:"},
+      {"QUELM_SPEAKER", "wav:/no/such/folder/tones.wav"},
+      {"QUELM_SPEAKER", "wav:/"},
   };
   for (const auto& [variable, value] : cases) {
     env_ = {{"HOME", temp_.path().string()}, {variable, value}};

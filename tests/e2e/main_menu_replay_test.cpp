@@ -1,8 +1,8 @@
-#include "replay_fixture.h"
+#include "replay_harness.h"
 
 namespace {
 
-using apptest::ReplayTest;
+using e2e::ReplayTest;
 
 class MainMenuReplay : public ReplayTest {
  protected:

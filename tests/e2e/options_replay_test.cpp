@@ -1,125 +1,17 @@
 // The Options menu, the floppy-drive change, the save question and the archive editor, run
 // end to end through quelm-replay on a machine in a temporary folder: key scripts, and checks
 // on the screen snapshots, the control file on C: and events.log.
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "program/splash_texts.h"
-
-extern char** environ;
+#include "replay_harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::u32string Decode(const std::string& utf8) {
-  std::u32string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-    char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) {
-      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    out += c;
-    i += extra + 1;
-  }
-  return out;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// One snapshot of the replay tool: the visible page's glyphs and attribute bytes.
-struct Snapshot {
-  std::vector<std::u32string> rows;
-  std::vector<std::string> attributes;
-
-  // `length` glyphs from (row, column), 1-based.
-  std::u32string Text(int row, int column, int length) const {
-    if (row < 1 || row > static_cast<int>(rows.size())) return U"<no row>";
-    return rows[row - 1].substr(column - 1, length);
-  }
-  std::u32string Row(int row) const { return Text(row, 1, 80); }
-  bool Shows(const std::string& words) const {
-    return std::any_of(rows.begin(), rows.end(), [&](const std::u32string& row) {
-      return row.find(Decode(words)) != std::u32string::npos;
-    });
-  }
-  std::string Attribute(int row, int column) const {
-    return attributes.at(row - 1).substr((column - 1) * 2, 2);
-  }
-};
-
-struct Replayed {
-  int status = -1;
-  std::vector<std::string> events;
-  fs::path out;
-
-  Snapshot Snap(const std::string& name) const {
-    return {[&] {
-              std::vector<std::u32string> rows;
-              for (const auto& line : Lines(ReadFile(out / (name + ".txt"))))
-                rows.push_back(Decode(line));
-              return rows;
-            }(),
-            Lines(ReadFile(out / (name + ".attr")))};
-  }
-  int Count(const std::string& event) const {
-    return static_cast<int>(std::count(events.begin(), events.end(), event));
-  }
-  // Position of the first event equal to `event` at or after `from`, or -1.
-  int Find(const std::string& event, int from = 0) const {
-    for (int i = from; i < static_cast<int>(events.size()); ++i) {
-      if (events[i] == event) return i;
-    }
-    return -1;
-  }
-  // The events between the snapshots (or events) `first` and `second`.
-  std::vector<std::string> Between(const std::string& first, const std::string& second) const {
-    const int a = Find(first);
-    const int b = Find(second, a + 1);
-    if (a < 0 || b < 0) return {"<missing " + first + " or " + second + ">"};
-    return {events.begin() + a + 1, events.begin() + b};
-  }
-};
-
-fs::path ReplayTool() {
-  if (const char* given = std::getenv("QUELM_REPLAY")) return given;
-  const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
-  for (const fs::path& candidate : {here / "../../quelm-replay", here / "../../app/quelm-replay"}) {
-    if (fs::exists(candidate)) return fs::weakly_canonical(candidate);
-  }
-  return "quelm-replay (not built)";
-}
 
 // Menu positions of the key scripts.
 constexpr const char* kToOptions = "Down Down Enter ";
@@ -127,70 +19,25 @@ constexpr const char* kToEditArchives = "Down Down Enter Down Enter ";
 // From the Edit Archives menu: leave it, Quit the Options menu (saving), leave the program.
 constexpr const char* kQuitAll = " Esc Down Down Enter Esc";
 
-class OptionsReplay : public ::testing::Test {
+// The machine has a drive D: besides C:; the control file is read back whatever case the
+// machine gave its host name.
+class OptionsReplay : public e2e::ReplayTest {
  protected:
   OptionsReplay() {
-    root = fs::temp_directory_path() /
-           ("quelm-options-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    for (const char* folder : {"home", "C", "D", "out"}) fs::create_directories(root / folder);
+    fs::create_directories(root / "D");
+    environment["QUELM_DRIVE_D"] = (root / "D").string();
   }
-  ~OptionsReplay() override { fs::remove_all(root); }
 
-  void WriteControlFile(const std::string& bytes) { WriteFile(root / "C" / "QUELMARC.DAT", bytes); }
-
-  // The control file on C:, whatever case the machine gave its host name.
   std::string ControlFile() const {
     for (const auto& entry : fs::directory_iterator(root / "C")) {
       std::string name = entry.path().filename().string();
       std::transform(name.begin(), name.end(), name.begin(), ::toupper);
-      if (name == "QUELMARC.DAT") return ReadFile(entry.path());
+      if (name == "QUELMARC.DAT") return Slurp(entry.path());
     }
     return "<no control file>";
   }
 
-  Replayed Replay(const std::string& script) {
-    const fs::path keys = root / "keys.txt";
-    WriteFile(keys, script + "\n");
-    const fs::path out = root / "out";
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      if (std::string(*e).rfind("QUELM_", 0) != 0) env.emplace_back(*e);
-    }
-    env.push_back("QUELM_HOME=" + (root / "home").string());
-    env.push_back("QUELM_DRIVE_C=" + (root / "C").string());
-    env.push_back("QUELM_DRIVE_D=" + (root / "D").string());
-    env.push_back("QUELM_CLOCK=2026-12-21T09:30:00");
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string tool = ReplayTool().string();
-    EXPECT_TRUE(fs::exists(tool)) << "build the quelm-replay target first: " << tool;
-    std::vector<std::string> args{tool, "--keys", keys.string(), "--out", out.string()};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string log = (root / "replay.stderr").string();
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    Replayed run;
-    run.out = out;
-    if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-      int wait_status = 0;
-      waitpid(pid, &wait_status, 0);
-      run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.events = Lines(ReadFile(out / "events.log"));
-    return run;
-  }
-
-  fs::path root;
+  const fs::path& root = home;
 };
 
 // Three archives in a file of the usual form.
@@ -202,7 +49,7 @@ const std::string kThree =
 TEST_F(OptionsReplay, MenuDrawsInPlaceOfTheMainMenuWithItsTones) {
   WriteControlFile(kThree);
   const Replayed run = Replay(std::string(kToOptions) + "{snap options} Esc Esc");
-  ASSERT_EQ(run.status, 0) << ReadFile(root / "replay.stderr");
+  ASSERT_EQ(run.status, 0) << run.errors;
   const Snapshot s = run.Snap("options");
   EXPECT_EQ(s.Text(11, 32, 17), U"  Change Floppy  ");
   EXPECT_EQ(s.Text(12, 32, 17), U"  Edit Archives  ");
@@ -220,7 +67,7 @@ TEST_F(OptionsReplay, EscWithNothingChangedAsksAndWritesNothing) {
   const std::string file = " b: , ask \r\nC:\\ONE\\*.*,ONE-\r\n";
   WriteControlFile(file);
   const Replayed run = Replay(std::string(kToOptions) + "Down Esc {snap main} Esc");
-  ASSERT_EQ(run.status, 0) << ReadFile(root / "replay.stderr");
+  ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(ControlFile(), file);
   EXPECT_FALSE(run.Snap("main").Shows("Changes were made"));
   EXPECT_EQ(run.Snap("main").Text(11, 32, 17), U"   Backup Files  ");
@@ -231,7 +78,7 @@ TEST_F(OptionsReplay, QuitAfterAChangeWritesWithoutAQuestion) {
   WriteControlFile(kThree);
   const Replayed run =
       Replay(std::string(kToOptions) + "Enter b {snap changed} Down Down Enter {snap main} Esc");
-  ASSERT_EQ(run.status, 0) << ReadFile(root / "replay.stderr");
+  ASSERT_EQ(run.status, 0) << run.errors;
   const Snapshot changed = run.Snap("changed");
   EXPECT_EQ(changed.Text(21, 4, 12), U"Floppy is b:");
   EXPECT_EQ(changed.Attribute(21, 4), "5f");
@@ -252,7 +99,7 @@ TEST_F(OptionsReplay, SaveQuestionTakesOnlyYAndAsksAgainNextTime) {
     const Replayed run =
         Replay(std::string(kToOptions) + "Enter B Esc {snap asked} " + answer + " {snap kept} " +
                kToOptions + "Esc {snap again} y {snap saved} Esc");
-    ASSERT_EQ(run.status, 0) << answer << ReadFile(root / "replay.stderr");
+    ASSERT_EQ(run.status, 0) << answer << run.errors;
     const Snapshot asked = run.Snap("asked");
     EXPECT_EQ(asked.Text(11, 23, 33), U"Changes were made, save them now?") << answer;
     EXPECT_EQ(asked.Text(13, 37, 5), U"Y/[N]");
@@ -519,7 +366,7 @@ TEST_F(AddArchiveReplay, DriveAndDirectoryBuildTheLineAndLeaveCCurrent) {
                               "\"*.TXT\" Enter {snap name} \"DAT\" Enter {snap confirm} Enter "
                               "{snap added} Space" +
                               kQuitAll);
-  ASSERT_EQ(run.status, 0) << ReadFile(root / "replay.stderr");
+  ASSERT_EQ(run.status, 0) << run.errors;
   const Snapshot drive = run.Snap("drive");
   EXPECT_EQ(drive.Text(13, 24, 31), U"Enter disk drive of new archive");
   EXPECT_EQ(drive.Text(10, 37, 8), U"Drive  _");

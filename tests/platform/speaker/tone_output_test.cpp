@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "../../support/wav_tones.h"
+#include "platform/speaker/device_output.h"
+#include "platform/speaker/sound_device.h"
+#include "platform/speaker/speaker.h"
+#include "platform/speaker/square_wave.h"
+#include "platform/speaker/wav_output.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::SquareWave;
+using platform::WavOutput;
+using wavtones::Notes;
+
+fs::path TempFile(const std::string& name) {
+  return fs::temp_directory_path() / ("quelm-speaker-" + std::to_string(::getpid()) + "-" + name);
+}
+
+TEST(SquareWave, NotesFollowEachOtherWithoutAJumpAndFadeAtTheEnds) {
+  SquareWave wave(22050, 0.5);
+  std::vector<std::int16_t> samples(2205);
+  wave.Render(440, std::span(samples).first(1102));
+  wave.Render(1000, std::span(samples).subspan(1102));
+  const std::int16_t height = 16384;
+  EXPECT_GT(samples[0], 0);
+  EXPECT_LT(samples[0], height / 10) << "fades in";
+  // Once faded in, every sample is the full height up or down, across the change of note.
+  for (std::size_t k = 100; k < samples.size(); ++k)
+    ASSERT_EQ(std::abs(samples[k]), height) << k;
+  std::vector<std::int16_t> tail(400);
+  wave.Render(0, tail);
+  EXPECT_NE(tail[0], 0) << "fades out";
+  EXPECT_LT(std::abs(tail[40]), height / 2);
+  EXPECT_EQ(tail[100], 0);
+  EXPECT_EQ(tail.back(), 0);
+  EXPECT_TRUE(wave.Silent());
+}
+
+TEST(SquareWave, FrequenciesTheRateCannotCarryAreSilent) {
+  SquareWave wave(8000, 0.5);
+  std::vector<std::int16_t> samples(100, 7);
+  for (int frequency : {0, -440, 4000, 30000}) {
+    wave.Render(frequency, samples);
+    for (std::int16_t s : samples) ASSERT_EQ(s, 0) << frequency;
+  }
+}
+
+TEST(WavOutput, EachToneAtItsTimeAndSilenceWhereItIsCut) {
+  const fs::path file = TempFile("timeline.wav");
+  {
+    WavOutput wav(file, 0.12);
+    wav.Sound(440, 100000, 200000);
+    wav.Sound(1000, 200000, 300000);
+    wav.Silence(250000);
+    wav.Sound(60, 500000, 720000);
+    // A file that is read while the machine runs is already whole.
+    EXPECT_NO_THROW(wavtones::ReadWav(file));
+  }
+  const wavtones::Wav wav = wavtones::ReadWav(file);
+  fs::remove(file);
+  EXPECT_EQ(wav.rate, WavOutput::kRate);
+  const auto notes = Notes(wav);
+  ASSERT_EQ(notes.size(), 3u);
+  const struct {
+    double frequency, start_ms, length_ms;
+  } expected[] = {{440, 100, 100}, {1000, 200, 50}, {60, 500, 220}};
+  for (std::size_t k = 0; k < notes.size(); ++k) {
+    EXPECT_NEAR(notes[k].frequency, expected[k].frequency, expected[k].frequency * 0.01) << k;
+    EXPECT_NEAR(notes[k].start_ms, expected[k].start_ms, 5) << k;
+    EXPECT_NEAR(notes[k].length_ms, expected[k].length_ms, 10) << k;
+  }
+  const auto runs = wavtones::SoundRuns(wav);
+  ASSERT_EQ(runs.size(), 2u) << "the cut leaves silence up to the next tone";
+  EXPECT_NEAR(runs[0].second * 1000.0 / wav.rate, 250, 5);
+  EXPECT_NEAR(wav.samples.size() * 1000.0 / wav.rate, 730, 5) << "ends after the last tone";
+}
+
+TEST(WavOutput, AFileThatCannotBeMadeIsAnError) {
+  EXPECT_THROW(WavOutput(fs::path("/nonexistent-quelm-folder/x.wav"), 0.1), std::runtime_error);
+}
+
+// A device that takes blocks as a real one would, a block's time each.
+class FakeDevice final : public platform::SoundDevice {
+ public:
+  explicit FakeDevice(int rate) : rate_(rate) {}
+  bool Play(std::span<const std::int16_t> samples) override {
+    std::this_thread::sleep_for(std::chrono::microseconds(samples.size() * 1000000 / rate_));
+    const std::lock_guard<std::mutex> hold(lock);
+    played.insert(played.end(), samples.begin(), samples.end());
+    return true;
+  }
+  std::size_t Count() {
+    const std::lock_guard<std::mutex> hold(lock);
+    return played.size();
+  }
+  std::mutex lock;
+  std::vector<std::int16_t> played;
+
+ private:
+  int rate_;
+};
+
+template <typename Condition>
+bool Eventually(Condition condition) {
+  for (int k = 0; k < 400; ++k) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return condition();
+}
+
+TEST(DeviceOutput, PlaysTheToneSoundingAndFallsQuietWhenItEnds) {
+  platform::RealTimer timer;
+  FakeDevice* device = nullptr;
+  int rate = 0;
+  platform::DeviceOutput output(
+      timer,
+      [&](int r, std::chrono::microseconds) {
+        rate = r;
+        auto made = std::make_unique<FakeDevice>(r);
+        device = made.get();
+        return made;
+      },
+      0.12);
+  ASSERT_TRUE(Eventually([&] { return output.Working(); }));
+  EXPECT_TRUE(Eventually([&] { return device != nullptr; }));
+  EXPECT_EQ(device->Count(), 0u) << "nothing is fed while the speaker is silent";
+  const std::int64_t now = timer.NowMicros();
+  output.Sound(440, now, now + 150000);
+  ASSERT_TRUE(Eventually([&] {
+    const std::lock_guard<std::mutex> hold(device->lock);
+    return wavtones::SoundRuns({rate, device->played}).size() == 1 &&
+           device->played.back() == 0;
+  }));
+  // Quiet again: the feeding stops.
+  const std::size_t fed = device->Count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(device->Count(), fed);
+  const std::lock_guard<std::mutex> hold(device->lock);
+  const auto notes = Notes({rate, device->played});
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NEAR(notes[0].frequency, 440, 4.4);
+}
+
+TEST(DeviceOutput, WithoutADeviceTheTonesGoNowhere) {
+  platform::RealTimer timer;
+  platform::DeviceOutput output(
+      timer, [](int, std::chrono::microseconds) { return nullptr; }, 0.12);
+  EXPECT_TRUE(Eventually([&] { return !output.Working(); }));
+  output.Sound(440, 0, 1000000);
+  output.Silence(10);
+}
+
+// No sound server and no ALSA device, as on a server or in a container: nothing opens and
+// nothing is said, whatever the host has.
+TEST(SoundDevice, NoSoundOutputOpensNothingAndSaysNothing) {
+  const fs::path config = TempFile("alsa.conf");
+  std::ofstream(config) << "# no devices\n";
+  ::setenv("PULSE_SERVER", "unix:/nonexistent-quelm-socket", 1);
+  ::setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(platform::OpenSoundDevice(48000, std::chrono::milliseconds(15)), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  fs::remove(config);
+}
+
+// ALSA's file plugin in place of a sound card: the samples the device was given, as it got them.
+TEST(SoundDevice, AlsaTakesTheSquareWaveAsItIs) {
+  const fs::path config = TempFile("alsa-file.conf"), capture = TempFile("capture.raw");
+  std::ofstream(config) << "pcm.!default { type file slave.pcm { type null } file \""
+                        << capture.string() << "\" format \"raw\" }\n";
+  ::setenv("PULSE_SERVER", "unix:/nonexistent-quelm-socket", 1);
+  ::setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  platform::RealTimer timer;
+  {
+    platform::DeviceOutput output(timer, platform::OpenSoundDevice, 0.12);
+    ASSERT_TRUE(Eventually([&] { return fs::exists(capture); })) << "ALSA did not open";
+    const std::int64_t now = timer.NowMicros();
+    output.Sound(440, now, now + 50000);
+    ASSERT_TRUE(Eventually([&] { return timer.NowMicros() > now + 100000; }));
+    EXPECT_TRUE(output.Working());
+  }
+  std::ifstream in(capture, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  wavtones::Wav wav{48000, std::vector<std::int16_t>(bytes.size() / 2)};
+  std::memcpy(wav.samples.data(), bytes.data(), wav.samples.size() * 2);
+  fs::remove(config);
+  fs::remove(capture);
+  const auto notes = Notes(wav);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NEAR(notes[0].frequency, 440, 4.4);
+  EXPECT_EQ(wav.samples.back(), 0) << "faded out";
+}
+
+TEST(SpeakerConnect, BellRingsOncePerToneAndWavTakesVirtualTime) {
+  platform::VirtualTimer timer;
+  platform::Speaker speaker(timer);
+  int rings = 0;
+  speaker.SetBell([&] { ++rings; });
+  speaker.Connect({platform::SpeakerSetting::Kind::kBell, {}});
+  speaker.PlayTone(440, 1);
+  speaker.PlayTone(0, 1);
+  speaker.PlayTone(261, 1);
+  EXPECT_EQ(rings, 2);
+
+  const fs::path file = TempFile("virtual.wav");
+  speaker.Connect({platform::SpeakerSetting::Kind::kWav, file});
+  timer.Advance(1000000);
+  speaker.PlayTone(261, 18.2);
+  speaker.PlayTone(130, 9.1);
+  speaker.Connect({platform::SpeakerSetting::Kind::kOff, {}});
+  const auto notes = Notes(wavtones::ReadWav(file));
+  fs::remove(file);
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_NEAR(notes[0].start_ms, 1000, 5);
+  EXPECT_NEAR(notes[0].length_ms, 1000, 10);
+  EXPECT_NEAR(notes[1].frequency, 130, 1.3);
+  EXPECT_NEAR(notes[1].length_ms, 500, 10);
+  EXPECT_EQ(rings, 2);
+}
+
+}  // namespace

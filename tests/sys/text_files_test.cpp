@@ -1,0 +1,51 @@
+// The program's file statements where the backup leans on them: deleting by a pattern.
+#include <filesystem>
+
+#include "sys/text_files.h"
+#include "tests/sys/sys_fixture.h"
+
+namespace sys {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::WriteHostFile;
+
+using TextFilesTest = SysTest;
+
+int KillCode(TextFiles& files, std::string_view path) {
+  try {
+    files.Kill(path);
+  } catch (const platform::RunTimeError& error) {
+    return error.code();
+  }
+  return 0;
+}
+
+TEST_F(TextFilesTest, KillWithAPatternDeletesEveryMatchingFileAndNoFolder) {
+  TextFiles files(dos());
+  WriteHostFile(a() / "DATA1221.LZH", "one");
+  WriteHostFile(a() / "QUELMARC.DAT", "two");
+  fs::create_directory(a() / "KEEP");
+  WriteHostFile(a() / "KEEP" / "INSIDE.TXT", "three");
+  EXPECT_EQ(KillCode(files, "a:*.*"), 0);
+  EXPECT_FALSE(fs::exists(a() / "DATA1221.LZH"));
+  EXPECT_FALSE(fs::exists(a() / "QUELMARC.DAT"));
+  EXPECT_TRUE(fs::exists(a() / "KEEP" / "INSIDE.TXT"));
+  // Nothing left to match: file not found, as for one name.
+  EXPECT_EQ(KillCode(files, "a:*.*"), platform::rterr::kFileNotFound);
+  EXPECT_EQ(KillCode(files, "a:NONE.TXT"), platform::rterr::kFileNotFound);
+  WriteHostFile(d() / "DATA" / "A.TXT", "a");
+  WriteHostFile(d() / "DATA" / "B.DOC", "b");
+  EXPECT_EQ(KillCode(files, "d:\\data\\*.txt"), 0);
+  EXPECT_FALSE(fs::exists(d() / "DATA" / "A.TXT"));
+  EXPECT_TRUE(fs::exists(d() / "DATA" / "B.DOC"));
+}
+
+TEST_F(TextFilesTest, KillWithAPatternOnAnEmptyDriveIsNotReady) {
+  TextFiles files(dos());
+  box().Eject();
+  EXPECT_EQ(KillCode(files, "a:*.*"), platform::rterr::kDiskNotReady);
+}
+
+}  // namespace
+}  // namespace sys
