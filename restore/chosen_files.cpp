@@ -39,9 +39,9 @@ void ReadFileList(program::Program& p) {
   Command(p, "lha l " + ArchiveName(p.state) + " > " + kListingFile);
   std::vector<program::MarkedEntry>& list = p.state.MarkedList;
   list.clear();
-  for (const std::string& item : ReadListingItems(p)) {
-    if (!item.empty() && item[0] == '+') {
-      list.push_back({UpperCase(item.substr(std::min(kNameStart, item.size()), kNameWidth)), " "});
+  for (const std::string& line : ReadListingLines(p)) {
+    if (!line.empty() && line[0] == '+') {
+      list.push_back({UpperCase(line.substr(std::min(kNameStart, line.size()), kNameWidth)), " "});
     }
   }
   p.state.ListCount = static_cast<int>(list.size());

@@ -1,5 +1,6 @@
 #include "restore/restore_steps.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "program/prompts.h"
@@ -34,17 +35,18 @@ bool FileThere(program::Program& p, const std::string& name) {
   return exists != 0;
 }
 
-std::vector<std::string> ReadListingItems(program::Program& p) {
-  std::vector<std::string> items;
+std::vector<std::string> ReadListingLines(program::Program& p) {
+  std::vector<std::string> lines;
   const auto file = p.trap.Run(
       kOpenListing, [&] { return p.files.Open(kListingFile, sys::TextFiles::Mode::kInput); });
-  // Blank lines at the end hold no item.
+  // Blank lines at the end hold nothing to read.
   while (!p.trap.Run(kReadListing, [&] { return p.files.OnlyBlankLinesLeft(file); })) {
-    items.push_back(p.trap.Run(kReadListing, [&] { return p.files.ReadField(file); }));
+    std::string line = p.trap.Run(kReadListing, [&] { return p.files.ReadLine(file); });
+    lines.push_back(line.erase(0, std::min(line.find_first_not_of(' '), line.size())));
   }
   p.trap.Run(kCloseListing, [&] { p.files.Close(file); });
   p.trap.Run(kDeleteListing, [&] { p.files.Kill(kListingFile); });
-  return items;
+  return lines;
 }
 
 void ClearToolScreen(program::Program& p) {

@@ -1,7 +1,8 @@
 // The program's file statements where the backup leans on them: deleting by a pattern.
+#include "sys/text_files.h"
+
 #include <filesystem>
 
-#include "sys/text_files.h"
 #include "tests/sys/sys_fixture.h"
 
 namespace sys {
@@ -45,6 +46,22 @@ TEST_F(TextFilesTest, KillWithAPatternOnAnEmptyDriveIsNotReady) {
   TextFiles files(dos());
   box().Eject();
   EXPECT_EQ(KillCode(files, "a:*.*"), platform::rterr::kDiskNotReady);
+}
+
+TEST_F(TextFilesTest, ReadLineTakesCommasAndQuotesAsTheyStand) {
+  TextFiles files(dos());
+  WriteHostFile(a() / "DIR.LST", "+ A.TXT  1,234  x, \"y\r\n\r\n+ B.TXT\rlast\nend");
+  const auto file = files.Open("a:dir.lst", TextFiles::Mode::kInput);
+  for (const char* line : {"+ A.TXT  1,234  x, \"y", "", "+ B.TXT", "last", "end"})
+    EXPECT_EQ(files.ReadLine(file), line);
+  EXPECT_TRUE(files.AtEnd(file));
+  try {
+    files.ReadLine(file);
+    ADD_FAILURE() << "read past the end";
+  } catch (const platform::RunTimeError& error) {
+    EXPECT_EQ(error.code(), platform::rterr::kInputPastEnd);
+  }
+  files.Close(file);
 }
 
 }  // namespace
