@@ -1,6 +1,7 @@
 #include "restore/backup_catalogue.h"
 
 #include "platform/core/keys.h"
+#include "program/palette.h"
 #include "program/prompts.h"
 #include "program/scrolling_list.h"
 #include "program/splash.h"
@@ -67,7 +68,7 @@ void PickBackup(program::Program& p) {
     }
   }
   console.SetPages(0, 0);
-  console.SetColor(0, 3);
+  console.SetColor(program::colors::kWorkArea);
 }
 
 }  // namespace restore

@@ -1,5 +1,6 @@
 #include "restore/chosen_files.h"
 
+#include "program/palette.h"
 #include "program/scrolling_list.h"
 #include "program/splash.h"
 #include "restore/restore_steps.h"
@@ -58,7 +59,7 @@ void ShowFileList(program::Program& p) {
   ui::PrintCentered(console, "Press Esc when done selecting files", 13);
   program::DrawListWindow(p, kListRight, "File list");
   if (p.state.MarkedList.empty()) {
-    console.SetColor(15, 0);
+    console.SetColor(program::colors::kListEntry);
     console.Locate(8, 62);
     console.PrintText("No files");
   }
@@ -95,7 +96,7 @@ void RestoreChosenFiles(program::Program& p) {
   RemoveWorkDirectory(p);
   if (extracted) HoldToolScreen(p);
   p.console.SetPages(0, 0);
-  p.console.SetColor(0, 3);
+  p.console.SetColor(program::colors::kWorkArea);
 }
 
 }  // namespace restore

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "program/palette.h"
 #include "program/prompts.h"
 #include "sys/command_shell.h"
 #include "sys/disk_services.h"
@@ -50,12 +51,12 @@ std::vector<std::string> ReadListingLines(program::Program& p) {
 }
 
 void ClearToolScreen(program::Program& p) {
-  p.console.SetColor(14, 0);
+  p.console.SetColor(program::colors::kOutsideProgram);
   p.console.ClearScreen();
 }
 
 void HoldToolScreen(program::Program& p) {
-  p.console.SetColor(14, 0);
+  p.console.SetColor(program::colors::kOutsideProgram);
   if (p.console.CursorColumn() != 1) p.console.PrintLine("");
   p.console.PrintText("Press any key to continue");
   program::WaitKey(p);

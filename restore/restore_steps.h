@@ -17,6 +17,7 @@ enum Location {
   kCloseListing = 604,
   kDeleteListing = 605,
   kLookForFile = 606,
+  kLookForDrive = 607,
 };
 
 // The restore's work file: the diskette's directory, then the archive's listing.
