@@ -58,7 +58,7 @@ void TempFile::PutInPlace(const std::string& target) {
 bool TempFile::PutInPlaceOfNone(const std::string& target) {
   file_->Close();
   try {
-    dos_.Rename(path_, target, false);
+    dos_.RenameOrigin(origin_, target, false);
   } catch (const DosError& error) {
     if (error.code() == doserr::kAccessDenied && dos_.Stat(target)) return false;
     throw;
