@@ -170,7 +170,8 @@ class Walker {
   }
 
   // Whether a file of this name can be made again through DOS: no character DOS keeps for
-  // paths, wildcards or devices, no control character, no trailing dot or blank.
+  // paths, wildcards or devices, no control character (DOS makes no such name), no trailing
+  // dot or blank.
   static bool GivesBack(const std::string& long_name) {
     if (long_name.empty() || long_name.back() == '.' || long_name.back() == ' ') return false;
     for (unsigned char c : long_name) {
