@@ -6,9 +6,25 @@
 #include "program/prompts.h"
 #include "program/splash.h"
 #include "sys/command_shell.h"
+#include "sys/disk_services.h"
+#include "sys/text_files.h"
 #include "ui/text_helpers.h"
 
 namespace backup {
+
+DisketteFigures MeasureDrive(Program& program, const std::string& drive) {
+  int free_clusters = 0, total_clusters = 0, bytes_per_sector = 0, sectors_per_cluster = 0;
+  program.trap.Run(kFreeSpaceStep, [&] {
+    program.disk.DiskFreeSpace(drive, free_clusters, total_clusters, bytes_per_sector,
+                               sectors_per_cluster);
+  });
+  DisketteFigures figures;
+  figures.bytes_per_cluster = static_cast<double>(bytes_per_sector) * sectors_per_cluster;
+  figures.free_bytes = free_clusters * figures.bytes_per_cluster;
+  figures.capacity = total_clusters * figures.bytes_per_cluster;
+  figures.exists = sectors_per_cluster >= 0;
+  return figures;
+}
 
 void Command(Program& program, const std::string& line) {
   program.trap.Run(kCommandStep, [&] { program.shell.RunCommand(line); });
@@ -18,6 +34,18 @@ void BlinkingNotice(Program& program, std::string_view text, int row) {
   program.console.SetColor(program::colors::kBlinkingBlack);
   ui::PrintCentered(program.console, text, row);
   program.console.SetColor(program::colors::kBlack);
+}
+
+void ReadListing(Program& program, const std::function<void(const std::string& field)>& take) {
+  auto& files = program.files;
+  const auto run = [&](auto&& step) { return program.trap.Run(kListingStep, step); };
+  const auto listing =
+      run([&] { return files.Open("dir.lst", sys::TextFiles::Mode::kInput); });
+  while (!run([&] { return files.AtEnd(listing); })) {
+    take(run([&] { return files.ReadField(listing); }));
+  }
+  run([&] { files.Close(listing); });
+  run([&] { files.Kill("dir.lst"); });
 }
 
 void Answer(Program& program, int row, int column) {

@@ -40,15 +40,6 @@ std::string Field(Program& program, int width) {
   return text;
 }
 
-bool DriveExists(Program& program, char letter) {
-  int free_clusters = 0, total_clusters = 0, bytes_per_sector = 0, sectors_per_cluster = 0;
-  program.trap.Run(kSourceCheck, [&] {
-    program.disk.DiskFreeSpace(std::string(1, letter), free_clusters, total_clusters,
-                               bytes_per_sector, sectors_per_cluster);
-  });
-  return sectors_per_cluster >= 0;
-}
-
 void RefuseDrive(Program& program, const char* words) {
   program.console.Beep();
   program.console.Locate(14, 30);
@@ -67,7 +58,7 @@ std::string AskDrive(Program& program) {
     const char letter = program::UpperKey(key);
     if (letter <= 'B' || letter >= '[') {
       RefuseDrive(program, "Drive must be C - Z");
-    } else if (!DriveExists(program, letter)) {
+    } else if (!MeasureDrive(program, std::string(1, letter)).exists) {
       RefuseDrive(program, "No such drive");
     } else {
       return key + ":";

@@ -12,26 +12,18 @@
 namespace backup {
 namespace {
 
-using Mode = sys::TextFiles::Mode;
-
 // Adds the sizes of the archives that "dir *.lzh" lists; the slots of the archives listed get
 // their size texts.
 double ReadArchiveListing(Program& program, BackupState& backup) {
-  auto& files = program.files;
-  const auto run = [&](auto&& step) { return program.trap.Run(kListingStep, step); };
-  const auto listing = run([&] { return files.Open("dir.lst", Mode::kInput); });
   double total = 0;
-  while (!run([&] { return files.AtEnd(listing); })) {
-    const std::string field = run([&] { return files.ReadField(listing); });
-    if (Columns(field, 10, 12) != "LZH") continue;
+  ReadListing(program, [&](const std::string& field) {
+    if (Columns(field, 10, 12) != "LZH") return;
     const std::string size = Columns(field, 14, 22);
     total += SizeValue(size);
     if (const int slot = FindBuiltArchive(backup, Trimmed(Columns(field, 1, 8)))) {
       backup.ArchiveSizes[slot - 1] = size;
     }
-  }
-  run([&] { files.Close(listing); });
-  run([&] { files.Kill("dir.lst"); });
+  });
   return total;
 }
 
@@ -55,16 +47,7 @@ double SizeValue(const std::string& text) {
 }
 
 DisketteFigures MeasureDiskette(Program& program) {
-  int free_clusters = 0, total_clusters = 0, bytes_per_sector = 0, sectors_per_cluster = 0;
-  program.trap.Run(kFreeSpaceStep, [&] {
-    program.disk.DiskFreeSpace(program.state.FloppyDrive, free_clusters, total_clusters,
-                               bytes_per_sector, sectors_per_cluster);
-  });
-  DisketteFigures figures;
-  figures.bytes_per_cluster = static_cast<double>(bytes_per_sector) * sectors_per_cluster;
-  figures.free_bytes = free_clusters * figures.bytes_per_cluster;
-  figures.capacity = total_clusters * figures.bytes_per_cluster;
-  return figures;
+  return MeasureDrive(program, program.state.FloppyDrive);
 }
 
 int FindBuiltArchive(const BackupState& backup, const std::string& listed_name) {

@@ -4,16 +4,11 @@
 #include <string>
 
 #include "backup/backup_state.h"
+#include "backup/backup_steps.h"
 
 namespace backup {
 
-// What DiskFreeSpace tells of the diskette in the floppy drive, in bytes.
-struct DisketteFigures {
-  double bytes_per_cluster = 0;
-  double free_bytes = 0;
-  double capacity = 0;
-};
-
+// The diskette in the floppy drive.
 DisketteFigures MeasureDiskette(Program& program);
 // Lists the built archives, sets ArchiveSizes and DisketteCount, and asks for, formats or
 // empties each further diskette; AbortFlag when there is nothing to write or the user gives up.

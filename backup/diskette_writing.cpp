@@ -11,14 +11,12 @@
 #include "program/menu.h"
 #include "program/prompts.h"
 #include "sys/disk_services.h"
-#include "sys/text_files.h"
 #include "ui/text_helpers.h"
 
 namespace backup {
 namespace {
 
 namespace keys = platform::keys;
-using Mode = sys::TextFiles::Mode;
 
 // An archive that does not fit goes to the slice tool only on a diskette with this much room.
 constexpr double kSliceThreshold = 2000;
@@ -46,23 +44,17 @@ bool IsPieceExtension(const std::string& extension) {
 // Whether the diskette in the drive holds a file of this backup: the control file, or an
 // archive or a piece of one under the name of an archive this backup built.
 bool HoldsThisBackup(Program& program, const BackupState& backup) {
-  auto& files = program.files;
-  const auto run = [&](auto&& step) { return program.trap.Run(kListingStep, step); };
   // An empty drive is asked for here, by the program's own prompt, before the listing.
   MeasureDiskette(program);
   Command(program, "dir " + program.state.FloppyDrive + " > dir.lst");
-  const auto listing = run([&] { return files.Open("dir.lst", Mode::kInput); });
   bool holds = false;
-  while (!run([&] { return files.AtEnd(listing); })) {
-    const std::string field = run([&] { return files.ReadField(listing); });
+  ReadListing(program, [&](const std::string& field) {
     const std::string name = Trimmed(Columns(field, 1, 8));
     const std::string extension = Trimmed(Columns(field, 10, 12));
     holds = holds || (name == "QUELMARC" && extension == "DAT") ||
             (FindBuiltArchive(backup, name) != 0 &&
              (extension == "LZH" || IsPieceExtension(extension)));
-  }
-  run([&] { files.Close(listing); });
-  run([&] { files.Kill("dir.lst"); });
+  });
   return holds;
 }
 
@@ -90,13 +82,8 @@ std::string DirectoryOf(const std::string& spec) {
 // Why the archiver left no archive for this source.
 std::string MissingReason(Program& program, const std::string& spec) {
   const std::string directory = DirectoryOf(spec);
-  if (directory.size() >= 2 && directory[1] == ':') {
-    int free_clusters = 0, total_clusters = 0, bytes_per_sector = 0, sectors_per_cluster = 0;
-    program.trap.Run(kSourceCheck, [&] {
-      program.disk.DiskFreeSpace(directory, free_clusters, total_clusters, bytes_per_sector,
-                                 sectors_per_cluster);
-    });
-    if (sectors_per_cluster < 0) return "Drive not found";
+  if (directory.size() >= 2 && directory[1] == ':' && !MeasureDrive(program, directory).exists) {
+    return "Drive not found";
   }
   int exists = 0;
   program.trap.Run(kSourceCheck, [&] {
@@ -125,6 +112,18 @@ void Slice(Program& program, const std::string& file_name) {
   Command(program, "slice " + file_name + " " + program.state.FloppyDrive);
   RedrawBaseScreen(program);
   ShowCopying(program, 11);
+}
+
+// The control file onto diskette 1. The drive is measured first, so that an empty one brings
+// the program's own not-ready prompt rather than the interpreter's; a copy that still did not
+// arrive leaves the backup incomplete, and it ends as aborted.
+void WriteControlFileCopy(Program& program) {
+  const std::string& drive = program.state.FloppyDrive;
+  MeasureDiskette(program);
+  Command(program, "copy c:\\quelmarc.dat " + drive + " > nul");
+  int copied = 0;
+  program.trap.Run(kCopyStep, [&] { program.disk.FileExists(drive + "QUELMARC.DAT", copied); });
+  if (copied == 0) program.state.AbortFlag = 1;
 }
 
 enum class Outcome { kNext, kAgain, kGiveUp };
@@ -172,7 +171,7 @@ void WriteDiskettes(Program& program, BackupState& backup) {
     program::WaitKey(program);
   }
   ShowCopying(program, 12);
-  Command(program, "copy c:\\quelmarc.dat " + state.FloppyDrive + " > nul");
+  WriteControlFileCopy(program);
   for (int slot = 1; slot <= backup.BuiltCount;) {
     switch (WriteArchive(program, backup, slot)) {
       case Outcome::kNext:

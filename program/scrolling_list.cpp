@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/keys.h"
+#include "program/palette.h"
 #include "program/prompts.h"
 #include "ui/framed_window.h"
 #include "ui/text_helpers.h"
@@ -21,21 +22,21 @@ constexpr int kNoticeRow = 22;
 constexpr int kNoticeColumn = 50;
 constexpr int kNoticeWidth = 10;
 
-void UseBarColours(ui::Console &console) { console.SetColor(0, 15); }
-void UseEntryColours(ui::Console &console) { console.SetColor(15, 0); }
-void UseNoticeColours(ui::Console &console) { console.SetColor(15, 1); }
+void UseBarColours(ui::Console& console) { console.SetColor(colors::kListBar); }
+void UseEntryColours(ui::Console& console) { console.SetColor(colors::kListEntry); }
+void UseNoticeColours(ui::Console& console) { console.SetColor(colors::kBackdrop); }
 
 // Entry `entry` (from 1) on window row `row` (from 1), in the current colours;
 // the Marked layout leaves its mark out when `with_mark` is false.
-void PaintEntry(Program &p, int entry, int row, bool with_mark = true) {
-  ProgramState &s = p.state;
+void PaintEntry(Program& p, int entry, int row, bool with_mark = true) {
+  ProgramState& s = p.state;
   const int screen_row = row + kTop - 1;
   if (s.ListMode == ListForm::kPlain) {
     p.console.Locate(screen_row, kLeft);
     p.console.PrintLine(s.PlainList[entry - 1].substr(0, kPlainWidth));
     return;
   }
-  const MarkedEntry &e = s.MarkedList[entry - 1];
+  const MarkedEntry& e = s.MarkedList[entry - 1];
   if (with_mark) {
     p.console.Locate(screen_row, kLeft);
     p.console.PrintLine(e.mark);
@@ -44,10 +45,10 @@ void PaintEntry(Program &p, int entry, int row, bool with_mark = true) {
   p.console.PrintLine(e.name);
 }
 
-void PaintBarRow(Program &p) { PaintEntry(p, p.state.ListPosition, p.state.BarRow); }
+void PaintBarRow(Program& p) { PaintEntry(p, p.state.ListPosition, p.state.BarRow); }
 
-void ScrollWindow(Program &p, bool down) {
-  ProgramState &s = p.state;
+void ScrollWindow(Program& p, bool down) {
+  ProgramState& s = p.state;
   int left = kLeft, top = kTop, right = s.ListRight, bottom = kBottom, lines = s.ScrollStep;
   (down ? ui::ScrollRectDown : ui::ScrollRectUp)(p.console, left, top, right, bottom, lines);
 }
@@ -55,8 +56,8 @@ void ScrollWindow(Program &p, bool down) {
 // Entry 1 under the bar, entries 2 to 15 below it in the entry colours (their
 // marks, all blank when a list opens, are not drawn); the bar on entry 1,
 // nothing chosen.
-void OpenList(Program &p, ListForm form) {
-  ProgramState &s = p.state;
+void OpenList(Program& p, ListForm form) {
+  ProgramState& s = p.state;
   s.ListMode = form;
   s.ListRight = s.WindowSpec.right;
   if (s.ListCount > 0) {
@@ -71,9 +72,9 @@ void OpenList(Program &p, ListForm form) {
   s.ScrollStep = 1;
 }
 
-void ToggleMark(Program &p) {
-  ProgramState &s = p.state;
-  std::string &mark = s.MarkedList[s.ListPosition - 1].mark;
+void ToggleMark(Program& p) {
+  ProgramState& s = p.state;
+  std::string& mark = s.MarkedList[s.ListPosition - 1].mark;
   p.console.Locate(s.BarRow + kTop - 1, kLeft);
   if (mark != ">") {
     mark = ">";
@@ -90,8 +91,8 @@ void ToggleMark(Program &p) {
 
 }  // namespace
 
-void DrawListWindow(Program &p, int right, const std::string &title) {
-  ui::WindowSpec &w = p.state.WindowSpec;
+void DrawListWindow(Program& p, int right, const std::string& title) {
+  ui::WindowSpec& w = p.state.WindowSpec;
   w = {.left = kLeft,
        .top = kTop,
        .right = right,
@@ -105,18 +106,18 @@ void DrawListWindow(Program &p, int right, const std::string &title) {
   ui::FramedWindow(p.console, w);
 }
 
-void OpenPlainList(Program &p, std::span<const std::string> entries) {
+void OpenPlainList(Program& p, std::span<const std::string> entries) {
   p.state.PlainList = entries;
   p.state.ListCount = static_cast<int>(entries.size());
   OpenList(p, ListForm::kPlain);
 }
 
-void RunMarkedList(Program &p) {
-  ProgramState &s = p.state;
+void RunMarkedList(Program& p) {
+  ProgramState& s = p.state;
   OpenList(p, ListForm::kMarked);
   for (;;) {
     WaitKey(p);
-    const std::string &key = s.LastKey;
+    const std::string& key = s.LastKey;
     if (key == keys::kEsc || key == keys::kEnter) return;
     if (s.ListCount == 0) continue;
     if (keys::IsExtended(key, keys::kUp)) {
@@ -129,8 +130,8 @@ void RunMarkedList(Program &p) {
   }
 }
 
-void MoveBarUp(Program &p) {
-  ProgramState &s = p.state;
+void MoveBarUp(Program& p) {
+  ProgramState& s = p.state;
   UseNoticeColours(p.console);
   p.console.Locate(kNoticeRow, kNoticeColumn);
   p.console.PrintBlanks(kNoticeWidth);
@@ -151,8 +152,8 @@ void MoveBarUp(Program &p) {
   PaintBarRow(p);
 }
 
-void MoveBarDown(Program &p) {
-  ProgramState &s = p.state;
+void MoveBarDown(Program& p) {
+  ProgramState& s = p.state;
   UseEntryColours(p.console);
   PaintBarRow(p);
   if (s.ListCount == s.BarRow) {

@@ -38,24 +38,24 @@ namespace program {
 // The list window, white on black, framed with a single line and exploding
 // without shadow, inside left 61, top 8, bottom 22 and `right`, drawn into page
 // 1 through WindowSpec.
-void DrawListWindow(Program &program, int right, const std::string &title);
+void DrawListWindow(Program& program, int right, const std::string& title);
 
 // Draws the first page of `entries` in the Plain layout (entry 1 under the bar)
 // and sets the list state: ListCount = the number of entries, bar on entry 1,
 // nothing chosen. The texts must outlive the list. ListRight is taken from
 // WindowSpec, the window just drawn.
-void OpenPlainList(Program &program, std::span<const std::string> entries);
+void OpenPlainList(Program& program, std::span<const std::string> entries);
 
 // Runs the Marked list over MarkedList[0 .. ListCount - 1] in the window that
 // WindowSpec describes, until Enter or Esc (left in LastKey); the marks stay in
 // MarkedList and their number in SelectionCount. A list of no entries draws
 // nothing and ignores every key but Enter and Esc; the caller shows what such a
 // list means. Pages are left as they are.
-void RunMarkedList(Program &program);
+void RunMarkedList(Program& program);
 
 // Move the light bar one entry, repainting the rows concerned in the ListMode
 // layout; MoveBarUp also erases the "Last File" notice.
-void MoveBarUp(Program &program);
-void MoveBarDown(Program &program);
+void MoveBarUp(Program& program);
+void MoveBarDown(Program& program);
 
 }  // namespace program

@@ -1,6 +1,7 @@
 #include "restore/backup_catalogue.h"
 
 #include "platform/core/keys.h"
+#include "program/palette.h"
 #include "program/prompts.h"
 #include "program/scrolling_list.h"
 #include "program/splash.h"
@@ -15,9 +16,9 @@ namespace keys = platform::keys;
 constexpr int kListRight = 68;
 
 // A directory line of a whole archive (NAME LZH) or of the first piece of a cut one (NAME L01).
-bool IsBackupEntry(const std::string& item) {
-  if (item.size() < 12) return false;
-  const std::string extension = item.substr(9, 3);
+bool IsBackupEntry(const std::string& line) {
+  if (line.size() < 12) return false;
+  const std::string extension = line.substr(9, 3);
   return extension == "L01" || UpperCase(extension) == "LZH";
 }
 
@@ -34,8 +35,8 @@ void ReadBackupCatalogue(program::Program& p) {
   Command(p, "dir " + p.state.FloppyDrive + " > " + kListingFile);
   std::vector<std::string>& catalogue = p.state.BackupCatalogue;
   catalogue.clear();
-  for (const std::string& item : ReadListingItems(p)) {
-    if (IsBackupEntry(item)) catalogue.push_back(item.substr(0, 12));
+  for (const std::string& line : ReadListingLines(p)) {
+    if (IsBackupEntry(line)) catalogue.push_back(line.substr(0, 12));
   }
 }
 
@@ -67,7 +68,7 @@ void PickBackup(program::Program& p) {
     }
   }
   console.SetPages(0, 0);
-  console.SetColor(0, 3);
+  console.SetColor(program::colors::kWorkArea);
 }
 
 }  // namespace restore

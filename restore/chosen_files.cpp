@@ -1,5 +1,6 @@
 #include "restore/chosen_files.h"
 
+#include "program/palette.h"
 #include "program/scrolling_list.h"
 #include "program/splash.h"
 #include "restore/restore_steps.h"
@@ -39,9 +40,9 @@ void ReadFileList(program::Program& p) {
   Command(p, "lha l " + ArchiveName(p.state) + " > " + kListingFile);
   std::vector<program::MarkedEntry>& list = p.state.MarkedList;
   list.clear();
-  for (const std::string& item : ReadListingItems(p)) {
-    if (!item.empty() && item[0] == '+') {
-      list.push_back({UpperCase(item.substr(std::min(kNameStart, item.size()), kNameWidth)), " "});
+  for (const std::string& line : ReadListingLines(p)) {
+    if (!line.empty() && line[0] == '+') {
+      list.push_back({UpperCase(line.substr(std::min(kNameStart, line.size()), kNameWidth)), " "});
     }
   }
   p.state.ListCount = static_cast<int>(list.size());
@@ -58,7 +59,7 @@ void ShowFileList(program::Program& p) {
   ui::PrintCentered(console, "Press Esc when done selecting files", 13);
   program::DrawListWindow(p, kListRight, "File list");
   if (p.state.MarkedList.empty()) {
-    console.SetColor(15, 0);
+    console.SetColor(program::colors::kListEntry);
     console.Locate(8, 62);
     console.PrintText("No files");
   }
@@ -95,7 +96,7 @@ void RestoreChosenFiles(program::Program& p) {
   RemoveWorkDirectory(p);
   if (extracted) HoldToolScreen(p);
   p.console.SetPages(0, 0);
-  p.console.SetColor(0, 3);
+  p.console.SetColor(program::colors::kWorkArea);
 }
 
 }  // namespace restore

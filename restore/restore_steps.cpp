@@ -1,7 +1,9 @@
 #include "restore/restore_steps.h"
 
+#include <algorithm>
 #include <cctype>
 
+#include "program/palette.h"
 #include "program/prompts.h"
 #include "sys/command_shell.h"
 #include "sys/disk_services.h"
@@ -34,26 +36,27 @@ bool FileThere(program::Program& p, const std::string& name) {
   return exists != 0;
 }
 
-std::vector<std::string> ReadListingItems(program::Program& p) {
-  std::vector<std::string> items;
+std::vector<std::string> ReadListingLines(program::Program& p) {
+  std::vector<std::string> lines;
   const auto file = p.trap.Run(
       kOpenListing, [&] { return p.files.Open(kListingFile, sys::TextFiles::Mode::kInput); });
-  // Blank lines at the end hold no item.
+  // Blank lines at the end hold nothing to read.
   while (!p.trap.Run(kReadListing, [&] { return p.files.OnlyBlankLinesLeft(file); })) {
-    items.push_back(p.trap.Run(kReadListing, [&] { return p.files.ReadField(file); }));
+    std::string line = p.trap.Run(kReadListing, [&] { return p.files.ReadLine(file); });
+    lines.push_back(line.erase(0, std::min(line.find_first_not_of(' '), line.size())));
   }
   p.trap.Run(kCloseListing, [&] { p.files.Close(file); });
   p.trap.Run(kDeleteListing, [&] { p.files.Kill(kListingFile); });
-  return items;
+  return lines;
 }
 
 void ClearToolScreen(program::Program& p) {
-  p.console.SetColor(14, 0);
+  p.console.SetColor(program::colors::kOutsideProgram);
   p.console.ClearScreen();
 }
 
 void HoldToolScreen(program::Program& p) {
-  p.console.SetColor(14, 0);
+  p.console.SetColor(program::colors::kOutsideProgram);
   if (p.console.CursorColumn() != 1) p.console.PrintLine("");
   p.console.PrintText("Press any key to continue");
   program::WaitKey(p);

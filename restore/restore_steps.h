@@ -17,6 +17,7 @@ enum Location {
   kCloseListing = 604,
   kDeleteListing = 605,
   kLookForFile = 606,
+  kLookForDrive = 607,
 };
 
 // The restore's work file: the diskette's directory, then the archive's listing.
@@ -36,10 +37,11 @@ bool IsWholeArchive(const program::ProgramState& state);
 // True when `name` opens for reading.
 bool FileThere(program::Program& program, const std::string& name);
 
-// The items of "dir.lst" in the current directory, in order (an item runs up to a comma or the
-// end of its line, blanks before it skipped; one that starts with a double quote runs to the
-// next one); the file is closed and deleted afterwards.
-std::vector<std::string> ReadListingItems(program::Program& program);
+// The lines of "dir.lst" in the current directory, in order, blanks at their start skipped;
+// the file is closed and deleted afterwards. Whole lines, so that a comma or a double quote
+// in a host file's name, which the archive's listing shows in full, never splits a line or
+// runs one into the next: only the columns at the start of a line are read.
+std::vector<std::string> ReadListingLines(program::Program& program);
 
 // The outside tools' screen: yellow on black, cleared.
 void ClearToolScreen(program::Program& program);

@@ -2,6 +2,7 @@
 
 #include "platform/core/keys.h"
 #include "program/menu.h"
+#include "program/palette.h"
 #include "program/prompts.h"
 #include "program/splash.h"
 #include "restore/backup_catalogue.h"
@@ -9,14 +10,13 @@
 #include "restore/destination_drive.h"
 #include "restore/restore_steps.h"
 #include "restore/whole_backup.h"
+#include "sys/disk_services.h"
 #include "ui/text_helpers.h"
 
 namespace restore {
 namespace {
 
 namespace keys = platform::keys;
-
-constexpr int kBlinkingBlack = 16;
 
 void Say(program::Program& p, const char* text, int row) {
   ui::PrintCentered(p.console, text, row);
@@ -50,8 +50,8 @@ bool ChooseBackup(program::Program& p) {
 // A one-key question with the blinking answer mark; returns the key upper-cased (0 for an
 // extended key), LastKey holding the key itself.
 char Ask(program::Program& p, int row, int column) {
-  program::AwaitAnswer(p, kBlinkingBlack, row, column);
-  p.console.SetColor(0);
+  program::AwaitAnswer(p, program::colors::kBlinkingBlack, row, column);
+  p.console.SetColor(program::colors::kBlack);
   return program::UpperKey(p.state.LastKey);
 }
 
@@ -61,6 +61,21 @@ bool Confirmed(program::Program& p) {
                     11);
   if (Ask(p, 11, 55) != 'N') return true;
   p.console.PlayTone(60, 3);
+  return false;
+}
+
+// False, after a notice, when the destination drive is not on this machine: "d:" would fail
+// and leave C: current, and the files would land in its root.
+bool DestinationThere(program::Program& p) {
+  const std::string& drive = p.state.DestinationDrive;
+  int free = 0, total = 0, bytes = 0, sectors = 0;
+  p.trap.Run(kLookForDrive, [&] { p.disk.DiskFreeSpace(drive, free, total, bytes, sectors); });
+  if (sectors != -1) return true;
+  p.console.PlayTone(60, 3);
+  program::ClearWorkArea(p);
+  ui::PrintCentered(p.console, "Drive " + drive + " is not on this machine", 11);
+  Say(p, "Press any key to continue", 13);
+  program::WaitKey(p);
   return false;
 }
 
@@ -97,7 +112,7 @@ void CloseRestore(program::Program& p) {
 
 void RunRestore(program::Program& p) {
   program::ProgramState& s = p.state;
-  p.console.SetColor(0, 3);
+  p.console.SetColor(program::colors::kWorkArea);
   p.console.PlayTone(261, 1);
   p.console.PlayTone(130, 1);
   program::ClearWorkArea(p);
@@ -112,6 +127,7 @@ void RunRestore(program::Program& p) {
   Command(p, "c:");
   if (!ChooseBackup(p) || !Confirmed(p)) return;
   s.DestinationDrive = ChooseDestinationDrive(s);
+  if (!DestinationThere(p)) return;
   Command(p, s.DestinationDrive);
   Command(p, "cd\\");
   if (!RestoreOneWay(p)) return;

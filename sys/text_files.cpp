@@ -138,6 +138,25 @@ std::string TextFiles::ReadField(FileNumber number) {
   }
 }
 
+std::string TextFiles::ReadLine(FileNumber number) {
+  OpenFile& file = Get(number, Mode::kInput);
+  file.buffer.erase(0, file.position);
+  file.position = 0;
+  try {
+    if (Peek(file) < 0)
+      throw platform::RunTimeError(platform::rterr::kInputPastEnd,
+                                   file.path + ": the file ends before a line the reader needs");
+    std::string line;
+    int end;
+    for (end = Next(file); end >= 0 && !IsLineEnd(end); end = Next(file)) line.push_back(char(end));
+    if (end == kCarriageReturn && Peek(file) == kLineFeed) Next(file);
+    return line;
+  } catch (...) {
+    file.position = 0;
+    throw;
+  }
+}
+
 std::string TextFiles::TakeField(OpenFile& file) {
   while (Peek(file) == ' ') Next(file);
   if (Peek(file) < 0)

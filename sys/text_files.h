@@ -31,6 +31,9 @@ class TextFiles {
   // ends included; otherwise up to a comma or a line end (CR LF, CR or LF), trailing blanks
   // dropped. A Ctrl-Z ends the file. Throws 62 (input past end) when nothing is left to read.
   std::string ReadField(FileNumber file);
+  // One whole line as it stands, commas and quotes included, without its line end (CR LF, CR
+  // or LF). Throws 62 (input past end) when nothing is left to read.
+  std::string ReadLine(FileNumber file);
   // True when no byte is left.
   bool AtEnd(FileNumber file);
   // True when nothing but blanks and line ends is left.

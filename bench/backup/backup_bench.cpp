@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -128,6 +129,33 @@ void BM_WholeBackupOntoAHostFolder(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WholeBackupOntoAHostFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The two above in turn, so that both meet the same load of the machine: the backup's time
+// per iteration, and its ratio to the archiver's and the copy's.
+void BM_BackupOverArchiverAndOneCopy(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  Machine& m = TheMachine();
+  Clock::duration floor{}, backup{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    if (!m.Run(QUELM_DOS_PATH, {"/C", "lha a /x c:\\TREE1221 d:\\tree\\*.*"}, false) ||
+        !m.Run(QUELM_DOS_PATH, {"/C", "copy c:\\TREE1221.LZH a:"}, false)) {
+      state.SkipWithError("the archiver or the copy failed");
+    }
+    const auto middle = Clock::now();
+    m.RemoveArchives();
+    const auto restart = Clock::now();
+    if (!m.Replay("Enter Enter n Enter {snap end} Enter Esc", false)) {
+      state.SkipWithError("the backup did not complete");
+    }
+    const auto end = Clock::now();
+    floor += middle - start;
+    backup += end - restart;
+    state.SetIterationTime(std::chrono::duration<double>(end - restart).count());
+  }
+  state.counters["ratio"] = std::chrono::duration<double>(backup) / std::chrono::duration<double>(floor);
+}
+BENCHMARK(BM_BackupOverArchiverAndOneCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 // Diskettes D01, D02, ...: each asked for in the plan, then diskette 1 again, then each
 // further one as the slice tool asks.

@@ -66,6 +66,14 @@ std::string ToUtf8(std::string_view text) {
   return out;
 }
 
+bool IsControl(unsigned char code) { return code < 32 || code == 127; }
+
+std::string ControlsAsGlyphs(std::string_view utf8) {
+  std::string out;
+  for (unsigned char c : utf8) out += IsControl(c) ? Utf8(Glyph(c)) : std::string(1, char(c));
+  return out;
+}
+
 std::optional<unsigned char> FromUnicode(char32_t c) {
   if (c < 128) return static_cast<unsigned char>(c);
   for (std::size_t i = 0; i < kHigh.size(); ++i)

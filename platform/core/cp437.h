@@ -15,6 +15,11 @@ char32_t TextChar(unsigned char code);
 std::string Utf8(char32_t c);
 // CP437 text to UTF-8 (as text, not as screen glyphs).
 std::string ToUtf8(std::string_view text);
+// Codes 0 to 31 and 127, which a terminal would take as controls.
+bool IsControl(unsigned char code);
+// Host text (UTF-8) for a pipe or a terminal: each control code as its glyph, so that no name
+// or label can carry an escape sequence or a line break to the terminal.
+std::string ControlsAsGlyphs(std::string_view utf8);
 // UTF-8 to CP437; nothing when a character has no CP437 code.
 std::optional<std::string> FromUtf8(std::string_view text);
 // The CP437 code of a Unicode character, if it has one (the inverse of TextChar).

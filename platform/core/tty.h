@@ -12,6 +12,9 @@ class Tty {
   virtual ~Tty() = default;
   // CP437 text; CR, LF, BS, TAB and BEL act as on a teletype.
   virtual void Write(std::string_view text) = 0;
+  // CP437 text shown as it stands, every code its glyph and none acting: names, which may
+  // hold any code.
+  virtual void WriteGlyphs(std::string_view text) = 0;
   // Waits for one key: one character, or NUL and the scan code.
   virtual std::string ReadKey() = 0;
   // Reads one line, echoed, up to Enter (not included); at most `max` characters.

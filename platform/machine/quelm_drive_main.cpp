@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/text.h"
+#include "platform/core/cp437.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -20,22 +21,32 @@ constexpr const char* kUsage =
     "usage: quelm-drive [A:|B:] list | new LABEL TYPE | insert LABEL | eject | label TEXT\n"
     "       TYPE is 360K, 720K, 1.2M or 1.44M\n";
 
+// Labels and folder names come from the box's files, which a hand may have written: no code
+// in them reaches the terminal as a control.
+std::string Shown(const std::string& text) { return platform::cp437::ControlsAsGlyphs(text); }
+
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "quelm-drive: %s\n", message.c_str());
+  std::fprintf(stderr, "quelm-drive: %s\n", Shown(message).c_str());
   return 1;
 }
 
+// The label column: 11 wide, as printf's %-11s pads it, before the glyphs widen it in bytes.
+std::string Padded(std::string label) {
+  if (label.size() < 11) label.resize(11, ' ');
+  return label;
+}
+
 void List(const platform::diskette::DisketteBox& box, char letter) {
-  std::printf("Diskette box of drive %c: in %s\n", letter, box.folder().c_str());
+  std::printf("Diskette box of drive %c: in %s\n", letter, Shown(box.folder().string()).c_str());
   for (const auto& info : box.List()) {
     const std::string type = info.type ? std::string(platform::diskette::GeometryOf(*info.type).name)
                                        : "damaged (" + info.problem + ")";
-    std::printf("%c %-11s  %s%s\n", info.inserted ? '*' : ' ', info.label.c_str(), type.c_str(),
-                info.inserted ? "  (in the drive)" : "");
+    std::printf("%c %s  %s%s\n", info.inserted ? '*' : ' ', Shown(Padded(info.label)).c_str(),
+                Shown(type).c_str(), info.inserted ? "  (in the drive)" : "");
   }
   if (auto missing = box.MissingInserted())
     std::printf("The drive holds diskette folder '%s', which is missing from the box: not ready\n",
-                missing->c_str());
+                Shown(*missing).c_str());
   else if (!box.Inserted())
     std::printf("No diskette in the drive\n");
 }

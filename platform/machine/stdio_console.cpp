@@ -23,6 +23,27 @@ int ReadByte() {
   }
 }
 
+// CP437 as UTF-8 for a pipe or a terminal: a control code shows as its glyph unless it is one
+// of the teletype's own (CR, LF, BS, TAB, BEL) and `acting` is set, so that an escape
+// sequence or a line break inside a name never reaches the terminal raw.
+std::string HostText(std::string_view text, bool acting) {
+  constexpr std::string_view kActing = "\r\n\b\t\a";
+  std::string out;
+  for (char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (acting && kActing.find(c) != std::string_view::npos)
+      out += c;
+    else
+      out += cp437::Utf8(cp437::IsControl(code) ? cp437::Glyph(code) : cp437::TextChar(code));
+  }
+  return out;
+}
+
+void Put(const std::string& out) {
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+}
+
 std::string KeyOf(int byte) { return byte == '\n' ? "\r" : std::string(1, static_cast<char>(byte)); }
 
 }  // namespace
@@ -39,11 +60,9 @@ void StdioConsole::StdinKeyboard::Wait() {
   ::poll(&ready, 1, -1);
 }
 
-void StdioConsole::StdioTty::Write(std::string_view text) {
-  const std::string out = cp437::ToUtf8(text);
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
-}
+void StdioConsole::StdioTty::Write(std::string_view text) { Put(HostText(text, true)); }
+
+void StdioConsole::StdioTty::WriteGlyphs(std::string_view text) { Put(HostText(text, false)); }
 
 std::string StdioConsole::StdioTty::ReadKey() {
   std::fflush(stdout);

@@ -1,5 +1,5 @@
 // The console on plain pipes, for scripts: the teletype writes to standard output (CP437 as
-// UTF-8), keys and lines come from standard input (a line feed is Enter). At the end of the
+// UTF-8, control codes other than the teletype's own as their glyphs), keys and lines come from standard input (a line feed is Enter). At the end of the
 // input the teletype throws shell::EndOfInput. The screen pages exist but are never shown.
 #pragma once
 
@@ -31,6 +31,7 @@ class StdioConsole final : public ConsoleDevice {
   class StdioTty final : public Tty {
    public:
     void Write(std::string_view text) override;
+    void WriteGlyphs(std::string_view text) override;
     std::string ReadKey() override;
     std::string ReadLine(std::size_t max) override;
   };

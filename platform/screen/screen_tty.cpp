@@ -11,6 +11,11 @@ void ScreenTty::Write(std::string_view text) {
   device_.Present();
 }
 
+void ScreenTty::WriteGlyphs(std::string_view text) {
+  for (char ch : text) device_.screen().Put(static_cast<std::uint8_t>(ch));
+  device_.Present();
+}
+
 void ScreenTty::WriteChar(std::uint8_t ch) {
   Screen& screen = device_.screen();
   switch (ch) {

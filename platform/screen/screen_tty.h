@@ -15,6 +15,8 @@ class ScreenTty final : public Tty {
   explicit ScreenTty(ConsoleDevice& device) : device_(device) {}
 
   void Write(std::string_view text) override;
+
+  void WriteGlyphs(std::string_view text) override;
   std::string ReadKey() override;
   std::string ReadLine(std::size_t max = 127) override;
 

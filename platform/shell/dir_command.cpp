@@ -10,7 +10,27 @@
 namespace platform::shell {
 namespace {
 
-std::string EntryLine(const dos::DirEntry& entry) {
+// The listing's text gathered into few writes; a long name goes out as a name, so that a code
+// in it never acts on the console (a line feed would break the columns).
+class Listing {
+ public:
+  explicit Listing(Output& out) : out_(out) {}
+  void Text(std::string_view text) { pending_ += text; }
+  void Name(std::string_view name) {
+    Flush();
+    out_.WriteName(name);
+  }
+  void Flush() {
+    if (!pending_.empty()) out_.Write(pending_);
+    pending_.clear();
+  }
+
+ private:
+  Output& out_;
+  std::string pending_;
+};
+
+void EntryLine(Listing& listing, const dos::DirEntry& entry) {
   const std::size_t dot = entry.name == "." || entry.name == ".." ? std::string::npos
                                                                  : entry.name.find('.');
   const std::string stem = entry.name.substr(0, dot);
@@ -23,9 +43,12 @@ std::string EntryLine(const dos::DirEntry& entry) {
                 ext.c_str(),
                 folder ? "<DIR>    " : std::to_string(entry.size).c_str(), when.month, when.day,
                 when.year % 100, hour, when.minute, when.hour < 12 ? 'a' : 'p');
-  std::string text = line;
-  if (dos::UpperCase(entry.long_name) != entry.name) text += "  " + entry.long_name;
-  return text + "\r\n";
+  listing.Text(line);
+  if (dos::UpperCase(entry.long_name) != entry.name) {
+    listing.Text("  ");
+    listing.Name(entry.long_name);
+  }
+  listing.Text("\r\n");
 }
 
 // "dir" names a folder, a drive, a pattern, or a file without its extension.
@@ -75,12 +98,16 @@ void DirCommand(CommandContext& context, std::string_view tail) {
       context.out.Write(text + "File not found\r\n");
       return;
     }
-    for (const dos::DirEntry& entry : found) text += EntryLine(entry);
+    // Everything that can fail is asked before the first line goes out.
     const dos::DiskFree free = dos.FreeSpace(letter);
+    Listing listing(context.out);
+    listing.Text(text);
+    for (const dos::DirEntry& entry : found) EntryLine(listing, entry);
     const long long bytes = static_cast<long long>(free.free_clusters) *
                             free.sectors_per_cluster * free.bytes_per_sector;
     std::snprintf(line, sizeof line, "%9zu File(s) %9lld bytes free\r\n", found.size(), bytes);
-    context.out.Write(text + line);
+    listing.Text(line);
+    listing.Flush();
   } catch (const DosError& error) {
     ReportFailure(context, error, "Path not found");
   }

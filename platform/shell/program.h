@@ -24,6 +24,9 @@ class Output {
  public:
   virtual ~Output() = default;
   virtual void Write(std::string_view text) = 0;
+  // A name, which may hold any code: on the console every code shows as its glyph; a file
+  // or nul takes the bytes as they are.
+  virtual void WriteName(std::string_view name) { Write(name); }
 };
 
 struct ProgramContext {

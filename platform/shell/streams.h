@@ -44,6 +44,7 @@ class ConsoleOutput final : public Output {
  public:
   explicit ConsoleOutput(Tty& console) : console_(console) {}
   void Write(std::string_view text) override { console_.Write(text); }
+  void WriteName(std::string_view name) override { console_.WriteGlyphs(name); }
 
  private:
   Tty& console_;

@@ -12,6 +12,9 @@ namespace {
 constexpr int kRate = 48000;
 // Little buffered ahead, so that a tone is heard within a few milliseconds of its start.
 constexpr std::chrono::microseconds kLatency{15000};
+// A tone is held this much past its end for the note that follows it, which the speaker starts
+// only once its timer has woken from waiting: no gap opens between them.
+constexpr std::int64_t kFollowMicros = 2000;
 // 2.5 ms blocks: a tone's start and end are seen within one block of their time.
 constexpr std::size_t kBlock = kRate / 400;
 
@@ -65,7 +68,7 @@ bool DeviceOutput::Working() {
 
 int DeviceOutput::Current() {
   const std::lock_guard<std::mutex> hold(lock_);
-  return timer_.NowMicros() < end_ ? frequency_ : 0;
+  return timer_.NowMicros() < end_ + kFollowMicros ? frequency_ : 0;
 }
 
 void DeviceOutput::Feed(Opener open, double volume) {

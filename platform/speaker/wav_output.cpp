@@ -1,10 +1,13 @@
 #include "platform/speaker/wav_output.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <stdexcept>
-#include <string_view>
-#include <vector>
+#include <string>
 
 namespace platform {
 namespace {
@@ -35,20 +38,30 @@ std::string Header(std::int64_t samples) {
   return header;
 }
 
+void WriteAt(int fd, const std::string& bytes, std::int64_t offset) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t put = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                 static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    done += static_cast<std::size_t>(put);
+  }
+}
+
 }  // namespace
 
 WavOutput::WavOutput(const std::filesystem::path& file, double volume)
-    : file_(file, std::ios::binary | std::ios::trunc), wave_(kRate, volume) {
-  if (!file_) throw std::runtime_error("cannot write the WAV file " + file.string());
-  const std::string header = Header(0);
-  file_.write(header.data(), static_cast<std::streamsize>(header.size()));
-  file_.flush();
+    : fd_(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)),
+      wave_(kRate, volume) {
+  if (fd_ < 0) throw std::runtime_error("cannot write the WAV file " + file.string());
+  EndAt(0);
 }
 
 WavOutput::~WavOutput() {
-  // The last tone, then room for its fade-out.
-  if (tone_) RenderUntil(tone_->end + kRate / 100);
-  UpdateSizes();
+  // Room for the last tone's fade-out.
+  Append(0, kRate / 100);
+  EndAt(written_);
+  ::close(fd_);
 }
 
 std::int64_t WavOutput::SampleAt(std::int64_t micros) {
@@ -56,46 +69,46 @@ std::int64_t WavOutput::SampleAt(std::int64_t micros) {
 }
 
 void WavOutput::Sound(int frequency, std::int64_t start, std::int64_t end) {
-  RenderUntil(SampleAt(start));
-  tone_ = Tone{frequency, SampleAt(start), SampleAt(end)};
-  UpdateSizes();
+  const std::int64_t first = SampleAt(start);
+  Append(0, first - written_);
+  tone_ = Tone{frequency, first, SampleAt(end), wave_};
+  Append(frequency, tone_->end - written_);
+  EndAt(written_);
 }
 
+// The tone is made again from its start up to the cut, and the file ends there.
 void WavOutput::Silence(std::int64_t at) {
-  RenderUntil(SampleAt(at));
-  tone_.reset();
-  UpdateSizes();
-}
-
-void WavOutput::RenderUntil(std::int64_t sample) {
-  if (tone_ && written_ < tone_->end) {
-    Append(0, tone_->start - written_);
-    Append(tone_->frequency, std::min(sample, tone_->end) - written_);
+  const std::int64_t cut = SampleAt(at);
+  if (tone_ && cut < tone_->end) {
+    wave_ = tone_->wave;
+    written_ = std::min(written_, tone_->start);
+    Append(tone_->frequency, cut - written_);
+    EndAt(written_);
   }
-  Append(0, sample - written_);
+  tone_.reset();
 }
 
 void WavOutput::Append(int frequency, std::int64_t count) {
   count = std::min(count, kMostSamples - written_);
   std::array<std::int16_t, 1024> samples;
-  for (; count > 0;) {
+  while (count > 0) {
     const auto n = static_cast<std::size_t>(std::min<std::int64_t>(count, samples.size()));
     wave_.Render(frequency, std::span(samples.data(), n));
     std::string bytes;
     for (std::size_t k = 0; k < n; ++k)
       PutLittleEndian(bytes, static_cast<std::uint16_t>(samples[k]), 2);
-    file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // A full disk costs the file its sound, never the machine its run.
+    WriteAt(fd_, bytes, kHeaderBytes + written_ * kBytesPerSample);
     written_ += static_cast<std::int64_t>(n);
     count -= static_cast<std::int64_t>(n);
   }
 }
 
-void WavOutput::UpdateSizes() {
-  const std::string header = Header(written_);
-  file_.seekp(0);
-  file_.write(header.data(), static_cast<std::streamsize>(header.size()));
-  file_.seekp(0, std::ios::end);
-  file_.flush();
+void WavOutput::EndAt(std::int64_t samples) {
+  written_ = samples;
+  WriteAt(fd_, Header(samples), 0);
+  // Should the file not shrink, its header still says where the sound ends.
+  [[maybe_unused]] const int cut = ::ftruncate(fd_, kHeaderBytes + samples * kBytesPerSample);
 }
 
 }  // namespace platform

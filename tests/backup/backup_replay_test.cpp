@@ -144,6 +144,17 @@ TEST_F(SlicedBackup, SpreadsOverTwoDiskettesWithTheSliceToolsOwnPrompt) {
   EXPECT_EQ(second, vector<string>{"BIG-1221.L02"}) << "the older backup's file is gone";
 }
 
+TEST_F(SlicedBackup, AnEmptyDriveAtInsertDisketteOneIsAskedForByTheProgram) {
+  const string keys = kBackupAll + "{insert A MONDAY} " + Format720() +
+                      "{insert A WEDNESDAY} n Enter {eject A} Space {snap notready} " +
+                      "{insert A MONDAY} Space {insert A WEDNESDAY} Space {snap end} Enter Esc";
+  ASSERT_EQ(Run(keys), 0) << errors.str();
+  EXPECT_TRUE(Shows("notready", "Floppy disk not ready"));
+  EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
+  EXPECT_EQ(Files("MONDAY"), (vector<string>{"BIG-1221.L01", "QUELMARC.DAT", "SMAL1221.LZH"}));
+  EXPECT_EQ(Files("WEDNESDAY"), vector<string>{"BIG-1221.L02"});
+}
+
 TEST_F(SlicedBackup, FurtherDisketteQuestionTakesEscAndF1AsAnyOtherKey) {
   for (const string answer : {"Esc", "F1 {snap help} Space", "x"}) {
     const string keys = kBackupAll + "{insert A MONDAY} " + Format720() +

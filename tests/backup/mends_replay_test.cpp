@@ -15,6 +15,14 @@ class Mends : public BackupReplay {
     WriteOnC("data/a.txt", "data\r\n");
     WriteOnC("more/b.txt", "more\r\n");
   }
+  // A 720 KB diskette SMALL whose root holds `folders` folders: with the volume label, 112
+  // entries fill it.
+  void SmallDiskette(int folders) {
+    ASSERT_EQ(Run("{new A SMALL 720K} Esc"), 0);
+    for (int k = 1; k <= folders; ++k) {
+      fs::create_directory(Diskette("SMALL") / "files" / ("D" + std::to_string(k)));
+    }
+  }
 };
 
 TEST_F(Mends, AnArchiveMadeOfNothingIsSkippedWithWordsAndTheRestWritten) {
@@ -88,9 +96,7 @@ TEST_F(Mends, TwoEntriesOfOneNameAreOneArchiveWrittenOnce) {
 // go on it, the second archive's copy fails.
 TEST_F(Mends, ADisketteHoldingThisBackupIsNeverEmptied) {
   WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\nc:\\more\\*.*,MORE\r\n");
-  Diskette("MONDAY");
-  ASSERT_EQ(Run("{new A SMALL 720K} Esc"), 0);
-  for (int k = 1; k <= 109; ++k) fs::create_directory(Diskette("SMALL") / "files" / ("D" + std::to_string(k)));
+  SmallDiskette(109);
   ASSERT_EQ(Run(kBackupAll + "{insert A SMALL} n Enter {snap full} Space {snap refused} Space "
                 "{snap again} {eject A} Space {snap notready} {insert A MONDAY} Space {snap end} "
                 "Enter Esc"),
@@ -109,6 +115,44 @@ TEST_F(Mends, ADisketteHoldingThisBackupIsNeverEmptied) {
   EXPECT_EQ(Files("MONDAY"), vector<string>{"MORE1221.LZH"});
   const vector<string> commands = Commands();
   EXPECT_NE(std::find(commands.begin(), commands.end(), "del a:MORE1221.LZH"), commands.end());
+}
+
+// Under 2000 bytes left after the control file: no slicing; the next diskette is asked for and
+// taken as it is.
+TEST_F(Mends, ADisketteAlmostFullAsksForTheNextOneAndKeepsItsFiles) {
+  WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\n");
+  WriteOnC("data/noise.bin", Noise(5000, 4));
+  SmallDiskette(0);
+  fs::create_directory(Diskette("SMALL") / "files" / "FILL");
+  std::ofstream(Diskette("SMALL") / "files" / "FILL" / "FILL.BIN") << string(710 * 1024, 'f');
+  WriteOnDiskette("MONDAY", "OLD.TXT", "kept");
+  ASSERT_EQ(Run(kBackupAll + "{insert A SMALL} n Enter {snap full} {insert A MONDAY} Space "
+                "{snap end} Enter Esc"),
+            0)
+      << errors.str();
+  EXPECT_EQ(Cells("full.txt", 11, 24, 31), U"Diskette full, insert next disk");
+  EXPECT_EQ(Count("beep"), 1);
+  const vector<string> commands = Commands();
+  EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                          [](const string& c) { return c.rfind("slice", 0) == 0; }),
+            0);
+  EXPECT_EQ(std::find(commands.begin(), commands.end(), "del a:DATA1221.LZH"), commands.end())
+      << "no copy was tried on the full diskette";
+  EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
+  EXPECT_EQ(Files("SMALL"), (vector<string>{"FILL", "QUELMARC.DAT"}));
+  EXPECT_EQ(Files("MONDAY"), (vector<string>{"DATA1221.LZH", "OLD.TXT"}));
+}
+
+TEST_F(Mends, AControlFileThatFoundNoRoomEndsTheBackupAborted) {
+  WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\n");
+  SmallDiskette(111);
+  ASSERT_EQ(Run(kBackupAll + "{insert A SMALL} n Enter {snap full} {insert A MONDAY} Space "
+                "{snap end} Enter Esc"),
+            0)
+      << errors.str();
+  EXPECT_TRUE(Shows("full", "Diskette full, insert next disk"));
+  EXPECT_EQ(Files("MONDAY"), vector<string>{"DATA1221.LZH"});
+  EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Aborted backup..");
 }
 
 TEST_F(Mends, AWorkDirectoryLeftBehindIsEmptiedAndReused) {

@@ -47,10 +47,10 @@ class ScrollingListTest : public programtest::ProgramFixture {
     return n;
   }
 
-  program::Program &p;
+  program::Program& p;
 };
 
-std::vector<std::string> Repeat(const std::string &key, int times) {
+std::vector<std::string> Repeat(const std::string& key, int times) {
   return std::vector<std::string>(times, key);
 }
 
@@ -70,7 +70,7 @@ TEST_F(ScrollingListTest, FirstPageShowsFifteenEntriesWithTheBarOnTheFirst) {
 // lists that do not.
 TEST_F(ScrollingListTest, BarMovesWrapsAndScrolls) {
   struct Case {
-    const char *what;
+    const char* what;
     int count;
     std::vector<std::string> keys;
     int position, bar_row, top_entry;
@@ -91,7 +91,7 @@ TEST_F(ScrollingListTest, BarMovesWrapsAndScrolls) {
        5, 1, 5},
       {"one entry: Up and Down stay on it", 1, {kUp, kDown, kDown}, 1, 1, 1},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     FillMarked(c.count);
     Run(c.keys);
     EXPECT_EQ(p.state.ListPosition, c.position) << c.what;
@@ -162,7 +162,7 @@ TEST_F(ScrollingListTest, SpaceOnTheLastEntryOfALongListMarksItAndShowsLastFile)
 }
 
 TEST_F(ScrollingListTest, EnterAndEscEndTheListAndOtherKeysDoNothing) {
-  for (const std::string &end : {keys::kEnter, keys::kEsc}) {
+  for (const std::string& end : {keys::kEnter, keys::kEsc}) {
     FillMarked(5);
     keys.assign({keys::kSpace, keys::Extended(keys::kF1), "a", keys::kTab,
                  keys::Extended(keys::kPgDn), end, keys::kSpace});

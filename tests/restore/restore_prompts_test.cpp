@@ -176,4 +176,17 @@ TEST_F(RestorePrompts, AnArchiveWithoutFilesShowsANoticeAndExtractsNothing) {
   EXPECT_FALSE(Holds(C(), "tmp$$$"));
 }
 
+TEST_F(RestorePrompts, ADestinationDriveNotOnTheMachineRestoresNothingElsewhere) {
+  WriteControlFile("a:,ASK\r\nE:\\MAIL\\*.*,MAIL\r\n");
+  Write(C("MAIL/IN.TXT"), "mail");
+  WholeArchiveOn("MONDAY", "MAIL1221", "c:\\mail\\*.*");
+  fs::remove_all(C("MAIL"));
+  ASSERT_EQ(Replay(std::string(kToRestore) + "Enter Enter {snap notice} Enter {snap menu} Esc"), 0)
+      << errors.str();
+  EXPECT_NE(RowText("notice", 11).find("Drive E: is not on this machine"), std::string::npos);
+  EXPECT_NE(RowText("menu", 11).find("Backup Files"), std::string::npos);
+  EXPECT_EQ(RestoreCommands(), (std::vector<std::string>{"a:", "c:", "dir a: > dir.lst"}));
+  EXPECT_FALSE(fs::exists(C("MAIL")));
+}
+
 }  // namespace

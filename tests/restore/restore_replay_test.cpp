@@ -145,4 +145,22 @@ TEST_F(RestoreReplay, ChosenFilesOfACutArchiveUseAWorkDirectoryLeftOver) {
   EXPECT_FALSE(Holds(C(), "tmp$$$"));
 }
 
+// A name with a comma and a double quote in the archive's listing takes no other file's line
+// with it (DOS itself refuses such a name, so lha names it and extracts the others).
+TEST_F(RestoreReplay, NamesWithCommasAndQuotesHideNoOtherFile) {
+  const std::vector<std::string> names{"a, \"quoted.txt", "b.txt", "c, \"x.txt", "d.txt"};
+  for (const std::string& name : names) Write(C("DATA/" + name), name, 1766000000);
+  WholeArchiveOn("MONDAY", "DATA1221", "c:\\data\\*.*");
+  fs::remove_all(C("DATA"));
+  ASSERT_EQ(Replay(std::string(kToRestore) +
+                   "Enter Enter i {snap list} Space Space Space Space Esc x x Esc"),
+            0)
+      << errors.str();
+  for (int row = 8; row <= 11; ++row)
+    EXPECT_NE(RowText("list", row).find(".TXT"), std::string::npos) << RowText("list", row);
+  EXPECT_EQ(Slurp(C("DATA/b.txt")), "b.txt");
+  EXPECT_EQ(Slurp(C("DATA/d.txt")), "d.txt");
+  EXPECT_EQ(Count("cmd lha e /x c:\\tmp$$$\\DATA1221 B.TXT       "), 1);
+}
+
 }  // namespace

@@ -40,8 +40,11 @@ std::uint64_t DosFile::Size() {
 
 std::size_t DosSource::ReadAt(std::uint64_t offset, std::span<char> buffer) {
   if (offset >= Size()) return 0;
-  file_.Seek(base_ + offset);
-  return file_.ReadFull(buffer);
+  if (position_ != base_ + offset) file_.Seek(base_ + offset);
+  position_ = ~std::uint64_t{0};
+  const std::size_t n = file_.ReadFull(buffer);
+  position_ = base_ + offset + n;
+  return n;
 }
 
 void CutFile(dos::Dos& dos, const std::string& path, std::uint64_t length) {

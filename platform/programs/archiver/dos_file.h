@@ -36,7 +36,8 @@ class DosFile {
   dos::Handle handle_;
 };
 
-// The file's bytes from `base` on.
+// The file's bytes from `base` on. Reads that follow each other need no seek (a seek drops
+// DOS's read-ahead).
 class DosSource final : public ByteSource {
  public:
   explicit DosSource(DosFile& file, std::uint64_t base = 0) : file_(file), base_(base), size_(file.Size()) {}
@@ -47,6 +48,7 @@ class DosSource final : public ByteSource {
   DosFile& file_;
   std::uint64_t base_;
   std::uint64_t size_;
+  std::uint64_t position_ = ~std::uint64_t{0};  // the handle's, when known
 };
 
 // Cuts the file at `path` to its first `length` bytes (by way of a copy beside it: DOS has

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <deque>
 #include <future>
+#include <map>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -34,7 +36,8 @@ struct Decoded {
   std::exception_ptr error;  // a DOS error, handled as the console's thread sees fit
 };
 
-Decoded Decode(dos::Dos& dos, const std::string& archive, std::uint64_t header_offset, const std::string& folder) {
+Decoded Decode(dos::Dos& dos, const std::string& archive, std::uint64_t header_offset, const std::string& folder,
+               std::int64_t unix_time) {
   Decoded decoded;
   try {
     DosFile file = DosFile::Open(dos, archive);
@@ -45,6 +48,9 @@ Decoded Decode(dos::Dos& dos, const std::string& archive, std::uint64_t header_o
     auto temp = std::make_unique<TempFile>(dos, folder);
     std::vector<char> buffer(1 << 16);
     while (std::size_t n = reader.Read(buffer)) temp->file().Write(std::string_view(buffer.data(), n));
+    temp->file().Close();
+    // The time goes with the file when it is renamed.
+    dos.SetUnixTime(temp->path(), unix_time);
     decoded.temp = std::move(temp);
   } catch (const LzhError& error) {
     decoded.problem = error.what();
@@ -59,7 +65,6 @@ struct Pending {
   std::future<Decoded> decoded;
   std::string target;
   std::string display;
-  std::int64_t unix_time = 0;
 };
 
 class Extractor {
@@ -113,10 +118,10 @@ class Extractor {
     Pending pending;
     pending.target = Join(parts, parts.size());
     pending.display = display;
-    pending.unix_time = info.unix_time;
     pending.decoded = pool_.Submit([&owner = owner_, &dos = context_.dos, archive = archive_,
-                                    offset = info.header_offset, folder = Join(parts, parts.size() - 1)] {
-      return owner.Retrying([&] { return Decode(dos, archive, offset, folder); });
+                                    offset = info.header_offset, folder = Join(parts, parts.size() - 1),
+                                    time = info.unix_time] {
+      return owner.Retrying([&] { return Decode(dos, archive, offset, folder, time); });
     });
     pending_.push_back(std::move(pending));
     // Enough members ahead to keep every thread busy, few enough that little waits on disk.
@@ -141,9 +146,11 @@ class Extractor {
   void MakeFolders(const std::vector<std::string>& parts, std::size_t count) {
     for (std::size_t i = 1; i <= count; ++i) {
       const std::string folder = Join(parts, i);
+      if (!folders_.insert(dos::UpperCase(folder)).second) continue;
       const auto stat = context_.dos.Stat(folder);
       if (!stat) {
         context_.dos.MakeDirectory(folder);
+        names_in_[dos::UpperCase(folder)];  // new, so empty
       } else if (!(stat->attributes & dos::attr::kDirectory)) {
         throw DosError(doserr::kPathNotFound, folder);
       }
@@ -165,6 +172,30 @@ class Extractor {
     }
   }
 
+  static std::string FolderOf(const std::string& path) {
+    const std::size_t cut = path.rfind('\\');
+    return dos::UpperCase(cut == std::string::npos ? std::string() : path.substr(0, cut));
+  }
+  static std::string NameOf(const std::string& path) { return path.substr(path.rfind('\\') + 1); }
+
+  // Whether a file may stand at `target`: the folder's names as listed once, and those
+  // extracted since.
+  bool MayExist(const std::string& target) {
+    const std::string folder = FolderOf(target);
+    auto names = names_in_.find(folder);
+    if (names == names_in_.end()) {
+      std::set<std::string> listed;
+      const std::string pattern = folder.empty() ? std::string("*.*") : folder + "\\*.*";
+      constexpr std::uint8_t kAll = dos::attr::kHidden | dos::attr::kSystem | dos::attr::kDirectory;
+      for (const dos::DirEntry& entry : context_.dos.Find(pattern, kAll)) {
+        listed.insert(dos::UpperCase(entry.name));
+        listed.insert(dos::UpperCase(entry.long_name));
+      }
+      names = names_in_.emplace(folder, std::move(listed)).first;
+    }
+    return names->second.count(dos::UpperCase(NameOf(target))) != 0;
+  }
+
   // A full disk or a drive not ready ends the extraction; other DOS errors only this member.
   void Refused(const std::string& display, const DosError& error) {
     if (error.code() == doserr::kDiskFull || error.code() == doserr::kNotReady) throw error;
@@ -179,12 +210,15 @@ class Extractor {
     try {
       if (decoded.error) std::rethrow_exception(decoded.error);
       if (!decoded.temp) return Say(context_, pending.target + ": " + decoded.problem + ", not extracted");
-      if (context_.dos.Stat(pending.target)) {
-        RefuseReadOnly(context_.dos, pending.target);
-        if (!Overwrite(pending.target)) return;
+      // Most targets are new: one rename, and the question only when a file is there after all.
+      if (MayExist(pending.target) || !decoded.temp->PutInPlaceOfNone(pending.target)) {
+        if (const auto existing = context_.dos.Stat(pending.target)) {
+          if (existing->attributes & dos::attr::kReadOnly) throw DosError(doserr::kAccessDenied, pending.target);
+          if (!Overwrite(pending.target)) return;
+        }
+        decoded.temp->PutInPlace(pending.target);
       }
-      decoded.temp->PutInPlace(pending.target);
-      context_.dos.SetUnixTime(pending.target, pending.unix_time);
+      names_in_[FolderOf(pending.target)].insert(dos::UpperCase(NameOf(pending.target)));
     } catch (const DosError& error) {
       return Refused(pending.display, error);
     }
@@ -197,6 +231,8 @@ class Extractor {
   std::string wanted_;
   ShortNames names_;
   std::vector<std::string> links_;
+  std::set<std::string> folders_;  // made or found already, upper case
+  std::map<std::string, std::set<std::string>> names_in_;  // by folder, upper case
   bool all_ = false;
   bool found_ = false;
   bool told_rooted_ = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/programs/archiver/crc.h"
 #include "platform/programs/archiver/lzh_header.h"
@@ -33,12 +34,21 @@ struct LzhReader::Library {
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 
+  // The library asks for a few bytes at a time: they come from a buffer of larger reads, small
+  // after a skip (a header is short), growing while the reading goes on (a member's data).
   static int Read(void* self, void* buffer, std::size_t length) {
     auto* library = static_cast<Library*>(self);
     try {
-      const std::size_t n = library->source.ReadAt(library->position, std::span<char>(static_cast<char*>(buffer), length));
-      library->position += n;
-      return static_cast<int>(n);
+      auto* out = static_cast<char*>(buffer);
+      std::size_t done = 0;
+      while (done < length) {
+        if (library->cursor == library->filled && !library->Refill()) break;
+        const std::size_t n = std::min(length - done, library->filled - library->cursor);
+        std::memcpy(out + done, library->buffer.data() + library->cursor, n);
+        library->cursor += n;
+        done += n;
+      }
+      return static_cast<int>(done);
     } catch (...) {
       // A failing medium reads as damaged data; the caller's own checks report it.
       return -1;
@@ -46,15 +56,34 @@ struct LzhReader::Library {
   }
   static int Skip(void* self, std::size_t bytes) {
     auto* library = static_cast<Library*>(self);
-    if (bytes > library->source.Size() - std::min(library->source.Size(), library->position)) return 0;
-    library->position += bytes;
+    const std::uint64_t at = library->start + library->cursor + bytes;
+    if (at > library->source.Size()) return 0;
+    if (bytes <= library->filled - library->cursor) {
+      library->cursor += bytes;
+    } else {
+      library->start = at;
+      library->filled = library->cursor = 0;
+      library->chunk = kFirstChunk;
+    }
     return 1;
+  }
+  bool Refill() {
+    start += filled;
+    filled = source.ReadAt(start, std::span<char>(buffer.data(), chunk));
+    cursor = 0;
+    chunk = std::min(2 * chunk, buffer.size());
+    return filled != 0;
   }
   static void Close(void*) {}
   static constexpr LHAInputStreamType kCallbacks{&Library::Read, &Library::Skip, &Library::Close};
 
+  static constexpr std::size_t kFirstChunk = 1024;
   ByteSource& source;
-  std::uint64_t position = 0;
+  std::vector<char> buffer = std::vector<char>(64 * 1024);
+  std::uint64_t start = 0;      // where the bytes in `buffer` come from
+  std::size_t filled = 0;
+  std::size_t cursor = 0;       // the library's place in `buffer`
+  std::size_t chunk = kFirstChunk;
   LHAInputStream* stream = nullptr;
   LHAReader* reader = nullptr;
   std::uint64_t next_offset = 0;  // where the next member's header should start
@@ -65,11 +94,15 @@ namespace {
 // Where the header whose raw bytes the library gives starts: where the previous member ended,
 // or, for an archive behind a self-extracting program, further on.
 std::uint64_t HeaderOffset(ByteSource& source, std::uint64_t expected, const LHAFileHeader& header) {
-  std::string window(std::max<std::size_t>(header.raw_data_len, 1) + (expected == 0 ? 64 * 1024 : 0), '\0');
-  window.resize(source.ReadAt(expected, window));
+  if (expected != 0) return expected;
   const std::string_view raw(reinterpret_cast<const char*>(header.raw_data), header.raw_data_len);
+  std::string window(raw.size(), '\0');
+  window.resize(source.ReadAt(expected, window));
+  if (window == raw) return expected;
+  window.resize(raw.size() + 64 * 1024);
+  window.resize(source.ReadAt(expected, window));
   const std::size_t at = std::string_view(window).find(raw);
-  return expected + (at == std::string_view::npos ? 0 : at);
+  return at == std::string_view::npos ? expected : at;
 }
 
 std::uint64_t StoredPackedSize(const LHAFileHeader& header) {

@@ -48,6 +48,18 @@ void TempFile::PutInPlace(const std::string& target) {
   placed_ = true;
 }
 
+bool TempFile::PutInPlaceOfNone(const std::string& target) {
+  file_->Close();
+  try {
+    dos_.Rename(path_, target, false);
+  } catch (const DosError& error) {
+    if (error.code() == doserr::kAccessDenied && dos_.Stat(target)) return false;
+    throw;
+  }
+  placed_ = true;
+  return true;
+}
+
 void RefuseReadOnly(dos::Dos& dos, const std::string& path) {
   const auto stat = dos.Stat(path);
   if (stat && (stat->attributes & dos::attr::kReadOnly)) throw DosError(doserr::kAccessDenied, path);

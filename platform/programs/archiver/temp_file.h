@@ -24,6 +24,8 @@ class TempFile {
   // Closes the file and puts it in place of `target` (same drive). A read-only target is
   // refused with Access denied, as copy and del refuse it.
   void PutInPlace(const std::string& target);
+  // The same where no file of that name is expected: false, and nothing done, when there is one.
+  bool PutInPlaceOfNone(const std::string& target);
 
  private:
   dos::Dos& dos_;

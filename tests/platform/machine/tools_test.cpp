@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <sstream>
 #include <gtest/gtest.h>
 
 #include "tests/platform/dos/temp_folder.h"
@@ -105,4 +106,46 @@ TEST_F(ToolsTest, DosRefusesABadSettingBeforeItStarts) {
 }
 
 }  // namespace
+// Bytes below 32 (and 127) other than the line ends a listing is made of.
+bool HasControls(const std::string& text) {
+  for (unsigned char c : text)
+    if ((c < 32 && c != '\r' && c != '\n') || c == 127) return true;
+  return false;
+}
+
+TEST_F(ToolsTest, ControlCodesInNamesReachAPipeAsTheirGlyphs) {
+  const std::pair<std::string, std::string> names[] = {
+      {"a\nb.txt", "a\u25D9b.txt"},
+      {"x\x1b]0;PWNED\x07y.txt", "x\u2190]0;PWNED\u2022y.txt"},
+      {"ok\x01\x7f.txt", "ok\u263A\u2302.txt"},
+      {"T\tB\rC.TXT", "T\u25CBB\u266AC.TXT"},
+  };
+  for (const auto& [name, shown] : names) testing::WriteHostFile(home() / "C" / name, "");
+  const Outcome dir = Run(dos_ + " /C dir");
+  ASSERT_EQ(dir.status, 0) << dir.output;
+  EXPECT_FALSE(HasControls(dir.output)) << dir.output;
+  // One line a file, its columns in place: the alias, the size, then the long name.
+  int file_lines = 0;
+  std::istringstream lines(dir.output);
+  for (std::string line; std::getline(lines, line);) {
+    ASSERT_TRUE(line.empty() || line.back() == '\r') << "a line end of a name: " << line;
+    if (line.size() < 40 || line.substr(20, 2) != " 0") continue;
+    ++file_lines;
+    bool known = false;
+    for (const auto& [name, shown] : names) known |= line.substr(38) == "  " + shown + "\r";
+    EXPECT_TRUE(known) << line;
+  }
+  EXPECT_EQ(file_lines, 4) << dir.output;
+
+  EXPECT_EQ(Run(drive_ + " list").status, 0);  // the box is made
+  testing::WriteHostFile(home() / "A" / "MONDAY" / "diskette.ini",
+                         "type=1.44M\nlabel=MON\x1b]0;X\x07\nserial=1\n");
+  const Outcome list = Run(drive_ + " list");
+  EXPECT_FALSE(HasControls(list.output)) << list.output;
+  EXPECT_NE(list.output.find("  MON\u2190]0;X\u2022    1.44M\n"), std::string::npos) << list.output;
+  const Outcome refused = Run(drive_ + " new \"$(printf 'A\\033B')\" 720K");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.output.find("'A\u2190B'"), std::string::npos) << refused.output;
+}
+
 }  // namespace platform

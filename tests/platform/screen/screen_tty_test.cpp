@@ -41,6 +41,14 @@ class ScreenTtyTest : public ::testing::Test {
   std::vector<bool> seen_visible;
 };
 
+TEST_F(ScreenTtyTest, GlyphsAreCellsAndNoneActs) {
+  tty.WriteGlyphs("a\r\nb\b\t\a\x1b");
+  EXPECT_EQ(Row(0, 1, 1, 8), "a\r\nb\b\t\a\x1b");
+  EXPECT_EQ(screen().row(), 1);
+  EXPECT_EQ(screen().column(), 9);
+  EXPECT_TRUE(events.empty());
+}
+
 TEST_F(ScreenTtyTest, ControlCharactersActAsOnATeletype) {
   screen().SetColors(14, 0);
   tty.Write("abc\rX\nY\bZ\tT\a");

@@ -14,6 +14,7 @@ namespace platform::testing {
 class ScriptTty final : public Tty {
  public:
   void Write(std::string_view text) override { written += text; }
+  void WriteGlyphs(std::string_view text) override { written += text; }
   std::string ReadKey() override {
     if (keys_.empty()) throw std::runtime_error("the test's key script ran out");
     auto [action, key] = keys_.front();

@@ -67,8 +67,10 @@ TEST(WavOutput, EachToneAtItsTimeAndSilenceWhereItIsCut) {
     wav.Sound(1000, 200000, 300000);
     wav.Silence(250000);
     wav.Sound(60, 500000, 720000);
-    // A file that is read while the machine runs is already whole.
-    EXPECT_NO_THROW(wavtones::ReadWav(file));
+    // Read while the machine runs (or after it was killed), the file already holds every tone.
+    const auto so_far = Notes(wavtones::ReadWav(file));
+    ASSERT_EQ(so_far.size(), 3u);
+    EXPECT_NEAR(so_far[2].length_ms, 220, 10);
   }
   const wavtones::Wav wav = wavtones::ReadWav(file);
   fs::remove(file);

@@ -8,6 +8,10 @@
 //   Licence        /usr/share/common-licenses/GPL-2 in -lh5- data bytes
 //   PeakMemory/... a child process archiving the corpus, and the corpus plus a 256 MiB file:
 //                  its peak resident size (maxrss_kib), which should not grow with the file
+//   Extract/...    `lha e /x` of the corpus' archive through the machine on every core, and
+//                  bsdtar -x of the same archive (wall time, side by side)
+//   ExtractPeak/.. a child process extracting the corpus' archive, and the archive with the
+//                  256 MiB file in it: its peak resident size
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -25,6 +29,7 @@
 #include "platform/programs/archiver/lh5_encoder.h"
 #include "platform/programs/archiver/lha_command.h"
 #include "platform/replay/headless_console.h"
+#include "platform/shell/streams.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -68,30 +73,28 @@ std::string Slurp(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-class NoInput final : public shell::Input {
- public:
-  int Get() override { return -1; }
-};
-class NoOutput final : public shell::Output {
- public:
-  void Write(std::string_view) override {}
-};
+
+// A fresh machine whose C: is the host folder `drive_c`, running lha with `tail` in C:'s
+// directory `folder`.
+int RunLha(const fs::path& drive_c, const std::string& tail, unsigned threads = 0, const std::string& folder = "\\") {
+  HeadlessConsole console;
+  MachineSettings settings;
+  settings.home = drive_c.parent_path();
+  settings.drives['C'] = {DriveSetting::Kind::kFolder, drive_c};
+  settings.clock = DateTime{2026, 12, 21, 10, 0, 0};
+  Machine machine(settings, console);
+  shell::NulInput in;
+  shell::NulOutput out;
+  VirtualTimer timer;
+  machine.dos().ChangeDirectory(folder);
+  shell::ProgramContext context{machine.dos(), console.tty(), in, out, machine.calendar(), timer, "lha", tail};
+  const auto command = ParseLhaCommand(tail);
+  return command->command == 'a' ? LhaAdd(context, *command, AddOptions{threads}) : LhaExtract(context, *command);
+}
 
 // `lha a /x` of C:\CORPUS on a fresh machine over the corpus' folder; returns the archive size.
 std::uint64_t ArchiveCorpus(const fs::path& home, unsigned threads) {
-  HeadlessConsole console;
-  MachineSettings settings;
-  settings.home = home;
-  settings.drives['C'] = {DriveSetting::Kind::kFolder, home / "C"};
-  settings.clock = DateTime{2026, 12, 21, 10, 0, 0};
-  Machine machine(settings, console);
-  NoInput in;
-  NoOutput out;
-  VirtualTimer timer;
-  const std::string tail = "a /x BENCH c:\\corpus\\*.*";
-  shell::ProgramContext context{machine.dos(), console.tty(), in, out, machine.calendar(), timer, "lha", tail};
-  const auto command = ParseLhaCommand(tail);
-  LhaAdd(context, *command, AddOptions{threads});
+  RunLha(home / "C", "a /x BENCH c:\\corpus\\*.*", threads);
   const fs::path archive = home / "C" / "BENCH.LZH";
   const std::uint64_t size = fs::file_size(archive);
   fs::remove(archive);
@@ -158,20 +161,23 @@ void Licence(benchmark::State& state) {
   state.counters["original"] = static_cast<double>(gpl.size());
 }
 
+// 256 MiB of mostly compressible bytes.
+void WriteBigFile(const fs::path& path) {
+  std::ofstream out(path, std::ios::binary);
+  std::mt19937 engine(1);
+  std::string block(1 << 20, '\0');
+  for (int i = 0; i < 256; ++i) {
+    for (std::size_t j = 0; j < block.size(); ++j) block[j] = static_cast<char>(j % 97 == 0 ? engine() : j / 7);
+    out << block;
+  }
+}
+
 // Archives the corpus (and, with `big`, a 256 MiB file beside it) in a child process and
 // returns the child's peak resident size in KiB.
 long ChildPeak(bool big) {
   const Corpus& corpus = TheCorpus();
   const fs::path extra = corpus.tree / "BIG.BIN";
-  if (big) {
-    std::ofstream out(extra, std::ios::binary);
-    std::mt19937 engine(1);
-    std::string block(1 << 20, '\0');
-    for (int i = 0; i < 256; ++i) {
-      for (std::size_t j = 0; j < block.size(); ++j) block[j] = static_cast<char>(j % 97 == 0 ? engine() : j / 7);
-      out << block;
-    }
-  }
+  if (big) WriteBigFile(extra);
   const pid_t child = fork();
   if (child == 0) {
     ArchiveCorpus(corpus.home, 0);
@@ -190,6 +196,75 @@ void PeakMemory(benchmark::State& state) {
   state.counters["maxrss_kib"] = static_cast<double>(peak);
 }
 
+// The corpus' archive (with `big`, a 256 MiB file beside the tree as well), made once, at
+// home/E/BENCH.LZH or home/E/BIG.LZH on the extraction machine's C:.
+fs::path CorpusArchive(bool big) {
+  const Corpus& corpus = TheCorpus();
+  const fs::path archive = corpus.home / "E" / (big ? "BIG.LZH" : "BENCH.LZH");
+  if (fs::exists(archive)) return archive;
+  fs::create_directories(archive.parent_path());
+  const fs::path extra = corpus.tree / "BIG.BIN";
+  if (big) WriteBigFile(extra);
+  RunLha(corpus.home / "C", "a /x BENCH c:\\corpus\\*.*");
+  fs::remove(extra);
+  fs::rename(corpus.home / "C" / "BENCH.LZH", archive);
+  return archive;
+}
+
+// An empty C:\OUT beside the archive on the extraction machine.
+fs::path FreshOutput() {
+  const fs::path out = TheCorpus().home / "E" / "OUT";
+  fs::remove_all(out);
+  fs::create_directories(out);
+  return out;
+}
+
+void ExtractLha(benchmark::State& state) {
+  const Corpus& corpus = TheCorpus();
+  const fs::path archive = CorpusArchive(false);
+  for (auto _ : state) {
+    state.PauseTiming();
+    FreshOutput();
+    state.ResumeTiming();
+    if (RunLha(corpus.home / "E", "e /x \\BENCH.LZH", 0, "\\OUT") != 0) state.SkipWithError("lha e failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.bytes));
+  state.counters["archive"] = static_cast<double>(fs::file_size(archive));
+}
+
+void ExtractBsdtar(benchmark::State& state) {
+  const Corpus& corpus = TheCorpus();
+  const fs::path archive = CorpusArchive(false);
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path out = FreshOutput();
+    state.ResumeTiming();
+    const std::string command = "cd '" + out.string() + "' && bsdtar -xf '" + archive.string() + "'";
+    if (std::system(command.c_str()) != 0) state.SkipWithError("bsdtar failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.bytes));
+}
+
+void ExtractPeak(benchmark::State& state) {
+  const bool big = state.range(0) != 0;
+  const fs::path archive = CorpusArchive(big);
+  long peak = 0;
+  for (auto _ : state) {
+    FreshOutput();
+    const pid_t child = fork();
+    if (child == 0) {
+      RunLha(TheCorpus().home / "E", std::string("e /x \\") + archive.filename().string(), 0, "\\OUT");
+      _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    peak = usage.ru_maxrss;
+  }
+  state.counters["maxrss_kib"] = static_cast<double>(peak);
+  state.counters["archive"] = static_cast<double>(fs::file_size(archive));
+}
+
 }  // namespace
 
 BENCHMARK(CodecLh5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -198,4 +273,7 @@ BENCHMARK(ArchiveLha)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(ArchiveJlha)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(Licence)->Iterations(1);
 BENCHMARK(PeakMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(ExtractLha)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(ExtractBsdtar)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(ExtractPeak)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_MAIN();

@@ -555,5 +555,29 @@ TEST_F(ArchiverMachine, TheDriveQuestionIsAskedFromTheConsolesThreadOnly) {
   for (const auto& [name, bytes] : files) EXPECT_EQ(Read(DisketteFile("MONDAY", name)), bytes) << name << Screen();
 }
 
+TEST_F(ArchiverMachine, TheArchiveIsFoundByAFullPathFromAnotherDrivesDirectory) {
+  Write(C("data/FILE.TXT"), "file");
+  Write(C("data/OTHER.TXT"), "other");
+  Run("md c:\\tmp$$$");
+  Run("lha a /x c:\\tmp$$$\\DATA1223 c:\\data\\*.*");
+  Box().Create("MONDAY", diskette::DisketteType::k1440K);
+  Box().Insert("MONDAY");
+  Run("md a:\\tmp$$$");
+  Run("copy c:\\tmp$$$\\DATA1223.LZH a:\\tmp$$$ > nul");
+  fs::create_directories(C("work"));
+  Run("cd \\work");
+  Run("a:");
+  // From the root of A: with C:'s current directory elsewhere: the one member named...
+  Run("lha e /x c:\\tmp$$$\\DATA1223.LZH FILE.TXT");
+  EXPECT_EQ(Read(DisketteFile("MONDAY", "DATA/FILE.TXT")), "file") << Screen();
+  EXPECT_FALSE(fs::exists(DisketteFile("MONDAY", "DATA/OTHER.TXT")));
+  // ... and the whole archive by a path from the current drive's root.
+  Keys({"n"});
+  Run("lha e /x \\tmp$$$\\DATA1223.LZH");
+  Run("c:");
+  EXPECT_EQ(Read(DisketteFile("MONDAY", "DATA/OTHER.TXT")), "other") << Screen();
+  EXPECT_FALSE(fs::exists(C("work/data")));
+}
+
 }  // namespace
 }  // namespace platform::programs
