@@ -6,29 +6,10 @@
 #include "platform/dos/names.h"
 #include "platform/shell/command_line.h"
 #include "platform/shell/internal_commands.h"
+#include "platform/shell/listing.h"
 
 namespace platform::shell {
 namespace {
-
-// The listing's text gathered into few writes; a long name goes out as a name, so that a code
-// in it never acts on the console (a line feed would break the columns).
-class Listing {
- public:
-  explicit Listing(Output& out) : out_(out) {}
-  void Text(std::string_view text) { pending_ += text; }
-  void Name(std::string_view name) {
-    Flush();
-    out_.WriteName(name);
-  }
-  void Flush() {
-    if (!pending_.empty()) out_.Write(pending_);
-    pending_.clear();
-  }
-
- private:
-  Output& out_;
-  std::string pending_;
-};
 
 void EntryLine(Listing& listing, const dos::DirEntry& entry) {
   const std::size_t dot = entry.name == "." || entry.name == ".." ? std::string::npos

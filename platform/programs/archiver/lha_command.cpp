@@ -65,8 +65,10 @@ int WithArchive(shell::ProgramContext& context, const LhaCommand& command,
   return 1;
 }
 
+// A line is one line: the names in it show as glyphs, whatever codes they hold.
 void Say(shell::ProgramContext& context, std::string_view line) {
-  context.console.Write(std::string(line) + "\r\n");
+  context.console.WriteGlyphs(line);
+  context.console.Write("\r\n");
 }
 
 }  // namespace platform::programs

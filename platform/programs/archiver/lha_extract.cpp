@@ -159,7 +159,8 @@ class Extractor {
 
   bool Overwrite(const std::string& target) {
     if (all_) return true;
-    context_.console.Write(target + " exists. Overwrite? [Y/N/A] ");
+    context_.console.WriteGlyphs(target);
+    context_.console.Write(" exists. Overwrite? [Y/N/A] ");
     for (;;) {
       const std::string key = context_.console.ReadKey();
       // No more keys at all (input at its end) answers no.

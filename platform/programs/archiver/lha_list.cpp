@@ -6,6 +6,7 @@
 #include "platform/programs/archiver/dos_file.h"
 #include "platform/programs/archiver/lha_command.h"
 #include "platform/programs/archiver/member_names.h"
+#include "platform/shell/listing.h"
 
 namespace platform::programs {
 
@@ -37,10 +38,13 @@ std::string Line(const char* format, auto... values) {
 
 int LhaList(shell::ProgramContext& context, const LhaCommand& command) {
   return WithArchive(context, command, [&](LzhReader& reader) {
-    std::string out = "Listing of archive " + context.dos.FullPath(command.archive) + "\r\n\r\n";
-    out += "  Name          Original    Packed  Ratio    Date     Time    Path\r\n";
+    shell::Listing out(context.out);
+    out.Text("Listing of archive ");
+    out.Name(context.dos.FullPath(command.archive));
+    out.Text("\r\n\r\n");
+    out.Text("  Name          Original    Packed  Ratio    Date     Time    Path\r\n");
     const std::string rule = "------------ ---------- --------- ------ -------- --------  ----------------\r\n";
-    out += rule;
+    out.Text(rule);
     ShortNames names;
     MemberInfo info;
     std::uint64_t original = 0;
@@ -49,18 +53,19 @@ int LhaList(shell::ProgramContext& context, const LhaCommand& command) {
     while (reader.Next(info)) {
       if (info.directory || info.link) continue;
       const std::string name = names.Next(StoredFileName(info.path));
-      out += Line("+ %-12s %10llu %9llu %s %s  ", name.c_str(), static_cast<unsigned long long>(info.size),
+      out.Text(Line("+ %-12s %10llu %9llu %s %s  ", name.c_str(), static_cast<unsigned long long>(info.size),
                   static_cast<unsigned long long>(info.packed_size), Ratio(info.packed_size, info.size).c_str(),
-                  Stamp(info.unix_time).c_str());
-      out += DisplayPath(info.path) + "\r\n";
+                  Stamp(info.unix_time).c_str()));
+      out.Name(DisplayPath(info.path));
+      out.Text("\r\n");
       original += info.size;
       packed += info.packed_size;
       ++files;
     }
-    out += rule;
-    out += Line("  %5d files %10llu %9llu %s\r\n", files, static_cast<unsigned long long>(original),
-                static_cast<unsigned long long>(packed), Ratio(packed, original).c_str());
-    context.out.Write(out);
+    out.Text(rule);
+    out.Text(Line("  %5d files %10llu %9llu %s\r\n", files, static_cast<unsigned long long>(original),
+                  static_cast<unsigned long long>(packed), Ratio(packed, original).c_str()));
+    out.Flush();
     return 0;
   });
 }

@@ -137,6 +137,22 @@ TEST_F(ToolsTest, ControlCodesInNamesReachAPipeAsTheirGlyphs) {
   }
   EXPECT_EQ(file_lines, 4) << dir.output;
 
+  const Outcome add = Run(dos_ + " /C 'lha a /x t.lzh *.*'");
+  EXPECT_FALSE(HasControls(add.output)) << add.output;
+  EXPECT_NE(add.output.find("Storing  a\u25D9b.txt\r\n"), std::string::npos) << add.output;
+  const Outcome listing = Run(dos_ + " /C lha l t.lzh");
+  EXPECT_FALSE(HasControls(listing.output)) << listing.output;
+  int members = 0;
+  std::istringstream listed(listing.output);
+  for (std::string line; std::getline(listed, line);) {
+    if (line.rfind("+ ", 0) != 0) continue;
+    ++members;
+    bool known = false;
+    for (const auto& [name, shown] : names) known |= line.ends_with("  " + shown + "\r");
+    EXPECT_TRUE(known) << line;
+  }
+  EXPECT_EQ(members, 4) << listing.output;
+
   EXPECT_EQ(Run(drive_ + " list").status, 0);  // the box is made
   testing::WriteHostFile(home() / "A" / "MONDAY" / "diskette.ini",
                          "type=1.44M\nlabel=MON\x1b]0;X\x07\nserial=1\n");
