@@ -1,14 +1,17 @@
 // A file being written that is worth keeping only once it is whole: a copy, a piece of a cut
-// archive, a temporary file renamed into place. It is bound to the medium it was made on, so
+// archive, a file renamed into place. It is bound to the medium it was made on, so
 // that a diskette swapped meanwhile never receives a write, a rename or a delete meant for it.
-// Until Keep or KeepAs, every way out (an error, an abort, a swapped diskette) removes the file
+// Until Keep, every way out (an error, an abort, a swapped diskette) removes the file
 // from its own medium, asking for that diskette back when another one is in the drive; when the
 // user does not give it back, the file stays and LeftBehind names it.
 //
-//   dos::NewFile out = dos::NewFile::Temporary(dos, "");   // or NewFile::Create(dos, path)
-//   out.Write(bytes);                                      // DosError on a failure
-//   out.KeepAs("DATA1221.LZH", true);                      // or out.Keep()
+//   dos::NewFile out = dos::NewFile::Create(dos, "A:\\DATA1221.L01");
+//   out.Write(bytes);                          // DosError on a failure
+//   out.Keep();
 //   ...on failure: if (!out.Discard()) say(out.LeftBehind());
+//
+// The bare calls beneath it, for a file kept open some other way: Dos::OriginOf a handle, then
+// Dos::DeleteOrigin or Dos::RenameOrigin; Dos::CreateNew makes a file only under a fresh name.
 #pragma once
 
 #include <string>
@@ -22,9 +25,6 @@ class NewFile {
  public:
   // Creates `path`; an existing file of that name is truncated, as Dos::Create does.
   static NewFile Create(Dos& dos, std::string_view path);
-  // Creates a file of a fresh name in `folder` ("" for the current directory, "A:", "C:\TMP\"):
-  // never one that exists, so no file of the user's is ever overwritten by it.
-  static NewFile Temporary(Dos& dos, std::string_view folder);
 
   NewFile(NewFile&& other) noexcept;
   NewFile(const NewFile&) = delete;
@@ -34,14 +34,11 @@ class NewFile {
   ~NewFile();
 
   Handle handle() const { return handle_; }
-  // Its full DOS path as made ("C:\TMP$$$\QT01A2B3.$$$").
+  // Its full DOS path as made ("A:\DATA1221.L01").
   const std::string& path() const { return origin_.path; }
   void Write(std::string_view data);
   // Closes it where it is. When the close fails, the file is discarded and the error rethrown.
   void Keep();
-  // Closes it and names it `to` on its own medium (`replace`: an existing file of that name
-  // is replaced in one step). A failure discards it, as Keep does.
-  void KeepAs(std::string_view to, bool replace);
   // Closes it and removes it from its own medium; false when that medium was not given back
   // (or the file could not be removed), and the file stays there.
   bool Discard();

@@ -2,6 +2,7 @@
 // name in columns 1 to 8, the extension in 10 to 12 and the size right-aligned ending in
 // column 22, without separators, then the date and the time.
 #include <cstdio>
+#include <optional>
 
 #include "platform/dos/names.h"
 #include "platform/shell/command_line.h"
@@ -32,6 +33,25 @@ void EntryLine(Listing& listing, const dos::DirEntry& entry) {
   listing.Text("\r\n");
 }
 
+void Heading(Listing& listing, char letter, const std::string& label, std::uint32_t serial,
+             const std::string& folder) {
+  listing.Text("\r\n Volume in drive " + std::string{letter});
+  if (label.empty()) {
+    listing.Text(" has no label\r\n");
+  } else {
+    listing.Text(" is ");
+    listing.Name(label);
+    listing.Text("\r\n");
+  }
+  char line[96];
+  std::snprintf(line, sizeof line, " Volume Serial Number is %04X-%04X\r\n", serial >> 16,
+                serial & 0xFFFF);
+  listing.Text(line);
+  listing.Text(" Directory of  ");
+  listing.Name(folder);
+  listing.Text("\r\n\r\n");
+}
+
 // "dir" names a folder, a drive, a pattern, or a file without its extension.
 std::string ListPattern(dos::Dos& dos, std::string argument) {
   if (argument.empty()) return "*.*";
@@ -57,14 +77,6 @@ void DirCommand(CommandContext& context, std::string_view tail) {
     const char letter = folder[0];
     const std::string label = dos.VolumeLabel(letter);
     const std::uint32_t serial = dos.SerialNumber(letter);
-    char line[96];
-    std::string text = "\r\n";
-    text += label.empty() ? " Volume in drive " + std::string{letter} + " has no label\r\n"
-                          : " Volume in drive " + std::string{letter} + " is " + label + "\r\n";
-    std::snprintf(line, sizeof line, " Volume Serial Number is %04X-%04X\r\n", serial >> 16,
-                  serial & 0xFFFF);
-    text += line;
-    text += " Directory of  " + folder + "\r\n\r\n";
     auto found = dos.Find(pattern, dos::attr::kDirectory);
     if (folder.size() > 3 && dos::WildcardMatch(SplitPattern(pattern).name, ".")) {
       dos::DirEntry self;
@@ -75,17 +87,20 @@ void DirCommand(CommandContext& context, std::string_view tail) {
       self.name = self.long_name = ".";
       found.insert(found.begin(), self);
     }
-    if (found.empty()) {
-      context.out.Write(text + "File not found\r\n");
+    // Everything that can fail is asked before the first line goes out.
+    const std::optional<dos::DiskFree> free =
+        found.empty() ? std::nullopt : std::optional(dos.FreeSpace(letter));
+    Listing listing(context.out);
+    Heading(listing, letter, label, serial, folder);
+    if (!free) {
+      listing.Text("File not found\r\n");
+      listing.Flush();
       return;
     }
-    // Everything that can fail is asked before the first line goes out.
-    const dos::DiskFree free = dos.FreeSpace(letter);
-    Listing listing(context.out);
-    listing.Text(text);
     for (const dos::DirEntry& entry : found) EntryLine(listing, entry);
-    const long long bytes = static_cast<long long>(free.free_clusters) *
-                            free.sectors_per_cluster * free.bytes_per_sector;
+    const long long bytes = static_cast<long long>(free->free_clusters) *
+                            free->sectors_per_cluster * free->bytes_per_sector;
+    char line[96];
     std::snprintf(line, sizeof line, "%9zu File(s) %9lld bytes free\r\n", found.size(), bytes);
     listing.Text(line);
     listing.Flush();

@@ -47,20 +47,34 @@ std::size_t DosSource::ReadAt(std::uint64_t offset, std::span<char> buffer) {
   return n;
 }
 
+namespace {
+
+// Copies the first `length` bytes from the start of `in` to `out`.
+void CopyStart(DosFile& in, DosFile& out, std::uint64_t length) {
+  std::string buffer(1 << 20, '\0');
+  in.Seek(0);
+  while (length > 0) {
+    const std::size_t n = in.ReadFull(std::span<char>(buffer.data(), std::min<std::uint64_t>(length, buffer.size())));
+    if (n == 0) break;
+    out.Write(std::string_view(buffer.data(), n));
+    length -= n;
+  }
+}
+
+}  // namespace
+
 void CutFile(dos::Dos& dos, const std::string& path, std::uint64_t length) {
   const std::size_t slash = path.find_last_of("\\:");
-  TempFile copy(dos, slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
+  TempFile side(dos, slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
   {
     DosFile in = DosFile::Open(dos, path);
-    std::string buffer(1 << 20, '\0');
-    while (length > 0) {
-      const std::size_t n = in.ReadFull(std::span<char>(buffer.data(), std::min<std::uint64_t>(length, buffer.size())));
-      if (n == 0) break;
-      copy.file().Write(std::string_view(buffer.data(), n));
-      length -= n;
-    }
+    CopyStart(in, side.file(), length);
   }
-  copy.PutInPlace(path);
+  // Back into the same file, truncated: it keeps its identity, so a file bound to its medium
+  // stays bound to it.
+  DosFile out = DosFile::Create(dos, path);
+  CopyStart(side.file(), out, length);
+  out.Close();
 }
 
 std::string DosMessage(const DosError& error) {

@@ -23,6 +23,7 @@ class DosFile {
   DosFile& operator=(const DosFile&) = delete;
   ~DosFile();
 
+  dos::Handle handle() const { return handle_; }
   std::size_t Read(std::span<char> buffer) { return dos_.Read(handle_, buffer); }
   // Reads until the buffer is full or the file ends.
   std::size_t ReadFull(std::span<char> buffer);
@@ -51,8 +52,8 @@ class DosSource final : public ByteSource {
   std::uint64_t position_ = ~std::uint64_t{0};  // the handle's, when known
 };
 
-// Cuts the file at `path` to its first `length` bytes (by way of a copy beside it: DOS has
-// no call that shortens a file).
+// Cuts the file at `path` to its first `length` bytes (by way of a copy beside it and back:
+// DOS has no call that shortens a file).
 void CutFile(dos::Dos& dos, const std::string& path, std::uint64_t length);
 
 // The DOS error as the programs report it: "File not found - C:\DATA\X.TXT".

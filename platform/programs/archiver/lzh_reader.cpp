@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/programs/archiver/crc.h"
@@ -91,6 +93,8 @@ struct LzhReader::Library {
 
 namespace {
 
+constexpr std::size_t kMacBinaryHeader = 128;
+
 // Where the header whose raw bytes the library gives starts: where the previous member ended,
 // or, for an archive behind a self-extracting program, further on.
 std::uint64_t HeaderOffset(ByteSource& source, std::uint64_t expected, const LHAFileHeader& header) {
@@ -117,6 +121,38 @@ bool UnixLink(const LHAFileHeader& header) {
   constexpr unsigned kTypeMask = 0170000;
   constexpr unsigned kLink = 0120000;
   return LHA_FILE_HAVE_EXTRA(&header, LHA_FILE_UNIX_PERMS) && (header.unix_perms & kTypeMask) == kLink;
+}
+
+std::uint32_t BigEndian32(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+std::uint16_t Crc16Xmodem(std::string_view bytes) {
+  std::uint16_t crc = 0;
+  for (unsigned char c : bytes) {
+    crc ^= static_cast<std::uint16_t>(c << 8);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021) : crc << 1;
+  }
+  return crc;
+}
+
+// The data fork's length when `head` is a MacBinary header (version I, or II with its CRC)
+// of a member of `total` bytes: its forks, each padded to 128 bytes, fill the member.
+std::optional<std::uint64_t> MacBinaryDataFork(std::string_view head, std::uint64_t total) {
+  if (head.size() != kMacBinaryHeader || head[0] != 0 || head[74] != 0 || head[1] < 1 || head[1] > 63) {
+    return std::nullopt;
+  }
+  const auto padded = [](std::uint64_t n) { return (n + kMacBinaryHeader - 1) / kMacBinaryHeader * kMacBinaryHeader; };
+  const std::uint64_t data = BigEndian32(head, 83);
+  const std::uint64_t resource = BigEndian32(head, 87);
+  if (total < kMacBinaryHeader + data || total > kMacBinaryHeader + padded(data) + padded(resource)) return std::nullopt;
+  const bool version_two = Crc16Xmodem(head.substr(0, 124)) ==
+                           ((static_cast<unsigned char>(head[124]) << 8) | static_cast<unsigned char>(head[125]));
+  const bool version_one = head[82] == 0 && head.substr(99, 27).find_first_not_of('\0') == std::string_view::npos;
+  if (!version_two && !version_one) return std::nullopt;
+  return data;
 }
 
 }  // namespace
@@ -165,6 +201,9 @@ bool LzhReader::Fetch(MemberInfo& info) {
   expected_crc_ = header->crc;
   crc_ = 0;
   remaining_ = info.directory || info.link ? 0 : info.size;
+  macintosh_ = header->os_type == LHA_OS_TYPE_MACOS && remaining_ >= kMacBinaryHeader;
+  head_.clear();
+  wrapped_ = false;
   return true;
 }
 
@@ -177,7 +216,7 @@ bool LzhReader::Next(MemberInfo& info) {
   return Fetch(info);
 }
 
-std::size_t LzhReader::Read(std::span<char> buffer) {
+std::size_t LzhReader::ReadStored(std::span<char> buffer) {
   if (!known_method_) throw LzhError("unknown method " + method_);
   const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), remaining_));
   const std::size_t got = want == 0 ? 0 : lha_reader_read(library_->reader, buffer.data(), want);
@@ -186,6 +225,44 @@ std::size_t LzhReader::Read(std::span<char> buffer) {
   crc_ = Crc16(crc_, Bytes(buffer.data(), got));
   if (got == 0 && check_crc_ && crc_ != expected_crc_) throw LzhError("CRC error");
   return got;
+}
+
+void LzhReader::Unwrap() {
+  macintosh_ = false;
+  head_.resize(kMacBinaryHeader);
+  std::size_t have = 0;
+  while (have < head_.size()) {
+    const std::size_t n = ReadStored(std::span<char>(head_.data() + have, head_.size() - have));
+    if (n == 0) break;
+    have += n;
+  }
+  head_.resize(have);
+  if (const auto fork = MacBinaryDataFork(head_, have + remaining_)) {
+    wrapped_ = true;
+    fork_left_ = *fork;
+    head_.clear();
+  }
+}
+
+std::size_t LzhReader::Read(std::span<char> buffer) {
+  if (macintosh_) Unwrap();
+  if (!head_.empty()) {
+    const std::size_t n = std::min(buffer.size(), head_.size());
+    std::memcpy(buffer.data(), head_.data(), n);
+    head_.erase(0, n);
+    return n;
+  }
+  if (!wrapped_) return ReadStored(buffer);
+  if (fork_left_ == 0) {
+    // The rest (padding, resource fork) is read for the CRC only.
+    char rest[4096];
+    while (ReadStored(rest) != 0) {
+    }
+    return 0;
+  }
+  const std::size_t n = ReadStored(buffer.first(static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), fork_left_))));
+  fork_left_ -= n;
+  return n;
 }
 
 }  // namespace platform::programs

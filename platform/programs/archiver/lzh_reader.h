@@ -59,7 +59,8 @@ class LzhReader {
   // The next member, or false at the end of the archive. Throws LzhError on a damaged header.
   bool Next(MemberInfo& info);
   // The current member's data; 0 at its end. Throws LzhError on damaged data, an unknown
-  // method or a CRC mismatch (found when the last byte has been read).
+  // method or a CRC mismatch (found when the last byte has been read). A Macintosh member
+  // wrapped in MacBinary gives its data fork only.
   std::size_t Read(std::span<char> buffer);
   // Where the end of the archive was found (valid after Next returned false).
   std::uint64_t end_offset() const { return end_offset_; }
@@ -68,6 +69,10 @@ class LzhReader {
 
  private:
   bool Fetch(MemberInfo& info);
+  // The member's bytes as stored, checked.
+  std::size_t ReadStored(std::span<char> buffer);
+  // Reads a Macintosh member's first bytes and decides whether they are a MacBinary wrapping.
+  void Unwrap();
 
   ByteSource& source_;
   std::unique_ptr<Library> library_;
@@ -80,6 +85,10 @@ class LzhReader {
   std::uint16_t crc_ = 0;
   std::uint64_t remaining_ = 0;
   std::uint64_t end_offset_ = 0;
+  bool macintosh_ = false;       // the member comes from a Macintosh and is not looked at yet
+  std::string head_;             // bytes read ahead to look at, still to be given
+  std::uint64_t fork_left_ = 0;  // of a wrapped member's data fork
+  bool wrapped_ = false;
 };
 
 }  // namespace platform::programs

@@ -18,6 +18,7 @@ namespace {
 
 // A diskette with less room than this for data is taken as full.
 constexpr std::uint64_t kSmallestPiece = 512;
+constexpr std::size_t kWriteBlock = 32768;
 
 // Writes one piece; false when the diskette had no room after all. A piece that fails is
 // removed from the diskette it was written to, or named when that diskette is not given back.
@@ -31,7 +32,9 @@ bool WritePiece(shell::ProgramContext& context, DosFile& archive, const std::str
     dos::NewFile out = dos::NewFile::Create(context.dos, path);
     try {
       out.Write(EncodePieceHeader(header));
-      out.Write(std::string_view(data.data(), data.size()));
+      // In blocks, as a disk is written: each one goes to this piece's diskette or fails.
+      for (std::size_t at = 0; at < data.size(); at += kWriteBlock)
+        out.Write(std::string_view(data.data() + at, std::min(kWriteBlock, data.size() - at)));
       out.Keep();
     } catch (const DosError&) {
       if (!out.Discard()) Say(context, "Partial file left: " + out.LeftBehind());

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/dos/names.h"
-#include "platform/dos/new_file.h"
 #include "platform/dos/same_file.h"
 #include "platform/programs/archiver/crc.h"
 #include "platform/programs/archiver/dos_file.h"
@@ -14,6 +13,7 @@
 #include "platform/programs/archiver/piece.h"
 #include "platform/programs/archiver/slice_common.h"
 #include "platform/programs/archiver/slicing.h"
+#include "platform/programs/archiver/temp_file.h"
 
 namespace platform::programs {
 
@@ -30,7 +30,7 @@ std::optional<PieceHeader> ReadHeader(DosFile& file) {
 class Joiner {
  public:
   Joiner(shell::ProgramContext& context, char drive, PieceHeader first, const std::string& target,
-         dos::NewFile& out)
+         DosFile& out)
       : context_(context), drive_(drive), first_(std::move(first)), target_(target), out_(out) {}
 
   // Appends piece `number` from the diskette in the drive; an empty text when it did, else
@@ -51,7 +51,7 @@ class Joiner {
       if (header->number != number) return wanted + " holds piece " + std::to_string(header->number);
       std::uint32_t whole = whole_crc_;
       if (!Append(in, *header, whole)) {
-        context_.dos.Seek(out_.handle(), static_cast<std::int64_t>(position_), 0);
+        out_.Seek(position_);
         return wanted + " is damaged";
       }
       position_ += header->length;
@@ -66,8 +66,7 @@ class Joiner {
 
   // Whether the joined file is the whole archive the pieces record, its length and CRC-32.
   bool Whole() {
-    return position_ == first_.total_length && whole_crc_ == first_.total_crc &&
-           context_.dos.Seek(out_.handle(), 0, SEEK_END) == position_;
+    return position_ == first_.total_length && whole_crc_ == first_.total_crc && out_.Size() == position_;
   }
 
  private:
@@ -103,7 +102,7 @@ class Joiner {
   char drive_;
   PieceHeader first_;
   const std::string& target_;
-  dos::NewFile& out_;
+  DosFile& out_;
   std::uint64_t position_ = 0;
   std::uint32_t whole_crc_ = 0;
 };
@@ -138,12 +137,6 @@ bool Overwrite(shell::ProgramContext& context, const std::string& target) {
   }
 }
 
-// Gives the joined file up; a file that stays on a diskette not given back is named.
-void Abandon(shell::ProgramContext& context, dos::NewFile& out, const std::string& why) {
-  if (!out.Discard()) Say(context, "Partial file left: " + out.LeftBehind());
-  Say(context, why);
-}
-
 }  // namespace
 
 int RunSplice(shell::ProgramContext& context) {
@@ -173,8 +166,9 @@ int RunSplice(shell::ProgramContext& context) {
       Say(context, not_joined);
       return 1;
     }
-    dos::NewFile out = dos::NewFile::Temporary(context.dos, "");
-    Joiner joiner(context, drive, *first, target, out);
+    // Removed on every way out unless it is put in place.
+    TempFile temp(context.dos, "");
+    Joiner joiner(context, drive, *first, target, temp.file());
     bool last = false;
     for (int number = 1; !last;) {
       problem = joiner.Take(number, last);
@@ -191,14 +185,14 @@ int RunSplice(shell::ProgramContext& context) {
       }
     }
     if (!last) {
-      Abandon(context, out, not_joined);
+      Say(context, not_joined);
       return 1;
     }
     if (!joiner.Whole()) {
-      Abandon(context, out, target + " does not match its pieces' record: not joined");
+      Say(context, target + " does not match its pieces' record: not joined");
       return 1;
     }
-    out.KeepAs(target, replace);
+    temp.PutInPlace(target);
     Say(context, target + " joined");
   } catch (const DosError& error) {
     Say(context, DosMessage(error));

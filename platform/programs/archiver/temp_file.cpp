@@ -25,17 +25,24 @@ std::string InFolder(std::string_view folder, const std::string& name) {
 }  // namespace
 
 TempFile::TempFile(dos::Dos& dos, std::string_view folder) : dos_(dos) {
-  do {
+  for (;;) {
     path_ = InFolder(folder, NextName());
-  } while (dos_.Stat(path_).has_value());
-  file_.emplace(DosFile::Create(dos_, path_));
+    try {
+      file_.emplace(dos_, dos_.CreateNew(path_));
+      break;
+    } catch (const DosError& error) {
+      if (error.code() != doserr::kFileExists) throw;
+    }
+  }
+  // Bound to the medium it is made on: a swapped diskette never gets its rename or delete.
+  origin_ = dos_.OriginOf(file_->handle());
 }
 
 TempFile::~TempFile() {
   if (placed_) return;
   try {
     file_.reset();
-    if (dos_.Stat(path_)) dos_.Delete(path_);
+    dos_.DeleteOrigin(origin_);
   } catch (...) {
     // A medium gone on the way out: nothing more can be done here.
   }
@@ -44,14 +51,14 @@ TempFile::~TempFile() {
 void TempFile::PutInPlace(const std::string& target) {
   file_->Close();
   RefuseReadOnly(dos_, target);
-  dos_.Rename(path_, target, true);
+  dos_.RenameOrigin(origin_, target, true);
   placed_ = true;
 }
 
 bool TempFile::PutInPlaceOfNone(const std::string& target) {
   file_->Close();
   try {
-    dos_.Rename(path_, target, false);
+    dos_.RenameOrigin(origin_, target, false);
   } catch (const DosError& error) {
     if (error.code() == doserr::kAccessDenied && dos_.Stat(target)) return false;
     throw;

@@ -31,6 +31,7 @@ class TempFile {
   dos::Dos& dos_;
   std::string path_;
   std::optional<DosFile> file_;
+  dos::FileOrigin origin_;
   bool placed_ = false;
 };
 

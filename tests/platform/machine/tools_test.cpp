@@ -159,6 +159,10 @@ TEST_F(ToolsTest, ControlCodesInNamesReachAPipeAsTheirGlyphs) {
   const Outcome list = Run(drive_ + " list");
   EXPECT_FALSE(HasControls(list.output)) << list.output;
   EXPECT_NE(list.output.find("  MON\u2190]0;X\u2022    1.44M\n"), std::string::npos) << list.output;
+  ASSERT_EQ(Run(drive_ + " insert \"$(printf 'MON\\033]0;X\\007')\"").status, 0);
+  const Outcome labelled = Run(dos_ + " /C dir a:");
+  EXPECT_FALSE(HasControls(labelled.output)) << labelled.output;
+  EXPECT_NE(labelled.output.find(" is MON\u2190]0;X\u2022\r\n"), std::string::npos) << labelled.output;
   const Outcome refused = Run(drive_ + " new \"$(printf 'A\\033B')\" 720K");
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.output.find("'A\u2190B'"), std::string::npos) << refused.output;

@@ -12,6 +12,7 @@
 #include "platform/programs/archiver/crc.h"
 #include "platform/programs/archiver/lh5_encoder.h"
 #include "platform/programs/archiver/lzh_header.h"
+#include "tests/platform/programs/archiver/archiver_trees.h"
 #include "tests/platform/programs/archiver/machine_fixture.h"
 
 namespace platform::programs {
@@ -35,32 +36,6 @@ std::string HostPath(std::string dos_path) {
     if (c == '\\') c = '/';
   }
   return dos_path;
-}
-
-// Every file under a host folder: relative path, then size, a hash of the bytes and the
-// modification time.
-using Tree = std::map<std::string, std::tuple<std::size_t, std::size_t, std::int64_t>>;
-Tree HostTree(const fs::path& root) {
-  Tree tree;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) {
-      const std::string bytes = ArchiverMachine::Read(entry.path());
-      tree[fs::relative(entry.path(), root).string()] = {bytes.size(), std::hash<std::string>{}(bytes),
-                                                         ArchiverMachine::UnixTime(entry.path())};
-    }
-  }
-  return tree;
-}
-
-// What the lhasa tool extracts from an archive, as the reference for names, bytes and times.
-Tree LhasaTree(const fs::path& archive) {
-  const fs::path into = archive.parent_path() / "lhasa.out";
-  fs::remove_all(into);
-  fs::create_directories(into);
-  ArchiverMachine::Host("cd '" + into.string() + "' && lhasa x '" + archive.string() + "'");
-  Tree tree = HostTree(into);
-  fs::remove_all(into);
-  return tree;
 }
 
 struct RoundTripCase {
@@ -179,22 +154,6 @@ TEST_F(ArchiverMachine, ADamagedLevelZeroMemberFailsItsCrc) {
   const std::string screen = Screen();
   EXPECT_NE(screen.find("text.txt: "), std::string::npos) << "the name as lhasa gives it\n" << screen;
   EXPECT_NE(screen.find("CRC error, not extracted"), std::string::npos) << screen;
-}
-
-// The listing's "+" lines: the name in columns 3 to 14, as the restore reads it, and the
-// stored path at the end of the line.
-std::vector<std::pair<std::string, std::string>> Listed(const std::string& listing) {
-  std::vector<std::pair<std::string, std::string>> members;
-  std::size_t at = 0;
-  while (at < listing.size()) {
-    std::size_t end = listing.find('\n', at);
-    if (end == std::string::npos) end = listing.size();
-    std::string line = listing.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] == '+') members.emplace_back(line.substr(2, 12), line.substr(line.rfind("  ") + 2));
-    at = end + 1;
-  }
-  return members;
 }
 
 TEST_F(ArchiverMachine, ListingColumnsNameEveryMemberAndEachExtractsAlone) {

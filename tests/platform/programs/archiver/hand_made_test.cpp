@@ -1,0 +1,147 @@
+// Archives of other systems' LZH tools, built byte by byte: every header level, the OS ids
+// and the extended headers they write. Each extracts as the lhasa tool extracts it (names,
+// bytes, times) and lists every file on a "+" line.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/programs/archiver/lzh_header.h"
+#include "tests/platform/programs/archiver/archiver_trees.h"
+#include "tests/platform/programs/archiver/hand_made_archives.h"
+#include "tests/platform/programs/archiver/machine_fixture.h"
+
+namespace platform::programs {
+namespace {
+
+using hand::Extended;
+using hand::Member;
+
+const std::uint32_t kDosTime = hand::DosTime(2019, 6, 15, 12, 30, 10);
+constexpr std::uint32_t kUnixTime = 1560601810;
+
+std::string Le32(std::uint32_t value) {
+  std::string out;
+  hand::Le(out, value, 4);
+  return out;
+}
+
+// MacLHA's wrapping of a Macintosh file: a 128-byte MacBinary II header (name, type, creator,
+// fork lengths, its own CRC-16/XMODEM), the data fork padded to 128 bytes, no resource fork.
+std::string MacBinary(const std::string& name, const std::string& data) {
+  std::string header(128, '\0');
+  header[1] = static_cast<char>(name.size());
+  header.replace(2, name.size(), name);
+  header.replace(65, 8, "TEXTttxt");
+  for (int i = 0; i < 4; ++i) header[83 + i] = static_cast<char>(data.size() >> (8 * (3 - i)));
+  header[122] = static_cast<char>(129);
+  header[123] = static_cast<char>(129);
+  std::uint16_t crc = 0;
+  for (int i = 0; i < 124; ++i) {
+    crc ^= static_cast<std::uint16_t>(static_cast<unsigned char>(header[i]) << 8);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021) : crc << 1;
+  }
+  header[124] = static_cast<char>(crc >> 8);
+  header[125] = static_cast<char>(crc);
+  return header + data + std::string((128 - data.size() % 128) % 128, '\0');
+}
+
+struct HandCase {
+  const char* name;
+  std::vector<Member> members;
+  std::size_t files;  // as lhasa extracts them
+};
+void PrintTo(const HandCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<HandCase> Cases() {
+  const std::string text = samples::Text(3000);
+  const std::string bytes = samples::Random(500, 11);
+  Member level0{.level = 0, .base_name = "DOCS\\README.TXT", .data = text, .time = kDosTime};
+  Member level0_plain{.level = 0, .base_name = "PLAIN.TXT", .data = "plain", .time = kDosTime};
+  Member level1_dos{.level = 1, .os = 'M', .base_name = "NOTES.TXT",
+                    .extended = {{hand::kFolder, std::string("PROJ\xFF" "OLD\xFF")}}, .data = text, .time = kDosTime};
+  Member level1_amiga{.level = 1, .os = 'A', .base_name = "Readme.info",
+                      .extended = {{hand::kComment, "an Amiga file note"}, {hand::kFolder, std::string("Work\xFF")}},
+                      .data = bytes, .time = kDosTime};
+  Member level1_human{.level = 1, .os = 'H', .base_name = "GAME.X", .extended = {{hand::kFolder, std::string("X68\xFF")}},
+                      .data = bytes, .time = kDosTime};
+  Member level2_unix{.level = 2, .os = 'U',
+                     .extended = {{hand::kName, "run.sh"}, {hand::kFolder, std::string("bin\xFF")},
+                                  {hand::kUnixMode, std::string("\xED\x81", 2)},
+                                  {hand::kUnixOwner, std::string("\xE8\x03\xE8\x03", 4)},
+                                  {hand::kUnixTime, Le32(kUnixTime + 100)}},
+                     .data = "#!/bin/sh\necho hi\n", .time = kUnixTime};
+  Member level2_unix_folder{.level = 2, .os = 'U', .extended = {{hand::kFolder, std::string("empty\xFF")}},
+                            .time = kUnixTime, .method = "-lhd-"};
+  Member level2_win{.level = 2, .os = 'w',
+                    .extended = {{hand::kName, "Long Name File.txt"},
+                                 {hand::kDosAttributes, std::string("\x20\x00", 2)},
+                                 {hand::kWindowsTimes, std::string(24, '\x01')}},
+                    .data = text, .time = kUnixTime};
+  Member level2_os2{.level = 2, .os = '2',
+                    .extended = {{hand::kName, "STARTUP.CMD"}, {hand::kOs2Attributes, std::string("\x00\x04.LONGNAME", 12)}},
+                    .data = "@echo off\r\n", .time = kUnixTime};
+  Member level2_os9{.level = 2, .os = '9', .extended = {{hand::kName, "startup"}}, .data = "setime\n", .time = kUnixTime};
+  Member level3_os9{.level = 3, .os = 'K',
+                    .extended = {{hand::kName, "prog.c"}, {hand::kFolder, std::string("src\xFF")},
+                                 {hand::kComment, "level 3, four-byte sizes"}},
+                    .data = text, .time = kUnixTime};
+  // A Macintosh member that is not wrapped stays as it is.
+  Member level2_mac{.level = 2, .os = 'm', .extended = {{hand::kName, "Read Me"}}, .data = text, .time = kUnixTime};
+  return {
+      {"Level0Dos", {level0, level0_plain}, 2},
+      {"Level1DosFolders", {level1_dos}, 1},
+      {"Level1AmigaNoteAndFolder", {level1_amiga}, 1},
+      {"Level1Human68k", {level1_human}, 1},
+      {"Level2UnixModeOwnerTime", {level2_unix_folder, level2_unix}, 1},
+      {"Level2WindowsTimesAttributes", {level2_win}, 1},
+      {"Level2Os2ExtendedAttributes", {level2_os2}, 1},
+      {"Level2Os9", {level2_os9}, 1},
+      {"Level3Os9Comment", {level3_os9}, 1},
+      {"Level2MacLha", {level2_mac}, 1},
+  };
+}
+
+class HandMade : public ArchiverMachine, public testing::WithParamInterface<HandCase> {};
+
+TEST_P(HandMade, ExtractsAsLhasaDoesAndListsEveryFile) {
+  std::string archive;
+  for (const Member& member : GetParam().members) archive += hand::Bytes(member);
+  archive += std::string(1, kEndOfArchive);
+  Write(C("CASE.LZH"), archive);
+  const Tree expected = LhasaTree(C("CASE.LZH"));
+  ASSERT_EQ(expected.size(), GetParam().files) << "lhasa extracts the case";
+
+  fs::create_directories(C("out"));
+  Run("cd \\out");
+  Run("lha e /x \\CASE");
+  Run("cd \\");
+  EXPECT_EQ(HostTree(C("out")), expected) << Screen();
+  Run("lha l CASE > case.lst");
+  EXPECT_EQ(Listed(Read(C("case.lst"))).size(), GetParam().files) << Read(C("case.lst"));
+}
+
+TEST_F(ArchiverMachine, MacLhaMembersGiveTheFilesDataWithoutItsWrapping) {
+  const std::string text = samples::Text(1000);
+  const Member mac{.level = 2, .os = 'm', .extended = {{hand::kName, "Read Me"}}, .data = MacBinary("Read Me", text),
+                   .time = kUnixTime};
+  Write(C("MAC.LZH"), hand::Bytes(mac) + std::string(1, kEndOfArchive));
+  Run("lha e /x MAC");
+  EXPECT_EQ(Read(C("Read Me")), text) << Screen();
+  EXPECT_EQ(UnixTime(C("Read Me")), kUnixTime);
+  // The wrapping's CRC is the archive's: a damaged resource fork or padding still fails it.
+  std::string damaged = Read(C("MAC.LZH"));
+  damaged[damaged.size() - 2] ^= 0x01;
+  Write(C("BAD.LZH"), damaged);
+  fs::create_directories(C("bad"));
+  Run("cd \\bad");
+  Run("lha e /x \\BAD");
+  Run("cd \\");
+  EXPECT_FALSE(fs::exists(C("bad/Read Me")));
+  EXPECT_NE(Screen().find("CRC error"), std::string::npos) << Screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, HandMade, testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace platform::programs
