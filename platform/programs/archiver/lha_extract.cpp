@@ -8,6 +8,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -134,13 +135,26 @@ class Extractor {
       return Refused(display, error);
     }
     pending.decoded = pool_.Submit([&owner = owner_, &dos = context_.dos, archive = archive_,
-                                    offset = info.header_offset, folder = Join(parts, parts.size() - 1),
+                                    offset = info.header_offset, folder = TempFolderFor(parts),
                                     time = info.unix_time, new_target] {
       return owner.Retrying([&] { return Decode(dos, archive, offset, folder, time, new_target); });
     });
     pending_.push_back(std::move(pending));
     // Enough members ahead to keep every thread busy, few enough that little waits on disk.
     while (pending_.size() > 2 * threads_) PutInPlace();
+  }
+
+  // Temporary files go into a folder of their own where one can be made, else beside their target.
+  std::string TempFolderFor(const std::vector<std::string>& parts) {
+    if (!tried_temp_folder_) {
+      tried_temp_folder_ = true;
+      try {
+        temp_folder_.emplace(context_.dos, "");
+      } catch (const DosError&) {
+        // A full root directory or medium: beside the targets, then.
+      }
+    }
+    return temp_folder_ ? temp_folder_->path() : Join(parts, parts.size() - 1);
   }
 
   // The members still on their way, in order.
@@ -254,6 +268,9 @@ class Extractor {
   bool found_ = false;
   bool told_rooted_ = false;
   ConsoleOwner owner_;
+  bool tried_temp_folder_ = false;
+  // Before the pool: removed once every temporary file in it is gone.
+  std::optional<TempFolder> temp_folder_;
   unsigned threads_;
   WorkerPool pool_;
   // After the pool: results not taken are dropped (and their files removed) before the
