@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "backup/backup_steps.h"
+#include "backup/diskette_plan.h"
 #include "sys/command_shell.h"
 #include "sys/disk_services.h"
 
@@ -31,13 +32,6 @@ std::string RefusalOf(const std::string& base_name, const std::string& spec,
 
 }  // namespace
 
-int BuiltSlot(const BackupState& backup, const std::string& base_name) {
-  for (int slot = 1; slot <= backup.BuiltCount; ++slot) {
-    if (UpperCased(backup.BuiltArchives[slot - 1]) == UpperCased(base_name)) return slot;
-  }
-  return 0;
-}
-
 void EnterWorkDirectory(Program& program) {
   Command(program, "c:");
   Command(program, "cd\\");
@@ -62,7 +56,7 @@ void BuildArchive(Program& program, BackupState& backup, const BuildPair& pair) 
     OutsideProgramScreen(program);
     Command(program, line);
   }
-  int slot = BuiltSlot(backup, base_name);
+  int slot = FindBuiltArchive(backup, base_name);
   if (slot == 0) {
     if (backup.BuiltCount == kBuiltSlots) return;
     slot = ++backup.BuiltCount;

@@ -16,7 +16,4 @@ void BuildArchive(Program& program, BackupState& backup, const BuildPair& pair);
 // Deletes the work files and archives and removes the work directory; C:\ is current after.
 void RemoveWorkDirectory(Program& program);
 
-// The base name's slot among the archives built so far (case does not count), 0 for none.
-int BuiltSlot(const BackupState& backup, const std::string& base_name);
-
 }  // namespace backup

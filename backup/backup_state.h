@@ -41,6 +41,9 @@ struct BackupState {
   double BytesPerCluster = 0;
   std::string DayLabel;
   std::string FormatSwitches;
+  // The serial number the drive listed right after the control file was copied onto it; ""
+  // before.
+  std::string ControlFileSerial;
 };
 
 }  // namespace backup

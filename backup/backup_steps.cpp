@@ -1,7 +1,6 @@
 #include "backup/backup_steps.h"
 
-#include <cctype>
-
+#include "platform/core/text.h"
 #include "program/palette.h"
 #include "program/prompts.h"
 #include "program/splash.h"
@@ -69,15 +68,6 @@ std::string Columns(const std::string& text, int first, int last) {
   return text.substr(first - 1, last - first + 1);
 }
 
-std::string Trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
-std::string UpperCased(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
+std::string Trimmed(std::string_view text) { return std::string(platform::Trim(text, " ")); }
 
 }  // namespace backup

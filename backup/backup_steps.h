@@ -50,6 +50,5 @@ void RedrawBaseScreen(Program& program);
 std::string Columns(const std::string& text, int first, int last);
 // `text` without blanks before and after.
 std::string Trimmed(std::string_view text);
-std::string UpperCased(std::string text);
 
 }  // namespace backup

@@ -5,6 +5,7 @@
 #include "backup/backup_steps.h"
 #include "backup/format_question.h"
 #include "platform/core/errors.h"
+#include "platform/core/text.h"
 #include "program/menu.h"
 #include "sys/disk_services.h"
 #include "sys/text_files.h"
@@ -52,7 +53,8 @@ DisketteFigures MeasureDiskette(Program& program) {
 
 int FindBuiltArchive(const BackupState& backup, const std::string& listed_name) {
   for (int slot = 1; slot <= backup.BuiltCount; ++slot) {
-    if (UpperCased(backup.BuiltArchives[slot - 1]) == UpperCased(listed_name)) return slot;
+    if (platform::UpperCase(backup.BuiltArchives[slot - 1]) == platform::UpperCase(listed_name))
+      return slot;
   }
   return 0;
 }

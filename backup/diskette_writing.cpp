@@ -5,6 +5,7 @@
 
 #include "backup/backup_steps.h"
 #include "backup/day_label.h"
+#include "backup/diskette_listing.h"
 #include "backup/diskette_plan.h"
 #include "backup/format_question.h"
 #include "platform/core/keys.h"
@@ -35,27 +36,31 @@ bool FullDisketteAnswered(Program& program) {
   return program.state.LastKey != keys::kEsc;
 }
 
+// The extensions the slice tool gives an archive's pieces: L01 to L99.
 bool IsPieceExtension(const std::string& extension) {
   return extension.size() == 3 && extension[0] == 'L' &&
          std::isdigit(static_cast<unsigned char>(extension[1])) &&
-         std::isdigit(static_cast<unsigned char>(extension[2]));
+         std::isdigit(static_cast<unsigned char>(extension[2])) && extension != "L00";
 }
 
-// Whether the diskette in the drive holds a file of this backup: the control file, or an
-// archive or a piece of one under the name of an archive this backup built.
+// Whether the diskette in the drive holds a file this backup wrote: an archive of this backup
+// or a piece of one under its exact name, or the control file on the very diskette it was
+// copied onto. Every day's diskette holds a control file and an archive of its own date, so
+// an older backup's diskette is not taken for this one.
 bool HoldsThisBackup(Program& program, const BackupState& backup) {
   // An empty drive is asked for here, by the program's own prompt, before the listing.
   MeasureDiskette(program);
-  Command(program, "dir " + program.state.FloppyDrive + " > dir.lst");
-  bool holds = false;
-  ReadListing(program, [&](const std::string& field) {
-    const std::string name = Trimmed(Columns(field, 1, 8));
-    const std::string extension = Trimmed(Columns(field, 10, 12));
-    holds = holds || (name == "QUELMARC" && extension == "DAT") ||
-            (FindBuiltArchive(backup, name) != 0 &&
-             (extension == "LZH" || IsPieceExtension(extension)));
-  });
-  return holds;
+  const DisketteListing listing = ListDiskette(program);
+  const bool control_disk =
+      !backup.ControlFileSerial.empty() && listing.serial == backup.ControlFileSerial;
+  for (const ListedFile& file : listing.files) {
+    if (control_disk && file.name == "QUELMARC" && file.extension == "DAT") return true;
+    if (FindBuiltArchive(backup, file.name) != 0 &&
+        (file.extension == "LZH" || IsPieceExtension(file.extension))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // After a failed copy: a new diskette, emptied before the archive is tried again. A diskette
@@ -116,14 +121,19 @@ void Slice(Program& program, const std::string& file_name) {
 
 // The control file onto diskette 1. The drive is measured first, so that an empty one brings
 // the program's own not-ready prompt rather than the interpreter's; a copy that still did not
-// arrive leaves the backup incomplete, and it ends as aborted.
-void WriteControlFileCopy(Program& program) {
+// arrive leaves the backup incomplete, and it ends as aborted. The diskette's serial number is
+// kept, to know this diskette again after a failed copy.
+void WriteControlFileCopy(Program& program, BackupState& backup) {
   const std::string& drive = program.state.FloppyDrive;
   MeasureDiskette(program);
   Command(program, "copy c:\\quelmarc.dat " + drive + " > nul");
   int copied = 0;
   program.trap.Run(kCopyStep, [&] { program.disk.FileExists(drive + "QUELMARC.DAT", copied); });
-  if (copied == 0) program.state.AbortFlag = 1;
+  if (copied == 0) {
+    program.state.AbortFlag = 1;
+    return;
+  }
+  backup.ControlFileSerial = ListDiskette(program).serial;
 }
 
 enum class Outcome { kNext, kAgain, kGiveUp };
@@ -171,7 +181,7 @@ void WriteDiskettes(Program& program, BackupState& backup) {
     program::WaitKey(program);
   }
   ShowCopying(program, 12);
-  WriteControlFileCopy(program);
+  WriteControlFileCopy(program, backup);
   for (int slot = 1; slot <= backup.BuiltCount;) {
     switch (WriteArchive(program, backup, slot)) {
       case Outcome::kNext:

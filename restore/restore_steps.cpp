@@ -1,7 +1,6 @@
 #include "restore/restore_steps.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "program/palette.h"
 #include "program/prompts.h"
@@ -19,11 +18,6 @@ std::string ArchiveName(const program::ProgramState& s) {
   std::string name = s.ChosenBackup.substr(0, 8);
   name.erase(name.find_last_not_of(' ') + 1);
   return name;
-}
-
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 bool IsWholeArchive(const program::ProgramState& s) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/text.h"
 #include "program/program.h"
 
 namespace restore {
@@ -30,8 +31,8 @@ void Command(program::Program& program, const std::string& line);
 // The archive name of ChosenBackup: its first 8 characters, trailing blanks dropped, so that a
 // name shorter than 8 still makes one word of name + ".LZH".
 std::string ArchiveName(const program::ProgramState& state);
-// The text with its ASCII letters in upper case.
-std::string UpperCase(std::string text);
+// The one upper-casing of the system.
+using platform::UpperCase;
 // True when ChosenBackup is a whole archive (it ends in "LZH"), false for a cut one.
 bool IsWholeArchive(const program::ProgramState& state);
 // True when `name` opens for reading.

@@ -2,7 +2,7 @@
 # Runs quelm in an 80 x 25 tmux pane with each speaker setting: on a host without sound (no
 # sound server, no ALSA device, whatever this host has) it runs and ends as ever and says
 # nothing about sound; wav:FILE takes the tones in host time; a bad value stops before the
-# screen is taken, naming the variable.
+# screen is taken, naming the variable; bell rings the terminal's bell for each tone.
 set -uo pipefail
 
 QUELM=$(realpath "$1")
@@ -38,9 +38,18 @@ tm new-session -d -x 80 -y 25 -s t "sleep 60"
 tm set -g status off
 tm set -g escape-time 0
 
+# The terminal's bell, as tmux hears it: only the bell setting rings it for a tone.
+rings() { [[ -e "$WORK/rang" ]]; }
+tm set-hook -g alert-bell "run-shell 'touch $WORK/rang'"
 for setting in auto off bell; do
+  rm -f "$WORK/rang"
   start_quelm "$setting"
   options_and_out
+  if [[ $setting == bell ]]; then
+    wait_for "the bell for the menu's notes" rings
+  else
+    ! rings || fail "the bell rang with QUELM_SPEAKER=$setting"
+  fi
 done
 
 start_quelm "wav:$WORK/tones.wav"

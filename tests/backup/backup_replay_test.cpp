@@ -40,6 +40,7 @@ TEST_F(DailyBackup, AllArchivesGoOntoTheDayDiskette) {
                             "lha a /x DATA1221 c:\\data\\*.*", "lha a /x DOCS1221 c:\\docs\\*.txt",
                             "if exist in.dat del in.dat", "date < in.dat > out.dat",
                             "dir *.lzh > dir.lst", "copy c:\\quelmarc.dat a: > nul",
+                            "dir a: > dir.lst",
                             "c:", "cd\\tmp$$$", "if exist *.dat del *.dat",
                             "if exist *.lzh del *.lzh", "cd\\", "rd\\tmp$$$"}));
   EXPECT_EQ(EventsBetween("key Enter", "snap first").back(), "tone 265 1");

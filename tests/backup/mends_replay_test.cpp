@@ -16,8 +16,9 @@ class Mends : public BackupReplay {
     WriteOnC("more/b.txt", "more\r\n");
   }
   // A 720 KB diskette SMALL whose root holds `folders` folders: with the volume label, 112
-  // entries fill it.
+  // entries fill it. A SMALL of an earlier case goes first.
   void SmallDiskette(int folders) {
+    fs::remove_all(Diskette("SMALL"));
     ASSERT_EQ(Run("{new A SMALL 720K} Esc"), 0);
     for (int k = 1; k <= folders; ++k) {
       fs::create_directory(Diskette("SMALL") / "files" / ("D" + std::to_string(k)));
@@ -115,6 +116,58 @@ TEST_F(Mends, ADisketteHoldingThisBackupIsNeverEmptied) {
   EXPECT_EQ(Files("MONDAY"), vector<string>{"MORE1221.LZH"});
   const vector<string> commands = Commands();
   EXPECT_NE(std::find(commands.begin(), commands.end(), "del a:MORE1221.LZH"), commands.end());
+}
+
+// The same failed copy; what the next diskette offered holds decides whether it is emptied.
+TEST_F(Mends, OnlyFilesUnderThisBackupsNamesMakeADisketteRefused) {
+  struct Case {
+    vector<string> offered;  // the files on TUESDAY
+    bool refused;
+  };
+  const vector<Case> cases{
+      {{"QUELMARC.DAT", "DATA1216.LZH", "MORE1216.L02"}, false},  // an older backup's diskette
+      {{"DATA1221.L02"}, true},                                    // a piece of this backup's
+      {{"MORE1221.L01", "OLD.TXT"}, true},
+  };
+  for (const Case& c : cases) {
+    WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\nc:\\more\\*.*,MORE\r\n");
+    SmallDiskette(109);
+    for (const string& name : Files("TUESDAY")) fs::remove(Diskette("TUESDAY") / "files" / name);
+    for (const string& name : c.offered) WriteOnDiskette("TUESDAY", name, "an older backup");
+    for (const string& name : Files("MONDAY")) fs::remove(Diskette("MONDAY") / "files" / name);
+    const string next = c.refused ? "{insert A MONDAY} Space " : "";
+    ASSERT_EQ(Run(kBackupAll + "{insert A SMALL} n Enter Space {insert A TUESDAY} Space "
+                  "{snap offered} " + next + "{snap end} Enter Esc"),
+              0)
+        << c.offered[0] << errors.str();
+    EXPECT_EQ(Shows("offered", "This diskette is already part of the backup"), c.refused)
+        << c.offered[0];
+    EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ") << c.offered[0];
+    if (c.refused) {
+      EXPECT_EQ(Files("TUESDAY"), c.offered) << c.offered[0];
+      EXPECT_EQ(Files("MONDAY"), vector<string>{"MORE1221.LZH"}) << c.offered[0];
+    } else {
+      EXPECT_EQ(Files("TUESDAY"), vector<string>{"MORE1221.LZH"}) << c.offered[0];
+    }
+  }
+}
+
+// Room for the control file alone: the first archive's copy fails, and diskette 1 holds no
+// archive of this backup, only the control file that every day's diskette holds.
+TEST_F(Mends, DisketteOneIsKnownAgainByItsSerialNumber) {
+  WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\n");
+  SmallDiskette(110);
+  WriteOnDiskette("TUESDAY", "QUELMARC.DAT", "an older control file");
+  ASSERT_EQ(Run(kBackupAll + "{insert A SMALL} n Enter {snap full} Space {snap refused} "
+                "{insert A TUESDAY} Space {snap end} Enter Esc"),
+            0)
+      << errors.str();
+  EXPECT_TRUE(Shows("full", "Diskette full, insert next disk"));
+  EXPECT_TRUE(Shows("refused", "This diskette is already part of the backup"));
+  EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
+  vector<string> small = Files("SMALL");
+  EXPECT_NE(std::find(small.begin(), small.end(), "QUELMARC.DAT"), small.end());
+  EXPECT_EQ(Files("TUESDAY"), vector<string>{"DATA1221.LZH"});
 }
 
 // Under 2000 bytes left after the control file: no slicing; the next diskette is asked for and

@@ -32,14 +32,21 @@ class RestoreBadInput : public restoretest::RestoreTest {
 };
 
 TEST_F(RestoreBadInput, WrongRepeatedAndDamagedPiecesAreNamedAndNothingIsRestored) {
+  // An older backup of the same name, cut over O1 and O2.
+  Write(C("DATA/BIG.BIN"), Noise(500000));
+  for (const char* label : {"O1", "O2"}) NewDiskette(label, DisketteType::k360K);
+  SlicedArchiveOn({"O1", "O2"}, "DATA1221", "c:\\data\\*.*");
   ThreePieces();
   Damage(DisketteFile("S2", "DATA1221.L02"), 200000);
-  // The third diskette, the first again, the damaged second, then give up.
+  // The older backup's second diskette, the third, the first again, the damaged second, then
+  // give up.
   ASSERT_EQ(Replay("{insert A S1} " + std::string(kToRestore) +
-                   "Enter Enter Enter {insert A S3} x {insert A S1} x {insert A S2} x Esc "
+                   "Enter Enter Enter {insert A O2} x {insert A S3} x {insert A S1} x "
+                   "{insert A S2} x Esc "
                    "{snap tools} Enter {snap done} Enter Esc"),
             0)
       << errors.str();
+  EXPECT_TRUE(Shows("tools", "DATA1221.L02 belongs to another copy of DATA1221"));
   EXPECT_TRUE(Shows("tools", "DATA1221.L02 is not on this diskette (it holds DATA1221.L03)"));
   EXPECT_TRUE(Shows("tools", "DATA1221.L02 is not on this diskette (it holds DATA1221.L01)"));
   EXPECT_TRUE(Shows("tools", "DATA1221.L02 is damaged"));

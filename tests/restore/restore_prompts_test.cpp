@@ -92,18 +92,28 @@ TEST_F(RestorePrompts, NoDisketteABlankOneAndOneWithoutBackupsAskForAnother) {
   WholeArchiveOn("MONDAY", "DATA1221", "c:\\data\\*.*");
   Box().Eject();
   NewDiskette("BLANK", platform::diskette::DisketteType::k1440K);
+  // A diskette of other files, the control file's copy among them.
+  NewDiskette("OTHER", platform::diskette::DisketteType::k720K);
+  Box().Insert("OTHER");
+  Write(C("README.TXT"), "words");
+  Dos("copy c:\\readme.txt a: > nul");
+  Dos("copy c:\\quelmarc.dat a: > nul");
+  Dos("copy c:\\readme.txt a:DATA1221.TXT > nul");
+  Box().Eject();
   // The interpreter asks about the empty drive for "a:" and for "dir"; Fail answers both.
-  ASSERT_EQ(Replay(std::string(kToRestore) +
-                   "f f {snap none} {insert A BLANK} Enter "
-                   "{snap blank} {insert A MONDAY} Enter {snap pick} Esc Esc Esc"),
-            0)
+  ASSERT_EQ(
+      Replay(std::string(kToRestore) +
+             "f f {snap none} {insert A BLANK} Enter "
+             "{snap blank} {insert A OTHER} Enter {snap other} {insert A MONDAY} Enter {snap pick} "
+             "Esc Esc Esc"),
+      0)
       << errors.str();
-  for (const char* snap : {"none", "blank"}) {
+  for (const char* snap : {"none", "blank", "other"}) {
     EXPECT_TRUE(Shows(snap, "No archives on this disk to restore")) << snap;
     EXPECT_TRUE(Shows(snap, "Press Esc to abort")) << snap;
   }
   EXPECT_NE(RowText("pick", 8).find("DATA1221"), std::string::npos);
-  EXPECT_EQ(Count("cmd dir a: > dir.lst"), 3);
+  EXPECT_EQ(Count("cmd dir a: > dir.lst"), 4);
   EXPECT_FALSE(Holds(C(), "dir.lst"));
 }
 

@@ -23,6 +23,8 @@ struct Source {
   std::string dos_path;
   std::vector<std::string> stored;  // UTF-8 components
   std::string display;
+  // Said before the member's line: why it is stored under another name.
+  std::string note;
   bool directory = false;
   std::uint64_t size = 0;
   std::int64_t unix_time = 0;
@@ -151,14 +153,31 @@ class Walker {
     Source source;
     source.dos_path = JoinDos(folder, entry.name);
     source.stored = stored;
-    source.stored.push_back(StoredComponents({entry.long_name}).front());
+    // A host name that DOS cannot write back is stored under the name DOS shows for it.
+    const bool keeps_name = GivesBack(entry.long_name);
+    source.stored.push_back(StoredComponents({keeps_name ? entry.long_name : entry.name}).front());
     source.directory = directory;
     source.size = entry.size;
     source.unix_time = entry.unix_time;
     std::string joined;
     for (const std::string& part : source.stored) joined += (joined.empty() ? "" : "/") + part;
     source.display = DisplayPath(joined);
+    if (!keeps_name) {
+      source.note = JoinDos(DisplayPath(joined.substr(0, joined.rfind('/') + 1)), entry.long_name) +
+                    ": a name DOS cannot give back, stored as " + entry.name;
+    }
     return source;
+  }
+
+  // Whether a file of this name can be made again through DOS: no character DOS keeps for
+  // paths, wildcards or devices, no control character (DOS makes no such name), no trailing
+  // dot or blank.
+  static bool GivesBack(const std::string& long_name) {
+    if (long_name.empty() || long_name.back() == '.' || long_name.back() == ' ') return false;
+    for (unsigned char c : long_name) {
+      if (c < 0x20 || std::string_view(":?*\"|<>\\/").find(static_cast<char>(c)) != std::string_view::npos) return false;
+    }
+    return true;
   }
 
   shell::ProgramContext& context_;

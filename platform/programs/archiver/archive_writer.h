@@ -33,6 +33,7 @@ class ArchiveWriter {
   }
 
   void Directory(const Source& source) {
+    if (!source.note.empty()) Say(context_, source.note);
     MemberHeader header;
     header.method = "-lhd-";
     header.path = source.stored;
@@ -87,6 +88,7 @@ class ArchiveWriter {
   }
 
   void Report(const MemberHeader& header, const Source& source) {
+    if (!source.note.empty()) Say(context_, source.note);
     Say(context_, (header.method == "-lh0-" ? "Storing  " : "Freezing ") + source.display);
   }
 

@@ -1,12 +1,14 @@
 // lha e: writes the archive's members (or the one named) under the current directory. The
 // members are decoded in parallel, each into a fresh temporary file beside its target, and put
-// in place in archive order only when their CRC matched; an existing file is replaced only
-// when the user says so, a read-only one never.
+// in place only when their CRC matched: by the worker where no file had the name, otherwise
+// in archive order after the question (a read-only file is never replaced). Messages come in
+// archive order.
 #include <algorithm>
 #include <deque>
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -31,13 +33,16 @@ std::string Join(const std::vector<std::string>& parts, std::size_t count) {
 
 // A member's data, decoded into its temporary file by a worker.
 struct Decoded {
-  std::unique_ptr<TempFile> temp;
+  std::unique_ptr<TempFile> temp;  // still to be put in place
+  bool placed = false;             // put in place by the worker
   std::string problem;       // damaged data: why it was not extracted
   std::exception_ptr error;  // a DOS error, handled as the console's thread sees fit
 };
 
+// With `new_target`, a target no file had when the member was handed out: the worker puts
+// the file there itself unless one has come meanwhile.
 Decoded Decode(dos::Dos& dos, const std::string& archive, std::uint64_t header_offset, const std::string& folder,
-               std::int64_t unix_time) {
+               std::int64_t unix_time, const std::string& new_target) {
   Decoded decoded;
   try {
     DosFile file = DosFile::Open(dos, archive);
@@ -51,7 +56,8 @@ Decoded Decode(dos::Dos& dos, const std::string& archive, std::uint64_t header_o
     temp->file().Close();
     // The time goes with the file when it is renamed.
     dos.SetUnixTime(temp->path(), unix_time);
-    decoded.temp = std::move(temp);
+    decoded.placed = !new_target.empty() && temp->PutInPlaceOfNone(new_target);
+    if (!decoded.placed) decoded.temp = std::move(temp);
   } catch (const LzhError& error) {
     decoded.problem = error.what();
   } catch (...) {
@@ -118,14 +124,37 @@ class Extractor {
     Pending pending;
     pending.target = Join(parts, parts.size());
     pending.display = display;
+    std::string new_target;
+    try {
+      // Decided here, in archive order: a later member of the same name finds it taken.
+      if (!MayExist(pending.target)) {
+        new_target = pending.target;
+        names_in_[FolderOf(new_target)].insert(dos::UpperCase(NameOf(new_target)));
+      }
+    } catch (const DosError& error) {
+      return Refused(display, error);
+    }
     pending.decoded = pool_.Submit([&owner = owner_, &dos = context_.dos, archive = archive_,
-                                    offset = info.header_offset, folder = Join(parts, parts.size() - 1),
-                                    time = info.unix_time] {
-      return owner.Retrying([&] { return Decode(dos, archive, offset, folder, time); });
+                                    offset = info.header_offset, folder = TempFolderFor(parts),
+                                    time = info.unix_time, new_target] {
+      return owner.Retrying([&] { return Decode(dos, archive, offset, folder, time, new_target); });
     });
     pending_.push_back(std::move(pending));
     // Enough members ahead to keep every thread busy, few enough that little waits on disk.
     while (pending_.size() > 2 * threads_) PutInPlace();
+  }
+
+  // Temporary files go into a folder of their own where one can be made, else beside their target.
+  std::string TempFolderFor(const std::vector<std::string>& parts) {
+    if (!tried_temp_folder_) {
+      tried_temp_folder_ = true;
+      try {
+        temp_folder_.emplace(context_.dos, "");
+      } catch (const DosError&) {
+        // A full root directory or medium: beside the targets, then.
+      }
+    }
+    return temp_folder_ ? temp_folder_->path() : Join(parts, parts.size() - 1);
   }
 
   // The members still on their way, in order.
@@ -210,16 +239,17 @@ class Extractor {
     Decoded decoded = owner_.Get(pending.decoded);
     try {
       if (decoded.error) std::rethrow_exception(decoded.error);
-      if (!decoded.temp) return Say(context_, pending.target + ": " + decoded.problem + ", not extracted");
-      // Most targets are new: one rename, and the question only when a file is there after all.
-      if (MayExist(pending.target) || !decoded.temp->PutInPlaceOfNone(pending.target)) {
+      if (!decoded.placed && !decoded.temp) {
+        return Say(context_, pending.target + ": " + decoded.problem + ", not extracted");
+      }
+      // A new target was taken by the worker; an existing one is replaced only when the user says so.
+      if (!decoded.placed) {
         if (const auto existing = context_.dos.Stat(pending.target)) {
           if (existing->attributes & dos::attr::kReadOnly) throw DosError(doserr::kAccessDenied, pending.target);
           if (!Overwrite(pending.target)) return;
         }
         decoded.temp->PutInPlace(pending.target);
       }
-      names_in_[FolderOf(pending.target)].insert(dos::UpperCase(NameOf(pending.target)));
     } catch (const DosError& error) {
       return Refused(pending.display, error);
     }
@@ -238,6 +268,9 @@ class Extractor {
   bool found_ = false;
   bool told_rooted_ = false;
   ConsoleOwner owner_;
+  bool tried_temp_folder_ = false;
+  // Before the pool: removed once every temporary file in it is gone.
+  std::optional<TempFolder> temp_folder_;
   unsigned threads_;
   WorkerPool pool_;
   // After the pool: results not taken are dropped (and their files removed) before the

@@ -45,7 +45,7 @@ bool DeviceName(const std::string& part) {
 bool SafeComponent(const std::string& part) {
   if (part == ".." || DeviceName(part)) return false;
   for (unsigned char c : part) {
-    if (c < 0x20 || c == ':' || c == '*' || c == '?') return false;
+    if (c == 0 || c == ':' || c == '*' || c == '?') return false;
   }
   return true;
 }

@@ -67,6 +67,24 @@ bool TempFile::PutInPlaceOfNone(const std::string& target) {
   return true;
 }
 
+TempFolder::TempFolder(dos::Dos& dos, std::string_view parent) : dos_(dos) {
+  do {
+    path_ = InFolder(parent, NextName());
+  } while (dos_.Stat(path_));
+  dos_.MakeDirectory(path_);
+}
+
+TempFolder::~TempFolder() {
+  try {
+    for (const dos::DirEntry& entry : dos_.Find(InFolder(path_, "*.*"), dos::attr::kHidden | dos::attr::kSystem)) {
+      dos_.Delete(InFolder(path_, entry.name));
+    }
+    dos_.RemoveDirectory(path_);
+  } catch (...) {
+    // A medium gone on the way out: nothing more can be done here.
+  }
+}
+
 void RefuseReadOnly(dos::Dos& dos, const std::string& path) {
   const auto stat = dos.Stat(path);
   if (stat && (stat->attributes & dos::attr::kReadOnly)) throw DosError(doserr::kAccessDenied, path);

@@ -35,6 +35,22 @@ class TempFile {
   bool placed_ = false;
 };
 
+// A fresh folder for a program's temporary files, so that making and stamping them leaves the
+// folders of their targets alone; removed on every way out, with any file left in it.
+class TempFolder {
+ public:
+  // In `parent` ("" for the current directory); throws DosError when it cannot be made.
+  TempFolder(dos::Dos& dos, std::string_view parent);
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  dos::Dos& dos_;
+  std::string path_;
+};
+
 // Access denied when `path` names a read-only file.
 void RefuseReadOnly(dos::Dos& dos, const std::string& path);
 

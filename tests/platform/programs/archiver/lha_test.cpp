@@ -538,5 +538,36 @@ TEST_F(ArchiverMachine, TheArchiveIsFoundByAFullPathFromAnotherDrivesDirectory) 
   EXPECT_FALSE(fs::exists(C("work/data")));
 }
 
+TEST_F(ArchiverMachine, HostNamesDosCannotHoldAreStoredUnderTheirDosNamesAndSaidSo) {
+  // The host names, and the 8.3 name DOS shows for each.
+  const std::vector<std::pair<std::string, std::string>> odd = {
+      {"Screenshot 10:00:00.png", "SCREEN~1.PNG"}, {"what?.txt", "WHAT_~1.TXT"}, {"star*.txt", "STAR_~1.TXT"},
+      {"quote\"s<>", "QUOTE_~1"}, {"pipe|name", "PIPE_N~1"}, {"tab\tname", "TAB_NA~1"},
+      {"back\\slash", "BACK_S~1"}, {"trail.", "TRAIL~1"}};
+  std::int64_t stamp = 1766300000;
+  for (const auto& [host, dos_name] : odd) Write(C("data/" + host), "bytes of " + host, stamp += 2);
+  Write(C("data/an ordinary long name.txt"), "ordinary", stamp += 2);
+  Run("lha a /x WORK c:\\data\\*.*");
+  // The screen's lines, a line that ran on past the last column joined to the next.
+  std::string said;
+  for (std::size_t at = 0, end; at < Screen().size(); at = end + 1) {
+    end = std::min(Screen().find('\n', at), Screen().size());
+    const std::string line = Screen().substr(at, end - at);
+    said += line.size() >= 80 && line.back() != ' ' ? line : line + "\n";
+  }
+  fs::remove_all(C("data"));
+  Run("lha e /x WORK");
+  stamp = 1766300000;
+  for (const auto& [host, dos_name] : odd) {
+    EXPECT_NE(said.find(": a name DOS cannot give back, stored as " + dos_name), std::string::npos) << host << said;
+    EXPECT_EQ(Read(C("data/" + dos_name)), "bytes of " + host) << host << Screen();
+    EXPECT_EQ(UnixTime(C("data/" + dos_name)), stamp += 2) << host;
+  }
+  EXPECT_EQ(Read(C("data/an ordinary long name.txt")), "ordinary") << "long names DOS holds keep them";
+  std::size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(C("data"))) files += entry.is_regular_file();
+  EXPECT_EQ(files, odd.size() + 1) << "nothing comes back under a third name or in a made-up folder";
+}
+
 }  // namespace
 }  // namespace platform::programs
