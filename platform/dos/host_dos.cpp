@@ -99,8 +99,8 @@ class HostDos final : public Dos {
         throw DosError(doserr::kAccessDenied, std::string(path));
       if (FreeClusters(at.volume) < 1) throw DosError(doserr::kAccessDenied, std::string(path));
     }
-    std::error_code error;
-    if (!fs::create_directory(at.folder / name, error) || error)
+    const InsideFolder folder(at.volume.root, at.folder);
+    if (folder.fd() < 0 || ::mkdirat(folder.fd(), name.c_str(), 0777) != 0)
       throw DosError(doserr::kAccessDenied, std::string(path));
     index_.Invalidate(at.folder);
   }
@@ -114,9 +114,7 @@ class HostDos final : public Dos {
     parts.push_back(at.entry->short_name);
     if (UpperCase(CurrentDirectory(at.path.drive)) == UpperCase(JoinParts(parts)))
       throw DosError(doserr::kRemoveCurrentDirectory, std::string(path));
-    std::error_code error;
-    if (!fs::remove(at.Host(), error) || error)
-      throw DosError(doserr::kAccessDenied, std::string(path));
+    RemoveEntry(at.volume.root, at.Host(), AT_REMOVEDIR, path);
     index_.Invalidate(at.folder);
   }
 
@@ -218,10 +216,15 @@ class HostDos final : public Dos {
     std::lock_guard lock(file->mutex);
     if (!file->io) return;
     const int fd = file->io->fd();
-    // Stamping a file whose diskette was taken out would write to a medium not in the drive.
-    if (file->layout && !MediumIsIn(file->origin)) {
-      ::close(fd);
-      throw DosError(doserr::kNotReady, file->subject);
+    // Stamping a written file whose diskette was taken out would write to a medium not in
+    // the drive: the diskette is asked for back, as for a write.
+    if (file->layout && (file->written || file->stamp)) {
+      try {
+        Ready(file->origin.drive, true, file->subject, &file->origin);
+      } catch (...) {
+        ::close(fd);
+        throw;
+      }
     }
     const bool flushed = file->io->Flush();
     if (file->stamp || file->written) {
@@ -255,9 +258,7 @@ class HostDos final : public Dos {
     if (at.IsRoot() || !at.entry) throw DosError(doserr::kFileNotFound, std::string(path));
     if (at.entry->directory || ReadOnly(at.Host()))
       throw DosError(doserr::kAccessDenied, std::string(path));
-    std::error_code error;
-    if (!fs::remove(at.Host(), error) || error)
-      throw DosError(doserr::kAccessDenied, std::string(path));
+    RemoveEntry(at.volume.root, at.Host(), 0, path);
     index_.Invalidate(at.folder);
   }
 
@@ -278,9 +279,9 @@ class HostDos final : public Dos {
 
   void DeleteOrigin(const FileOrigin& origin) override {
     if (!origin.drive) return;  // a device
-    Ready(origin.drive, true, origin.path, &origin);
+    const Volume volume = Ready(origin.drive, true, origin.path, &origin);
     if (!StillNamed(origin)) return;
-    if (::unlink(origin.host.c_str()) != 0) throw DosError(doserr::kAccessDenied, origin.path);
+    RemoveEntry(volume.root, origin.host, 0, origin.path);
     index_.Invalidate(fs::path(origin.host).parent_path());
   }
 
@@ -288,10 +289,8 @@ class HostDos final : public Dos {
     if (!origin.drive) throw DosError(doserr::kAccessDenied, std::string(to));
     Ready(origin.drive, true, origin.path, &origin);
     if (!StillNamed(origin)) throw DosError(doserr::kFileNotFound, origin.path);
-    const Located target = Locate(to, true);
-    if (target.path.drive != origin.drive) throw DosError(doserr::kNotSameDevice, std::string(to));
-    if (target.volume.identity != origin.identity) throw DosError(doserr::kNotReady, std::string(to));
-    Move(origin.host, target, to, replace);
+    const Located target = Locate(to, true, &origin);
+    Move(target.volume.root, origin.host, target, to, replace);
   }
 
   void Rename(std::string_view from, std::string_view to, bool replace) override {
@@ -300,7 +299,7 @@ class HostDos final : public Dos {
     Located target = Locate(to, true);
     if (target.path.drive != source.path.drive)
       throw DosError(doserr::kNotSameDevice, std::string(to));
-    Move(source.Host(), target, to, replace);
+    Move(source.volume.root, source.Host(), target, to, replace);
   }
 
   std::optional<DirEntry> Stat(std::string_view path) override {
@@ -331,8 +330,10 @@ class HostDos final : public Dos {
     Located at = Locate(path, true);
     if (at.IsRoot() || !at.entry) throw DosError(doserr::kFileNotFound, std::string(path));
     const timespec times[2] = {{unix_time, 0}, {unix_time, 0}};
-    if (::utimensat(AT_FDCWD, at.Host().c_str(), times, 0) != 0)
-      throw DosError(doserr::kAccessDenied, std::string(path));
+    const int fd = OpenInside(at.volume.root, at.Host(), O_RDONLY, 0);
+    const bool done = fd >= 0 && ::futimens(fd, times) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!done) throw DosError(doserr::kAccessDenied, std::string(path));
   }
 
   std::vector<DirEntry> Find(std::string_view pattern, std::uint8_t attributes) override {
@@ -477,12 +478,6 @@ class HostDos final : public Dos {
       awaited_.erase(letter);
   }
 
-  // Without asking: whether the file's own medium is in its drive.
-  bool MediumIsIn(const FileOrigin& origin) {
-    const auto volume = drives_.at(origin.drive)->Mount();
-    return volume && volume->identity == origin.identity;
-  }
-
   // Whether the file's host name still leads to the file itself.
   static bool StillNamed(const FileOrigin& origin) {
     struct stat info {};
@@ -490,8 +485,19 @@ class HostDos final : public Dos {
            info.st_ino == origin.host_inode;
   }
 
-  // Gives the host file `source` the name `to` located at `target`, on the same drive.
-  void Move(const fs::path& source, const Located& target, std::string_view to, bool replace) {
+  // Removes the entry `host` (with `flags` for unlinkat) from its folder, checked to lie
+  // inside the drive at the moment of removal.
+  static void RemoveEntry(const fs::path& root, const fs::path& host, int flags,
+                          std::string_view subject) {
+    const InsideFolder folder(root, host.parent_path());
+    if (folder.fd() < 0 || ::unlinkat(folder.fd(), host.filename().c_str(), flags) != 0)
+      throw DosError(doserr::kAccessDenied, std::string(subject));
+  }
+
+  // Gives the host file `source` the name `to` located at `target`, on the same drive, both
+  // folders checked to lie inside it at the moment of the rename.
+  void Move(const fs::path& root, const fs::path& source, const Located& target,
+            std::string_view to, bool replace) {
     if (target.IsRoot()) throw DosError(doserr::kAccessDenied, std::string(to));
     fs::path destination;
     if (target.entry && target.Host() != source) {
@@ -501,17 +507,23 @@ class HostDos final : public Dos {
     } else {
       destination = target.folder / NewHostName(target, to);
     }
-    if (::rename(source.c_str(), destination.c_str()) != 0)
+    const InsideFolder from(root, source.parent_path());
+    const InsideFolder into(root, destination.parent_path());
+    if (from.fd() < 0 || into.fd() < 0 ||
+        ::renameat(from.fd(), source.filename().c_str(), into.fd(),
+                   destination.filename().c_str()) != 0)
       throw DosError(doserr::kAccessDenied, std::string(to));
     index_.Invalidate(source.parent_path());
     index_.Invalidate(target.folder);
   }
 
-  Located Locate(std::string_view path, bool writing) {
+  // With `bound`: on that file's own medium only, asking for it as Ready does.
+  Located Locate(std::string_view path, bool writing, const FileOrigin* bound = nullptr) {
     DosPath parsed = Parse(path);
     const std::string subject(path);
     if (!DriveExists(parsed.drive)) throw DosError(doserr::kInvalidDrive, subject);
-    Volume volume = Ready(parsed.drive, writing, subject);
+    if (bound && parsed.drive != bound->drive) throw DosError(doserr::kNotSameDevice, subject);
+    Volume volume = Ready(parsed.drive, writing, subject, bound);
     return LocateOnVolume(index_, std::move(parsed), std::move(volume), subject);
   }
 

@@ -94,4 +94,11 @@ int OpenInside(const fs::path& root, const fs::path& host, int flags, mode_t mod
   return opened.release();
 }
 
+InsideFolder::InsideFolder(const fs::path& root, const fs::path& folder)
+    : fd_(OpenInside(root, folder, O_PATH | O_DIRECTORY, 0)) {}
+
+InsideFolder::~InsideFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 }  // namespace platform::dos

@@ -17,4 +17,20 @@ namespace platform::dos {
 int OpenInside(const std::filesystem::path& root, const std::filesystem::path& host, int flags,
                mode_t mode);
 
+// A folder of the drive held open after the same check, for the calls that make, remove or
+// rename an entry in it (mkdirat, unlinkat, renameat): a link swapped in for the folder, or
+// for one above it, cannot carry the change out of the drive. fd() is -1 when the folder is
+// missing or lies outside.
+class InsideFolder {
+ public:
+  InsideFolder(const std::filesystem::path& root, const std::filesystem::path& folder);
+  InsideFolder(const InsideFolder&) = delete;
+  InsideFolder& operator=(const InsideFolder&) = delete;
+  ~InsideFolder();
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 }  // namespace platform::dos

@@ -169,7 +169,7 @@ TEST_F(DisketteDriveTest, AFileAndItsCleanUpsStayOnTheDisketteTheyWereMadeOn) {
   EXPECT_EQ(code([&] { dos_->Close(handle); }), doserr::kNotReady) << "no stamp on a diskette that is out";
   EXPECT_EQ(code([&] { dos_->DeleteOrigin(origin); }), doserr::kNotReady);
   EXPECT_EQ(code([&] { dos_->RenameOrigin(origin, "a:\\x.txt", true); }), doserr::kNotReady);
-  EXPECT_EQ(awaited, (std::vector<std::optional<std::string>>(3, "FIRST")));
+  EXPECT_EQ(awaited, (std::vector<std::optional<std::string>>(4, "FIRST")));
   EXPECT_FALSE(dos_->AwaitedVolume('A'));
   EXPECT_EQ(std::filesystem::file_size(seconds), 5u) << "the other diskette is untouched";
   EXPECT_EQ(std::filesystem::file_size(firsts), 4u);

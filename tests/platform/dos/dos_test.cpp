@@ -91,10 +91,12 @@ TEST_F(DosTest, PathsNeverLeaveTheirDrive) {
   EXPECT_FALSE(fs::exists(temp_.path() / "escape.txt"));
 }
 
-TEST_F(DosTest, ALinkSwappedInAfterTheListingIsRefusedWhenOpened) {
+TEST_F(DosTest, ALinkSwappedInAfterTheListingIsRefusedWhenUsed) {
   const fs::path outside = temp_.path() / "outside";
   WriteHostFile(outside / "file.txt", "outside's own");
+  fs::create_directories(outside / "empty");
   WriteHostFile(c() / "sub" / "file.txt", "inside");
+  fs::create_directories(c() / "sub" / "empty");
   WriteHostFile(c() / "x.txt", "x");
   WriteHostFile(c() / "real.txt", "real");
   fs::create_symlink("real.txt", c() / "relative.txt");
@@ -115,8 +117,22 @@ TEST_F(DosTest, ALinkSwappedInAfterTheListingIsRefusedWhenOpened) {
     EXPECT_EQ(ErrorOf([&] { dos().Open(path, Access::kReadWrite); }), doserr::kAccessDenied) << path;
   }
   EXPECT_NE(ErrorOf([&] { WriteAll("c:\\sub\\new.txt", "made"); }), 0);
+  const auto outside_time = fs::last_write_time(outside / "file.txt");
+  const std::function<void()> changes[] = {
+      [&] { dos().Delete("c:\\sub\\file.txt"); },
+      [&] { dos().MakeDirectory("c:\\sub\\newdir"); },
+      [&] { dos().RemoveDirectory("c:\\sub\\empty"); },
+      [&] { dos().Rename("c:\\sub\\file.txt", "c:\\sub\\moved.txt"); },
+      [&] { dos().Rename("c:\\real.txt", "c:\\sub\\stolen.txt"); },
+      [&] { dos().SetUnixTime("c:\\x.txt", 0); },
+  };
+  for (std::size_t i = 0; i < std::size(changes); ++i) EXPECT_EQ(ErrorOf(changes[i]), doserr::kAccessDenied) << i;
   EXPECT_EQ(ReadHostFile(outside / "file.txt"), "outside's own");
-  EXPECT_FALSE(fs::exists(outside / "new.txt"));
+  EXPECT_EQ(fs::last_write_time(outside / "file.txt"), outside_time);
+  EXPECT_TRUE(fs::is_directory(outside / "empty"));
+  for (const char* made : {"new.txt", "newdir", "moved.txt", "stolen.txt"})
+    EXPECT_FALSE(fs::exists(outside / made)) << made;
+  EXPECT_TRUE(fs::exists(c() / "real.txt"));
   // Links that stay inside the drive still open, relative or absolute.
   EXPECT_EQ(ReadAll("c:\\relative.txt"), "real");
   EXPECT_EQ(ReadAll("c:\\absolute.txt"), "real");

@@ -237,7 +237,7 @@ class SwappedCopyTest : public InterpreterTest {
 
 TEST_F(SwappedCopyTest, ThePartialFileIsRemovedFromItsOwnDisketteWhenItIsBack) {
   tty_.Type("f");                       // the write gives up
-  tty_.Then(PutBackMonday(), "r");      // the clean-up gets MONDAY back
+  tty_.Then(PutBackMonday(), "r");      // asked again, MONDAY is put back
   Run("copy c:\\big.txt a:");
   EXPECT_NE(tty_.written.find("Insert diskette MONDAY in drive A\r\nAbort, Retry, Fail?"),
             std::string::npos) << tty_.written;
@@ -246,7 +246,7 @@ TEST_F(SwappedCopyTest, ThePartialFileIsRemovedFromItsOwnDisketteWhenItIsBack) {
 }
 
 TEST_F(SwappedCopyTest, APartialFileThatCannotBeRemovedIsNamed) {
-  tty_.Type("ff");
+  tty_.Type("fff");  // the write, the close that stamps it, the clean-up
   Run("copy c:\\big.txt a:");
   EXPECT_NE(tty_.written.find("Partial file left: A:\\BIG.TXT on diskette MONDAY"), std::string::npos)
       << tty_.written;

@@ -22,7 +22,7 @@ using Contents = std::map<std::string, std::string>;  // file name -> bytes
 
 constexpr int kMostSwaps = 4;
 constexpr auto kLongestRun = std::chrono::seconds(3);
-constexpr unsigned kSeeds = 6;
+constexpr unsigned kSeeds = 8;
 
 class SwapStress : public ArchiverMachine {
  protected:
@@ -63,7 +63,7 @@ class SwapStress : public ArchiverMachine {
       std::mt19937 local(seed * 7919u + 1);
       const auto end = std::chrono::steady_clock::now() + kLongestRun;
       while (!stop_ && swaps_ < kMostSwaps && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::microseconds(local() % 800));
+        std::this_thread::sleep_for(std::chrono::microseconds(local() % 300));
         std::lock_guard lock(hand_mutex_);
         if (stop_ || !armed()) continue;
         // Another diskette than the one in the drive.
