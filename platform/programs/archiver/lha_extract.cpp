@@ -25,6 +25,8 @@ namespace platform::programs {
 
 namespace {
 
+constexpr std::size_t kAhead = 4096;
+
 std::string Join(const std::vector<std::string>& parts, std::size_t count) {
   std::string path;
   for (std::size_t i = 0; i < count; ++i) path += (i == 0 ? "" : "\\") + parts[i];
@@ -140,8 +142,9 @@ class Extractor {
       return owner.Retrying([&] { return Decode(dos, archive, offset, folder, time, new_target); });
     });
     pending_.push_back(std::move(pending));
-    // Enough members ahead to keep every thread busy, few enough that little waits on disk.
-    while (pending_.size() > 2 * threads_) PutInPlace();
+    // Members handed out ahead of the one awaited: enough that one large member does not hold
+    // up the threads (their data goes to files, not memory), bounded for the open futures.
+    while (pending_.size() > kAhead) PutInPlace();
   }
 
   // Temporary files go into a folder of their own where one can be made, else beside their target.
