@@ -24,7 +24,12 @@ class OpenHandle {
  public:
   OpenHandle(dos::Dos& dos, dos::Handle handle) : dos_(dos), handle_(handle) {}
   ~OpenHandle() {
-    if (handle_ >= 0) Close();
+    if (handle_ < 0) return;
+    try {
+      Close();
+    } catch (...) {
+      // An abort answered while the file's diskette is asked for: the handle is gone anyway.
+    }
   }
   dos::Handle get() const { return handle_; }
   // False when the close failed.

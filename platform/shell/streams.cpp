@@ -8,10 +8,11 @@ int ConsoleInput::Get() {
   return static_cast<unsigned char>(key[0] == '\0' && key.size() > 1 ? 0 : key[0]);
 }
 
+// A close may ask for a diskette back, and an abort answered there must not leave a destructor.
 FileInput::~FileInput() {
   try {
     dos_.Close(handle_);
-  } catch (const DosError&) {
+  } catch (...) {
   }
 }
 
@@ -32,7 +33,7 @@ int FileInput::Get() {
 FileOutput::~FileOutput() {
   try {
     dos_.Close(handle_);
-  } catch (const DosError&) {
+  } catch (...) {
   }
 }
 

@@ -253,6 +253,16 @@ TEST_F(SwappedCopyTest, APartialFileThatCannotBeRemovedIsNamed) {
   EXPECT_LT(fs::file_size(monday_), 200000u);
 }
 
+TEST_F(SwappedCopyTest, AbortWhileRedirectedOutputWantsItsDisketteEndsOnlyTheLine) {
+  for (int i = 0; i < 300; ++i) WriteHostFile(c() / ("f" + std::to_string(i) + ".txt"), "x");
+  tty_.Type("aa");  // at the write, and at the close that would stamp the file
+  Run("dir c:\\ > a:\\dir.lst");
+  EXPECT_NE(tty_.written.find("Insert diskette MONDAY in drive A"), std::string::npos) << tty_.written;
+  tty_.written.clear();
+  Run("echo still here");
+  EXPECT_EQ(tty_.written, "still here\r\n");
+}
+
 TEST_F(SwappedCopyTest, TheCopyGoesOnWhenItsDisketteIsPutBack) {
   tty_.Then(PutBackMonday(), "r");
   Run("copy c:\\big.txt a:");

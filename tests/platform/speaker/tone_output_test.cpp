@@ -127,8 +127,9 @@ bool Eventually(Condition condition) {
 
 TEST(DeviceOutput, PlaysTheToneSoundingAndFallsQuietWhenItEnds) {
   platform::RealTimer timer;
-  FakeDevice* device = nullptr;
-  int rate = 0;
+  // Written on the device thread, read here.
+  std::atomic<FakeDevice*> device{nullptr};
+  std::atomic<int> rate{0};
   platform::DeviceOutput output(
       timer,
       [&](int r, std::chrono::microseconds) {
@@ -139,21 +140,23 @@ TEST(DeviceOutput, PlaysTheToneSoundingAndFallsQuietWhenItEnds) {
       },
       0.12);
   ASSERT_TRUE(Eventually([&] { return output.Working(); }));
-  EXPECT_TRUE(Eventually([&] { return device != nullptr; }));
-  EXPECT_EQ(device->Count(), 0u) << "nothing is fed while the speaker is silent";
+  ASSERT_TRUE(Eventually([&] { return device.load() != nullptr; }));
+  FakeDevice* const fake = device.load();
+  const int fake_rate = rate.load();
+  EXPECT_EQ(fake->Count(), 0u) << "nothing is fed while the speaker is silent";
   const std::int64_t now = timer.NowMicros();
   output.Sound(440, now, now + 150000);
   ASSERT_TRUE(Eventually([&] {
-    const std::lock_guard<std::mutex> hold(device->lock);
-    return wavtones::SoundRuns({rate, device->played}).size() == 1 &&
-           device->played.back() == 0;
+    const std::lock_guard<std::mutex> hold(fake->lock);
+    return wavtones::SoundRuns({fake_rate, fake->played}).size() == 1 &&
+           fake->played.back() == 0;
   }));
   // Quiet again: the feeding stops.
-  const std::size_t fed = device->Count();
+  const std::size_t fed = fake->Count();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(device->Count(), fed);
-  const std::lock_guard<std::mutex> hold(device->lock);
-  const auto notes = Notes({rate, device->played});
+  EXPECT_EQ(fake->Count(), fed);
+  const std::lock_guard<std::mutex> hold(fake->lock);
+  const auto notes = Notes({fake_rate, fake->played});
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NEAR(notes[0].frequency, 440, 4.4);
 }
