@@ -326,6 +326,35 @@ class HostDos final : public Dos {
     return Describe(at.folder, *at.entry);
   }
 
+  std::optional<DirEntry> StatHostName(std::string_view folder, std::string_view host_name) override {
+    const Located at = LocateFolder(folder, host_name, false);
+    const auto index = IndexOf(index_, at.Host(), at.volume);
+    const IndexEntry* entry = ByHostName(*index, host_name);
+    if (!entry) return std::nullopt;
+    return Describe(at.Host(), *entry);
+  }
+
+  bool HoldsHostNames(std::string_view folder) override {
+    return !Locate(InFolder(folder, "."), false).volume.short_names_only;
+  }
+
+  void RenameOriginToHostName(const FileOrigin& origin, std::string_view folder, std::string_view host_name,
+                              bool replace) override {
+    const std::string subject = InFolder(folder, host_name);
+    if (!origin.drive) throw DosError(doserr::kAccessDenied, subject);
+    Ready(origin.drive, true, origin.path, &origin);
+    if (!StillNamed(origin)) throw DosError(doserr::kFileNotFound, origin.path);
+    const Located at = LocateFolder(folder, host_name, true, &origin);
+    if (at.volume.short_names_only) throw DosError(doserr::kAccessDenied, subject);
+    const fs::path destination = at.Host() / std::string(host_name);
+    const auto index = IndexOf(index_, at.Host(), at.volume);
+    if (const IndexEntry* entry = ByHostName(*index, host_name); entry && destination != origin.host) {
+      if (!replace || entry->directory || ReadOnly(destination)) throw DosError(doserr::kAccessDenied, subject);
+    }
+    RenameInside(at.volume.root, origin.host, destination, replace, subject);
+    index_.Invalidate(at.Host());
+  }
+
   void SetUnixTime(std::string_view path, std::int64_t unix_time) override {
     Located at = Locate(path, true);
     if (at.IsRoot() || !at.entry) throw DosError(doserr::kFileNotFound, std::string(path));
@@ -507,14 +536,47 @@ class HostDos final : public Dos {
     } else {
       destination = target.folder / NewHostName(target, to);
     }
+    RenameInside(root, source, destination, true, to);
+    index_.Invalidate(target.folder);
+  }
+
+  // Renames `source` to `destination`, both folders checked to lie inside the drive at that
+  // moment; without `replace` an existing destination is left alone (Access denied).
+  void RenameInside(const fs::path& root, const fs::path& source, const fs::path& destination, bool replace,
+                    std::string_view subject) {
     const InsideFolder from(root, source.parent_path());
     const InsideFolder into(root, destination.parent_path());
     if (from.fd() < 0 || into.fd() < 0 ||
-        ::renameat(from.fd(), source.filename().c_str(), into.fd(),
-                   destination.filename().c_str()) != 0)
-      throw DosError(doserr::kAccessDenied, std::string(to));
+        ::renameat2(from.fd(), source.filename().c_str(), into.fd(), destination.filename().c_str(),
+                    replace ? 0 : RENAME_NOREPLACE) != 0)
+      throw DosError(doserr::kAccessDenied, std::string(subject));
     index_.Invalidate(source.parent_path());
-    index_.Invalidate(target.folder);
+  }
+
+  // The folder `folder` (a DOS path) for an entry named `host_name` exactly; DosError 5 for
+  // a name that is no safe single host name, or that DOS would open as a device ("AUX:" too).
+  Located LocateFolder(std::string_view folder, std::string_view host_name, bool writing,
+                       const FileOrigin* bound = nullptr) {
+    const std::string subject = InFolder(folder, host_name);
+    if (host_name.empty() || host_name == "." || host_name == ".." ||
+        host_name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos ||
+        DeviceName(host_name.substr(0, host_name.find(':'))))
+      throw DosError(doserr::kAccessDenied, subject);
+    Located at = Locate(InFolder(folder, "."), writing, bound);
+    if (!at.IsRoot() && (!at.entry || !at.entry->directory)) throw DosError(doserr::kPathNotFound, subject);
+    return at;
+  }
+
+  // "DATA\\NAME" for a name in a folder ("" for the current directory, "C:\\", "DATA").
+  static std::string InFolder(std::string_view folder, std::string_view name) {
+    const bool joined = folder.empty() || folder.back() == '\\' || folder.back() == ':';
+    return std::string(folder) + (joined ? "" : "\\") + std::string(name);
+  }
+
+  static const IndexEntry* ByHostName(const DirIndex& index, std::string_view host_name) {
+    for (const IndexEntry& entry : index.entries())
+      if (entry.host == host_name) return &entry;
+    return nullptr;
   }
 
   // With `bound`: on that file's own medium only, asking for it as Ready does.
@@ -533,6 +595,7 @@ class HostDos final : public Dos {
     DirEntry out;
     out.name = entry.short_name;
     out.long_name = entry.long_name;
+    out.host_name = entry.host;
     out.attributes = entry.directory ? attr::kDirectory : attr::kArchive;
     if (!(info.st_mode & S_IWUSR)) out.attributes |= attr::kReadOnly;
     out.size = entry.directory ? 0 : static_cast<std::uint64_t>(info.st_size);

@@ -64,6 +64,14 @@ class FullOnFirstClose final : public platform::dos::Dos {
   std::optional<platform::dos::DirEntry> Stat(std::string_view path) override {
     return dos_.Stat(path);
   }
+  std::optional<platform::dos::DirEntry> StatHostName(std::string_view folder, std::string_view name) override {
+    return dos_.StatHostName(folder, name);
+  }
+  bool HoldsHostNames(std::string_view folder) override { return dos_.HoldsHostNames(folder); }
+  void RenameOriginToHostName(const platform::dos::FileOrigin& origin, std::string_view folder, std::string_view name,
+                              bool replace) override {
+    dos_.RenameOriginToHostName(origin, folder, name, replace);
+  }
   void SetUnixTime(std::string_view path, std::int64_t unix_time) override {
     dos_.SetUnixTime(path, unix_time);
   }

@@ -153,31 +153,24 @@ class Walker {
     Source source;
     source.dos_path = JoinDos(folder, entry.name);
     source.stored = stored;
-    // A host name that DOS cannot write back is stored under the name DOS shows for it.
-    const bool keeps_name = GivesBack(entry.long_name);
-    source.stored.push_back(StoredComponents({keeps_name ? entry.long_name : entry.name}).front());
+    // A file's host name that no DOS path holds is stored as the host has it, for lha e to
+    // give back by that name. Under its 8.3 name, and said so: a folder's (lha e makes folders
+    // through DOS) and one with a '\', which archives use between folders.
+    const bool holds = DosHoldsName(entry.long_name);
+    const bool as_host = !holds && !directory && entry.host_name.find('\\') == std::string::npos;
+    source.stored.push_back(holds || !as_host ? StoredComponents({holds ? entry.long_name : entry.name}).front()
+                                              : entry.host_name);
     source.directory = directory;
     source.size = entry.size;
     source.unix_time = entry.unix_time;
     std::string joined;
     for (const std::string& part : source.stored) joined += (joined.empty() ? "" : "/") + part;
     source.display = DisplayPath(joined);
-    if (!keeps_name) {
+    if (!holds && !as_host) {
       source.note = JoinDos(DisplayPath(joined.substr(0, joined.rfind('/') + 1)), entry.long_name) +
                     ": a name DOS cannot give back, stored as " + entry.name;
     }
     return source;
-  }
-
-  // Whether a file of this name can be made again through DOS: no character DOS keeps for
-  // paths, wildcards or devices, no control character (DOS makes no such name), no trailing
-  // dot or blank.
-  static bool GivesBack(const std::string& long_name) {
-    if (long_name.empty() || long_name.back() == '.' || long_name.back() == ' ') return false;
-    for (unsigned char c : long_name) {
-      if (c < 0x20 || std::string_view(":?*\"|<>\\/").find(static_cast<char>(c)) != std::string_view::npos) return false;
-    }
-    return true;
   }
 
   shell::ProgramContext& context_;

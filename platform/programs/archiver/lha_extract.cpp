@@ -44,7 +44,7 @@ struct Decoded {
 // With `new_target`, a target no file had when the member was handed out: the worker puts
 // the file there itself unless one has come meanwhile.
 Decoded Decode(dos::Dos& dos, const std::string& archive, std::uint64_t header_offset, const std::string& folder,
-               std::int64_t unix_time, const std::string& new_target) {
+               std::int64_t unix_time, const std::optional<Destination>& new_target) {
   Decoded decoded;
   try {
     DosFile file = DosFile::Open(dos, archive);
@@ -58,7 +58,7 @@ Decoded Decode(dos::Dos& dos, const std::string& archive, std::uint64_t header_o
     temp->file().Close();
     // The time goes with the file when it is renamed.
     dos.SetUnixTime(temp->path(), unix_time);
-    decoded.placed = !new_target.empty() && temp->PutInPlaceOfNone(new_target);
+    decoded.placed = new_target && temp->PutInPlaceOfNone(*new_target);
     if (!decoded.placed) decoded.temp = std::move(temp);
   } catch (const LzhError& error) {
     decoded.problem = error.what();
@@ -71,7 +71,8 @@ Decoded Decode(dos::Dos& dos, const std::string& archive, std::uint64_t header_o
 // A file member on its way: decoded by the workers, put in place in order.
 struct Pending {
   std::future<Decoded> decoded;
-  std::string target;
+  std::string target;  // as shown
+  std::optional<Destination> to;
   std::string display;
 };
 
@@ -92,8 +93,9 @@ class Extractor {
   void Member(const MemberInfo& info) {
     const bool file = !info.directory && !info.link;
     const std::string display = DisplayPath(info.path);
+    std::string name;
     if (file) {
-      const std::string name = names_.Next(StoredFileName(info.path));
+      name = names_.Next(StoredFileName(info.path));
       if (!wanted_.empty() && name != wanted_) return;
       found_ = true;
     } else if (!wanted_.empty()) {
@@ -101,8 +103,8 @@ class Extractor {
       return;
     }
     // The header's own bytes must be safe as well as the name the library made of them.
-    auto safe = SafeDosComponents(info.path);
-    if (!safe || !SafeDosComponents(info.stored) || ThroughLink(info.path)) {
+    auto safe = SafeDosComponents(info.path, file);
+    if (!safe || !SafeDosComponents(info.stored, file) || ThroughLink(info.path)) {
       Say(context_, DisplayPath(info.stored.empty() ? info.path : info.stored) + ": unsafe path, not extracted");
       return;
     }
@@ -117,21 +119,21 @@ class Extractor {
     }
     std::vector<std::string> parts = std::move(safe->components);
     if (!command_.paths) parts = std::vector<std::string>{parts.back()};
-    try {
-      if (info.directory) return MakeFolders(parts, parts.size());
-      MakeFolders(parts, parts.size() - 1);
-    } catch (const DosError& error) {
-      return Refused(display, error);
-    }
     Pending pending;
     pending.target = Join(parts, parts.size());
     pending.display = display;
-    std::string new_target;
+    const std::string folder = Join(parts, parts.size() - 1);
+    std::optional<Destination> new_target;
     try {
+      if (info.directory) return MakeFolders(parts, parts.size());
+      MakeFolders(parts, parts.size() - 1);
+      pending.to = DestinationOf(folder, parts.back(), info.path, display, name);
+      if (pending.to->host_name.empty()) pending.target = pending.to->path;
       // Decided here, in archive order: a later member of the same name finds it taken.
-      if (!MayExist(pending.target)) {
-        new_target = pending.target;
-        names_in_[FolderOf(new_target)].insert(dos::UpperCase(NameOf(new_target)));
+      const std::string key = dos::UpperCase(pending.to->host_name.empty() ? NameOf(pending.to->path) : parts.back());
+      if (!MayExist(dos::UpperCase(folder), key)) {
+        new_target = pending.to;
+        names_in_[dos::UpperCase(folder)].insert(key);
       }
     } catch (const DosError& error) {
       return Refused(display, error);
@@ -145,6 +147,20 @@ class Extractor {
     // Members handed out ahead of the one awaited: enough that one large member does not hold
     // up the threads (their data goes to files, not memory), bounded for the open futures.
     while (pending_.size() > kAhead) PutInPlace();
+  }
+
+  // A name no DOS path holds goes to the host under that very name; where the medium keeps
+  // only 8.3 names (a diskette), under the member's 8.3 name, and that is said.
+  Destination DestinationOf(const std::string& folder, const std::string& dos_name, const std::string& stored,
+                            const std::string& display, const std::string& short_name) {
+    if (DosHoldsName(dos_name)) return Destination(JoinName(folder, dos_name));
+    if (context_.dos.HoldsHostNames(folder)) return Destination(folder, StoredHostName(stored));
+    Say(context_, display + ": a name DOS cannot give back, extracted as " + short_name);
+    return Destination(JoinName(folder, short_name));
+  }
+
+  static std::string JoinName(const std::string& folder, const std::string& name) {
+    return folder.empty() ? name : folder + "\\" + name;
   }
 
   // Temporary files go into a folder of their own where one can be made, else beside their target.
@@ -205,16 +221,11 @@ class Extractor {
     }
   }
 
-  static std::string FolderOf(const std::string& path) {
-    const std::size_t cut = path.rfind('\\');
-    return dos::UpperCase(cut == std::string::npos ? std::string() : path.substr(0, cut));
-  }
   static std::string NameOf(const std::string& path) { return path.substr(path.rfind('\\') + 1); }
 
-  // Whether a file may stand at `target`: the folder's names as listed once, and those
-  // extracted since.
-  bool MayExist(const std::string& target) {
-    const std::string folder = FolderOf(target);
+  // Whether a file may stand as `name` (upper case) in `folder`: the folder's names as listed
+  // once, and those extracted since.
+  bool MayExist(const std::string& folder, const std::string& name) {
     auto names = names_in_.find(folder);
     if (names == names_in_.end()) {
       std::set<std::string> listed;
@@ -226,7 +237,7 @@ class Extractor {
       }
       names = names_in_.emplace(folder, std::move(listed)).first;
     }
-    return names->second.count(dos::UpperCase(NameOf(target))) != 0;
+    return names->second.count(name) != 0;
   }
 
   // A full disk or a drive not ready ends the extraction; other DOS errors only this member.
@@ -247,11 +258,11 @@ class Extractor {
       }
       // A new target was taken by the worker; an existing one is replaced only when the user says so.
       if (!decoded.placed) {
-        if (const auto existing = context_.dos.Stat(pending.target)) {
+        if (const auto existing = StatDestination(context_.dos, *pending.to)) {
           if (existing->attributes & dos::attr::kReadOnly) throw DosError(doserr::kAccessDenied, pending.target);
           if (!Overwrite(pending.target)) return;
         }
-        decoded.temp->PutInPlace(pending.target);
+        decoded.temp->PutInPlace(*pending.to);
       }
     } catch (const DosError& error) {
       return Refused(pending.display, error);

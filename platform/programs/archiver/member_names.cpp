@@ -35,19 +35,26 @@ constexpr std::string_view kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "CLOCK$
                                          "LPT3", "LPT4", "LPT5", "LPT6", "LPT7",   "LPT8", "LPT9"};
 
 bool DeviceName(const std::string& part) {
-  const std::string base = dos::UpperCase(part.substr(0, part.find('.')));
+  // "CON.TXT" and "CON:" alike.
+  const std::string base = dos::UpperCase(part.substr(0, part.find_first_of(".:")));
   for (std::string_view device : kDevices) {
     if (base == device) return true;
   }
   return false;
 }
 
-bool SafeComponent(const std::string& part) {
+bool SafeComponent(const std::string& part, bool host_name) {
   if (part == ".." || DeviceName(part)) return false;
   for (unsigned char c : part) {
-    if (c == 0 || c == ':' || c == '*' || c == '?') return false;
+    if (c == 0 || (!host_name && (c == ':' || c == '*' || c == '?'))) return false;
   }
   return true;
+}
+
+std::vector<std::string> SplitStored(std::string_view path) {
+  std::vector<std::string> parts = Split(path);
+  while (parts.size() > 1 && parts.back().empty()) parts.pop_back();
+  return parts;
 }
 
 // Takes away a drive letter and leading separators; true when there was any.
@@ -67,12 +74,13 @@ std::vector<std::string> StoredComponents(const std::vector<std::string>& cp437_
   return stored;
 }
 
-std::optional<SafePath> SafeDosComponents(std::string_view stored_path) {
+std::optional<SafePath> SafeDosComponents(std::string_view stored_path, bool host_name_last) {
   std::string text = ToCp437(stored_path);
   SafePath safe;
   safe.rooted = StripRoot(text);
-  for (std::string& part : Split(text)) {
-    if (!SafeComponent(part)) return std::nullopt;
+  std::vector<std::string> parts = SplitStored(text);
+  for (std::string& part : parts) {
+    if (!SafeComponent(part, host_name_last && &part == &parts.back())) return std::nullopt;
     if (part.empty() || part == ".") continue;
     safe.components.push_back(std::move(part));
   }
@@ -88,11 +96,17 @@ std::string DisplayPath(std::string_view stored_path) {
   return text;
 }
 
-std::string StoredFileName(std::string_view stored_path) {
-  std::vector<std::string> parts = Split(ToCp437(stored_path));
-  while (parts.size() > 1 && parts.back().empty()) parts.pop_back();
-  return parts.back();
+bool DosHoldsName(std::string_view cp437_name) {
+  if (cp437_name.empty() || cp437_name.back() == '.' || cp437_name.back() == ' ') return false;
+  for (unsigned char c : cp437_name) {
+    if (c < 0x20 || std::string_view(":?*\"|<>\\/").find(static_cast<char>(c)) != std::string_view::npos) return false;
+  }
+  return true;
 }
+
+std::string StoredFileName(std::string_view stored_path) { return SplitStored(ToCp437(stored_path)).back(); }
+
+std::string StoredHostName(std::string_view stored_path) { return SplitStored(stored_path).back(); }
 
 std::string ShortNames::Next(std::string_view cp437_name) {
   std::string name = dos::UpperCase(cp437_name);

@@ -24,7 +24,13 @@ struct SafePath {
 // extract under the current directory: climbing with "..", naming a device, or holding
 // wildcards or control characters. A leading '\', '/' or drive letter is taken away (the
 // member goes under the current directory). Stored bytes that are not UTF-8 are taken as CP437.
-std::optional<SafePath> SafeDosComponents(std::string_view stored_path);
+// With `host_name_last` the last component may hold what only a host name can (see
+// DosHoldsName); it still may not climb, name a device or hold NUL.
+std::optional<SafePath> SafeDosComponents(std::string_view stored_path, bool host_name_last = false);
+
+// Whether a DOS path can hold this name, so that DOS can make the file again: no character
+// DOS keeps for paths, wildcards or devices, no control character, no trailing dot or blank.
+bool DosHoldsName(std::string_view cp437_name);
 
 // "DATA\SUB\FILE.TXT" for display: the stored path in CP437 with '\'.
 std::string DisplayPath(std::string_view stored_path);
@@ -40,5 +46,7 @@ class ShortNames {
 
 // The last component of a stored path, in CP437.
 std::string StoredFileName(std::string_view stored_path);
+// The same as the host name it stands for: its bytes as stored (UTF-8).
+std::string StoredHostName(std::string_view stored_path);
 
 }  // namespace platform::programs

@@ -48,23 +48,34 @@ TempFile::~TempFile() {
   }
 }
 
-void TempFile::PutInPlace(const std::string& target) {
+void TempFile::PutInPlace(const Destination& target) {
   file_->Close();
-  RefuseReadOnly(dos_, target);
-  dos_.RenameOrigin(origin_, target, true);
+  if (target.host_name.empty()) {
+    RefuseReadOnly(dos_, target.path);
+    dos_.RenameOrigin(origin_, target.path, true);
+  } else {
+    dos_.RenameOriginToHostName(origin_, target.path, target.host_name, true);
+  }
   placed_ = true;
 }
 
-bool TempFile::PutInPlaceOfNone(const std::string& target) {
+bool TempFile::PutInPlaceOfNone(const Destination& target) {
   file_->Close();
   try {
-    dos_.RenameOrigin(origin_, target, false);
+    if (target.host_name.empty())
+      dos_.RenameOrigin(origin_, target.path, false);
+    else
+      dos_.RenameOriginToHostName(origin_, target.path, target.host_name, false);
   } catch (const DosError& error) {
-    if (error.code() == doserr::kAccessDenied && dos_.Stat(target)) return false;
+    if (error.code() == doserr::kAccessDenied && StatDestination(dos_, target)) return false;
     throw;
   }
   placed_ = true;
   return true;
+}
+
+std::optional<dos::DirEntry> StatDestination(dos::Dos& dos, const Destination& to) {
+  return to.host_name.empty() ? dos.Stat(to.path) : dos.StatHostName(to.path, to.host_name);
 }
 
 TempFolder::TempFolder(dos::Dos& dos, std::string_view parent) : dos_(dos) {

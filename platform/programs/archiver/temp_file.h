@@ -11,6 +11,16 @@
 
 namespace platform::programs {
 
+// Where a file is put: a DOS path, or, for a name no DOS path holds, the folder (a DOS path)
+// and the exact host name.
+struct Destination {
+  Destination(std::string dos_path, std::string host = {}) : path(std::move(dos_path)), host_name(std::move(host)) {}
+  std::string path;
+  std::string host_name;  // "" for a DOS path
+};
+// The file at `to`, when there is one.
+std::optional<dos::DirEntry> StatDestination(dos::Dos& dos, const Destination& to);
+
 class TempFile {
  public:
   // A new empty file in `folder` ("" for the current directory, "DATA\SUB", "C:\").
@@ -23,9 +33,9 @@ class TempFile {
   DosFile& file() { return *file_; }
   // Closes the file and puts it in place of `target` (same drive). A read-only target is
   // refused with Access denied, as copy and del refuse it.
-  void PutInPlace(const std::string& target);
+  void PutInPlace(const Destination& target);
   // The same where no file of that name is expected: false, and nothing done, when there is one.
-  bool PutInPlaceOfNone(const std::string& target);
+  bool PutInPlaceOfNone(const Destination& target);
 
  private:
   dos::Dos& dos_;

@@ -52,6 +52,12 @@ class DosTest : public ::testing::Test {
     }
     return 0;
   }
+  FileOrigin OriginOfFile(std::string_view path) {
+    const Handle handle = dos().Open(path, Access::kRead);
+    FileOrigin origin = dos().OriginOf(handle);
+    dos().Close(handle);
+    return origin;
+  }
   std::vector<std::string> Names(std::string_view pattern, std::uint8_t attributes = 0) {
     std::vector<std::string> names;
     for (const DirEntry& entry : dos().Find(pattern, attributes)) names.push_back(entry.name);
@@ -101,6 +107,8 @@ TEST_F(DosTest, ALinkSwappedInAfterTheListingIsRefusedWhenUsed) {
   WriteHostFile(c() / "real.txt", "real");
   fs::create_symlink("real.txt", c() / "relative.txt");
   fs::create_symlink(c() / "real.txt", c() / "absolute.txt");
+  WriteHostFile(c() / "mover.txt", "mover");
+  const FileOrigin mover = OriginOfFile("c:\\mover.txt");
   Names("c:\\*.*", attr::kDirectory);
   Names("c:\\sub\\*.*");
   // Swapped behind the listing's back: the folder's time is put back, so the listing stands.
@@ -125,12 +133,13 @@ TEST_F(DosTest, ALinkSwappedInAfterTheListingIsRefusedWhenUsed) {
       [&] { dos().Rename("c:\\sub\\file.txt", "c:\\sub\\moved.txt"); },
       [&] { dos().Rename("c:\\real.txt", "c:\\sub\\stolen.txt"); },
       [&] { dos().SetUnixTime("c:\\x.txt", 0); },
+      [&] { dos().RenameOriginToHostName(mover, "c:\\sub", "moved:too", false); },
   };
   for (std::size_t i = 0; i < std::size(changes); ++i) EXPECT_EQ(ErrorOf(changes[i]), doserr::kAccessDenied) << i;
   EXPECT_EQ(ReadHostFile(outside / "file.txt"), "outside's own");
   EXPECT_EQ(fs::last_write_time(outside / "file.txt"), outside_time);
   EXPECT_TRUE(fs::is_directory(outside / "empty"));
-  for (const char* made : {"new.txt", "newdir", "moved.txt", "stolen.txt"})
+  for (const char* made : {"new.txt", "newdir", "moved.txt", "stolen.txt", "moved:too"})
     EXPECT_FALSE(fs::exists(outside / made)) << made;
   EXPECT_TRUE(fs::exists(c() / "real.txt"));
   // Links that stay inside the drive still open, relative or absolute.
@@ -138,6 +147,40 @@ TEST_F(DosTest, ALinkSwappedInAfterTheListingIsRefusedWhenUsed) {
   EXPECT_EQ(ReadAll("c:\\absolute.txt"), "real");
   WriteAll("c:\\absolute.txt", "through the link");
   EXPECT_EQ(ReadHostFile(c() / "real.txt"), "through the link");
+}
+
+TEST_F(DosTest, FilesAreNamedByTheirExactHostNameWhereNoDosPathCanHoldIt) {
+  WriteAll("c:\\one.txt", "one");
+  WriteAll("c:\\two.txt", "two");
+  EXPECT_TRUE(dos().HoldsHostNames("c:\\"));
+  dos().RenameOriginToHostName(OriginOfFile("c:\\one.txt"), "c:\\", "10:00 \"a\"?|\t.", false);
+  EXPECT_EQ(ReadHostFile(c() / "10:00 \"a\"?|\t."), "one");
+  EXPECT_FALSE(fs::exists(c() / "ONE.TXT"));
+  const auto found = dos().StatHostName("", "10:00 \"a\"?|\t.");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->host_name, "10:00 \"a\"?|\t.");
+  EXPECT_EQ(found->size, 3u);
+  EXPECT_FALSE(dos().StatHostName("c:", "10:00"));
+  // An existing file is replaced only when asked, and never a read-only one.
+  const FileOrigin two = OriginOfFile("c:\\two.txt");
+  EXPECT_EQ(ErrorOf([&] { dos().RenameOriginToHostName(two, "c:\\", "10:00 \"a\"?|\t.", false); }),
+            doserr::kAccessDenied);
+  fs::permissions(c() / "10:00 \"a\"?|\t.", fs::perms::owner_read);
+  EXPECT_EQ(ErrorOf([&] { dos().RenameOriginToHostName(two, "c:\\", "10:00 \"a\"?|\t.", true); }),
+            doserr::kAccessDenied);
+  EXPECT_EQ(ReadHostFile(c() / "10:00 \"a\"?|\t."), "one");
+  fs::permissions(c() / "10:00 \"a\"?|\t.", fs::perms::owner_all);
+  dos().RenameOriginToHostName(two, "c:\\", "10:00 \"a\"?|\t.", true);
+  EXPECT_EQ(ReadHostFile(c() / "10:00 \"a\"?|\t."), "two");
+  // Names that would climb, hold a folder, end early or open a device are refused.
+  WriteAll("c:\\three.txt", "three");
+  const FileOrigin three = OriginOfFile("c:\\three.txt");
+  for (const std::string& name : std::vector<std::string>{"", ".", "..", "sub/x", std::string("a\0b", 3), "CON", "nul.txt", "AUX:"}) {
+    EXPECT_EQ(ErrorOf([&] { dos().StatHostName("c:\\", name); }), doserr::kAccessDenied) << name;
+    EXPECT_EQ(ErrorOf([&] { dos().RenameOriginToHostName(three, "c:\\", name, true); }), doserr::kAccessDenied)
+        << name;
+  }
+  EXPECT_EQ(ReadHostFile(c() / "three.txt"), "three");
 }
 
 TEST_F(DosTest, NamesMatchInAnyCaseAndByAlias) {

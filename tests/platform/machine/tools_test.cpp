@@ -139,9 +139,8 @@ TEST_F(ToolsTest, ControlCodesInNamesReachAPipeAsTheirGlyphs) {
 
   const Outcome add = Run(dos_ + " /C 'lha a /x t.lzh *.*'");
   EXPECT_FALSE(HasControls(add.output)) << add.output;
-  // DOS makes no name with a control code: lha a says so, showing the name as glyphs.
-  EXPECT_NE(add.output.find("a\u25D9b.txt: a name DOS cannot give back, stored as A_B~1.TXT\r\n"), std::string::npos)
-      << add.output;
+  // lha a stores such a name as it is and shows it as glyphs.
+  EXPECT_NE(add.output.find("a\u25D9b.txt\r\n"), std::string::npos) << add.output;
   const Outcome listing = Run(dos_ + " /C lha l t.lzh");
   EXPECT_FALSE(HasControls(listing.output)) << listing.output;
   int members = 0;

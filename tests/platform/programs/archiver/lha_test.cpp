@@ -332,7 +332,9 @@ std::string LinkMember(const std::string& name, const std::string& target) {
 TEST_F(ArchiverMachine, HostileArchivesWriteNothingOutsideTheCurrentDirectory) {
   const std::string archive = Member({"..", "UP.TXT"}, "up") + Member({"SUB", "..", "..", "UP2.TXT"}, "up2") +
                               Member({"", "ABS.TXT"}, "abs") + Member({"C:", "DRIVE.TXT"}, "drive") +
-                              Member({"DEV", "NUL.TXT"}, "device") + LinkMember("OUT", "/tmp") +
+                              Member({"DEV", "NUL.TXT"}, "device") + Member({"CON:"}, "device2") +
+                              Member({"DIR?", "X.TXT"}, "wildcard folder") + Member({"SUB", ".."}, "up3") +
+                              LinkMember("OUT", "/tmp") +
                               Member({"OUT", "EVIL.TXT"}, "evil") + Member({"GOOD.TXT"}, "good") +
                               std::string(1, kEndOfArchive);
   Write(C("EVIL.LZH"), archive);
@@ -344,13 +346,14 @@ TEST_F(ArchiverMachine, HostileArchivesWriteNothingOutsideTheCurrentDirectory) {
   EXPECT_EQ(Read(C("work/ABS.TXT")), "abs");
   EXPECT_EQ(Read(C("work/DRIVE.TXT")), "drive");
   for (const char* name : {"UP.TXT", "UP2.TXT", "ABS.TXT", "DRIVE.TXT", "work/UP.TXT", "work/UP2.TXT", "work/OUT",
-                           "work/OUT/EVIL.TXT", "work/DEV/NUL.TXT"}) {
+                           "work/OUT/EVIL.TXT", "work/DEV/NUL.TXT", "work/CON:", "work/DIR?", "work/SUB"}) {
     EXPECT_FALSE(fs::exists(C(name))) << name;
   }
   EXPECT_FALSE(fs::exists(home_ / "UP.TXT"));
   EXPECT_FALSE(fs::exists("/tmp/EVIL.TXT"));
   const std::string screen = Screen();
   for (const char* line : {"..\\UP.TXT: unsafe path", "SUB\\..\\..\\UP2.TXT: unsafe path", "DEV\\NUL.TXT: unsafe path",
+                           "CON:: unsafe path", "DIR?\\X.TXT: unsafe path", "SUB\\..: unsafe path",
                            "OUT: a link, not extracted", "OUT\\EVIL.TXT: unsafe path",
                            "Leading \\ and drive letters removed from member names"}) {
     EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
@@ -538,35 +541,72 @@ TEST_F(ArchiverMachine, TheArchiveIsFoundByAFullPathFromAnotherDrivesDirectory) 
   EXPECT_FALSE(fs::exists(C("work/data")));
 }
 
-TEST_F(ArchiverMachine, HostNamesDosCannotHoldAreStoredUnderTheirDosNamesAndSaidSo) {
-  // The host names, and the 8.3 name DOS shows for each.
-  const std::vector<std::pair<std::string, std::string>> odd = {
-      {"Screenshot 10:00:00.png", "SCREEN~1.PNG"}, {"what?.txt", "WHAT_~1.TXT"}, {"star*.txt", "STAR_~1.TXT"},
-      {"quote\"s<>", "QUOTE_~1"}, {"pipe|name", "PIPE_N~1"}, {"tab\tname", "TAB_NA~1"},
-      {"back\\slash", "BACK_S~1"}, {"trail.", "TRAIL~1"}};
+// Host names no DOS path holds, one of each kind of character, and the 8.3 name DOS shows for each.
+const std::vector<std::pair<std::string, std::string>> kHostOnlyNames = {
+    {"Screenshot 10:00:00.png", "SCREEN~1.PNG"}, {"what?.txt", "WHAT_~1.TXT"}, {"star*.txt", "STAR_~1.TXT"},
+    {"quote\"s.txt", "QUOTE_~1.TXT"}, {"angle<>", "ANGLE_~1"}, {"pipe|name", "PIPE_N~1"},
+    {"tab\tname", "TAB_NA~1"}, {"ctl\x01\x1f.txt", "CTL__~1.TXT"}, {"trail.", "TRAIL~1"},
+    {"blank ", "BLANK~1"}};
+
+TEST_F(ArchiverMachine, HostNamesDosCannotHoldComeBackUnderTheSameNamesBytesAndTimes) {
   std::int64_t stamp = 1766300000;
-  for (const auto& [host, dos_name] : odd) Write(C("data/" + host), "bytes of " + host, stamp += 2);
+  for (const auto& [host, dos_name] : kHostOnlyNames) Write(C("data/" + host), "bytes of " + host, stamp += 2);
   Write(C("data/an ordinary long name.txt"), "ordinary", stamp += 2);
+  // A '\' stands between folders in archives: such a name alone is stored under its 8.3 name.
+  Write(C("data/back\\slash"), "backslash", stamp += 2);
   Run("lha a /x WORK c:\\data\\*.*");
-  // The screen's lines, a line that ran on past the last column joined to the next.
-  std::string said;
-  for (std::size_t at = 0, end; at < Screen().size(); at = end + 1) {
-    end = std::min(Screen().find('\n', at), Screen().size());
-    const std::string line = Screen().substr(at, end - at);
-    said += line.size() >= 80 && line.back() != ' ' ? line : line + "\n";
-  }
+  EXPECT_NE(Screen().find("data\\back\\slash: a name DOS cannot give back, stored as BACK_S~1"), std::string::npos)
+      << Screen();
+  EXPECT_EQ(Screen().find("cannot", Screen().find("cannot") + 1), std::string::npos) << "the others are stored as they are\n"
+                                                                                      << Screen();
+  // Listings show each by its 8.3 name, the name lha e takes for the one member.
+  Run("lha l WORK > dir.lst");
+  std::set<std::string> listed;
+  for (const auto& [name, path] : Listed(Read(C("dir.lst")))) listed.insert(name.substr(0, name.find(' ')));
+  for (const auto& [host, dos_name] : kHostOnlyNames) EXPECT_TRUE(listed.count(dos_name)) << dos_name;
+
+  const auto files_in_data = [&] {
+    std::size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(C("data"))) files += entry.is_regular_file();
+    return files;
+  };
   fs::remove_all(C("data"));
   Run("lha e /x WORK");
   stamp = 1766300000;
-  for (const auto& [host, dos_name] : odd) {
-    EXPECT_NE(said.find(": a name DOS cannot give back, stored as " + dos_name), std::string::npos) << host << said;
-    EXPECT_EQ(Read(C("data/" + dos_name)), "bytes of " + host) << host << Screen();
-    EXPECT_EQ(UnixTime(C("data/" + dos_name)), stamp += 2) << host;
+  for (const auto& [host, dos_name] : kHostOnlyNames) {
+    EXPECT_EQ(Read(C("data/" + host)), "bytes of " + host) << host << Screen();
+    EXPECT_EQ(UnixTime(C("data/" + host)), stamp += 2) << host;
   }
-  EXPECT_EQ(Read(C("data/an ordinary long name.txt")), "ordinary") << "long names DOS holds keep them";
-  std::size_t files = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(C("data"))) files += entry.is_regular_file();
-  EXPECT_EQ(files, odd.size() + 1) << "nothing comes back under a third name or in a made-up folder";
+  EXPECT_EQ(Read(C("data/an ordinary long name.txt")), "ordinary");
+  EXPECT_EQ(Read(C("data/BACK_S~1")), "backslash");
+  EXPECT_EQ(files_in_data(), kHostOnlyNames.size() + 2) << "nothing comes back under a second name";
+
+  // Once more over the files now there: each is asked about, and replaced on yes.
+  Write(C("data/quote\"s.txt"), "changed");
+  Keys({"a"});
+  Run("lha e /x WORK");
+  EXPECT_EQ(Read(C("data/quote\"s.txt")), "bytes of quote\"s.txt") << Screen();
+  EXPECT_EQ(files_in_data(), kHostOnlyNames.size() + 2);
+
+  fs::remove_all(C("data"));
+  Run("lha e /x WORK SCREEN~1.PNG");
+  EXPECT_EQ(Read(C("data/Screenshot 10:00:00.png")), "bytes of Screenshot 10:00:00.png") << Screen();
+  EXPECT_EQ(files_in_data(), 1u);
+}
+
+TEST_F(ArchiverMachine, OnADisketteHostOnlyNamesComeBackUnderTheir83NamesAndThatIsSaid) {
+  Write(C("data/Screenshot 10:00:00.png"), "shot");
+  Write(C("data/pipe|name"), "pipe");
+  Run("lha a /x WORK c:\\data\\*.*");
+  Box().Create("MONDAY", diskette::DisketteType::k1440K);
+  Box().Insert("MONDAY");
+  Run("a:");
+  Run("lha e /x c:\\WORK");
+  EXPECT_EQ(Read(DisketteFile("MONDAY", "DATA/SCREEN~1.PNG")), "shot") << Screen();
+  EXPECT_EQ(Read(DisketteFile("MONDAY", "DATA/PIPE_N~1")), "pipe") << Screen();
+  EXPECT_NE(Screen().find("data\\Screenshot 10:00:00.png: a name DOS cannot give back, extracted as SCREEN~1"),
+            std::string::npos)
+      << Screen();
 }
 
 }  // namespace
