@@ -81,8 +81,8 @@ std::optional<unsigned char> FromUnicode(char32_t c) {
   return std::nullopt;
 }
 
-std::optional<std::string> FromUtf8(std::string_view text) {
-  std::string out;
+std::optional<std::u32string> DecodeUtf8(std::string_view text) {
+  std::u32string out;
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char lead = static_cast<unsigned char>(text[i]);
     const int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
@@ -94,6 +94,16 @@ std::optional<std::string> FromUtf8(std::string_view text) {
       c = (c << 6) | (next & 0x3F);
     }
     i += extra + 1;
+    out += c;
+  }
+  return out;
+}
+
+std::optional<std::string> FromUtf8(std::string_view text) {
+  const auto decoded = DecodeUtf8(text);
+  if (!decoded) return std::nullopt;
+  std::string out;
+  for (const char32_t c : *decoded) {
     const auto code = FromUnicode(c);
     if (!code) return std::nullopt;
     out += static_cast<char>(*code);

@@ -20,6 +20,8 @@ bool IsControl(unsigned char code);
 // Host text (UTF-8) for a pipe or a terminal: each control code as its glyph, so that no name
 // or label can carry an escape sequence or a line break to the terminal.
 std::string ControlsAsGlyphs(std::string_view utf8);
+// The characters of UTF-8 text; nothing when it is not UTF-8.
+std::optional<std::u32string> DecodeUtf8(std::string_view text);
 // UTF-8 to CP437; nothing when a character has no CP437 code.
 std::optional<std::string> FromUtf8(std::string_view text);
 // The CP437 code of a Unicode character, if it has one (the inverse of TextChar).

@@ -153,10 +153,11 @@ class Walker {
     Source source;
     source.dos_path = JoinDos(folder, entry.name);
     source.stored = stored;
-    // A file's host name that no DOS path holds is stored as the host has it, for lha e to
-    // give back by that name. Under its 8.3 name, and said so: a folder's (lha e makes folders
-    // through DOS) and one with a '\', which archives use between folders.
-    const bool holds = DosHoldsName(entry.long_name);
+    // A file's host name that no DOS path holds (characters DOS refuses, or without a CP437
+    // code) is stored as the host has it, for lha e to give back by that name. Under its 8.3
+    // name, and said so: a folder's (lha e makes folders through DOS) and one with a '\', which
+    // archives use between folders.
+    const bool holds = DosHoldsName(entry.long_name) && (entry.host_name.empty() || DosHoldsHostName(entry.host_name));
     const bool as_host = !holds && !directory && entry.host_name.find('\\') == std::string::npos;
     source.stored.push_back(holds || !as_host ? StoredComponents({holds ? entry.long_name : entry.name}).front()
                                               : entry.host_name);

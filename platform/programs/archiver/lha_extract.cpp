@@ -153,7 +153,7 @@ class Extractor {
   // only 8.3 names (a diskette), under the member's 8.3 name, and that is said.
   Destination DestinationOf(const std::string& folder, const std::string& dos_name, const std::string& stored,
                             const std::string& display, const std::string& short_name) {
-    if (DosHoldsName(dos_name)) return Destination(JoinName(folder, dos_name));
+    if (DosHoldsName(dos_name) && DosHoldsHostName(StoredHostName(stored))) return Destination(JoinName(folder, dos_name));
     if (context_.dos.HoldsHostNames(folder)) return Destination(folder, StoredHostName(stored));
     Say(context_, display + ": a name DOS cannot give back, extracted as " + short_name);
     return Destination(JoinName(folder, short_name));

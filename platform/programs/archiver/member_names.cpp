@@ -9,9 +9,17 @@ namespace platform::programs {
 
 namespace {
 
+// UTF-8 names with a '_' for each character CP437 lacks, as DOS lists such host files; other
+// bytes are DOS's own code page.
 std::string ToCp437(std::string_view stored) {
-  if (auto text = cp437::FromUtf8(stored)) return *text;
-  return std::string(stored);
+  const auto decoded = cp437::DecodeUtf8(stored);
+  if (!decoded) return std::string(stored);
+  std::string out;
+  for (const char32_t c : *decoded) {
+    const auto code = cp437::FromUnicode(c);
+    out += code ? static_cast<char>(*code) : '_';
+  }
+  return out;
 }
 
 std::vector<std::string> Split(std::string_view path) {
@@ -102,6 +110,11 @@ bool DosHoldsName(std::string_view cp437_name) {
     if (c < 0x20 || std::string_view(":?*\"|<>\\/").find(static_cast<char>(c)) != std::string_view::npos) return false;
   }
   return true;
+}
+
+bool DosHoldsHostName(std::string_view name) {
+  if (const auto cp437_name = cp437::FromUtf8(name)) return DosHoldsName(*cp437_name);
+  return !cp437::DecodeUtf8(name) && DosHoldsName(name);
 }
 
 std::string StoredFileName(std::string_view stored_path) { return SplitStored(ToCp437(stored_path)).back(); }

@@ -31,6 +31,9 @@ std::optional<SafePath> SafeDosComponents(std::string_view stored_path, bool hos
 // Whether a DOS path can hold this name, so that DOS can make the file again: no character
 // DOS keeps for paths, wildcards or devices, no control character, no trailing dot or blank.
 bool DosHoldsName(std::string_view cp437_name);
+// The same for a host or stored name: a UTF-8 name also needs a CP437 code for every character
+// (else a DOS path would give it back with other characters); other bytes are taken as CP437.
+bool DosHoldsHostName(std::string_view name);
 
 // "DATA\SUB\FILE.TXT" for display: the stored path in CP437 with '\'.
 std::string DisplayPath(std::string_view stored_path);

@@ -541,12 +541,13 @@ TEST_F(ArchiverMachine, TheArchiveIsFoundByAFullPathFromAnotherDrivesDirectory) 
   EXPECT_FALSE(fs::exists(C("work/data")));
 }
 
-// Host names no DOS path holds, one of each kind of character, and the 8.3 name DOS shows for each.
+// Host names no DOS path holds, one of each kind of character (and characters CP437 lacks), and
+// the 8.3 name DOS shows for each.
 const std::vector<std::pair<std::string, std::string>> kHostOnlyNames = {
     {"Screenshot 10:00:00.png", "SCREEN~1.PNG"}, {"what?.txt", "WHAT_~1.TXT"}, {"star*.txt", "STAR_~1.TXT"},
     {"quote\"s.txt", "QUOTE_~1.TXT"}, {"angle<>", "ANGLE_~1"}, {"pipe|name", "PIPE_N~1"},
     {"tab\tname", "TAB_NA~1"}, {"ctl\x01\x1f.txt", "CTL__~1.TXT"}, {"trail.", "TRAIL~1"},
-    {"blank ", "BLANK~1"}};
+    {"blank ", "BLANK~1"}, {"\u65e5\u672c\u8a9e.txt", "___.TXT"}, {"snow\u2603man", "SNOW_MAN"}};
 
 TEST_F(ArchiverMachine, HostNamesDosCannotHoldComeBackUnderTheSameNamesBytesAndTimes) {
   std::int64_t stamp = 1766300000;
