@@ -69,8 +69,8 @@ void BuildArchive(Program& program, BackupState& backup, const BuildPair& pair) 
 }
 
 void RemoveWorkDirectory(Program& program) {
-  for (const char* line : {"c:", "cd\\tmp$$$", "if exist *.dat del *.dat", "if exist *.lzh del *.lzh",
-                           "cd\\", "rd\\tmp$$$"}) {
+  for (const char* line : {"c:", "cd\\tmp$$$", "if exist *.dat del *.dat",
+                           "if exist *.lzh del *.lzh", "cd\\", "rd\\tmp$$$"}) {
     Command(program, line);
   }
 }

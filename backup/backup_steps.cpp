@@ -38,8 +38,7 @@ void BlinkingNotice(Program& program, std::string_view text, int row) {
 void ReadListing(Program& program, const std::function<void(const std::string& field)>& take) {
   auto& files = program.files;
   const auto run = [&](auto&& step) { return program.trap.Run(kListingStep, step); };
-  const auto listing =
-      run([&] { return files.Open("dir.lst", sys::TextFiles::Mode::kInput); });
+  const auto listing = run([&] { return files.Open("dir.lst", sys::TextFiles::Mode::kInput); });
   while (!run([&] { return files.AtEnd(listing); })) {
     take(run([&] { return files.ReadField(listing); }));
   }

@@ -41,8 +41,8 @@ void ReadDayLabel(Program& program, BackupState& backup) {
   Command(program, "date < in.dat > out.dat");
   const auto output = FileStep(program, [&] { return files.Open("out.dat", Mode::kInput); });
   // A report that did not come leaves an empty file, and with it an empty day.
-  const std::string field =
-      FileStep(program, [&] { return files.AtEnd(output) ? std::string() : files.ReadField(output); });
+  const std::string field = FileStep(
+      program, [&] { return files.AtEnd(output) ? std::string() : files.ReadField(output); });
   std::string day = Columns(field, 17, 19);
   day.erase(0, day.find_first_not_of(' '));
   backup.DayLabel = day;

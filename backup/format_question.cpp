@@ -30,8 +30,8 @@ struct Prompt {
   int answer_row;
 };
 
-Prompt PromptFor(const Program& program, const BackupState& backup, DisketteTurn turn,
-                 int number, int count) {
+Prompt PromptFor(const Program& program, const BackupState& backup, DisketteTurn turn, int number,
+                 int count) {
   const std::string question = "Do you wish to Format the disk? Y/[N]?";
   if (turn == DisketteTurn::kFirstDiskette) {
     return {{"Insert " + backup.DayLabel + " diskette in drive " + program.state.FloppyDrive,
@@ -115,8 +115,8 @@ void SelectDisketteType(Program& program, BackupState& backup) {
   };
   const program::LightBarMenu menu{
       .draw = DrawTypeMenu,
-      .actions = {take(DisketteType::k360K), take(DisketteType::k1200K),
-                  take(DisketteType::k720K), take(DisketteType::k1440K)},
+      .actions = {take(DisketteType::k360K), take(DisketteType::k1200K), take(DisketteType::k720K),
+                  take(DisketteType::k1440K)},
       .escape =
           [](Program& p) {
             p.state.AbortFlag = 1;

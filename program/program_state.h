@@ -52,7 +52,7 @@ struct ProgramState {
   int BarRow = 0;        // the bar's row in the window, 1 to 15
   ListForm ListMode = ListForm::kPlain;
   int ScrollStep = 1;
-  int ListRight = 0;                      // the window's right inside column
+  int ListRight = 0;                       // the window's right inside column
   std::span<const std::string> PlainList;  // the Plain form's texts, the caller's
   std::vector<MarkedEntry> MarkedList;     // the Marked form's entries; entry k: [k - 1]
   int SelectionCount = 0;

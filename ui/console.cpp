@@ -142,8 +142,7 @@ void Console::ScrollUp(int left, int top, int right, int bottom, int lines,
 
 void Console::ScrollDown(int left, int top, int right, int bottom, int lines,
                          std::uint8_t attribute) {
-  ScrollVisible(device_, &platform::Screen::ScrollDown, left, top, right, bottom, lines,
-                attribute);
+  ScrollVisible(device_, &platform::Screen::ScrollDown, left, top, right, bottom, lines, attribute);
 }
 
 void Console::Pause(std::int64_t micros) {

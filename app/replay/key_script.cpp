@@ -22,10 +22,8 @@ struct ActionForm {
 };
 
 constexpr std::array kActions = {
-    ActionForm{"snap", Kind::kSnap, 1},
-    ActionForm{"insert", Kind::kInsert, 2},
-    ActionForm{"eject", Kind::kEject, 1},
-    ActionForm{"new", Kind::kNew, 3},
+    ActionForm{"snap", Kind::kSnap, 1},   ActionForm{"insert", Kind::kInsert, 2},
+    ActionForm{"eject", Kind::kEject, 1}, ActionForm{"new", Kind::kNew, 3},
     ActionForm{"wait", Kind::kWait, 1},
 };
 
@@ -111,7 +109,8 @@ class Parser {
     pos_ = close + 1;
     if (!words.empty() && words[0] == "snap" && words.size() == 2) {
       if (!PlainFileName(words[1])) Fail("a snapshot name must be a plain file name: " + words[1]);
-      if (words[1] == kFinalSnapshot) Fail("the snapshot name final is kept for the end of the run");
+      if (words[1] == kFinalSnapshot)
+        Fail("the snapshot name final is kept for the end of the run");
     }
     if (!words.empty() && words[0] == "wait" && words.size() == 2 && !Milliseconds(words[1]))
       Fail("a wait is a number of milliseconds up to an hour: " + words[1]);

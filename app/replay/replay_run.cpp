@@ -112,7 +112,8 @@ class Replay {
       const bool linked = std::filesystem::is_symlink(status) ||
                           (std::filesystem::is_regular_file(status) &&
                            std::filesystem::hard_link_count(path, error) > 1);
-      if (linked) throw ScriptError(path.string() + " is a link; the run writes only files of its own");
+      if (linked)
+        throw ScriptError(path.string() + " is a link; the run writes only files of its own");
     }
   }
 
@@ -120,8 +121,7 @@ class Replay {
     // A drive is named "A" or "A:".
     const bool named = drive.size() == 1 || (drive.size() == 2 && drive[1] == ':');
     platform::diskette::DisketteBox* box = named ? machine_.Box(drive[0]) : nullptr;
-    if (box == nullptr)
-      throw std::runtime_error("drive " + drive + " has no box of diskettes");
+    if (box == nullptr) throw std::runtime_error("drive " + drive + " has no box of diskettes");
     return *box;
   }
 

@@ -14,11 +14,11 @@
 #include <sstream>
 #include <string>
 
-#include "app/run_program.h"
 #include "app/replay/replay_run.h"
-#include "program/session.h"
+#include "app/run_program.h"
 #include "platform/machine/machine.h"
 #include "platform/replay/headless_console.h"
+#include "program/session.h"
 #include "ui/console.h"
 
 namespace {

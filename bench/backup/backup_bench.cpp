@@ -29,14 +29,18 @@ constexpr double kBoxDisketteBytes = 2847.0 * 512;  // a 1.44 MB diskette's clus
 
 class Machine {
  public:
-  Machine() : root_(fs::temp_directory_path() / ("quelm-bench-backup-" + std::to_string(::getpid()))) {
+  Machine()
+      : root_(fs::temp_directory_path() / ("quelm-bench-backup-" + std::to_string(::getpid()))) {
     fs::remove_all(root_);
-    for (const char* folder : {"C", "D/tree", "A", "box", "home"}) fs::create_directories(root_ / folder);
+    for (const char* folder : {"C", "D/tree", "A", "box", "home"})
+      fs::create_directories(root_ / folder);
     const char* given = std::getenv("QUELM_BENCH_TREE");
     const std::vector<fs::path> sources =
-        given ? std::vector<fs::path>{given} : std::vector<fs::path>{"/usr/share/perl", "/usr/bin/cmake"};
+        given ? std::vector<fs::path>{given}
+              : std::vector<fs::path>{"/usr/share/perl", "/usr/bin/cmake"};
     for (const fs::path& source : sources) {
-      const std::string copy = "cp -a '" + source.string() + "' '" + (root_ / "D" / "tree").string() + "'";
+      const std::string copy =
+          "cp -a '" + source.string() + "' '" + (root_ / "D" / "tree").string() + "'";
       if (std::system(copy.c_str()) != 0) error_ = "cannot copy " + source.string();
     }
     std::ofstream(root_ / "C" / "quelmarc.dat") << "a:,ASK\r\nd:\\tree\\*.*,TREE\r\n";
@@ -47,10 +51,12 @@ class Machine {
   // ended with `status`.
   bool Run(const char* tool, std::vector<std::string> args, bool box, int status = 0) const {
     std::vector<std::string> env{
-        "QUELM_HOME=" + (root_ / "home").string(), "QUELM_DRIVE_C=" + (root_ / "C").string(),
+        "QUELM_HOME=" + (root_ / "home").string(),
+        "QUELM_DRIVE_C=" + (root_ / "C").string(),
         "QUELM_DRIVE_D=" + (root_ / "D").string(),
         "QUELM_DRIVE_A=" + (box ? "box:" + (root_ / "box").string() : (root_ / "A").string()),
-        "QUELM_CLOCK=2026-12-21T09:30:00", "QUELM_SPEAKER=off"};
+        "QUELM_CLOCK=2026-12-21T09:30:00",
+        "QUELM_SPEAKER=off"};
     args.insert(args.begin(), tool);
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
@@ -76,7 +82,8 @@ class Machine {
   }
   bool Ended(const std::string& words) const {
     std::ifstream in(root_ / "out" / "end.txt");
-    const std::string screen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string screen((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
     return screen.find(words) != std::string::npos;
   }
   void RemoveArchives() const {
@@ -84,7 +91,8 @@ class Machine {
     for (const auto& entry : fs::directory_iterator(root_ / "A")) fs::remove_all(entry.path());
   }
   double ArchiveBytes() {
-    if (archive_bytes_ == 0 && Run(QUELM_DOS_PATH, {"/C", "lha a /x c:\\TREE1221 d:\\tree\\*.*"}, false)) {
+    if (archive_bytes_ == 0 &&
+        Run(QUELM_DOS_PATH, {"/C", "lha a /x c:\\TREE1221 d:\\tree\\*.*"}, false)) {
       archive_bytes_ = static_cast<double>(fs::file_size(root_ / "C" / "TREE1221.LZH"));
       RemoveArchives();
     }
@@ -153,9 +161,13 @@ void BM_BackupOverArchiverAndOneCopy(benchmark::State& state) {
     backup += end - restart;
     state.SetIterationTime(std::chrono::duration<double>(end - restart).count());
   }
-  state.counters["ratio"] = std::chrono::duration<double>(backup) / std::chrono::duration<double>(floor);
+  state.counters["ratio"] =
+      std::chrono::duration<double>(backup) / std::chrono::duration<double>(floor);
 }
-BENCHMARK(BM_BackupOverArchiverAndOneCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_BackupOverArchiverAndOneCopy)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(8);
 
 // Diskettes D01, D02, ...: each asked for in the plan, then diskette 1 again, then each
 // further one as the slice tool asks.

@@ -75,8 +75,8 @@ DateTime FromEpochSeconds(std::int64_t seconds) {
 
 std::optional<DateTime> ParseDateTime(std::string_view text) {
   DateTime when;
-  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
-      text[13] != ':' || text[16] != ':')
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':')
     return std::nullopt;
   if (!ReadNumber(text, 0, 4, when.year) || !ReadNumber(text, 5, 2, when.month) ||
       !ReadNumber(text, 8, 2, when.day) || !ReadNumber(text, 11, 2, when.hour) ||

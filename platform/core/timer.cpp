@@ -7,8 +7,8 @@ namespace platform {
 RealTimer::RealTimer() : start_(std::chrono::steady_clock::now()) {}
 
 std::int64_t RealTimer::NowMicros() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::steady_clock::now() - start_)
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                               start_)
       .count();
 }
 

@@ -107,8 +107,8 @@ std::string ReadInserted(const fs::path& box) {
 std::optional<std::string> NormaliseLabel(std::string_view text) {
   if (text.empty() || text.size() > 11) return std::nullopt;
   for (unsigned char c : text)
-    if (c < 32 || std::string_view("*?/\\|.,;:+=<>[]\"").find(static_cast<char>(c)) !=
-                      std::string_view::npos)
+    if (c < 32 ||
+        std::string_view("*?/\\|.,;:+=<>[]\"").find(static_cast<char>(c)) != std::string_view::npos)
       return std::nullopt;
   return dos::UpperCase(text);
 }
@@ -147,7 +147,8 @@ std::optional<DisketteInfo> DisketteBox::Find(const std::string& label) const {
 
 void DisketteBox::Create(const std::string& label, DisketteType type) {
   const auto normal = NormaliseLabel(label);
-  if (!normal) throw BoxError("invalid label '" + label + "' (1 to 11 characters, no * ? . , : \\)");
+  if (!normal)
+    throw BoxError("invalid label '" + label + "' (1 to 11 characters, no * ? . , : \\)");
   if (Find(*normal)) throw BoxError("the box already holds a diskette labelled " + *normal);
   std::string name = *normal;
   for (int n = 2; fs::exists(folder_ / name); ++n) name = *normal + "-" + std::to_string(n);
@@ -191,7 +192,8 @@ std::optional<std::string> DisketteBox::Inserted() const {
 
 void DisketteBox::Relabel(const std::string& label) {
   const auto normal = NormaliseLabel(label);
-  if (!normal) throw BoxError("invalid label '" + label + "' (1 to 11 characters, no * ? . , : \\)");
+  if (!normal)
+    throw BoxError("invalid label '" + label + "' (1 to 11 characters, no * ? . , : \\)");
   const auto info = InsertedInfo();
   if (!info) throw BoxError("no diskette in the drive");
   if (!info->type) throw BoxError("diskette " + info->label + " is damaged: " + info->problem);

@@ -17,8 +17,10 @@ std::string ToCp437(const std::string& host) {
   if (auto text = cp437::FromUtf8(host)) return *text;
   std::string out;
   for (unsigned char c : host)
-    if (c < 0x80) out += static_cast<char>(c);
-    else if ((c & 0xC0) != 0x80) out += '_';
+    if (c < 0x80)
+      out += static_cast<char>(c);
+    else if ((c & 0xC0) != 0x80)
+      out += '_';
   return out;
 }
 

@@ -46,7 +46,8 @@ std::int64_t UsedClusters(const fs::path& root, std::int64_t cluster) {
 
 std::int64_t FreeClusters(const Volume& volume) {
   const DiskLayout& layout = *volume.layout;
-  return std::max<std::int64_t>(0, layout.total_clusters - UsedClusters(volume.root, layout.ClusterBytes()));
+  return std::max<std::int64_t>(
+      0, layout.total_clusters - UsedClusters(volume.root, layout.ClusterBytes()));
 }
 
 bool RootIsFull(const Volume& volume) {
@@ -58,11 +59,13 @@ std::size_t RoomForWrite(const Volume& volume, std::int64_t file_size, std::int6
                          std::size_t size) {
   const std::int64_t cluster = volume.layout->ClusterBytes();
   const std::int64_t now = Clusters(file_size, cluster);
-  const std::int64_t end = std::max<std::int64_t>(file_size, position + static_cast<std::int64_t>(size));
+  const std::int64_t end =
+      std::max<std::int64_t>(file_size, position + static_cast<std::int64_t>(size));
   const std::int64_t free = FreeClusters(volume);
   if (Clusters(end, cluster) - now <= free) return size;
   const std::int64_t limit = (now + free) * cluster;
-  return static_cast<std::size_t>(std::clamp<std::int64_t>(limit - position, 0, static_cast<std::int64_t>(size)));
+  return static_cast<std::size_t>(
+      std::clamp<std::int64_t>(limit - position, 0, static_cast<std::int64_t>(size)));
 }
 
 }  // namespace platform::dos

@@ -38,12 +38,12 @@ constexpr std::uint8_t kArchive = 0x20;
 }  // namespace attr
 
 struct DirEntry {
-  std::string name;       // 8.3 name as DOS shows it; a long host name shows as its alias NAME~1.EXT
+  std::string name;  // 8.3 name as DOS shows it; a long host name shows as its alias NAME~1.EXT
   std::string long_name;  // the full host name (CP437 as far as it goes); equals name for 8.3 names
   std::string host_name;  // the host's own name, its bytes as they stand (UTF-8)
   std::uint8_t attributes = 0;
   std::uint64_t size = 0;
-  FileStamp stamp;            // local date and time, 2-second resolution
+  FileStamp stamp;             // local date and time, 2-second resolution
   std::int64_t unix_time = 0;  // modification time, seconds since the epoch (UTC)
   // The host object behind the name: equal for two names (links) of one folder.
   std::uint64_t host_device = 0;
@@ -130,7 +130,8 @@ class Dos {
   // trailing dot...), named by their exact host name in `folder` (a DOS path, "" for the
   // current directory). A name that is empty, "." or "..", holds '/' or NUL, or is a device
   // name is refused with DosError 5.
-  virtual std::optional<DirEntry> StatHostName(std::string_view folder, std::string_view host_name) = 0;
+  virtual std::optional<DirEntry> StatHostName(std::string_view folder,
+                                               std::string_view host_name) = 0;
   // Whether new files in `folder` may take such names: not on a diskette's 8.3 FAT.
   virtual bool HoldsHostNames(std::string_view folder) = 0;
   // RenameOrigin to such a name; a read-only file of that name is never replaced.

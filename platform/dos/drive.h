@@ -26,7 +26,7 @@ struct DiskLayout {
 
 // The medium that is in a drive right now.
 struct Volume {
-  std::filesystem::path root;       // host folder of the drive's root directory
+  std::filesystem::path root;        // host folder of the drive's root directory
   std::optional<DiskLayout> layout;  // a diskette's limits; none for a host file system
   std::string label;                 // volume label, "" for none
   std::uint32_t serial = 0;

@@ -35,7 +35,7 @@ class FileBuffer {
   int fd_;
   bool buffered_;
   std::vector<char> buffer_;
-  std::size_t begin_ = 0;    // read-ahead: unread bytes are [begin_, end_)
+  std::size_t begin_ = 0;  // read-ahead: unread bytes are [begin_, end_)
   std::size_t end_ = 0;
   std::size_t pending_ = 0;  // write-behind: bytes [0, pending_) not yet written
 };

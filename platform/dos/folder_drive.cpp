@@ -16,7 +16,8 @@ constexpr std::uint64_t kMax16 = 32767;
 
 class FolderDrive final : public Drive {
  public:
-  FolderDrive(fs::path folder, bool removable) : folder_(std::move(folder)), removable_(removable) {}
+  FolderDrive(fs::path folder, bool removable)
+      : folder_(std::move(folder)), removable_(removable) {}
 
   std::optional<Volume> Mount() override {
     std::error_code error;
@@ -71,8 +72,8 @@ DiskFree ScaledFreeSpace(std::uint64_t total_bytes, std::uint64_t free_bytes) {
   free.bytes_per_sector = static_cast<std::int16_t>(bytes_per_sector);
   free.sectors_per_cluster = static_cast<std::int16_t>(sectors_per_cluster);
   free.total_clusters = static_cast<std::int16_t>(std::min(total_bytes / cluster, kMax16));
-  free.free_clusters = static_cast<std::int16_t>(
-      std::min<std::uint64_t>(free_bytes / cluster, static_cast<std::uint64_t>(free.total_clusters)));
+  free.free_clusters = static_cast<std::int16_t>(std::min<std::uint64_t>(
+      free_bytes / cluster, static_cast<std::uint64_t>(free.total_clusters)));
   return free;
 }
 

@@ -108,8 +108,7 @@ class HostDos final : public Dos {
   void RemoveDirectory(std::string_view path) override {
     Located at = Locate(path, true);
     if (at.IsRoot()) throw DosError(doserr::kRemoveCurrentDirectory, std::string(path));
-    if (!at.entry || !at.entry->directory)
-      throw DosError(doserr::kPathNotFound, std::string(path));
+    if (!at.entry || !at.entry->directory) throw DosError(doserr::kPathNotFound, std::string(path));
     std::vector<std::string> parts = at.short_parts;
     parts.push_back(at.entry->short_name);
     if (UpperCase(CurrentDirectory(at.path.drive)) == UpperCase(JoinParts(parts)))
@@ -326,7 +325,8 @@ class HostDos final : public Dos {
     return Describe(at.folder, *at.entry);
   }
 
-  std::optional<DirEntry> StatHostName(std::string_view folder, std::string_view host_name) override {
+  std::optional<DirEntry> StatHostName(std::string_view folder,
+                                       std::string_view host_name) override {
     const Located at = LocateFolder(folder, host_name, false);
     const auto index = IndexOf(index_, at.Host(), at.volume);
     const IndexEntry* entry = ByHostName(*index, host_name);
@@ -338,8 +338,8 @@ class HostDos final : public Dos {
     return !Locate(InFolder(folder, "."), false).volume.short_names_only;
   }
 
-  void RenameOriginToHostName(const FileOrigin& origin, std::string_view folder, std::string_view host_name,
-                              bool replace) override {
+  void RenameOriginToHostName(const FileOrigin& origin, std::string_view folder,
+                              std::string_view host_name, bool replace) override {
     const std::string subject = InFolder(folder, host_name);
     if (!origin.drive) throw DosError(doserr::kAccessDenied, subject);
     Ready(origin.drive, true, origin.path, &origin);
@@ -348,8 +348,10 @@ class HostDos final : public Dos {
     if (at.volume.short_names_only) throw DosError(doserr::kAccessDenied, subject);
     const fs::path destination = at.Host() / std::string(host_name);
     const auto index = IndexOf(index_, at.Host(), at.volume);
-    if (const IndexEntry* entry = ByHostName(*index, host_name); entry && destination != origin.host) {
-      if (!replace || entry->directory || ReadOnly(destination)) throw DosError(doserr::kAccessDenied, subject);
+    if (const IndexEntry* entry = ByHostName(*index, host_name);
+        entry && destination != origin.host) {
+      if (!replace || entry->directory || ReadOnly(destination))
+        throw DosError(doserr::kAccessDenied, subject);
     }
     RenameInside(at.volume.root, origin.host, destination, replace, subject);
     index_.Invalidate(at.Host());
@@ -437,18 +439,21 @@ class HostDos final : public Dos {
   }
 
  private:
-  static char Upper(char letter) {
-    return platform::UpperChar(letter);
-  }
+  static char Upper(char letter) { return platform::UpperChar(letter); }
 
   static int ErrnoCode() {
     switch (errno) {
-      case ENOENT: return doserr::kFileNotFound;
-      case ENOSPC: return doserr::kDiskFull;
-      case EEXIST: return doserr::kFileExists;
+      case ENOENT:
+        return doserr::kFileNotFound;
+      case ENOSPC:
+        return doserr::kDiskFull;
+      case EEXIST:
+        return doserr::kFileExists;
       case EMFILE:
-      case ENFILE: return doserr::kTooManyOpenFiles;
-      default: return doserr::kAccessDenied;
+      case ENFILE:
+        return doserr::kTooManyOpenFiles;
+      default:
+        return doserr::kAccessDenied;
     }
   }
 
@@ -465,7 +470,8 @@ class HostDos final : public Dos {
   }
 
   DosPath Parse(std::string_view path) {
-    return ParseDosPath(path, CurrentDrive(), [this](char letter) { return CurrentDirectory(letter); });
+    return ParseDosPath(path, CurrentDrive(),
+                        [this](char letter) { return CurrentDirectory(letter); });
   }
 
   // The medium in the drive (with `bound`: the medium of that file, and no other); a drive
@@ -542,8 +548,8 @@ class HostDos final : public Dos {
 
   // Renames `source` to `destination`, both folders checked to lie inside the drive at that
   // moment; without `replace` an existing destination is left alone (Access denied).
-  void RenameInside(const fs::path& root, const fs::path& source, const fs::path& destination, bool replace,
-                    std::string_view subject) {
+  void RenameInside(const fs::path& root, const fs::path& source, const fs::path& destination,
+                    bool replace, std::string_view subject) {
     const InsideFolder from(root, source.parent_path());
     const InsideFolder into(root, destination.parent_path());
     if (from.fd() < 0 || into.fd() < 0 ||
@@ -563,7 +569,8 @@ class HostDos final : public Dos {
         DeviceName(host_name.substr(0, host_name.find(':'))))
       throw DosError(doserr::kAccessDenied, subject);
     Located at = Locate(InFolder(folder, "."), writing, bound);
-    if (!at.IsRoot() && (!at.entry || !at.entry->directory)) throw DosError(doserr::kPathNotFound, subject);
+    if (!at.IsRoot() && (!at.entry || !at.entry->directory))
+      throw DosError(doserr::kPathNotFound, subject);
     return at;
   }
 
@@ -606,8 +613,8 @@ class HostDos final : public Dos {
     return out;
   }
 
-  std::shared_ptr<OpenFile> MakeFile(int fd, const Located& at, const fs::path& host,
-                                     Access access, std::string_view subject) {
+  std::shared_ptr<OpenFile> MakeFile(int fd, const Located& at, const fs::path& host, Access access,
+                                     std::string_view subject) {
     auto file = std::make_shared<OpenFile>();
     // Diskette files go straight through: their space is counted write by write.
     file->io = std::make_unique<FileBuffer>(fd, !at.volume.layout);

@@ -49,7 +49,8 @@ void Draw(Page& page, const BoxDrives& drives, const PanelState& state,
   const auto& [letter, box] = drives[state.drive];
   const auto inserted = box->Inserted();
   Put(page, kTop + 1, kLeft + 2,
-      Padded(std::string("Drive ") + letter + ":  in the drive: " + inserted.value_or("(none)"), kWidth - 4),
+      Padded(std::string("Drive ") + letter + ":  in the drive: " + inserted.value_or("(none)"),
+             kWidth - 4),
       kFrame);
   const std::size_t first = state.row >= kListRows ? state.row - kListRows + 1 : 0;
   for (int i = 0; i < kListRows; ++i) {
@@ -58,13 +59,15 @@ void Draw(Page& page, const BoxDrives& drives, const PanelState& state,
     if (at < list.size()) {
       const auto& info = list[at];
       line = (info.inserted ? "\x10 " : "  ") + Padded(info.label, 12) +
-             (info.type ? std::string(diskette::GeometryOf(*info.type).name) : "damaged: " + info.problem);
+             (info.type ? std::string(diskette::GeometryOf(*info.type).name)
+                        : "damaged: " + info.problem);
     }
     Put(page, kTop + 2 + i, kLeft + 2, Padded(line, kWidth - 4),
         at == state.row && at < list.size() ? kChosen : kFrame);
   }
   Put(page, bottom - 3, kLeft + 2, Padded(state.message, kWidth - 4), kFrame);
-  Put(page, bottom - 2, kLeft + 2, Padded("Up/Down choose  Enter insert  E eject", kWidth - 4), kFrame);
+  Put(page, bottom - 2, kLeft + 2, Padded("Up/Down choose  Enter insert  E eject", kWidth - 4),
+      kFrame);
   Put(page, bottom - 1, kLeft + 2,
       Padded(drives.size() > 1 ? "Tab next drive  Esc close" : "Esc close", kWidth - 4), kFrame);
 }

@@ -33,13 +33,12 @@ Machine::Machine(const MachineSettings& settings, ConsoleDevice& console)
   }
   dos_ = dos::MakeHostDos(std::move(drives), [this] { return calendar_.Now(); });
 
-  programs::FormatDrives format_drives{
-      [this](char letter) { return Box(letter); },
-      [this](char letter) -> std::optional<std::filesystem::path> {
-        auto it = media_.find(letter);
-        if (it == media_.end()) return std::nullopt;
-        return it->second;
-      }};
+  programs::FormatDrives format_drives{[this](char letter) { return Box(letter); },
+                                       [this](char letter) -> std::optional<std::filesystem::path> {
+                                         auto it = media_.find(letter);
+                                         if (it == media_.end()) return std::nullopt;
+                                         return it->second;
+                                       }};
   shell::ProgramTable programs{{"lha", programs::Lha},
                                {"slice", programs::Slice},
                                {"splice", programs::Splice},

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/text.h"
 #include "platform/core/cp437.h"
+#include "platform/core/text.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -39,8 +39,9 @@ std::string Padded(std::string label) {
 void List(const platform::diskette::DisketteBox& box, char letter) {
   std::printf("Diskette box of drive %c: in %s\n", letter, Shown(box.folder().string()).c_str());
   for (const auto& info : box.List()) {
-    const std::string type = info.type ? std::string(platform::diskette::GeometryOf(*info.type).name)
-                                       : "damaged (" + info.problem + ")";
+    const std::string type = info.type
+                                 ? std::string(platform::diskette::GeometryOf(*info.type).name)
+                                 : "damaged (" + info.problem + ")";
     std::printf("%c %s  %s%s\n", info.inserted ? '*' : ' ', Shown(Padded(info.label)).c_str(),
                 Shown(type).c_str(), info.inserted ? "  (in the drive)" : "");
   }
@@ -97,7 +98,8 @@ int main(int argc, char** argv) {
     const auto settings = platform::SettingsFromEnvironment(HostEnvironment);
     auto drive = settings.drives.find(letter);
     if (drive == settings.drives.end())
-      return Fail(std::string("the machine has no drive ") + letter + ": (set QUELM_DRIVE_" + letter + ")");
+      return Fail(std::string("the machine has no drive ") + letter + ": (set QUELM_DRIVE_" +
+                  letter + ")");
     if (drive->second.kind != platform::DriveSetting::Kind::kBox)
       return Fail(std::string("drive ") + letter + ": is a host folder, not a diskette box");
     platform::diskette::DisketteBox box(drive->second.folder);

@@ -57,8 +57,8 @@ SpeakerSetting SpeakerFrom(const std::string& value) {
   const std::string variable = "QUELM_SPEAKER";
   auto setting = ParseSpeakerSetting(value);
   if (!setting)
-    throw MachineConfigError(variable, variable + ": '" + value +
-                                           "' is not auto, off, bell or wav:FILE");
+    throw MachineConfigError(variable,
+                             variable + ": '" + value + "' is not auto, off, bell or wav:FILE");
   if (setting->kind != SpeakerSetting::Kind::kWav) return *setting;
   setting->file = fs::absolute(setting->file);
   if (fs::is_directory(setting->file))
@@ -90,11 +90,14 @@ MachineSettings SettingsFromEnvironment(Getenv getenv) {
   }
   for (char letter = 'D'; letter <= 'Z'; ++letter) {
     const std::string variable = std::string("QUELM_DRIVE_") + letter;
-    if (auto value = NonEmpty(getenv, variable)) settings.drives[letter] = FolderSetting(variable, *value);
+    if (auto value = NonEmpty(getenv, variable))
+      settings.drives[letter] = FolderSetting(variable, *value);
   }
   const auto a = NonEmpty(getenv, "QUELM_DRIVE_A");
-  settings.drives['A'] = FloppySetting("QUELM_DRIVE_A", a.value_or("box:" + (settings.home / "A").string()));
-  if (auto b = NonEmpty(getenv, "QUELM_DRIVE_B")) settings.drives['B'] = FloppySetting("QUELM_DRIVE_B", *b);
+  settings.drives['A'] =
+      FloppySetting("QUELM_DRIVE_A", a.value_or("box:" + (settings.home / "A").string()));
+  if (auto b = NonEmpty(getenv, "QUELM_DRIVE_B"))
+    settings.drives['B'] = FloppySetting("QUELM_DRIVE_B", *b);
 
   if (auto clock = NonEmpty(getenv, "QUELM_CLOCK")) {
     settings.clock = ParseDateTime(*clock);

@@ -44,7 +44,9 @@ void Put(const std::string& out) {
   std::fflush(stdout);
 }
 
-std::string KeyOf(int byte) { return byte == '\n' ? "\r" : std::string(1, static_cast<char>(byte)); }
+std::string KeyOf(int byte) {
+  return byte == '\n' ? "\r" : std::string(1, static_cast<char>(byte));
+}
 
 }  // namespace
 

@@ -13,8 +13,8 @@ namespace platform::shell {
 namespace {
 
 void EntryLine(Listing& listing, const dos::DirEntry& entry) {
-  const std::size_t dot = entry.name == "." || entry.name == ".." ? std::string::npos
-                                                                 : entry.name.find('.');
+  const std::size_t dot =
+      entry.name == "." || entry.name == ".." ? std::string::npos : entry.name.find('.');
   const std::string stem = entry.name.substr(0, dot);
   const std::string ext = dot == std::string::npos ? "" : entry.name.substr(dot + 1);
   const DateTime when = dos::UnpackStamp(entry.stamp);
@@ -22,9 +22,8 @@ void EntryLine(Listing& listing, const dos::DirEntry& entry) {
   const int hour = when.hour % 12 == 0 ? 12 : when.hour % 12;
   char line[96];
   std::snprintf(line, sizeof line, "%-8s %-3s %9s %02d-%02d-%02d %2d:%02d%c", stem.c_str(),
-                ext.c_str(),
-                folder ? "<DIR>    " : std::to_string(entry.size).c_str(), when.month, when.day,
-                when.year % 100, hour, when.minute, when.hour < 12 ? 'a' : 'p');
+                ext.c_str(), folder ? "<DIR>    " : std::to_string(entry.size).c_str(), when.month,
+                when.day, when.year % 100, hour, when.minute, when.hour < 12 ? 'a' : 'p');
   listing.Text(line);
   if (dos::UpperCase(entry.long_name) != entry.name) {
     listing.Text("  ");

@@ -39,8 +39,7 @@ void ChangeDrive(CommandContext& context, char letter) {
 void ChangeDirectoryCommand(CommandContext& context, std::string_view tail) {
   const std::string path = Trim(tail);
   if (path.empty() || (path.size() == 2 && path[1] == ':')) {
-    const char letter = path.empty() ? context.dos.CurrentDrive()
-                                     : platform::UpperChar(path[0]);
+    const char letter = path.empty() ? context.dos.CurrentDrive() : platform::UpperChar(path[0]);
     if (!context.dos.DriveExists(letter)) {
       context.out.Write(std::string(DosErrorText(doserr::kInvalidDrive)) + "\r\n");
       return;

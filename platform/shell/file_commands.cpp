@@ -77,7 +77,8 @@ void CopyFile(CommandContext& context, const std::string& from, const std::strin
       dos.SetStamp(target.handle(), stamp);
       target.Keep();  // writes the machine's buffer out, and may find the disk full
     } catch (...) {
-      if (!target.Discard()) context.out.Write("Partial file left: " + target.LeftBehind() + "\r\n");
+      if (!target.Discard())
+        context.out.Write("Partial file left: " + target.LeftBehind() + "\r\n");
       throw;
     }
   } catch (...) {
@@ -150,8 +151,9 @@ void CopyCommand(CommandContext& context, std::string_view tail) {
         CopyFile(context, from, to);
         ++copied;
       } catch (const DosError& error) {
-        ReportFailure(context, error,
-                      error.code() == doserr::kDiskFull ? "Insufficient disk space" : "File creation error");
+        ReportFailure(
+            context, error,
+            error.code() == doserr::kDiskFull ? "Insufficient disk space" : "File creation error");
         break;
       }
     }

@@ -1,9 +1,10 @@
-#include "platform/core/errors.h"
-#include "platform/core/text.h"
 #include "platform/shell/internal_commands.h"
 
 #include <array>
 #include <utility>
+
+#include "platform/core/errors.h"
+#include "platform/core/text.h"
 
 namespace platform::shell {
 namespace {
@@ -45,8 +46,9 @@ std::optional<std::string> RequiredArgument(CommandContext& context, std::string
 
 void ReportFailure(CommandContext& context, const DosError& error, std::string_view message) {
   if (error.code() == doserr::kNotReady) return;
-  context.out.Write(error.code() == doserr::kInvalidDrive ? std::string(DosErrorText(doserr::kInvalidDrive)) + "\r\n"
-                                                          : std::string(message) + "\r\n");
+  context.out.Write(error.code() == doserr::kInvalidDrive
+                        ? std::string(DosErrorText(doserr::kInvalidDrive)) + "\r\n"
+                        : std::string(message) + "\r\n");
 }
 
 PatternParts SplitPattern(std::string_view pattern) {

@@ -62,7 +62,10 @@ std::string ProgramName(std::string_view word) {
 
 Interpreter::Interpreter(dos::Dos& dos, Tty& console, Calendar& calendar, Timer& timer,
                          ProgramTable programs)
-    : dos_(dos), console_(console), calendar_(calendar), timer_(timer),
+    : dos_(dos),
+      console_(console),
+      calendar_(calendar),
+      timer_(timer),
       programs_(std::move(programs)) {}
 
 bool Interpreter::RunLine(std::string_view line) {
@@ -114,15 +117,17 @@ bool Interpreter::RunLine(std::string_view line) {
   } catch (const dos::AbortProgram&) {
   } catch (const DosError& error) {
     // A failure no command reported itself ends the line with the DOS words for it.
-    if (error.code() != doserr::kNotReady) console_.Write(std::string(DosErrorText(error.code())) + "\r\n");
+    if (error.code() != doserr::kNotReady)
+      console_.Write(std::string(DosErrorText(error.code())) + "\r\n");
   }
   return true;
 }
 
 void Interpreter::Run(std::string_view command, Input& in, Output& out) {
   const CommandWord word = SplitCommandWord(command);
-  CommandContext context{dos_, console_, in, out, calendar_,
-                         [this, &in, &out](std::string_view next) { Run(next, in, out); }};
+  CommandContext context{
+      dos_, console_,  in,
+      out,  calendar_, [this, &in, &out](std::string_view next) { Run(next, in, out); }};
   const std::string upper = dos::UpperCase(word.word);
   if (upper.size() == 2 && upper[1] == ':' && std::isalpha(static_cast<unsigned char>(upper[0]))) {
     if (word.tail.empty()) {
@@ -142,7 +147,8 @@ void Interpreter::Run(std::string_view command, Input& in, Output& out) {
   try {
     program->second(program_context);
   } catch (const DosError& error) {
-    if (error.code() != doserr::kNotReady) out.Write(std::string(DosErrorText(error.code())) + "\r\n");
+    if (error.code() != doserr::kNotReady)
+      out.Write(std::string(DosErrorText(error.code())) + "\r\n");
   }
 }
 

@@ -24,8 +24,7 @@ using ProgramTable = std::map<std::string, Program, std::less<>>;
 
 class Interpreter {
  public:
-  Interpreter(dos::Dos& dos, Tty& console, Calendar& calendar, Timer& timer,
-              ProgramTable programs);
+  Interpreter(dos::Dos& dos, Tty& console, Calendar& calendar, Timer& timer, ProgramTable programs);
 
   // Runs one command line. Returns false when the line was "exit".
   bool RunLine(std::string_view line);

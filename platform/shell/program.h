@@ -31,9 +31,9 @@ class Output {
 
 struct ProgramContext {
   dos::Dos& dos;
-  Tty& console;    // messages and questions: at the cursor, scrolling, in the caller's colours
-  Input& in;       // standard input (a file, nul or the keyboard)
-  Output& out;     // standard output (a file, nul or the console)
+  Tty& console;  // messages and questions: at the cursor, scrolling, in the caller's colours
+  Input& in;     // standard input (a file, nul or the keyboard)
+  Output& out;   // standard output (a file, nul or the console)
   Calendar& calendar;
   Timer& timer;
   std::string_view name;  // as typed, drive prefix included: "lha", "a:splice"

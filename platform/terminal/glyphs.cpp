@@ -11,7 +11,9 @@ namespace {
 // Stand-ins for the PC graphics below 32, the letters and signs from 128 on, and the
 // Greek and mathematical signs from 224 on; the box and block codes between are drawn apart.
 constexpr std::string_view kLowStandIns = " oo****o*o*!!!!*><|!PS-|^v><L-^v";
-constexpr std::string_view kLetterStandIns = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--?" "?!<>";
+constexpr std::string_view kLetterStandIns =
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--?"
+    "?!<>";
 constexpr std::string_view kSignStandIns = "aBGpSsutFTOd8fen=+><()/~o..vn2# ";
 
 }  // namespace

@@ -126,8 +126,7 @@ void Renderer::SetStyle(std::string& out, std::uint8_t attribute) {
   if (attribute_ == attribute) return;
   const Style wanted = StyleFor(attribute, caps_);
   const bool must_reset = attribute_ < 0 || (style_.bold && !wanted.bold) ||
-                          (style_.blink && !wanted.blink) ||
-                          (style_.reverse && !wanted.reverse);
+                          (style_.blink && !wanted.blink) || (style_.reverse && !wanted.reverse);
   if (must_reset) {
     out += caps_.reset_attributes;
     style_ = Style{};

@@ -29,14 +29,12 @@ struct NamedKeyCap {
   int scan;
 };
 constexpr NamedKeyCap kKeyCaps[] = {
-    {"kcuu1", keys::kUp},    {"kcud1", keys::kDown}, {"kcub1", keys::kLeft},
-    {"kcuf1", keys::kRight}, {"khome", keys::kHome}, {"kend", keys::kEnd},
-    {"kpp", keys::kPgUp},    {"knp", keys::kPgDn},   {"kich1", keys::kIns},
-    {"kdch1", keys::kDel},   {"kf1", keys::kF1},     {"kf2", keys::kF1 + 1},
-    {"kf3", keys::kF1 + 2},  {"kf4", keys::kF1 + 3}, {"kf5", keys::kF1 + 4},
-    {"kf6", keys::kF1 + 5},  {"kf7", keys::kF1 + 6}, {"kf8", keys::kF1 + 7},
-    {"kf9", keys::kF1 + 8},  {"kf10", keys::kF10},   {"kf11", kF11},
-    {"kf12", kF12},
+    {"kcuu1", keys::kUp},   {"kcud1", keys::kDown}, {"kcub1", keys::kLeft}, {"kcuf1", keys::kRight},
+    {"khome", keys::kHome}, {"kend", keys::kEnd},   {"kpp", keys::kPgUp},   {"knp", keys::kPgDn},
+    {"kich1", keys::kIns},  {"kdch1", keys::kDel},  {"kf1", keys::kF1},     {"kf2", keys::kF1 + 1},
+    {"kf3", keys::kF1 + 2}, {"kf4", keys::kF1 + 3}, {"kf5", keys::kF1 + 4}, {"kf6", keys::kF1 + 5},
+    {"kf7", keys::kF1 + 6}, {"kf8", keys::kF1 + 7}, {"kf9", keys::kF1 + 8}, {"kf10", keys::kF10},
+    {"kf11", kF11},         {"kf12", kF12},
 };
 
 std::string Cap(const char* name, std::string fallback = {}) {
@@ -143,8 +141,8 @@ TerminalCaps LoadTerminalCaps(const char* term) {
   }
   const auto cup = terminfo::String("cup");
   caps.move = cup ? std::function<std::string(int, int)>([cup = *cup](int row, int column) {
-                      return terminfo::Format(cup, row, column);
-                    })
+    return terminfo::Format(cup, row, column);
+  })
                   : std::function<std::string(int, int)>(AnsiMove);
   for (const NamedKeyCap& named : kKeyCaps) {
     const auto bytes = terminfo::String(named.name);

@@ -25,7 +25,7 @@ struct TerminalCaps {
   std::string clear;
   std::string hide_cursor;
   std::string show_cursor;
-  std::string block_cursor;      // empty when the terminal cannot change the cursor's shape
+  std::string block_cursor;  // empty when the terminal cannot change the cursor's shape
   std::string underline_cursor;
   std::string reset_cursor_shape;
   std::string reset_attributes;

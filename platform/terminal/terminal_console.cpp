@@ -12,8 +12,7 @@ bool EnvironmentIsUtf8() {
 }
 
 std::string LeaveSequence(const TerminalCaps& caps) {
-  return caps.reset_attributes + caps.reset_cursor_shape + caps.show_cursor +
-         caps.exit_fullscreen;
+  return caps.reset_attributes + caps.reset_cursor_shape + caps.show_cursor + caps.exit_fullscreen;
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ termios RawMode(termios mode) {
 }
 
 void InstallHandlers() {
-  struct sigaction action{};
+  struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = OnExitSignal;
   for (int i = 0; i < 3; ++i) ::sigaction(kExitSignals[i], &action, &state.previous[i]);

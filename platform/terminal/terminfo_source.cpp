@@ -1,8 +1,8 @@
 #include "platform/terminal/terminfo_source.h"
 
-#include <regex>
-
 #include <term.h>
+
+#include <regex>
 
 namespace platform::terminal::terminfo {
 

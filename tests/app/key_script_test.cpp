@@ -46,10 +46,10 @@ TEST(KeyScript, Actions) {
 }
 
 TEST(KeyScript, MistakesNameTheirLine) {
-  for (const char* bad : {"Enter\nEnterr", "Enter\n{snap}", "Enter\n{fly A}", "Enter\n\"open",
-                          "Enter\n{snap x", "Enter\n{snap ../x}", "Enter\n{snap a/b}",
-                          "Enter\n{snap final}", "Enter\n{wait soon}", "Enter\n{wait 3600001}",
-                          "Enter\n{wait -5}"}) {
+  for (const char* bad :
+       {"Enter\nEnterr", "Enter\n{snap}", "Enter\n{fly A}", "Enter\n\"open", "Enter\n{snap x",
+        "Enter\n{snap ../x}", "Enter\n{snap a/b}", "Enter\n{snap final}", "Enter\n{wait soon}",
+        "Enter\n{wait 3600001}", "Enter\n{wait -5}"}) {
     try {
       ParseKeyScript(bad);
       ADD_FAILURE() << bad;

@@ -15,7 +15,8 @@ class MainMenuTest : public programtest::ProgramFixture {
 TEST_F(MainMenuTest, OperationsLeaveNoAbortBehind) {
   namespace keys = platform::keys;
   const std::vector<std::vector<std::string>> scripts = {
-      {keys::kEnter, keys::kEsc}, {keys::Extended(keys::kDown), keys::kEnter, keys::kEsc, keys::kEsc}};
+      {keys::kEnter, keys::kEsc},
+      {keys::Extended(keys::kDown), keys::kEnter, keys::kEsc, keys::kEsc}};
   for (const auto& script : scripts) {
     p.state.AbortFlag = 1;
     this->keys.assign(script.begin(), script.end());

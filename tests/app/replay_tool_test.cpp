@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "platform/diskette/diskette_box.h"
 #include "../e2e/replay_harness.h"
+#include "platform/diskette/diskette_box.h"
 
 namespace {
 
@@ -47,7 +47,10 @@ TEST_F(ReplayTest, ALinkAmongTheOutputFilesIsAScriptErrorAndNothingIsWritten) {
   const auto dangling = [&](const fs::path& at) { fs::create_symlink(outside / "missing", at); };
   const auto hard = [&](const fs::path& at) { fs::create_hard_link(outside / at.filename(), at); };
   const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> cases{
-      {"events.log", symlink}, {"final.txt", symlink}, {"one.p2.attr", hard}, {"one.json", dangling}};
+      {"events.log", symlink},
+      {"final.txt", symlink},
+      {"one.p2.attr", hard},
+      {"one.json", dangling}};
   for (const auto& [name, make_link] : cases) {
     fs::remove_all(out());
     fs::remove_all(outside);

@@ -34,14 +34,13 @@ TEST_F(DailyBackup, AllArchivesGoOntoTheDayDiskette) {
   EXPECT_EQ(Cells("first.txt", 17, 19, 19), U"[Press F1 for Help]");
   EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
   EXPECT_EQ(Cells("end.txt", 13, 32, 16), U"Press any key...");
-  EXPECT_EQ(Commands(), (vector<string>{
-                            "c:", "cd\\",  // start-up
+  EXPECT_EQ(Commands(),
+            (vector<string>{"c:", "cd\\",  // start-up
                             "c:", "cd\\", "md\\tmp$$$", "cd\\tmp$$$",
                             "lha a /x DATA1221 c:\\data\\*.*", "lha a /x DOCS1221 c:\\docs\\*.txt",
                             "if exist in.dat del in.dat", "date < in.dat > out.dat",
                             "dir *.lzh > dir.lst", "copy c:\\quelmarc.dat a: > nul",
-                            "dir a: > dir.lst",
-                            "c:", "cd\\tmp$$$", "if exist *.dat del *.dat",
+                            "dir a: > dir.lst", "c:", "cd\\tmp$$$", "if exist *.dat del *.dat",
                             "if exist *.lzh del *.lzh", "cd\\", "rd\\tmp$$$"}));
   EXPECT_EQ(EventsBetween("key Enter", "snap first").back(), "tone 265 1");
   EXPECT_EQ(Count("tone 440 2"), 2);  // the first question's and the end's
@@ -53,7 +52,7 @@ TEST_F(DailyBackup, AllArchivesGoOntoTheDayDiskette) {
 TEST_F(DailyBackup, TheFirstQuestionShowsHelpAndStaysAndEveryGivingUpIsAnAbort) {
   WriteControlFile(kTwoArchives);
   ASSERT_EQ(Run(kBackupAll + "{insert A MONDAY} {snap asked} F1 {snap help} Space {snap back} n "
-                           "{snap warning} Enter {snap end} Enter Esc"),
+                             "{snap warning} Enter {snap end} Enter Esc"),
             0)
       << errors.str();
   EXPECT_TRUE(Shows("help", "Each days backup should be keep on a different floppy disk."));
@@ -158,8 +157,8 @@ TEST_F(SlicedBackup, AnEmptyDriveAtInsertDisketteOneIsAskedForByTheProgram) {
 
 TEST_F(SlicedBackup, FurtherDisketteQuestionTakesEscAndF1AsAnyOtherKey) {
   for (const string answer : {"Esc", "F1 {snap help} Space", "x"}) {
-    const string keys = kBackupAll + "{insert A MONDAY} " + Format720() +
-                        "{insert A WEDNESDAY} " + answer + " {snap warning} N {snap end} Enter Esc";
+    const string keys = kBackupAll + "{insert A MONDAY} " + Format720() + "{insert A WEDNESDAY} " +
+                        answer + " {snap warning} N {snap end} Enter Esc";
     ASSERT_EQ(Run(keys), 0) << answer << errors.str();
     EXPECT_EQ(Cells("warning.txt", 11, 21, 37), U"All Data on the Diskette will be lost") << answer;
     EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Aborted backup..") << answer;
@@ -183,8 +182,8 @@ TEST_F(DailyBackup, FormatsAsEachTypeOfTheMenu) {
   for (const Case& c : cases) {
     WriteControlFile("a:,ASK\r\nc:\\docs\\*.txt,DOCS\r\n");
     const string spare = "SPARE" + std::to_string(&c - cases.data());
-    ASSERT_EQ(Run(kBackupAll + "{new A " + spare + " 720K} {insert A " + spare + "} y {snap types} " + c.keys +
-                  " Enter n {snap end} Enter Esc"),
+    ASSERT_EQ(Run(kBackupAll + "{new A " + spare + " 720K} {insert A " + spare +
+                  "} y {snap types} " + c.keys + " Enter n {snap end} Enter Esc"),
               0)
         << c.keys << errors.str();
     EXPECT_EQ(Cells("types.txt", 11, 34, 11), U"360KB  5.25") << c.keys;

@@ -24,8 +24,10 @@ class DirectoryBackup : public BackupReplay {
 };
 
 TEST_F(DirectoryBackup, BuildsOneArchiveFromTheSpecAskedFor) {
-  ASSERT_EQ(Run(kToDialog + "{snap drive} d {snap directory} \"data\" Enter {snap all} Enter "
-                "{snap confirm} Enter {snap name} \"WORK\" Enter " + kMondayKept + "Enter Esc"),
+  ASSERT_EQ(Run(kToDialog +
+                "{snap drive} d {snap directory} \"data\" Enter {snap all} Enter "
+                "{snap confirm} Enter {snap name} \"WORK\" Enter " +
+                kMondayKept + "Enter Esc"),
             0)
       << errors.str();
   EXPECT_EQ(Cells("drive.txt", 10, 25, 29), U"Enter disk drive of directory");
@@ -49,10 +51,12 @@ TEST_F(DirectoryBackup, BuildsOneArchiveFromTheSpecAskedFor) {
 }
 
 TEST_F(DirectoryBackup, RefusesWrongDrivesAndMissingDirectoriesAndTakesAPattern) {
-  ASSERT_EQ(Run(kToDialog + "a {snap a} B q {snap q} D \"\\\\nothing\" Enter {snap missing} "
-                "\"\\\\data\\\\\" Enter n {snap pattern} \"*.txt\" Enter {snap confirm} y \"WK\" Enter " +
-                kMondayKept + "Enter Esc"),
-            0)
+  ASSERT_EQ(
+      Run(kToDialog +
+          "a {snap a} B q {snap q} D \"\\\\nothing\" Enter {snap missing} "
+          "\"\\\\data\\\\\" Enter n {snap pattern} \"*.txt\" Enter {snap confirm} y \"WK\" Enter " +
+          kMondayKept + "Enter Esc"),
+      0)
       << errors.str();
   EXPECT_EQ(Cells("a.txt", 14, 30, 19), U"Drive must be C - Z");
   EXPECT_EQ(Cells("q.txt", 14, 30, 25), U"   No such drive         ");

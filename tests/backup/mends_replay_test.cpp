@@ -53,7 +53,8 @@ TEST_F(Mends, AnArchiveMadeOfNothingIsSkippedWithWordsAndTheRestWritten) {
 TEST_F(Mends, FoldersWithBlanksAndLongNamesAreBackedUp) {
   WriteOnC("My Documents/a letter to a friend.txt", "Dear friend\r\n");
   WriteOnC("AVeryLongFolderNameIndeed/x.txt", "x\r\n");
-  WriteControlFile("a:,ASK\r\nc:\\My Documents\\*.*,MINE\r\nc:\\AVeryLongFolderNameIndeed\\*.txt,LONG\r\n");
+  WriteControlFile(
+      "a:,ASK\r\nc:\\My Documents\\*.*,MINE\r\nc:\\AVeryLongFolderNameIndeed\\*.txt,LONG\r\n");
   ASSERT_EQ(Run(kBackupAll + kMondayKept + "{snap end} Enter Esc"), 0) << errors.str();
   EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
   const auto mine = ReadBack("lhasa x", Diskette("MONDAY") / "files" / "MINE1221.LZH");
@@ -98,7 +99,8 @@ TEST_F(Mends, TwoEntriesOfOneNameAreOneArchiveWrittenOnce) {
 TEST_F(Mends, ADisketteHoldingThisBackupIsNeverEmptied) {
   WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\nc:\\more\\*.*,MORE\r\n");
   SmallDiskette(109);
-  ASSERT_EQ(Run(kBackupAll + "{insert A SMALL} n Enter {snap full} Space {snap refused} Space "
+  ASSERT_EQ(Run(kBackupAll +
+                "{insert A SMALL} n Enter {snap full} Space {snap refused} Space "
                 "{snap again} {eject A} Space {snap notready} {insert A MONDAY} Space {snap end} "
                 "Enter Esc"),
             0)
@@ -111,7 +113,9 @@ TEST_F(Mends, ADisketteHoldingThisBackupIsNeverEmptied) {
   EXPECT_TRUE(Shows("notready", "Floppy disk not ready"));
   EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
   vector<string> small = Files("SMALL");
-  small.erase(std::remove_if(small.begin(), small.end(), [](const string& n) { return n[0] == 'D' && n[1] != 'A'; }), small.end());
+  small.erase(std::remove_if(small.begin(), small.end(),
+                             [](const string& n) { return n[0] == 'D' && n[1] != 'A'; }),
+              small.end());
   EXPECT_EQ(small, (vector<string>{"DATA1221.LZH", "QUELMARC.DAT"}));
   EXPECT_EQ(Files("MONDAY"), vector<string>{"MORE1221.LZH"});
   const vector<string> commands = Commands();
@@ -126,7 +130,7 @@ TEST_F(Mends, OnlyFilesUnderThisBackupsNamesMakeADisketteRefused) {
   };
   const vector<Case> cases{
       {{"QUELMARC.DAT", "DATA1216.LZH", "MORE1216.L02"}, false},  // an older backup's diskette
-      {{"DATA1221.L02"}, true},                                    // a piece of this backup's
+      {{"DATA1221.L02"}, true},                                   // a piece of this backup's
       {{"MORE1221.L01", "OLD.TXT"}, true},
   };
   for (const Case& c : cases) {
@@ -136,8 +140,10 @@ TEST_F(Mends, OnlyFilesUnderThisBackupsNamesMakeADisketteRefused) {
     for (const string& name : c.offered) WriteOnDiskette("TUESDAY", name, "an older backup");
     for (const string& name : Files("MONDAY")) fs::remove(Diskette("MONDAY") / "files" / name);
     const string next = c.refused ? "{insert A MONDAY} Space " : "";
-    ASSERT_EQ(Run(kBackupAll + "{insert A SMALL} n Enter Space {insert A TUESDAY} Space "
-                  "{snap offered} " + next + "{snap end} Enter Esc"),
+    ASSERT_EQ(Run(kBackupAll +
+                  "{insert A SMALL} n Enter Space {insert A TUESDAY} Space "
+                  "{snap offered} " +
+                  next + "{snap end} Enter Esc"),
               0)
         << c.offered[0] << errors.str();
     EXPECT_EQ(Shows("offered", "This diskette is already part of the backup"), c.refused)
@@ -159,7 +165,7 @@ TEST_F(Mends, DisketteOneIsKnownAgainByItsSerialNumber) {
   SmallDiskette(110);
   WriteOnDiskette("TUESDAY", "QUELMARC.DAT", "an older control file");
   ASSERT_EQ(Run(kBackupAll + "{insert A SMALL} n Enter {snap full} Space {snap refused} "
-                "{insert A TUESDAY} Space {snap end} Enter Esc"),
+                             "{insert A TUESDAY} Space {snap end} Enter Esc"),
             0)
       << errors.str();
   EXPECT_TRUE(Shows("full", "Diskette full, insert next disk"));
@@ -180,7 +186,7 @@ TEST_F(Mends, ADisketteAlmostFullAsksForTheNextOneAndKeepsItsFiles) {
   std::ofstream(Diskette("SMALL") / "files" / "FILL" / "FILL.BIN") << string(710 * 1024, 'f');
   WriteOnDiskette("MONDAY", "OLD.TXT", "kept");
   ASSERT_EQ(Run(kBackupAll + "{insert A SMALL} n Enter {snap full} {insert A MONDAY} Space "
-                "{snap end} Enter Esc"),
+                             "{snap end} Enter Esc"),
             0)
       << errors.str();
   EXPECT_EQ(Cells("full.txt", 11, 24, 31), U"Diskette full, insert next disk");
@@ -200,7 +206,7 @@ TEST_F(Mends, AControlFileThatFoundNoRoomEndsTheBackupAborted) {
   WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\n");
   SmallDiskette(111);
   ASSERT_EQ(Run(kBackupAll + "{insert A SMALL} n Enter {snap full} {insert A MONDAY} Space "
-                "{snap end} Enter Esc"),
+                             "{snap end} Enter Esc"),
             0)
       << errors.str();
   EXPECT_TRUE(Shows("full", "Diskette full, insert next disk"));
@@ -216,8 +222,8 @@ TEST_F(Mends, AWorkDirectoryLeftBehindIsEmptiedAndReused) {
   const vector<string> commands = Commands();
   const auto at = std::find(commands.begin(), commands.end(), "cd\\tmp$$$");
   ASSERT_NE(at, commands.end());
-  EXPECT_EQ(vector<string>(at, at + 3), (vector<string>{"cd\\tmp$$$", "if exist *.dat del *.dat",
-                                                        "if exist *.lzh del *.lzh"}));
+  EXPECT_EQ(vector<string>(at, at + 3),
+            (vector<string>{"cd\\tmp$$$", "if exist *.dat del *.dat", "if exist *.lzh del *.lzh"}));
   EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
   EXPECT_EQ(Files("MONDAY"), (vector<string>{"DATA1221.LZH", "QUELMARC.DAT"}));
   EXPECT_FALSE(fs::exists(home / "C" / "TMP$$$"));
@@ -226,7 +232,7 @@ TEST_F(Mends, AWorkDirectoryLeftBehindIsEmptiedAndReused) {
 TEST_F(Mends, ADriveNotReadyIsAskedForUntilADisketteIsIn) {
   WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\n");
   ASSERT_EQ(Run(kBackupAll + "{insert A MONDAY} n {eject A} Enter {snap notready} Space "
-                "{snap still} {insert A MONDAY} Space {snap end} Enter Esc"),
+                             "{snap still} {insert A MONDAY} Space {snap end} Enter Esc"),
             0)
       << errors.str();
   EXPECT_EQ(Cells("notready.txt", 11, 29, 21), U"Floppy disk not ready");
@@ -240,7 +246,7 @@ TEST_F(Mends, EscAtTheNotReadyPromptGivesUpOnceADisketteIsIn) {
   WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\n");
   WriteOnDiskette("MONDAY", "OLD.TXT", "an older backup");
   ASSERT_EQ(Run(kBackupAll + "{insert A MONDAY} n {eject A} Enter Esc {insert A MONDAY} Space "
-                "{snap end} Enter Esc"),
+                             "{snap end} Enter Esc"),
             0)
       << errors.str();
   EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Aborted backup..");

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "program/program_state.h"
 #include "config/archive_editor.h"
+#include "program/program_state.h"
 
 namespace {
 
-using program::ArchiveEntry;
 using config::ArchiveParts;
+using program::ArchiveEntry;
 
 TEST(SplitArchive, TakesLetterDirectoryUpToTheLastBackslashAndPattern) {
   struct Case {

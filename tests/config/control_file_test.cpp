@@ -64,12 +64,13 @@ class FullOnFirstClose final : public platform::dos::Dos {
   std::optional<platform::dos::DirEntry> Stat(std::string_view path) override {
     return dos_.Stat(path);
   }
-  std::optional<platform::dos::DirEntry> StatHostName(std::string_view folder, std::string_view name) override {
+  std::optional<platform::dos::DirEntry> StatHostName(std::string_view folder,
+                                                      std::string_view name) override {
     return dos_.StatHostName(folder, name);
   }
   bool HoldsHostNames(std::string_view folder) override { return dos_.HoldsHostNames(folder); }
-  void RenameOriginToHostName(const platform::dos::FileOrigin& origin, std::string_view folder, std::string_view name,
-                              bool replace) override {
+  void RenameOriginToHostName(const platform::dos::FileOrigin& origin, std::string_view folder,
+                              std::string_view name, bool replace) override {
     dos_.RenameOriginToHostName(origin, folder, name, replace);
   }
   void SetUnixTime(std::string_view path, std::int64_t unix_time) override {
@@ -307,8 +308,7 @@ TEST_F(ControlFileTest, AQuotedCommaOfAHandWrittenFileSurvivesASave) {
   EXPECT_EQ(loaded[0].first, "C:\\A,B\\*.*");
   p.state.ChangesMade = true;
   config::SaveControlFile(p);
-  EXPECT_EQ(ReadControlFile(),
-            "a:,ASK\r\n\"C:\\A,B\\*.*\",AB--\r\nC:\\P\\*.*,PLN1\r\n");
+  EXPECT_EQ(ReadControlFile(), "a:,ASK\r\n\"C:\\A,B\\*.*\",AB--\r\nC:\\P\\*.*,PLN1\r\n");
   p.state.ArchiveCount = 0;
   config::LoadControlFile(p);
   EXPECT_EQ(Archives(), loaded);

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "../ui/headless_fixture.h"
-#include "program/session.h"
 #include "platform/machine/machine.h"
+#include "program/session.h"
 #include "temp_home.h"
 
 namespace programtest {

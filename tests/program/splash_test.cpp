@@ -2,9 +2,9 @@
 
 #include <set>
 
+#include "platform/core/cp437.h"
 #include "program/menu.h"
 #include "program/splash_texts.h"
-#include "platform/core/cp437.h"
 #include "program_fixture.h"
 
 namespace {
@@ -80,7 +80,7 @@ TEST_F(SplashTest, HelpBackdropShowsTheDriveOfItsLastDrawing) {
 }
 
 const std::set<char32_t> kLogoCharacters{U' ', U'─', U'│', U'┌', U'┐', U'└',
-                                          U'┘', U'├', U'┤', U'┬', U'┴', U'┼'};
+                                         U'┘', U'├', U'┤', U'┬', U'┴', U'┼'};
 
 TEST_F(SplashTest, NoBackgroundDotShowsInsideTheLogo) {
   for (int page : {0, 2}) {

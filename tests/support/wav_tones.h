@@ -28,13 +28,14 @@ inline Wav ReadWav(const std::filesystem::path& file) {
     for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<unsigned char>(bytes.at(at + k));
     return v;
   };
-  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 8, "WAVEfmt ") != 0 ||
-      bytes.compare(36, 4, "data") != 0 || u32(4) != bytes.size() - 8 || u32(40) != bytes.size() - 44)
+  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 ||
+      bytes.compare(8, 8, "WAVEfmt ") != 0 || bytes.compare(36, 4, "data") != 0 ||
+      u32(4) != bytes.size() - 8 || u32(40) != bytes.size() - 44)
     throw std::runtime_error("not a whole WAV file: " + file.string());
   Wav wav{static_cast<int>(u32(24)), {}};
   for (std::size_t at = 44; at + 1 < bytes.size(); at += 2)
-    wav.samples.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[at]) |
-                                                    static_cast<unsigned char>(bytes[at + 1]) << 8));
+    wav.samples.push_back(static_cast<std::int16_t>(
+        static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8));
   return wav;
 }
 
@@ -86,8 +87,8 @@ inline std::vector<Note> Notes(const Wav& wav) {
       if (group.size() >= 4) {
         double inner = 0;
         for (std::size_t k = 1; k + 1 < group.size(); ++k) inner += group[k];
-        notes.push_back({wav.rate / (2 * inner / static_cast<double>(group.size() - 2)), at * ms,
-                         length * ms});
+        notes.push_back(
+            {wav.rate / (2 * inner / static_cast<double>(group.size() - 2)), at * ms, length * ms});
       }
       at += length;
     }

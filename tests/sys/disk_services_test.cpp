@@ -2,7 +2,6 @@
 #include <filesystem>
 
 #include "platform/dos/names.h"
-
 #include "tests/sys/sys_fixture.h"
 
 namespace sys {
@@ -56,7 +55,8 @@ TEST_F(DiskServicesTest, CopyReplacesAndMakesAWritableFile) {
 
 TEST_F(DiskServicesTest, OrdinaryCopyFailuresAreResults) {
   WriteHostFile(c() / "src.txt", "x");
-  EXPECT_EQ(CopyResult(*services_, "missing.txt", "a:missing.txt"), platform::doserr::kFileNotFound);
+  EXPECT_EQ(CopyResult(*services_, "missing.txt", "a:missing.txt"),
+            platform::doserr::kFileNotFound);
   EXPECT_FALSE(fs::exists(a() / "MISSING.TXT"));
   EXPECT_EQ(CopyResult(*services_, "c:\\no\\src.txt", "a:x"), platform::doserr::kPathNotFound);
   EXPECT_EQ(CopyResult(*services_, "src.txt", "a:\\nofolder\\src.txt"), -1);
@@ -68,9 +68,9 @@ TEST_F(DiskServicesTest, ACopyOntoItselfThroughAnotherNameFailsAndTouchesNothing
   const std::string text = "kept as it is";
   WriteHostFile(c() / "longfilename.txt", text);
   fs::create_symlink("longfilename.txt", c() / "link.txt");
-  const std::pair<const char*, const char*> cases[] = {
-      {"LONGFI~1.TXT", "longfilename.txt"}, {"link.txt", "c:\\LONGFILENAME.TXT"},
-      {"longfilename.txt", ".\\LONGFI~1.TXT"}};
+  const std::pair<const char*, const char*> cases[] = {{"LONGFI~1.TXT", "longfilename.txt"},
+                                                       {"link.txt", "c:\\LONGFILENAME.TXT"},
+                                                       {"longfilename.txt", ".\\LONGFI~1.TXT"}};
   for (const auto& [from, to] : cases) {
     EXPECT_EQ(CopyResult(*services_, from, to), -1) << from << " " << to;
     EXPECT_EQ(ReadHostFile(c() / "longfilename.txt"), text) << from << " " << to;
@@ -123,9 +123,12 @@ TEST_F(DiskServicesTest, FreeSpaceFiguresInArgumentOrder) {
 TEST_F(DiskServicesTest, FileExistsOnlyForFilesThatOpen) {
   WriteHostFile(c() / "quelmarc.dat", "a:,ASK\r\n");
   fs::create_directories(c() / "folder");
-  const std::pair<const char*, int> cases[] = {
-      {"quelmarc.dat", kTrue}, {"c:\\QUELMARC.DAT", kTrue}, {"folder", 0},
-      {"missing.dat", 0},      {"q:\\x", 0},                {"c:\\*.dat", 0}};
+  const std::pair<const char*, int> cases[] = {{"quelmarc.dat", kTrue},
+                                               {"c:\\QUELMARC.DAT", kTrue},
+                                               {"folder", 0},
+                                               {"missing.dat", 0},
+                                               {"q:\\x", 0},
+                                               {"c:\\*.dat", 0}};
   for (const auto& [name, expected] : cases) {
     int result = 99;
     services_->FileExists(name, result);

@@ -3,10 +3,10 @@
 // console whose keys come from `keys_`.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <map>
-
-#include <gtest/gtest.h>
 
 #include "platform/machine/machine.h"
 #include "platform/replay/headless_console.h"
@@ -37,11 +37,12 @@ class SysTest : public ::testing::Test {
     std::map<std::string, std::string> env{{"QUELM_HOME", home().string()},
                                            {"QUELM_DRIVE_D", d().string()},
                                            {"QUELM_CLOCK", "2026-12-21T10:30:00"}};
-    auto settings = platform::SettingsFromEnvironment([&](std::string_view name) -> std::optional<std::string> {
-      auto it = env.find(std::string(name));
-      if (it == env.end()) return std::nullopt;
-      return it->second;
-    });
+    auto settings =
+        platform::SettingsFromEnvironment([&](std::string_view name) -> std::optional<std::string> {
+          auto it = env.find(std::string(name));
+          if (it == env.end()) return std::nullopt;
+          return it->second;
+        });
     settings.environment = environment_;
     return settings;
   }

@@ -44,13 +44,20 @@ TEST_F(ConsoleTest, SetColorWithoutBackgroundKeepsIt) {
 
 TEST_F(ConsoleTest, OutOfRangeValuesRaiseIllegalFunctionCall) {
   const std::vector<std::function<void()>> calls = {
-      [&] { console.SetColor(32); },          [&] { console.SetColor(-1); },
-      [&] { console.SetColor(0, 16); },       [&] { console.SetColor(0, -1); },
-      [&] { console.Locate(0, 1); },          [&] { console.Locate(26, 1); },
-      [&] { console.Locate(1, 0); },          [&] { console.Locate(1, 81); },
-      [&] { console.Locate(1, 1, 2); },       [&] { console.SetPages(3, 0); },
-      [&] { console.SetPages(0, -1); },       [&] { console.SetCursorShape(0, 8); },
-      [&] { console.PrintBlanks(-1); },       [&] { console.VisibleAttribute(26, 1); },
+      [&] { console.SetColor(32); },
+      [&] { console.SetColor(-1); },
+      [&] { console.SetColor(0, 16); },
+      [&] { console.SetColor(0, -1); },
+      [&] { console.Locate(0, 1); },
+      [&] { console.Locate(26, 1); },
+      [&] { console.Locate(1, 0); },
+      [&] { console.Locate(1, 81); },
+      [&] { console.Locate(1, 1, 2); },
+      [&] { console.SetPages(3, 0); },
+      [&] { console.SetPages(0, -1); },
+      [&] { console.SetCursorShape(0, 8); },
+      [&] { console.PrintBlanks(-1); },
+      [&] { console.VisibleAttribute(26, 1); },
       [&] { console.ScrollUp(5, 1, 4, 2, 1, 0); },
       [&] { console.WriteCells(0, 25, 80, std::vector<Cell>(2)); },
   };

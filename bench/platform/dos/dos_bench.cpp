@@ -22,11 +22,12 @@ class Bench {
     std::string pattern = (fs::temp_directory_path() / "quelm-bench-XXXXXX").string();
     root_ = mkdtemp(pattern.data());
     const std::map<std::string, std::string> env{{"QUELM_HOME", root_.string()}};
-    settings_ = platform::SettingsFromEnvironment([env](std::string_view name) -> std::optional<std::string> {
-      auto it = env.find(std::string(name));
-      if (it == env.end()) return std::nullopt;
-      return it->second;
-    });
+    settings_ = platform::SettingsFromEnvironment(
+        [env](std::string_view name) -> std::optional<std::string> {
+          auto it = env.find(std::string(name));
+          if (it == env.end()) return std::nullopt;
+          return it->second;
+        });
     machine_ = std::make_unique<platform::Machine>(settings_, console_);
   }
   ~Bench() {
@@ -46,7 +47,8 @@ class Bench {
 void WriteFile(const fs::path& file, std::size_t size) {
   std::ofstream out(file, std::ios::binary);
   std::string block(1 << 20, 'q');
-  for (std::size_t done = 0; done < size; done += block.size()) out.write(block.data(), block.size());
+  for (std::size_t done = 0; done < size; done += block.size())
+    out.write(block.data(), block.size());
 }
 
 constexpr std::size_t kCopyBytes = 64u << 20;

@@ -31,7 +31,8 @@ inline WholeFile ReadAndCompress(dos::Dos& dos, const Source& source) {
     whole.size = in.ReadFull(std::span<char>(reinterpret_cast<char*>(data.data()), data.size()));
     if (whole.size > source.size) {
       data.resize(kPieceBytes + 1);
-      whole.size += in.ReadFull(std::span<char>(reinterpret_cast<char*>(data.data()) + whole.size, data.size() - whole.size));
+      whole.size += in.ReadFull(std::span<char>(reinterpret_cast<char*>(data.data()) + whole.size,
+                                                data.size() - whole.size));
     }
   } catch (const DosError& error) {
     whole.problem = DosMessage(error) + ": not archived";
@@ -58,7 +59,8 @@ inline WholeFile ReadAndCompress(dos::Dos& dos, const Source& source) {
 // from one thread only.
 class Pipeline {
  public:
-  Pipeline(shell::ProgramContext& context, ArchiveWriter& writer, unsigned threads, ConsoleOwner& owner)
+  Pipeline(shell::ProgramContext& context, ArchiveWriter& writer, unsigned threads,
+           ConsoleOwner& owner)
       : context_(context),
         writer_(writer),
         owner_(owner),
@@ -146,7 +148,9 @@ class Pipeline {
   }
 
   void TooLarge(std::size_t index, const Source& source) {
-    Push(Item::Message(index, source.display + " is larger than 4 GiB, which LZH headers cannot hold: not archived"));
+    Push(Item::Message(
+        index,
+        source.display + " is larger than 4 GiB, which LZH headers cannot hold: not archived"));
   }
 
   // False when the writer has given up.
@@ -162,7 +166,8 @@ class Pipeline {
   // Answers the workers' questions while it waits.
   std::optional<Item> Pop() {
     std::unique_lock lock(mutex_);
-    while (!changed_.wait_for(lock, ConsoleOwner::kPoll, [&] { return closed_ || !queue_.empty(); })) {
+    while (
+        !changed_.wait_for(lock, ConsoleOwner::kPoll, [&] { return closed_ || !queue_.empty(); })) {
       lock.unlock();
       owner_.Serve();
       lock.lock();

@@ -31,7 +31,8 @@ struct Source {
 };
 
 inline std::string JoinDos(const std::string& folder, std::string_view name) {
-  if (folder.empty() || folder.back() == '\\' || folder.back() == ':') return folder + std::string(name);
+  if (folder.empty() || folder.back() == '\\' || folder.back() == ':')
+    return folder + std::string(name);
   return folder + "\\" + std::string(name);
 }
 
@@ -66,12 +67,14 @@ inline std::vector<std::string> FolderComponents(const std::string& full_path) {
 }
 
 // The folder's components by their long names, as far as DOS knows them.
-inline std::vector<std::string> LongFolderComponents(dos::Dos& dos, ConsoleOwner& owner, const std::string& full_path) {
+inline std::vector<std::string> LongFolderComponents(dos::Dos& dos, ConsoleOwner& owner,
+                                                     const std::string& full_path) {
   std::vector<std::string> parts = FolderComponents(full_path);
   std::string prefix = full_path.substr(0, full_path.find('\\') + 1);
   for (std::string& part : parts) {
     prefix += (prefix.back() == '\\' ? "" : "\\") + part;
-    if (const auto entry = owner.Retrying([&] { return dos.Stat(prefix); })) part = entry->long_name;
+    if (const auto entry = owner.Retrying([&] { return dos.Stat(prefix); }))
+      part = entry->long_name;
   }
   return parts;
 }
@@ -85,7 +88,8 @@ inline std::optional<Spec> SplitSpec(const std::string& spec) {
   const PathParts cut = SplitPath(spec);
   Spec parts{std::string(cut.folder), std::string(cut.name)};
   if (parts.pattern.empty()) parts.pattern = "*.*";
-  if (dos::HasWildcards(parts.folder) || parts.pattern == "." || parts.pattern == "..") return std::nullopt;
+  if (dos::HasWildcards(parts.folder) || parts.pattern == "." || parts.pattern == "..")
+    return std::nullopt;
   for (const std::string& part : FolderComponents("\\" + parts.folder)) {
     if (part == "..") return std::nullopt;
   }
@@ -98,11 +102,12 @@ inline std::optional<Spec> SplitSpec(const std::string& spec) {
 class Walker {
  public:
   using Emit = std::function<void(const Source&)>;
-  Walker(shell::ProgramContext& context, ConsoleOwner& owner, std::vector<std::string> skip, Emit emit)
+  Walker(shell::ProgramContext& context, ConsoleOwner& owner, std::vector<std::string> skip,
+         Emit emit)
       : context_(context), owner_(owner), skip_(std::move(skip)), emit_(std::move(emit)) {}
 
-  void Walk(const std::string& folder, const std::vector<std::string>& stored, const std::string& pattern,
-            bool recurse) {
+  void Walk(const std::string& folder, const std::vector<std::string>& stored,
+            const std::string& pattern, bool recurse) {
     constexpr std::uint8_t kFiles = dos::attr::kHidden | dos::attr::kSystem;
     const std::string full_folder = context_.dos.FullPath(folder);
     for (const dos::DirEntry& entry : Find(JoinDos(folder, pattern), kFiles)) {
@@ -113,8 +118,10 @@ class Walker {
     }
     if (!recurse) return;
     if (ancestors_.empty()) ancestors_ = FolderAndAncestors(full_folder);
-    for (const dos::DirEntry& entry : Find(JoinDos(folder, "*.*"), kFiles | dos::attr::kDirectory)) {
-      if (!(entry.attributes & dos::attr::kDirectory) || entry.name == "." || entry.name == "..") continue;
+    for (const dos::DirEntry& entry :
+         Find(JoinDos(folder, "*.*"), kFiles | dos::attr::kDirectory)) {
+      if (!(entry.attributes & dos::attr::kDirectory) || entry.name == "." || entry.name == "..")
+        continue;
       // A link back to a folder the walk stands in would repeat the tree without end.
       const HostId id{entry.host_device, entry.host_inode};
       if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) continue;
@@ -148,8 +155,8 @@ class Walker {
     return owner_.Retrying([&] { return context_.dos.Find(pattern, attributes); });
   }
 
-  static Source Make(const std::string& folder, const std::vector<std::string>& stored, const dos::DirEntry& entry,
-                     bool directory) {
+  static Source Make(const std::string& folder, const std::vector<std::string>& stored,
+                     const dos::DirEntry& entry, bool directory) {
     Source source;
     source.dos_path = JoinDos(folder, entry.name);
     source.stored = stored;
@@ -157,10 +164,12 @@ class Walker {
     // code) is stored as the host has it, for lha e to give back by that name. Under its 8.3
     // name, and said so: a folder's (lha e makes folders through DOS) and one with a '\', which
     // archives use between folders.
-    const bool holds = DosHoldsName(entry.long_name) && (entry.host_name.empty() || DosHoldsHostName(entry.host_name));
+    const bool holds = DosHoldsName(entry.long_name) &&
+                       (entry.host_name.empty() || DosHoldsHostName(entry.host_name));
     const bool as_host = !holds && !directory && entry.host_name.find('\\') == std::string::npos;
-    source.stored.push_back(holds || !as_host ? StoredComponents({holds ? entry.long_name : entry.name}).front()
-                                              : entry.host_name);
+    source.stored.push_back(holds || !as_host
+                                ? StoredComponents({holds ? entry.long_name : entry.name}).front()
+                                : entry.host_name);
     source.directory = directory;
     source.size = entry.size;
     source.unix_time = entry.unix_time;

@@ -24,7 +24,7 @@ constexpr std::uint64_t kLargestMember = 0xFFFFFFFFu;
 // A small file read and compressed in one job.
 struct WholeFile {
   BitStream bits;
-  bool stored = false;             // compressing did not make it smaller: `raw` is kept
+  bool stored = false;  // compressing did not make it smaller: `raw` is kept
   std::vector<std::uint8_t> raw;
   std::uint64_t size = 0;
   std::uint16_t crc = 0;
@@ -50,7 +50,8 @@ struct Item {
     item.source = std::move(source);
     return item;
   }
-  static Item End(std::size_t member, std::shared_ptr<const Source> source, std::uint64_t size, std::uint16_t crc) {
+  static Item End(std::size_t member, std::shared_ptr<const Source> source, std::uint64_t size,
+                  std::uint16_t crc) {
     Item item = Of(Kind::kEnd, member, std::move(source));
     item.size = size;
     item.crc = crc;

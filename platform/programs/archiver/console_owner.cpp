@@ -13,7 +13,8 @@ thread_local std::optional<NotReady> not_ready;
 }  // namespace
 
 ConsoleOwner::ConsoleOwner(dos::Dos& dos) : dos_(dos), owner_(std::this_thread::get_id()) {
-  previous_ = dos_.SetCriticalErrorHandler([this](char letter, bool writing) { return Handle(letter, writing); });
+  previous_ = dos_.SetCriticalErrorHandler(
+      [this](char letter, bool writing) { return Handle(letter, writing); });
 }
 
 ConsoleOwner::~ConsoleOwner() { dos_.SetCriticalErrorHandler(std::move(previous_)); }
@@ -56,7 +57,8 @@ void ConsoleOwner::Serve() {
       questions_.pop_front();
     }
     try {
-      question.answer.set_value(previous_ ? previous_(question.letter, question.writing) : dos::CriticalAnswer::kFail);
+      question.answer.set_value(previous_ ? previous_(question.letter, question.writing)
+                                          : dos::CriticalAnswer::kFail);
     } catch (...) {
       question.answer.set_exception(std::current_exception());
     }

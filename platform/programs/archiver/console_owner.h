@@ -48,8 +48,10 @@ class ConsoleOwner {
       }
       if (NotReadySeen() && Ask() == dos::CriticalAnswer::kRetry) continue;
       if (failure) std::rethrow_exception(failure);
-      if constexpr (!std::is_void_v<Result>) return std::move(*result);
-      else return;
+      if constexpr (!std::is_void_v<Result>)
+        return std::move(*result);
+      else
+        return;
     }
   }
 

@@ -13,7 +13,8 @@ constexpr std::array<Word, 256> MakeTable(Word polynomial) {
   for (unsigned i = 0; i < 256; ++i) {
     Word value = static_cast<Word>(i);
     for (int bit = 0; bit < 8; ++bit) {
-      value = (value & 1) ? static_cast<Word>((value >> 1) ^ polynomial) : static_cast<Word>(value >> 1);
+      value = (value & 1) ? static_cast<Word>((value >> 1) ^ polynomial)
+                          : static_cast<Word>(value >> 1);
     }
     table[i] = value;
   }
@@ -45,8 +46,8 @@ std::uint16_t Crc16(std::uint16_t crc, std::span<const std::uint8_t> data) {
   while (data.size() >= 8) {
     const std::uint8_t* p = data.data();
     const unsigned a = crc ^ (p[0] | (p[1] << 8));
-    crc = static_cast<std::uint16_t>(t[7][a & 0xFF] ^ t[6][a >> 8] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^
-                                     t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
+    crc = static_cast<std::uint16_t>(t[7][a & 0xFF] ^ t[6][a >> 8] ^ t[5][p[2]] ^ t[4][p[3]] ^
+                                     t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
     data = data.subspan(8);
   }
   for (std::uint8_t byte : data) {

@@ -54,7 +54,8 @@ void CopyStart(DosFile& in, DosFile& out, std::uint64_t length) {
   std::string buffer(1 << 20, '\0');
   in.Seek(0);
   while (length > 0) {
-    const std::size_t n = in.ReadFull(std::span<char>(buffer.data(), std::min<std::uint64_t>(length, buffer.size())));
+    const std::size_t n =
+        in.ReadFull(std::span<char>(buffer.data(), std::min<std::uint64_t>(length, buffer.size())));
     if (n == 0) break;
     out.Write(std::string_view(buffer.data(), n));
     length -= n;

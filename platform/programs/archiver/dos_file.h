@@ -16,9 +16,13 @@ namespace platform::programs {
 class DosFile {
  public:
   DosFile(dos::Dos& dos, dos::Handle handle) : dos_(dos), handle_(handle) {}
-  static DosFile Open(dos::Dos& dos, std::string_view path) { return {dos, dos.Open(path, dos::Access::kRead)}; }
+  static DosFile Open(dos::Dos& dos, std::string_view path) {
+    return {dos, dos.Open(path, dos::Access::kRead)};
+  }
   static DosFile Create(dos::Dos& dos, std::string_view path) { return {dos, dos.Create(path)}; }
-  DosFile(DosFile&& other) noexcept : dos_(other.dos_), handle_(other.handle_) { other.handle_ = -1; }
+  DosFile(DosFile&& other) noexcept : dos_(other.dos_), handle_(other.handle_) {
+    other.handle_ = -1;
+  }
   DosFile(const DosFile&) = delete;
   DosFile& operator=(const DosFile&) = delete;
   ~DosFile();
@@ -27,8 +31,12 @@ class DosFile {
   std::size_t Read(std::span<char> buffer) { return dos_.Read(handle_, buffer); }
   // Reads until the buffer is full or the file ends.
   std::size_t ReadFull(std::span<char> buffer);
-  void Write(std::string_view data) { dos_.Write(handle_, std::span<const char>(data.data(), data.size())); }
-  std::uint64_t Seek(std::uint64_t offset) { return dos_.Seek(handle_, static_cast<std::int64_t>(offset), 0); }
+  void Write(std::string_view data) {
+    dos_.Write(handle_, std::span<const char>(data.data(), data.size()));
+  }
+  std::uint64_t Seek(std::uint64_t offset) {
+    return dos_.Seek(handle_, static_cast<std::int64_t>(offset), 0);
+  }
   std::uint64_t Size();
   void Close();
 
@@ -41,7 +49,8 @@ class DosFile {
 // DOS's read-ahead).
 class DosSource final : public ByteSource {
  public:
-  explicit DosSource(DosFile& file, std::uint64_t base = 0) : file_(file), base_(base), size_(file.Size()) {}
+  explicit DosSource(DosFile& file, std::uint64_t base = 0)
+      : file_(file), base_(base), size_(file.Size()) {}
   std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override;
   std::uint64_t Size() override { return size_ - std::min(size_, base_); }
 

@@ -50,7 +50,8 @@ void LimitCounts(std::vector<int>& count, int max_length) {
 
 }  // namespace
 
-std::vector<std::uint8_t> HuffmanLengths(std::span<const std::uint32_t> frequencies, int max_length) {
+std::vector<std::uint8_t> HuffmanLengths(std::span<const std::uint32_t> frequencies,
+                                         int max_length) {
   std::vector<std::uint8_t> lengths(frequencies.size(), 0);
   std::vector<std::size_t> used;
   for (std::size_t i = 0; i < frequencies.size(); ++i) {
@@ -79,7 +80,8 @@ std::vector<std::uint16_t> CanonicalCodes(std::span<const std::uint8_t> lengths)
   for (std::uint8_t length : lengths) ++count[length];
   count[0] = 0;
   std::uint32_t start[18] = {};
-  for (int length = 1; length <= 16; ++length) start[length + 1] = (start[length] + count[length]) << 1;
+  for (int length = 1; length <= 16; ++length)
+    start[length + 1] = (start[length] + count[length]) << 1;
   std::vector<std::uint16_t> codes(lengths.size(), 0);
   for (std::size_t i = 0; i < lengths.size(); ++i) {
     if (lengths[i] > 0) codes[i] = static_cast<std::uint16_t>(start[lengths[i]]++);

@@ -39,7 +39,8 @@ struct Match {
 class MatchFinder {
  public:
   // The tables are the caller's, reused from piece to piece.
-  MatchFinder(std::span<const std::uint8_t> data, std::vector<std::int32_t>& head, std::vector<std::int32_t>& prev)
+  MatchFinder(std::span<const std::uint8_t> data, std::vector<std::int32_t>& head,
+              std::vector<std::int32_t>& prev)
       : data_(data), head_(head), prev_(prev) {
     head_.assign(std::size_t{1} << kHashBits, -1);
     prev_.assign(kWindowMask + 1, -1);
@@ -65,7 +66,8 @@ class MatchFinder {
       const std::size_t distance = i - static_cast<std::size_t>(cur);
       if (distance > kMaxDistance) break;
       const std::uint8_t* there = data_.data() + cur;
-      if (there[best_length] != here[best_length] || there[0] != here[0] || there[1] != here[1]) continue;
+      if (there[best_length] != here[best_length] || there[0] != here[0] || there[1] != here[1])
+        continue;
       int length = 0;
       while (static_cast<std::size_t>(length) < limit && there[length] == here[length]) ++length;
       if (length > best_length) {
@@ -233,7 +235,8 @@ BlockTables PutBlockHead(Out& out, const Frequencies& freq) {
   // libarchive refuses a block whose literal table has the one-symbol form, so a block of a
   // single repeated literal gets a second, unused, symbol.
   std::array<std::uint32_t, kLiteralCodes> literal_freq = freq.literal;
-  if (std::count_if(literal_freq.begin(), literal_freq.end(), [](std::uint32_t f) { return f > 0; }) == 1) {
+  if (std::count_if(literal_freq.begin(), literal_freq.end(),
+                    [](std::uint32_t f) { return f > 0; }) == 1) {
     ++literal_freq[literal_freq[0] == 0 ? 0 : 1];
   }
   BlockTables tables{MakeTable(literal_freq), MakeTable(freq.position)};
@@ -258,8 +261,10 @@ BlockTables PutBlockHead(Out& out, const Frequencies& freq) {
 std::uint64_t BlockBits(const Frequencies& freq) {
   BitCounter counter;
   const BlockTables tables = PutBlockHead(counter, freq);
-  for (int i = 0; i < kLiteralCodes; ++i) counter.bits += std::uint64_t{freq.literal[i]} * tables.literal.lengths[i];
-  for (int i = 0; i < kPositionCodes; ++i) counter.bits += std::uint64_t{freq.position[i]} * tables.position.lengths[i];
+  for (int i = 0; i < kLiteralCodes; ++i)
+    counter.bits += std::uint64_t{freq.literal[i]} * tables.literal.lengths[i];
+  for (int i = 0; i < kPositionCodes; ++i)
+    counter.bits += std::uint64_t{freq.position[i]} * tables.position.lengths[i];
   return counter.bits;
 }
 

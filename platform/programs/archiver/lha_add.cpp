@@ -27,8 +27,8 @@ using add::SplitSpec;
 using add::Walker;
 
 // Copies the members of the existing archive that no new member replaces.
-void CopyOldMembers(shell::ProgramContext& context, const std::string& archive, const std::vector<Source>& sources,
-                    ArchiveWriter& writer) {
+void CopyOldMembers(shell::ProgramContext& context, const std::string& archive,
+                    const std::vector<Source>& sources, ArchiveWriter& writer) {
   std::vector<std::string> replaced;
   for (const Source& source : sources) replaced.push_back(PathKey(source.stored));
   DosFile old = DosFile::Open(context.dos, archive);
@@ -37,7 +37,8 @@ void CopyOldMembers(shell::ProgramContext& context, const std::string& archive, 
   std::vector<std::pair<std::uint64_t, bool>> members;  // header offset, kept
   MemberInfo info;
   while (reader.Next(info)) {
-    const bool kept = std::find(replaced.begin(), replaced.end(), PathKey(info.path)) == replaced.end();
+    const bool kept =
+        std::find(replaced.begin(), replaced.end(), PathKey(info.path)) == replaced.end();
     members.emplace_back(info.header_offset, kept);
   }
   members.emplace_back(reader.end_offset(), false);
@@ -85,13 +86,15 @@ int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddO
   // Walks the source pattern, handing each member on; without /x members keep their names only.
   const Pipeline::Producer walk = [&](const std::function<void(const Source&)>& emit) {
     const std::vector<std::string> base =
-        command.paths ? StoredComponents(LongFolderComponents(context.dos, owner, folder)) : std::vector<std::string>{};
-    Walker walker(context, owner, {dos::UpperCase(archive), dos::UpperCase(temp_path)}, [&](const Source& source) {
-      if (command.paths) return emit(source);
-      Source bare = source;
-      bare.stored = {source.stored.back()};
-      emit(bare);
-    });
+        command.paths ? StoredComponents(LongFolderComponents(context.dos, owner, folder))
+                      : std::vector<std::string>{};
+    Walker walker(context, owner, {dos::UpperCase(archive), dos::UpperCase(temp_path)},
+                  [&](const Source& source) {
+                    if (command.paths) return emit(source);
+                    Source bare = source;
+                    bare.stored = {source.stored.back()};
+                    emit(bare);
+                  });
     walker.Walk(folder, base, spec->pattern, command.paths);
   };
   const bool update = context.dos.Stat(archive).has_value();
@@ -105,12 +108,14 @@ int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddO
       Say(context, DosMessage(error));
       return 1;
     }
-    if (std::none_of(sources.begin(), sources.end(), [](const Source& s) { return !s.directory; })) {
+    if (std::none_of(sources.begin(), sources.end(),
+                     [](const Source& s) { return !s.directory; })) {
       Say(context, "No files found - " + command.rest);
       return 1;
     }
   }
-  const unsigned threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads =
+      options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
   int written = 0;
   try {
     std::uint64_t length = 0;

@@ -32,7 +32,8 @@ std::optional<LhaCommand> ParseLhaCommand(std::string_view tail) {
   std::string_view word = NextWord(tail);
   if (word.size() != 1) return std::nullopt;
   command.command = static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
-  if (command.command != 'a' && command.command != 'e' && command.command != 'l') return std::nullopt;
+  if (command.command != 'a' && command.command != 'e' && command.command != 'l')
+    return std::nullopt;
   for (;;) {
     std::string_view rest = tail;
     word = NextWord(rest);

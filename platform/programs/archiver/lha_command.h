@@ -13,8 +13,8 @@
 namespace platform::programs {
 
 struct LhaCommand {
-  char command = 0;    // 'a', 'e' or 'l', lower case
-  bool paths = false;  // /x: store and restore folder paths
+  char command = 0;     // 'a', 'e' or 'l', lower case
+  bool paths = false;   // /x: store and restore folder paths
   std::string archive;  // with ".LZH" added when the name has no extension
   std::string rest;     // trailing blanks dropped
 };

@@ -37,14 +37,15 @@ std::string Join(const std::vector<std::string>& parts, std::size_t count) {
 struct Decoded {
   std::unique_ptr<TempFile> temp;  // still to be put in place
   bool placed = false;             // put in place by the worker
-  std::string problem;       // damaged data: why it was not extracted
-  std::exception_ptr error;  // a DOS error, handled as the console's thread sees fit
+  std::string problem;             // damaged data: why it was not extracted
+  std::exception_ptr error;        // a DOS error, handled as the console's thread sees fit
 };
 
 // With `new_target`, a target no file had when the member was handed out: the worker puts
 // the file there itself unless one has come meanwhile.
-Decoded Decode(dos::Dos& dos, const std::string& archive, std::uint64_t header_offset, const std::string& folder,
-               std::int64_t unix_time, const std::optional<Destination>& new_target) {
+Decoded Decode(dos::Dos& dos, const std::string& archive, std::uint64_t header_offset,
+               const std::string& folder, std::int64_t unix_time,
+               const std::optional<Destination>& new_target) {
   Decoded decoded;
   try {
     DosFile file = DosFile::Open(dos, archive);
@@ -54,7 +55,8 @@ Decoded Decode(dos::Dos& dos, const std::string& archive, std::uint64_t header_o
     if (!reader.Next(info)) throw LzhError("damaged header");
     auto temp = std::make_unique<TempFile>(dos, folder);
     std::vector<char> buffer(1 << 16);
-    while (std::size_t n = reader.Read(buffer)) temp->file().Write(std::string_view(buffer.data(), n));
+    while (std::size_t n = reader.Read(buffer))
+      temp->file().Write(std::string_view(buffer.data(), n));
     temp->file().Close();
     // The time goes with the file when it is renamed.
     dos.SetUnixTime(temp->path(), unix_time);
@@ -105,7 +107,8 @@ class Extractor {
     // The header's own bytes must be safe as well as the name the library made of them.
     auto safe = SafeDosComponents(info.path, file);
     if (!safe || !SafeDosComponents(info.stored, file) || ThroughLink(info.path)) {
-      Say(context_, DisplayPath(info.stored.empty() ? info.path : info.stored) + ": unsafe path, not extracted");
+      Say(context_, DisplayPath(info.stored.empty() ? info.path : info.stored) +
+                        ": unsafe path, not extracted");
       return;
     }
     if (info.link) {
@@ -130,7 +133,8 @@ class Extractor {
       pending.to = DestinationOf(folder, parts.back(), info.path, display, name);
       if (pending.to->host_name.empty()) pending.target = pending.to->path;
       // Decided here, in archive order: a later member of the same name finds it taken.
-      const std::string key = dos::UpperCase(pending.to->host_name.empty() ? NameOf(pending.to->path) : parts.back());
+      const std::string key =
+          dos::UpperCase(pending.to->host_name.empty() ? NameOf(pending.to->path) : parts.back());
       if (!MayExist(dos::UpperCase(folder), key)) {
         new_target = pending.to;
         names_in_[dos::UpperCase(folder)].insert(key);
@@ -151,9 +155,11 @@ class Extractor {
 
   // A name no DOS path holds goes to the host under that very name; where the medium keeps
   // only 8.3 names (a diskette), under the member's 8.3 name, and that is said.
-  Destination DestinationOf(const std::string& folder, const std::string& dos_name, const std::string& stored,
-                            const std::string& display, const std::string& short_name) {
-    if (DosHoldsName(dos_name) && DosHoldsHostName(StoredHostName(stored))) return Destination(JoinName(folder, dos_name));
+  Destination DestinationOf(const std::string& folder, const std::string& dos_name,
+                            const std::string& stored, const std::string& display,
+                            const std::string& short_name) {
+    if (DosHoldsName(dos_name) && DosHoldsHostName(StoredHostName(stored)))
+      return Destination(JoinName(folder, dos_name));
     if (context_.dos.HoldsHostNames(folder)) return Destination(folder, StoredHostName(stored));
     Say(context_, display + ": a name DOS cannot give back, extracted as " + short_name);
     return Destination(JoinName(folder, short_name));
@@ -186,7 +192,9 @@ class Extractor {
  private:
   bool ThroughLink(const std::string& path) const {
     for (const std::string& link : links_) {
-      if (path.size() > link.size() && path.compare(0, link.size(), link) == 0 && path[link.size()] == '/') return true;
+      if (path.size() > link.size() && path.compare(0, link.size(), link) == 0 &&
+          path[link.size()] == '/')
+        return true;
     }
     return false;
   }
@@ -256,10 +264,12 @@ class Extractor {
       if (!decoded.placed && !decoded.temp) {
         return Say(context_, pending.target + ": " + decoded.problem + ", not extracted");
       }
-      // A new target was taken by the worker; an existing one is replaced only when the user says so.
+      // A new target was taken by the worker; an existing one is replaced only when the user says
+      // so.
       if (!decoded.placed) {
         if (const auto existing = StatDestination(context_.dos, *pending.to)) {
-          if (existing->attributes & dos::attr::kReadOnly) throw DosError(doserr::kAccessDenied, pending.target);
+          if (existing->attributes & dos::attr::kReadOnly)
+            throw DosError(doserr::kAccessDenied, pending.target);
           if (!Overwrite(pending.target)) return;
         }
         decoded.temp->PutInPlace(*pending.to);
@@ -276,7 +286,7 @@ class Extractor {
   std::string wanted_;
   ShortNames names_;
   std::vector<std::string> links_;
-  std::set<std::string> folders_;  // made or found already, upper case
+  std::set<std::string> folders_;                          // made or found already, upper case
   std::map<std::string, std::set<std::string>> names_in_;  // by folder, upper case
   bool all_ = false;
   bool found_ = false;

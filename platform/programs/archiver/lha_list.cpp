@@ -14,7 +14,9 @@ namespace {
 
 std::string Ratio(std::uint64_t packed, std::uint64_t original) {
   char text[16];
-  std::snprintf(text, sizeof text, "%5.1f%%", original == 0 ? 100.0 : 100.0 * static_cast<double>(packed) / static_cast<double>(original));
+  std::snprintf(
+      text, sizeof text, "%5.1f%%",
+      original == 0 ? 100.0 : 100.0 * static_cast<double>(packed) / static_cast<double>(original));
   return text;
 }
 
@@ -43,7 +45,8 @@ int LhaList(shell::ProgramContext& context, const LhaCommand& command) {
     out.Name(context.dos.FullPath(command.archive));
     out.Text("\r\n\r\n");
     out.Text("  Name          Original    Packed  Ratio    Date     Time    Path\r\n");
-    const std::string rule = "------------ ---------- --------- ------ -------- --------  ----------------\r\n";
+    const std::string rule =
+        "------------ ---------- --------- ------ -------- --------  ----------------\r\n";
     out.Text(rule);
     ShortNames names;
     MemberInfo info;
@@ -53,9 +56,10 @@ int LhaList(shell::ProgramContext& context, const LhaCommand& command) {
     while (reader.Next(info)) {
       if (info.directory || info.link) continue;
       const std::string name = names.Next(StoredFileName(info.path));
-      out.Text(Line("+ %-12s %10llu %9llu %s %s  ", name.c_str(), static_cast<unsigned long long>(info.size),
-                  static_cast<unsigned long long>(info.packed_size), Ratio(info.packed_size, info.size).c_str(),
-                  Stamp(info.unix_time).c_str()));
+      out.Text(Line("+ %-12s %10llu %9llu %s %s  ", name.c_str(),
+                    static_cast<unsigned long long>(info.size),
+                    static_cast<unsigned long long>(info.packed_size),
+                    Ratio(info.packed_size, info.size).c_str(), Stamp(info.unix_time).c_str()));
       out.Name(DisplayPath(info.path));
       out.Text("\r\n");
       original += info.size;
@@ -63,7 +67,8 @@ int LhaList(shell::ProgramContext& context, const LhaCommand& command) {
       ++files;
     }
     out.Text(rule);
-    out.Text(Line("  %5d files %10llu %9llu %s\r\n", files, static_cast<unsigned long long>(original),
+    out.Text(Line("  %5d files %10llu %9llu %s\r\n", files,
+                  static_cast<unsigned long long>(original),
                   static_cast<unsigned long long>(packed), Ratio(packed, original).c_str()));
     out.Flush();
     return 0;

@@ -45,7 +45,8 @@ void ReadExtended(std::span<const std::uint8_t> raw, std::size_t at, int width, 
   for (int guard = 0; guard < 4096 && at + width <= raw.size(); ++guard) {
     const std::uint32_t size = width == 2 ? Le16(raw, at) : Le32(raw, at);
     if (size < static_cast<std::uint32_t>(width) + 1 || at + size > raw.size()) return;
-    const std::string data(reinterpret_cast<const char*>(raw.data()) + at + width + 1, size - width - 1);
+    const std::string data(reinterpret_cast<const char*>(raw.data()) + at + width + 1,
+                           size - width - 1);
     if (raw[at + width] == kNameHeader) name = data;
     if (raw[at + width] == kDirectoryHeader) folders = data;
     at += size;

@@ -82,9 +82,9 @@ struct LzhReader::Library {
   static constexpr std::size_t kFirstChunk = 1024;
   ByteSource& source;
   std::vector<char> buffer = std::vector<char>(64 * 1024);
-  std::uint64_t start = 0;      // where the bytes in `buffer` come from
+  std::uint64_t start = 0;  // where the bytes in `buffer` come from
   std::size_t filled = 0;
-  std::size_t cursor = 0;       // the library's place in `buffer`
+  std::size_t cursor = 0;  // the library's place in `buffer`
   std::size_t chunk = kFirstChunk;
   LHAInputStream* stream = nullptr;
   LHAReader* reader = nullptr;
@@ -97,7 +97,8 @@ constexpr std::size_t kMacBinaryHeader = 128;
 
 // Where the header whose raw bytes the library gives starts: where the previous member ended,
 // or, for an archive behind a self-extracting program, further on.
-std::uint64_t HeaderOffset(ByteSource& source, std::uint64_t expected, const LHAFileHeader& header) {
+std::uint64_t HeaderOffset(ByteSource& source, std::uint64_t expected,
+                           const LHAFileHeader& header) {
   if (expected != 0) return expected;
   const std::string_view raw(reinterpret_cast<const char*>(header.raw_data), header.raw_data_len);
   std::string window(raw.size(), '\0');
@@ -120,12 +121,14 @@ std::uint64_t StoredPackedSize(const LHAFileHeader& header) {
 bool UnixLink(const LHAFileHeader& header) {
   constexpr unsigned kTypeMask = 0170000;
   constexpr unsigned kLink = 0120000;
-  return LHA_FILE_HAVE_EXTRA(&header, LHA_FILE_UNIX_PERMS) && (header.unix_perms & kTypeMask) == kLink;
+  return LHA_FILE_HAVE_EXTRA(&header, LHA_FILE_UNIX_PERMS) &&
+         (header.unix_perms & kTypeMask) == kLink;
 }
 
 std::uint32_t BigEndian32(std::string_view bytes, std::size_t at) {
   std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  for (std::size_t i = 0; i < 4; ++i)
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
   return value;
 }
 
@@ -133,7 +136,8 @@ std::uint16_t Crc16Xmodem(std::string_view bytes) {
   std::uint16_t crc = 0;
   for (unsigned char c : bytes) {
     crc ^= static_cast<std::uint16_t>(c << 8);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021) : crc << 1;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021) : crc << 1;
   }
   return crc;
 }
@@ -141,23 +145,30 @@ std::uint16_t Crc16Xmodem(std::string_view bytes) {
 // The data fork's length when `head` is a MacBinary header (version I, or II with its CRC)
 // of a member of `total` bytes: its forks, each padded to 128 bytes, fill the member.
 std::optional<std::uint64_t> MacBinaryDataFork(std::string_view head, std::uint64_t total) {
-  if (head.size() != kMacBinaryHeader || head[0] != 0 || head[74] != 0 || head[1] < 1 || head[1] > 63) {
+  if (head.size() != kMacBinaryHeader || head[0] != 0 || head[74] != 0 || head[1] < 1 ||
+      head[1] > 63) {
     return std::nullopt;
   }
-  const auto padded = [](std::uint64_t n) { return (n + kMacBinaryHeader - 1) / kMacBinaryHeader * kMacBinaryHeader; };
+  const auto padded = [](std::uint64_t n) {
+    return (n + kMacBinaryHeader - 1) / kMacBinaryHeader * kMacBinaryHeader;
+  };
   const std::uint64_t data = BigEndian32(head, 83);
   const std::uint64_t resource = BigEndian32(head, 87);
-  if (total < kMacBinaryHeader + data || total > kMacBinaryHeader + padded(data) + padded(resource)) return std::nullopt;
-  const bool version_two = Crc16Xmodem(head.substr(0, 124)) ==
-                           ((static_cast<unsigned char>(head[124]) << 8) | static_cast<unsigned char>(head[125]));
-  const bool version_one = head[82] == 0 && head.substr(99, 27).find_first_not_of('\0') == std::string_view::npos;
+  if (total < kMacBinaryHeader + data || total > kMacBinaryHeader + padded(data) + padded(resource))
+    return std::nullopt;
+  const bool version_two =
+      Crc16Xmodem(head.substr(0, 124)) ==
+      ((static_cast<unsigned char>(head[124]) << 8) | static_cast<unsigned char>(head[125]));
+  const bool version_one =
+      head[82] == 0 && head.substr(99, 27).find_first_not_of('\0') == std::string_view::npos;
   if (!version_two && !version_one) return std::nullopt;
   return data;
 }
 
 }  // namespace
 
-LzhReader::LzhReader(ByteSource& source) : source_(source), library_(std::make_unique<Library>(source)) {
+LzhReader::LzhReader(ByteSource& source)
+    : source_(source), library_(std::make_unique<Library>(source)) {
   if (library_->reader == nullptr) throw LzhError("out of memory");
   prefetched_ = Fetch(first_);
   if (!prefetched_ && source_.Size() == 0) throw LzhError("not an LZH archive");
@@ -183,7 +194,8 @@ bool LzhReader::Fetch(MemberInfo& info) {
   info = {};
   const std::string folder = header->path != nullptr ? header->path : "";
   info.path = folder + (header->filename != nullptr ? header->filename : "");
-  info.method.assign(header->compress_method, strnlen(header->compress_method, sizeof header->compress_method));
+  info.method.assign(header->compress_method,
+                     strnlen(header->compress_method, sizeof header->compress_method));
   info.stored = StoredPath(std::span<const std::uint8_t>(header->raw_data, header->raw_data_len));
   info.link = header->symlink_target != nullptr || UnixLink(*header);
   if (info.link) info.path = info.path.substr(0, info.path.find('|'));
@@ -196,7 +208,8 @@ bool LzhReader::Fetch(MemberInfo& info) {
   info.end_offset = info.header_offset + header->raw_data_len + header->compressed_length;
   library_->next_offset = info.end_offset;
   check_crc_ = !info.directory && !info.link;
-  known_method_ = info.directory || info.link || lha_decoder_for_name(header->compress_method) != nullptr;
+  known_method_ =
+      info.directory || info.link || lha_decoder_for_name(header->compress_method) != nullptr;
   method_ = info.method;
   expected_crc_ = header->crc;
   crc_ = 0;
@@ -218,7 +231,8 @@ bool LzhReader::Next(MemberInfo& info) {
 
 std::size_t LzhReader::ReadStored(std::span<char> buffer) {
   if (!known_method_) throw LzhError("unknown method " + method_);
-  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), remaining_));
+  const std::size_t want =
+      static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), remaining_));
   const std::size_t got = want == 0 ? 0 : lha_reader_read(library_->reader, buffer.data(), want);
   if (got == 0 && remaining_ != 0) throw LzhError("truncated or damaged member data");
   remaining_ -= got;
@@ -260,7 +274,8 @@ std::size_t LzhReader::Read(std::span<char> buffer) {
     }
     return 0;
   }
-  const std::size_t n = ReadStored(buffer.first(static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), fork_left_))));
+  const std::size_t n = ReadStored(
+      buffer.first(static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), fork_left_))));
   fork_left_ -= n;
   return n;
 }

@@ -38,9 +38,10 @@ std::vector<std::string> Split(std::string_view path) {
 }
 
 // Names DOS opens as devices whatever their extension.
-constexpr std::string_view kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "CLOCK$", "COM1", "COM2", "COM3",
-                                         "COM4", "COM5", "COM6", "COM7", "COM8",   "COM9", "LPT1", "LPT2",
-                                         "LPT3", "LPT4", "LPT5", "LPT6", "LPT7",   "LPT8", "LPT9"};
+constexpr std::string_view kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "CLOCK$", "COM1",
+                                         "COM2", "COM3", "COM4", "COM5", "COM6",   "COM7",
+                                         "COM8", "COM9", "LPT1", "LPT2", "LPT3",   "LPT4",
+                                         "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
 
 bool DeviceName(const std::string& part) {
   // "CON.TXT" and "CON:" alike.
@@ -68,7 +69,8 @@ std::vector<std::string> SplitStored(std::string_view path) {
 // Takes away a drive letter and leading separators; true when there was any.
 bool StripRoot(std::string& text) {
   std::size_t cut = 0;
-  if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) cut = 2;
+  if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0])))
+    cut = 2;
   while (cut < text.size() && (text[cut] == '/' || text[cut] == '\\')) ++cut;
   text.erase(0, cut);
   return cut != 0;
@@ -107,7 +109,9 @@ std::string DisplayPath(std::string_view stored_path) {
 bool DosHoldsName(std::string_view cp437_name) {
   if (cp437_name.empty() || cp437_name.back() == '.' || cp437_name.back() == ' ') return false;
   for (unsigned char c : cp437_name) {
-    if (c < 0x20 || std::string_view(":?*\"|<>\\/").find(static_cast<char>(c)) != std::string_view::npos) return false;
+    if (c < 0x20 ||
+        std::string_view(":?*\"|<>\\/").find(static_cast<char>(c)) != std::string_view::npos)
+      return false;
   }
   return true;
 }
@@ -117,7 +121,9 @@ bool DosHoldsHostName(std::string_view name) {
   return !cp437::DecodeUtf8(name) && DosHoldsName(name);
 }
 
-std::string StoredFileName(std::string_view stored_path) { return SplitStored(ToCp437(stored_path)).back(); }
+std::string StoredFileName(std::string_view stored_path) {
+  return SplitStored(ToCp437(stored_path)).back();
+}
 
 std::string StoredHostName(std::string_view stored_path) { return SplitStored(stored_path).back(); }
 

@@ -26,7 +26,8 @@ struct SafePath {
 // member goes under the current directory). Stored bytes that are not UTF-8 are taken as CP437.
 // With `host_name_last` the last component may hold what only a host name can (see
 // DosHoldsName); it still may not climb, name a device or hold NUL.
-std::optional<SafePath> SafeDosComponents(std::string_view stored_path, bool host_name_last = false);
+std::optional<SafePath> SafeDosComponents(std::string_view stored_path,
+                                          bool host_name_last = false);
 
 // Whether a DOS path can hold this name, so that DOS can make the file again: no character
 // DOS keeps for paths, wildcards or devices, no control character, no trailing dot or blank.

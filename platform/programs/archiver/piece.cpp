@@ -18,7 +18,8 @@ void PutLe(std::string& out, std::uint64_t value, int bytes) {
 
 std::uint64_t GetLe(std::span<const std::uint8_t> bytes, std::size_t at, int count) {
   std::uint64_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[at + static_cast<std::size_t>(i)];
+  for (int i = count - 1; i >= 0; --i)
+    value = (value << 8) | bytes[at + static_cast<std::size_t>(i)];
   return value;
 }
 
@@ -41,8 +42,10 @@ std::string EncodePieceHeader(const PieceHeader& header) {
 
 std::optional<PieceHeader> DecodePieceHeader(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kPieceHeaderSize) return std::nullopt;
-  if (std::string_view(reinterpret_cast<const char*>(bytes.data()), kMagic.size()) != kMagic) return std::nullopt;
-  if (GetLe(bytes, kPieceHeaderSize - 4, 4) != Crc32(0, bytes.first(kPieceHeaderSize - 4))) return std::nullopt;
+  if (std::string_view(reinterpret_cast<const char*>(bytes.data()), kMagic.size()) != kMagic)
+    return std::nullopt;
+  if (GetLe(bytes, kPieceHeaderSize - 4, 4) != Crc32(0, bytes.first(kPieceHeaderSize - 4)))
+    return std::nullopt;
   PieceHeader header;
   std::size_t at = kMagic.size();
   const char* name = reinterpret_cast<const char*>(bytes.data() + at);

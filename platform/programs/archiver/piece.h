@@ -16,7 +16,7 @@ struct PieceHeader {
   // The archive's 8.3 name as DOS lists it ("DATA1221.LZH"; a long name's alias): a plain
   // name, never a path. Both sides name the pieces from it alone.
   std::string archive_name;
-  int number = 1;            // 1 to 99
+  int number = 1;  // 1 to 99
   bool last = false;
   std::uint32_t length = 0;  // data bytes in this piece
   std::uint32_t crc = 0;     // CRC-32 of those bytes

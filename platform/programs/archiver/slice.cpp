@@ -9,8 +9,8 @@
 #include "platform/programs/archiver/dos_file.h"
 #include "platform/programs/archiver/lha_command.h"
 #include "platform/programs/archiver/piece.h"
-#include "platform/programs/archiver/slicing.h"
 #include "platform/programs/archiver/slice_common.h"
+#include "platform/programs/archiver/slicing.h"
 
 namespace platform::programs {
 
@@ -22,8 +22,8 @@ constexpr std::size_t kWriteBlock = 32768;
 
 // Writes one piece; false when the diskette had no room after all. A piece that fails is
 // removed from the diskette it was written to, or named when that diskette is not given back.
-bool WritePiece(shell::ProgramContext& context, DosFile& archive, const std::string& path, PieceHeader header,
-                std::uint64_t offset) {
+bool WritePiece(shell::ProgramContext& context, DosFile& archive, const std::string& path,
+                PieceHeader header, std::uint64_t offset) {
   std::vector<char> data(header.length);
   archive.Seek(offset);
   archive.ReadFull(data);
@@ -73,12 +73,13 @@ int RunSlice(shell::ProgramContext& context) {
         if (error.code() != doserr::kNotReady) throw;
         ready = false;
       }
-      if (room >= kPieceHeaderSize + kSmallestPiece || room >= kPieceHeaderSize + whole.length - offset) {
+      if (room >= kPieceHeaderSize + kSmallestPiece ||
+          room >= kPieceHeaderSize + whole.length - offset) {
         PieceHeader header;
         header.archive_name = name;
         header.number = number;
-        header.length = static_cast<std::uint32_t>(std::min<std::uint64_t>(
-            {whole.length - offset, room - kPieceHeaderSize, 0x7FFFFFFFu}));
+        header.length = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>({whole.length - offset, room - kPieceHeaderSize, 0x7FFFFFFFu}));
         header.last = offset + header.length == whole.length;
         header.total_length = whole.length;
         header.total_crc = whole.crc;
@@ -88,7 +89,8 @@ int RunSlice(shell::ProgramContext& context) {
           return 1;
         }
         if (WritePiece(context, archive, path, header, offset)) {
-          Say(context, "Writing " + PieceName(name, number) + " to drive " + std::string(1, drive) + ":");
+          Say(context,
+              "Writing " + PieceName(name, number) + " to drive " + std::string(1, drive) + ":");
           offset += header.length;
           if (header.last) break;
           if (++number > kMaxPieces) {
@@ -99,16 +101,18 @@ int RunSlice(shell::ProgramContext& context) {
           Say(context, "No room on the diskette in drive " + std::string(1, drive) + ":");
         }
       } else {
-        Say(context, std::string(ready ? "No room on the diskette in drive " : "Not ready: drive ") +
-                         std::string(1, drive) + ":");
+        Say(context,
+            std::string(ready ? "No room on the diskette in drive " : "Not ready: drive ") +
+                std::string(1, drive) + ":");
       }
       if (!AskForDiskette(context, "Insert diskette " + std::to_string(number) + " in drive " +
-                                        std::string(1, drive) + ": and press any key...")) {
+                                       std::string(1, drive) + ": and press any key...")) {
         Say(context, "Slice abandoned");
         return 1;
       }
     }
-    Say(context, name + " sliced into " + std::to_string(number) + (number == 1 ? " piece" : " pieces"));
+    Say(context,
+        name + " sliced into " + std::to_string(number) + (number == 1 ? " piece" : " pieces"));
   } catch (const DosError& error) {
     Say(context, DosMessage(error));
     return 1;

@@ -35,14 +35,16 @@ std::vector<std::string> SplitWords(std::string_view text) {
 
 std::optional<char> DriveOf(std::string_view word) {
   if (word.size() == 3 && word[2] == '\\') word.remove_suffix(1);
-  if (word.size() != 2 || word[1] != ':' || !std::isalpha(static_cast<unsigned char>(word[0]))) return std::nullopt;
+  if (word.size() != 2 || word[1] != ':' || !std::isalpha(static_cast<unsigned char>(word[0])))
+    return std::nullopt;
   return platform::UpperChar(word[0]);
 }
 
 std::uint64_t FreeBytes(dos::Dos& dos, char drive) {
   const dos::DiskFree free = dos.FreeSpace(drive);
   return static_cast<std::uint64_t>(static_cast<std::uint16_t>(free.free_clusters)) *
-         static_cast<std::uint16_t>(free.sectors_per_cluster) * static_cast<std::uint16_t>(free.bytes_per_sector);
+         static_cast<std::uint16_t>(free.sectors_per_cluster) *
+         static_cast<std::uint16_t>(free.bytes_per_sector);
 }
 
 bool AskForDiskette(shell::ProgramContext& context, const std::string& question) {

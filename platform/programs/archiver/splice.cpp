@@ -40,15 +40,17 @@ class Joiner {
     const std::string path = std::string(1, drive_) + ":\\" + wanted;
     try {
       if (!context_.dos.Stat(path)) return wanted + " is not on this diskette" + OtherPieces();
-      if (dos::SameFile(context_.dos, path, target_)) return wanted + " cannot be joined onto itself";
+      if (dos::SameFile(context_.dos, path, target_))
+        return wanted + " cannot be joined onto itself";
       DosFile in = DosFile::Open(context_.dos, path);
       const auto header = ReadHeader(in);
       if (!header) return wanted + " is damaged";
-      if (header->archive_name != first_.archive_name || header->total_length != first_.total_length ||
-          header->total_crc != first_.total_crc) {
+      if (header->archive_name != first_.archive_name ||
+          header->total_length != first_.total_length || header->total_crc != first_.total_crc) {
         return wanted + " belongs to another copy of " + first_.archive_name;
       }
-      if (header->number != number) return wanted + " holds piece " + std::to_string(header->number);
+      if (header->number != number)
+        return wanted + " holds piece " + std::to_string(header->number);
       std::uint32_t whole = whole_crc_;
       if (!Append(in, *header, whole)) {
         out_.Seek(position_);
@@ -66,7 +68,8 @@ class Joiner {
 
   // Whether the joined file is the whole archive the pieces record, its length and CRC-32.
   bool Whole() {
-    return position_ == first_.total_length && whole_crc_ == first_.total_crc && out_.Size() == position_;
+    return position_ == first_.total_length && whole_crc_ == first_.total_crc &&
+           out_.Size() == position_;
   }
 
  private:
@@ -78,7 +81,8 @@ class Joiner {
     std::uint64_t left = header.length;
     std::vector<char> buffer(kBuffer);
     while (left > 0) {
-      const std::size_t n = in.ReadFull(std::span<char>(buffer.data(), std::min<std::uint64_t>(left, kBuffer)));
+      const std::size_t n =
+          in.ReadFull(std::span<char>(buffer.data(), std::min<std::uint64_t>(left, kBuffer)));
       if (n == 0) return false;
       crc = Crc32(crc, Bytes(buffer.data(), n));
       whole = Crc32(whole, Bytes(buffer.data(), n));
@@ -92,9 +96,11 @@ class Joiner {
   // Which pieces of this archive the diskette holds instead, if any.
   std::string OtherPieces() {
     const std::string first = PieceName(first_.archive_name, 1);
-    const std::string pattern = std::string(1, drive_) + ":\\" + first.substr(0, first.size() - 2) + "??";
+    const std::string pattern =
+        std::string(1, drive_) + ":\\" + first.substr(0, first.size() - 2) + "??";
     std::string found;
-    for (const dos::DirEntry& entry : context_.dos.Find(pattern, 0)) found += (found.empty() ? "" : ", ") + entry.name;
+    for (const dos::DirEntry& entry : context_.dos.Find(pattern, 0))
+      found += (found.empty() ? "" : ", ") + entry.name;
     return found.empty() ? std::string() : " (it holds " + found + ")";
   }
 
@@ -107,7 +113,8 @@ class Joiner {
   std::uint32_t whole_crc_ = 0;
 };
 
-std::optional<PieceHeader> FirstPiece(shell::ProgramContext& context, char drive, std::string& problem) {
+std::optional<PieceHeader> FirstPiece(shell::ProgramContext& context, char drive,
+                                      std::string& problem) {
   const std::string pattern = std::string(1, drive) + ":\\*.L01";
   const auto found = context.dos.Find(pattern, 0);
   if (found.empty()) {
@@ -158,7 +165,8 @@ int RunSplice(shell::ProgramContext& context) {
     const std::string not_joined = "Splice abandoned: " + target + " not joined";
     const bool replace = context.dos.Stat(target).has_value();
     const std::string first_piece = PieceName(first->archive_name, 1);
-    if (replace && dos::SameFile(context.dos, target, std::string(1, drive) + ":\\" + first_piece)) {
+    if (replace &&
+        dos::SameFile(context.dos, target, std::string(1, drive) + ":\\" + first_piece)) {
       Say(context, first_piece + " cannot be joined onto itself");
       return 1;
     }
@@ -179,7 +187,8 @@ int RunSplice(shell::ProgramContext& context) {
       } else {
         Say(context, problem);
       }
-      if (!AskForDiskette(context, "Insert diskette with " + PieceName(first->archive_name, number) + " in drive " +
+      if (!AskForDiskette(context, "Insert diskette with " +
+                                       PieceName(first->archive_name, number) + " in drive " +
                                        std::string(1, drive) + ":, any key (Esc: give up)...")) {
         break;
       }

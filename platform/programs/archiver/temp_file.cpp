@@ -13,12 +13,14 @@ namespace {
 std::string NextName() {
   static std::atomic<std::uint32_t> counter{std::random_device{}()};
   char name[16];
-  std::snprintf(name, sizeof name, "LH%06X.TMP", static_cast<unsigned>(counter.fetch_add(1) & 0xFFFFFF));
+  std::snprintf(name, sizeof name, "LH%06X.TMP",
+                static_cast<unsigned>(counter.fetch_add(1) & 0xFFFFFF));
   return name;
 }
 
 std::string InFolder(std::string_view folder, const std::string& name) {
-  if (folder.empty() || folder.back() == '\\' || folder.back() == ':') return std::string(folder) + name;
+  if (folder.empty() || folder.back() == '\\' || folder.back() == ':')
+    return std::string(folder) + name;
   return std::string(folder) + "\\" + name;
 }
 
@@ -87,7 +89,8 @@ TempFolder::TempFolder(dos::Dos& dos, std::string_view parent) : dos_(dos) {
 
 TempFolder::~TempFolder() {
   try {
-    for (const dos::DirEntry& entry : dos_.Find(InFolder(path_, "*.*"), dos::attr::kHidden | dos::attr::kSystem)) {
+    for (const dos::DirEntry& entry :
+         dos_.Find(InFolder(path_, "*.*"), dos::attr::kHidden | dos::attr::kSystem)) {
       dos_.Delete(InFolder(path_, entry.name));
     }
     dos_.RemoveDirectory(path_);
@@ -98,7 +101,8 @@ TempFolder::~TempFolder() {
 
 void RefuseReadOnly(dos::Dos& dos, const std::string& path) {
   const auto stat = dos.Stat(path);
-  if (stat && (stat->attributes & dos::attr::kReadOnly)) throw DosError(doserr::kAccessDenied, path);
+  if (stat && (stat->attributes & dos::attr::kReadOnly))
+    throw DosError(doserr::kAccessDenied, path);
 }
 
 }  // namespace platform::programs

@@ -14,7 +14,8 @@ namespace platform::programs {
 // Where a file is put: a DOS path, or, for a name no DOS path holds, the folder (a DOS path)
 // and the exact host name.
 struct Destination {
-  Destination(std::string dos_path, std::string host = {}) : path(std::move(dos_path)), host_name(std::move(host)) {}
+  Destination(std::string dos_path, std::string host = {})
+      : path(std::move(dos_path)), host_name(std::move(host)) {}
   std::string path;
   std::string host_name;  // "" for a DOS path
 };

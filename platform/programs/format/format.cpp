@@ -1,11 +1,11 @@
-#include "platform/core/errors.h"
-#include "platform/core/text.h"
 #include "platform/programs/format/format.h"
 
 #include <cstdio>
 #include <system_error>
 #include <vector>
 
+#include "platform/core/errors.h"
+#include "platform/core/text.h"
 #include "platform/dos/names.h"
 
 namespace fs = std::filesystem;
@@ -54,7 +54,8 @@ std::optional<Request> ParseTail(std::string_view tail, std::string& problem) {
   Request request;
   request.drive = platform::UpperChar(words[0][0]);
   std::string switches;
-  for (std::size_t i = 1; i < words.size(); ++i) switches += (i > 1 ? " " : "") + dos::UpperCase(words[i]);
+  for (std::size_t i = 1; i < words.size(); ++i)
+    switches += (i > 1 ? " " : "") + dos::UpperCase(words[i]);
   if (switches.empty()) return request;
   for (const Switches& set : kSwitchSets)
     if (set.text == switches) {
@@ -106,7 +107,8 @@ void ShowProgress(Tty& console, std::string_view type_name) {
 
 void ShowTotals(shell::ProgramContext& context, char drive) {
   const dos::DiskFree free = context.dos.FreeSpace(drive);
-  const long long cluster = static_cast<long long>(free.bytes_per_sector) * free.sectors_per_cluster;
+  const long long cluster =
+      static_cast<long long>(free.bytes_per_sector) * free.sectors_per_cluster;
   char line[96];
   std::snprintf(line, sizeof line,
                 "\r\n%10lld bytes total disk space\r\n%10lld bytes available on disk\r\n\r\n",
@@ -115,7 +117,8 @@ void ShowTotals(shell::ProgramContext& context, char drive) {
 }
 
 // One diskette; false when the user gave up.
-bool FormatOnce(shell::ProgramContext& context, const FormatDrives& drives, const Request& request) {
+bool FormatOnce(shell::ProgramContext& context, const FormatDrives& drives,
+                const Request& request) {
   Tty& console = context.console;
   const std::string drive{request.drive, ':'};
   console.Write("Insert new diskette for drive " + drive + "\r\nand press ENTER when ready...");

@@ -65,7 +65,8 @@ TEST(DisketteBox, DamageByHandIsNamedAndSparesTheOthers) {
   DisketteBox box(temp.path() / "A");
   box.CreateDefaults();
   // An unknown type on one diskette, and the inserted diskette's folder removed.
-  testing::WriteHostFile(temp.path() / "A" / "FRIDAY" / "diskette.ini", "type=2.88M\nlabel=FRIDAY\n");
+  testing::WriteHostFile(temp.path() / "A" / "FRIDAY" / "diskette.ini",
+                         "type=2.88M\nlabel=FRIDAY\n");
   box.Insert("MONDAY");
   fs::remove_all(temp.path() / "A" / "MONDAY");
   EXPECT_FALSE(box.Mounted());

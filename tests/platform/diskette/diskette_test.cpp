@@ -166,7 +166,8 @@ TEST_F(DisketteDriveTest, AFileAndItsCleanUpsStayOnTheDisketteTheyWereMadeOn) {
     return 0;
   };
   EXPECT_EQ(code([&] { dos_->Write(handle, std::string_view("more")); }), doserr::kNotReady);
-  EXPECT_EQ(code([&] { dos_->Close(handle); }), doserr::kNotReady) << "no stamp on a diskette that is out";
+  EXPECT_EQ(code([&] { dos_->Close(handle); }), doserr::kNotReady)
+      << "no stamp on a diskette that is out";
   EXPECT_EQ(code([&] { dos_->DeleteOrigin(origin); }), doserr::kNotReady);
   EXPECT_EQ(code([&] { dos_->RenameOrigin(origin, "a:\\x.txt", true); }), doserr::kNotReady);
   EXPECT_EQ(awaited, (std::vector<std::optional<std::string>>(4, "FIRST")));

@@ -1,9 +1,8 @@
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "platform/dos/host_dos.h"
 #include "tests/platform/dos/temp_folder.h"
@@ -122,7 +121,8 @@ TEST_F(DosTest, ALinkSwappedInAfterTheListingIsRefusedWhenUsed) {
   for (const char* path : {"c:\\sub\\file.txt", "c:\\x.txt"}) {
     EXPECT_EQ(ErrorOf([&] { ReadAll(path); }), doserr::kAccessDenied) << path;
     EXPECT_EQ(ErrorOf([&] { WriteAll(path, "overwritten"); }), doserr::kAccessDenied) << path;
-    EXPECT_EQ(ErrorOf([&] { dos().Open(path, Access::kReadWrite); }), doserr::kAccessDenied) << path;
+    EXPECT_EQ(ErrorOf([&] { dos().Open(path, Access::kReadWrite); }), doserr::kAccessDenied)
+        << path;
   }
   EXPECT_NE(ErrorOf([&] { WriteAll("c:\\sub\\new.txt", "made"); }), 0);
   const auto outside_time = fs::last_write_time(outside / "file.txt");
@@ -135,7 +135,8 @@ TEST_F(DosTest, ALinkSwappedInAfterTheListingIsRefusedWhenUsed) {
       [&] { dos().SetUnixTime("c:\\x.txt", 0); },
       [&] { dos().RenameOriginToHostName(mover, "c:\\sub", "moved:too", false); },
   };
-  for (std::size_t i = 0; i < std::size(changes); ++i) EXPECT_EQ(ErrorOf(changes[i]), doserr::kAccessDenied) << i;
+  for (std::size_t i = 0; i < std::size(changes); ++i)
+    EXPECT_EQ(ErrorOf(changes[i]), doserr::kAccessDenied) << i;
   EXPECT_EQ(ReadHostFile(outside / "file.txt"), "outside's own");
   EXPECT_EQ(fs::last_write_time(outside / "file.txt"), outside_time);
   EXPECT_TRUE(fs::is_directory(outside / "empty"));
@@ -175,9 +176,11 @@ TEST_F(DosTest, FilesAreNamedByTheirExactHostNameWhereNoDosPathCanHoldIt) {
   // Names that would climb, hold a folder, end early or open a device are refused.
   WriteAll("c:\\three.txt", "three");
   const FileOrigin three = OriginOfFile("c:\\three.txt");
-  for (const std::string& name : std::vector<std::string>{"", ".", "..", "sub/x", std::string("a\0b", 3), "CON", "nul.txt", "AUX:"}) {
+  for (const std::string& name : std::vector<std::string>{
+           "", ".", "..", "sub/x", std::string("a\0b", 3), "CON", "nul.txt", "AUX:"}) {
     EXPECT_EQ(ErrorOf([&] { dos().StatHostName("c:\\", name); }), doserr::kAccessDenied) << name;
-    EXPECT_EQ(ErrorOf([&] { dos().RenameOriginToHostName(three, "c:\\", name, true); }), doserr::kAccessDenied)
+    EXPECT_EQ(ErrorOf([&] { dos().RenameOriginToHostName(three, "c:\\", name, true); }),
+              doserr::kAccessDenied)
         << name;
   }
   EXPECT_EQ(ReadHostFile(c() / "three.txt"), "three");
@@ -237,8 +240,10 @@ TEST_F(DosTest, FailuresCarryDosCodes) {
     int code;
   };
   const Case cases[] = {
-      {"open missing", [&] { dos().Open("c:\\nothing.txt", Access::kRead); }, doserr::kFileNotFound},
-      {"open in missing folder", [&] { dos().Open("c:\\no\\x.txt", Access::kRead); }, doserr::kPathNotFound},
+      {"open missing", [&] { dos().Open("c:\\nothing.txt", Access::kRead); },
+       doserr::kFileNotFound},
+      {"open in missing folder", [&] { dos().Open("c:\\no\\x.txt", Access::kRead); },
+       doserr::kPathNotFound},
       {"unknown drive", [&] { dos().Open("q:\\x.txt", Access::kRead); }, doserr::kInvalidDrive},
       {"open a folder", [&] { dos().Open("c:\\full", Access::kRead); }, doserr::kAccessDenied},
       {"wildcard open", [&] { dos().Open("c:\\*.txt", Access::kRead); }, doserr::kFileNotFound},
@@ -249,7 +254,8 @@ TEST_F(DosTest, FailuresCarryDosCodes) {
       {"del folder", [&] { dos().Delete("c:\\full"); }, doserr::kAccessDenied},
       {"del missing", [&] { dos().Delete("c:\\none.txt"); }, doserr::kFileNotFound},
       {"cd missing", [&] { dos().ChangeDirectory("c:\\none"); }, doserr::kPathNotFound},
-      {"rename across drives", [&] { dos().Rename("c:\\full", "d:\\full"); }, doserr::kNotSameDevice},
+      {"rename across drives", [&] { dos().Rename("c:\\full", "d:\\full"); },
+       doserr::kNotSameDevice},
       {"bad handle", [&] { dos().Close(999); }, doserr::kInvalidHandle},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.action), c.code) << c.what;
@@ -310,7 +316,8 @@ TEST_F(DosTest, HardDiskFiguresStayPositiveSixteenBitNumbers) {
 }
 
 TEST_F(DosTest, SeveralThreadsReadAtOnce) {
-  for (int i = 0; i < 8; ++i) WriteAll("c:\\f" + std::to_string(i) + ".txt", std::string(5000, 'a' + i));
+  for (int i = 0; i < 8; ++i)
+    WriteAll("c:\\f" + std::to_string(i) + ".txt", std::string(5000, 'a' + i));
   std::vector<std::thread> threads;
   std::atomic<int> good = 0;
   for (int i = 0; i < 8; ++i)

@@ -13,14 +13,23 @@ struct MatchCase {
 
 TEST(WildcardMatch, FollowsDosFieldRules) {
   const MatchCase cases[] = {
-      {"*.*", "NOEXT", true},          {"*.*", "DATA1221.LZH", true},
-      {"*.LZH", "DATA1221.LZH", true}, {"*.lzh", "DATA1221.LZH", true},
-      {"*.LZH", "DATA1221.L01", false}, {"*.LZH", "NOEXT", false},
-      {"?.LZH", "A.LZH", true},        {"?.LZH", "AB.LZH", false},
-      {"DATA????.LZH", "DATA1221.LZH", true}, {"DATA????.LZH", "DATA12.LZH", true}, {"DATA????.LZH", "DAT1221.LZH", false},
-      {"*", "NOEXT", true},            {"*", "A.TXT", false},
-      {"*.L0?", "X.L01", true},        {"IN.DAT", "in.dat", true},
-      {"D*.*", "DATA.TXT", true},      {"D*.*", "XDATA.TXT", false},
+      {"*.*", "NOEXT", true},
+      {"*.*", "DATA1221.LZH", true},
+      {"*.LZH", "DATA1221.LZH", true},
+      {"*.lzh", "DATA1221.LZH", true},
+      {"*.LZH", "DATA1221.L01", false},
+      {"*.LZH", "NOEXT", false},
+      {"?.LZH", "A.LZH", true},
+      {"?.LZH", "AB.LZH", false},
+      {"DATA????.LZH", "DATA1221.LZH", true},
+      {"DATA????.LZH", "DATA12.LZH", true},
+      {"DATA????.LZH", "DAT1221.LZH", false},
+      {"*", "NOEXT", true},
+      {"*", "A.TXT", false},
+      {"*.L0?", "X.L01", true},
+      {"IN.DAT", "in.dat", true},
+      {"D*.*", "DATA.TXT", true},
+      {"D*.*", "XDATA.TXT", false},
       {"A*B.TXT", "AXXX.TXT", true},  // a star fills the rest of its field
   };
   for (const MatchCase& c : cases)

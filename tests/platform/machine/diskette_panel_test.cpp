@@ -1,8 +1,8 @@
 #include "platform/machine/diskette_panel.h"
 
-#include <deque>
-
 #include <gtest/gtest.h>
+
+#include <deque>
 
 #include "platform/core/keys.h"
 #include "tests/platform/dos/temp_folder.h"
@@ -13,7 +13,8 @@ namespace {
 class FakeSurface final : public PanelSurface {
  public:
   explicit FakeSurface(std::deque<std::string> keys) : keys_(std::move(keys)) {
-    for (int i = 0; i < kRows * kColumns; ++i) canvas_[i] = Cell{static_cast<std::uint8_t>('a' + i % 26), 0x1E};
+    for (int i = 0; i < kRows * kColumns; ++i)
+      canvas_[i] = Cell{static_cast<std::uint8_t>('a' + i % 26), 0x1E};
     backdrop_ = canvas_;
   }
   Page& Canvas() override { return canvas_; }

@@ -1,9 +1,9 @@
 // quelm-drive and quelm-dos as a script in a host shell uses them.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <sstream>
-#include <gtest/gtest.h>
 
 #include "tests/platform/dos/temp_folder.h"
 
@@ -48,7 +48,8 @@ TEST_F(ToolsTest, DriveToolSwapsDiskettesAndReportsFailures) {
   EXPECT_EQ(Run(drive_ + " label SPARE").status, 0);
   const Outcome list = Run(drive_ + " list");
   EXPECT_EQ(list.status, 0);
-  EXPECT_NE(list.output.find("* SPARE        720K  (in the drive)"), std::string::npos) << list.output;
+  EXPECT_NE(list.output.find("* SPARE        720K  (in the drive)"), std::string::npos)
+      << list.output;
   EXPECT_NE(list.output.find("  MONDAY       1.44M"), std::string::npos);
   EXPECT_EQ(Run(drive_ + " eject").status, 0);
   EXPECT_NE(Run(drive_ + " list").output.find("No diskette in the drive"), std::string::npos);
@@ -63,7 +64,8 @@ TEST_F(ToolsTest, DriveToolSwapsDiskettesAndReportsFailures) {
   for (const auto& [arguments, message] : failures) {
     const Outcome outcome = Run(drive_ + arguments);
     EXPECT_NE(outcome.status, 0) << arguments;
-    EXPECT_NE(outcome.output.find(message), std::string::npos) << arguments << ": " << outcome.output;
+    EXPECT_NE(outcome.output.find(message), std::string::npos)
+        << arguments << ": " << outcome.output;
   }
 }
 
@@ -73,7 +75,8 @@ TEST_F(ToolsTest, DriveToolNamesTheFieldOfADamagedDisketteIni) {
   for (const char* arguments : {" label SPARE", " list"}) {
     const Outcome outcome = Run(drive_ + arguments);
     EXPECT_NE(outcome.output.find("diskette.ini: field serial: 'x1' is not a number"),
-              std::string::npos) << arguments << ": " << outcome.output;
+              std::string::npos)
+        << arguments << ": " << outcome.output;
     EXPECT_EQ(outcome.output.find("stoul"), std::string::npos);
   }
 }
@@ -160,7 +163,8 @@ TEST_F(ToolsTest, ControlCodesInNamesReachAPipeAsTheirGlyphs) {
   ASSERT_EQ(Run(drive_ + " insert \"$(printf 'MON\\033]0;X\\007')\"").status, 0);
   const Outcome labelled = Run(dos_ + " /C dir a:");
   EXPECT_FALSE(HasControls(labelled.output)) << labelled.output;
-  EXPECT_NE(labelled.output.find(" is MON\u2190]0;X\u2022\r\n"), std::string::npos) << labelled.output;
+  EXPECT_NE(labelled.output.find(" is MON\u2190]0;X\u2022\r\n"), std::string::npos)
+      << labelled.output;
   const Outcome refused = Run(drive_ + " new \"$(printf 'A\\033B')\" 720K");
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.output.find("'A\u2190B'"), std::string::npos) << refused.output;

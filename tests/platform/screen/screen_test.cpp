@@ -14,12 +14,14 @@ using platform::Screen;
 void Letters(Screen& screen, int top, int bottom) {
   for (int row = top; row <= bottom; ++row)
     for (int column = 1; column <= platform::kColumns; ++column)
-      screen.page(0)[CellIndex(row, column)] = Cell{static_cast<std::uint8_t>('a' + row - top), 0x07};
+      screen.page(0)[CellIndex(row, column)] =
+          Cell{static_cast<std::uint8_t>('a' + row - top), 0x07};
 }
 
 std::string Column(const Screen& screen, int column, int top, int bottom) {
   std::string text;
-  for (int row = top; row <= bottom; ++row) text += static_cast<char>(screen.page(0)[CellIndex(row, column)].ch);
+  for (int row = top; row <= bottom; ++row)
+    text += static_cast<char>(screen.page(0)[CellIndex(row, column)].ch);
   return text;
 }
 
@@ -30,14 +32,16 @@ TEST(Screen, ScrollsOnlyTheRectangle) {
     std::string inside;  // column 5, rows 2 to 6
   };
   const Case cases[] = {
-      {true, 1, "cdef "}, {true, 2, "def  "}, {false, 1, " bcde"},
+      {true, 1, "cdef "},  {true, 2, "def  "}, {false, 1, " bcde"},
       {false, 3, "   bc"}, {true, 0, "     "}, {false, 9, "     "},  // 0 or too many: blank
   };
   for (const Case& c : cases) {
     Screen screen;
     Letters(screen, 1, 7);
-    if (c.up) screen.ScrollUp(0, 3, 2, 6, 6, c.lines, 0x70);
-    else screen.ScrollDown(0, 3, 2, 6, 6, c.lines, 0x70);
+    if (c.up)
+      screen.ScrollUp(0, 3, 2, 6, 6, c.lines, 0x70);
+    else
+      screen.ScrollDown(0, 3, 2, 6, 6, c.lines, 0x70);
     EXPECT_EQ(Column(screen, 5, 1, 7), "a" + c.inside + "g") << c.up << c.lines;
     EXPECT_EQ(Column(screen, 2, 1, 7), "abcdefg");  // left of the rectangle
     EXPECT_EQ(Column(screen, 7, 1, 7), "abcdefg");  // right of it

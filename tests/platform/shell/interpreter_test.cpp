@@ -174,9 +174,12 @@ TEST_F(InterpreterTest, ACopyOntoItselfThroughAnotherNameTouchesNothing) {
   fs::create_directories(c() / "sub");
   fs::create_directory_symlink("..", c() / "sub" / "up");
   const char* lines[] = {
-      "copy LONGFI~1.TXT longfilename.txt", "copy longfilename.txt LONGFI~1.TXT",
-      "copy link.txt longfilename.txt",     "copy LONGFILENAME.TXT .\\longfilename.txt",
-      "copy hard.txt c:\\",                "copy c:\\sub\\up\\link.txt c:\\sub\\..",
+      "copy LONGFI~1.TXT longfilename.txt",
+      "copy longfilename.txt LONGFI~1.TXT",
+      "copy link.txt longfilename.txt",
+      "copy LONGFILENAME.TXT .\\longfilename.txt",
+      "copy hard.txt c:\\",
+      "copy c:\\sub\\up\\link.txt c:\\sub\\..",
       "copy *.txt LONGFI~1.TXT",
   };
   for (const char* line : lines) {
@@ -236,11 +239,12 @@ class SwappedCopyTest : public InterpreterTest {
 };
 
 TEST_F(SwappedCopyTest, ThePartialFileIsRemovedFromItsOwnDisketteWhenItIsBack) {
-  tty_.Type("f");                       // the write gives up
-  tty_.Then(PutBackMonday(), "r");      // asked again, MONDAY is put back
+  tty_.Type("f");                   // the write gives up
+  tty_.Then(PutBackMonday(), "r");  // asked again, MONDAY is put back
   Run("copy c:\\big.txt a:");
   EXPECT_NE(tty_.written.find("Insert diskette MONDAY in drive A\r\nAbort, Retry, Fail?"),
-            std::string::npos) << tty_.written;
+            std::string::npos)
+      << tty_.written;
   EXPECT_NE(tty_.written.find("0 file(s) copied"), std::string::npos);
   EXPECT_FALSE(fs::exists(monday_));
 }
@@ -248,7 +252,8 @@ TEST_F(SwappedCopyTest, ThePartialFileIsRemovedFromItsOwnDisketteWhenItIsBack) {
 TEST_F(SwappedCopyTest, APartialFileThatCannotBeRemovedIsNamed) {
   tty_.Type("fff");  // the write, the close that stamps it, the clean-up
   Run("copy c:\\big.txt a:");
-  EXPECT_NE(tty_.written.find("Partial file left: A:\\BIG.TXT on diskette MONDAY"), std::string::npos)
+  EXPECT_NE(tty_.written.find("Partial file left: A:\\BIG.TXT on diskette MONDAY"),
+            std::string::npos)
       << tty_.written;
   EXPECT_LT(fs::file_size(monday_), 200000u);
 }
@@ -257,7 +262,8 @@ TEST_F(SwappedCopyTest, AbortWhileRedirectedOutputWantsItsDisketteEndsOnlyTheLin
   for (int i = 0; i < 300; ++i) WriteHostFile(c() / ("f" + std::to_string(i) + ".txt"), "x");
   tty_.Type("aa");  // at the write, and at the close that would stamp the file
   Run("dir c:\\ > a:\\dir.lst");
-  EXPECT_NE(tty_.written.find("Insert diskette MONDAY in drive A"), std::string::npos) << tty_.written;
+  EXPECT_NE(tty_.written.find("Insert diskette MONDAY in drive A"), std::string::npos)
+      << tty_.written;
   tty_.written.clear();
   Run("echo still here");
   EXPECT_EQ(tty_.written, "still here\r\n");
@@ -274,9 +280,9 @@ TEST_F(InterpreterTest, ProgramsAreFoundBehindADriveOrPathPrefix) {
   Run("a:splice a:");
   Run("lha a /x DATA1221 c:\\My Documents\\*.*");
   Run("C:\\BIN\\SLICE.EXE DATA1221.LZH a:");
-  EXPECT_EQ(calls_, (std::vector<std::string>{"a:splice|a:",
-                                              "lha|a /x DATA1221 c:\\My Documents\\*.*",
-                                              "C:\\BIN\\SLICE.EXE|DATA1221.LZH a:"}));
+  EXPECT_EQ(calls_,
+            (std::vector<std::string>{"a:splice|a:", "lha|a /x DATA1221 c:\\My Documents\\*.*",
+                                      "C:\\BIN\\SLICE.EXE|DATA1221.LZH a:"}));
 }
 
 TEST_F(InterpreterTest, LinesItCannotRunGetDosMessages) {
@@ -323,7 +329,8 @@ TEST_F(InterpreterTest, ArbitraryLinesNeverEscapeAsExceptions) {
   WriteHostFile(c() / "sub" / "f.txt", "x");
   for (int i = 0; i < 3000; ++i) tty_.Type("n\r\r");  // answers for date and del
   const std::string alphabet = "acdeimrtxyp:\\/.*?<> |\"lfs-\t\x01\xe9";
-  const char* words[] = {"dir ", "cd", "md ", "rd ", "del ", "copy ", "if exist ", "date ", "type ", "echo "};
+  const char* words[] = {"dir ",  "cd",        "md ",   "rd ",   "del ",
+                         "copy ", "if exist ", "date ", "type ", "echo "};
   unsigned seed = 7;
   auto next = [&seed](unsigned limit) {
     seed = seed * 1103515245 + 12345;
@@ -332,7 +339,8 @@ TEST_F(InterpreterTest, ArbitraryLinesNeverEscapeAsExceptions) {
   Shell();
   for (int round = 0; round < 1500; ++round) {
     std::string line = next(3) ? words[next(10)] : "";
-    for (unsigned n = next(20); n > 0; --n) line += alphabet[next(static_cast<unsigned>(alphabet.size()))];
+    for (unsigned n = next(20); n > 0; --n)
+      line += alphabet[next(static_cast<unsigned>(alphabet.size()))];
     EXPECT_NO_THROW(interpreter_->RunLine(line)) << line;
   }
 }
@@ -341,7 +349,8 @@ TEST_F(InterpreterTest, ANotReadyDriveAsksAbortRetryFail) {
   box_.Eject();
   tty_.Then([this] { box_.Insert("TUESDAY"); }, "r");
   Run("dir a: > dir.lst");
-  EXPECT_NE(tty_.written.find("Not ready reading drive A\r\nAbort, Retry, Fail?"), std::string::npos);
+  EXPECT_NE(tty_.written.find("Not ready reading drive A\r\nAbort, Retry, Fail?"),
+            std::string::npos);
   EXPECT_NE(ReadHostFile(c() / "dir.lst").find("Volume in drive A is TUESDAY"), std::string::npos);
 
   box_.Eject();
@@ -356,16 +365,15 @@ TEST_F(InterpreterTest, ANotReadyDriveAsksAbortRetryFail) {
   EXPECT_TRUE(tty_.Finished());
   // Whether the target is the source itself is read from the drive before anything is written.
   EXPECT_NE(tty_.written.find("Not ready reading drive A"), std::string::npos);
-
 }
 
 TEST_F(InterpreterTest, ALineLongerThanTheInterpreterTakesRunsNothing) {
   // Cut at 127 characters, the line would end in "\\x" and delete the file x.
   fs::path folder = c();
   std::string line = "del ";
-  for (const char* name : {"AAAAAAAA", "BBBBBBBB", "CCCCCCCC", "DDDDDDDD", "EEEEEEEE", "FFFFFFFF",
-                           "GGGGGGGG", "HHHHHHHH", "IIIIIIII", "JJJJJJJJ", "KKKKKKKK", "LLLLLLLL",
-                           "MMMMMMMM", "ABC"}) {
+  for (const char* name :
+       {"AAAAAAAA", "BBBBBBBB", "CCCCCCCC", "DDDDDDDD", "EEEEEEEE", "FFFFFFFF", "GGGGGGGG",
+        "HHHHHHHH", "IIIIIIII", "JJJJJJJJ", "KKKKKKKK", "LLLLLLLL", "MMMMMMMM", "ABC"}) {
     folder /= name;
     line += std::string("\\") + name;
   }

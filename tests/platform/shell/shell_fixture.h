@@ -1,5 +1,7 @@
 // An interpreter on a small machine for tests: C: and D: folders, a box drive A: with
-// MONDAY inserted (a hook may swap it at any look at the drive), B: a removable medium's folder (not ready until it is made), a fixed clock, a scripted console, and programs that only note their call.
+// MONDAY inserted (a hook may swap it at any look at the drive), B: a removable medium's folder
+// (not ready until it is made), a fixed clock, a scripted console, and programs that only note
+// their call.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,7 +37,8 @@ class ShellTest : public ::testing::Test {
         calls_.push_back(std::string(context.name) + "|" + std::string(context.tail));
         return 0;
       });
-    interpreter_ = std::make_unique<shell::Interpreter>(*dos_, tty_, calendar_, timer_, std::move(extra));
+    interpreter_ =
+        std::make_unique<shell::Interpreter>(*dos_, tty_, calendar_, timer_, std::move(extra));
     return *interpreter_;
   }
   void Run(std::string_view line) {

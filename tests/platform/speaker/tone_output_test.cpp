@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <atomic>
@@ -39,8 +38,7 @@ TEST(SquareWave, NotesFollowEachOtherWithoutAJumpAndFadeAtTheEnds) {
   EXPECT_GT(samples[0], 0);
   EXPECT_LT(samples[0], height / 10) << "fades in";
   // Once faded in, every sample is the full height up or down, across the change of note.
-  for (std::size_t k = 100; k < samples.size(); ++k)
-    ASSERT_EQ(std::abs(samples[k]), height) << k;
+  for (std::size_t k = 100; k < samples.size(); ++k) ASSERT_EQ(std::abs(samples[k]), height) << k;
   std::vector<std::int16_t> tail(400);
   wave.Render(0, tail);
   EXPECT_NE(tail[0], 0) << "fades out";
@@ -148,8 +146,7 @@ TEST(DeviceOutput, PlaysTheToneSoundingAndFallsQuietWhenItEnds) {
   output.Sound(440, now, now + 150000);
   ASSERT_TRUE(Eventually([&] {
     const std::lock_guard<std::mutex> hold(fake->lock);
-    return wavtones::SoundRuns({fake_rate, fake->played}).size() == 1 &&
-           fake->played.back() == 0;
+    return wavtones::SoundRuns({fake_rate, fake->played}).size() == 1 && fake->played.back() == 0;
   }));
   // Quiet again: the feeding stops.
   const std::size_t fed = fake->Count();

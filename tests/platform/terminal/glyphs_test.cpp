@@ -15,10 +15,9 @@ TEST(Glyphs, UnicodeGlyphsAndAsciiStandIns) {
     char ascii;
   };
   const Case cases[] = {
-      {'A', "A", 'A'},          {0xC4, "─", '-'}, {0xCD, "═", '='}, {0xB3, "│", '|'},
-      {0xBA, "║", '|'},         {0xDA, "┌", '+'}, {0xBC, "╝", '+'}, {0xB0, "░", ':'},
-      {0xB2, "▓", '#'},         {0xDB, "█", '#'}, {0xFA, "·", '.'}, {0x82, "é", 'e'},
-      {0x00, " ", ' '},         {0xFF, " ", ' '},
+      {'A', "A", 'A'},  {0xC4, "─", '-'}, {0xCD, "═", '='}, {0xB3, "│", '|'}, {0xBA, "║", '|'},
+      {0xDA, "┌", '+'}, {0xBC, "╝", '+'}, {0xB0, "░", ':'}, {0xB2, "▓", '#'}, {0xDB, "█", '#'},
+      {0xFA, "·", '.'}, {0x82, "é", 'e'}, {0x00, " ", ' '}, {0xFF, " ", ' '},
   };
   const auto unicode = MakeGlyphTable(true);
   const auto ascii = MakeGlyphTable(false);

@@ -42,20 +42,34 @@ TEST(KeyDecoder, DecodesTheKeysOfCommonTerminals) {
     std::vector<std::string> keys;
   };
   const std::vector<Case> cases = {
-      {"\x1b[A", {Extended(keys::kUp)}},        {"\x1bOB", {Extended(keys::kDown)}},
-      {"\x1b[C", {Extended(keys::kRight)}},     {"\x1bOD", {Extended(keys::kLeft)}},
-      {"\x1b[H", {Extended(keys::kHome)}},      {"\x1b[1~", {Extended(keys::kHome)}},
-      {"\x1bOF", {Extended(keys::kEnd)}},       {"\x1b[4~", {Extended(keys::kEnd)}},
-      {"\x1b[2~", {Extended(keys::kIns)}},      {"\x1b[3~", {Extended(keys::kDel)}},
-      {"\x1b[5~", {Extended(keys::kPgUp)}},     {"\x1b[6~", {Extended(keys::kPgDn)}},
-      {"\x1bOP", {Extended(keys::kF1)}},        {"\x1b[11~", {Extended(keys::kF1)}},
-      {"\x1b[[A", {Extended(keys::kF1)}},       {"\x1b[15~", {Extended(keys::kF1 + 4)}},
-      {"\x1b[21~", {Extended(keys::kF10)}},     {"\x1bOM", {"\r"}},
-      {"\r", {"\r"}},                           {"\n", {"\r"}},
-      {"\x7f", {"\b"}},                         {"\b", {"\b"}},
-      {"\t", {"\t"}},                           {" a~", {" ", "a", "~"}},
-      {"\xc3\xa9", {"\x82"}},                   {"\xe2\x82\xac", {}},  // no euro sign in CP437
-      {"\x1b", {"\x1b"}},                       {"\x1b\x1b[A", {"\x1b", Extended(keys::kUp)}},
+      {"\x1b[A", {Extended(keys::kUp)}},
+      {"\x1bOB", {Extended(keys::kDown)}},
+      {"\x1b[C", {Extended(keys::kRight)}},
+      {"\x1bOD", {Extended(keys::kLeft)}},
+      {"\x1b[H", {Extended(keys::kHome)}},
+      {"\x1b[1~", {Extended(keys::kHome)}},
+      {"\x1bOF", {Extended(keys::kEnd)}},
+      {"\x1b[4~", {Extended(keys::kEnd)}},
+      {"\x1b[2~", {Extended(keys::kIns)}},
+      {"\x1b[3~", {Extended(keys::kDel)}},
+      {"\x1b[5~", {Extended(keys::kPgUp)}},
+      {"\x1b[6~", {Extended(keys::kPgDn)}},
+      {"\x1bOP", {Extended(keys::kF1)}},
+      {"\x1b[11~", {Extended(keys::kF1)}},
+      {"\x1b[[A", {Extended(keys::kF1)}},
+      {"\x1b[15~", {Extended(keys::kF1 + 4)}},
+      {"\x1b[21~", {Extended(keys::kF10)}},
+      {"\x1bOM", {"\r"}},
+      {"\r", {"\r"}},
+      {"\n", {"\r"}},
+      {"\x7f", {"\b"}},
+      {"\b", {"\b"}},
+      {"\t", {"\t"}},
+      {" a~", {" ", "a", "~"}},
+      {"\xc3\xa9", {"\x82"}},
+      {"\xe2\x82\xac", {}},  // no euro sign in CP437
+      {"\x1b", {"\x1b"}},
+      {"\x1b\x1b[A", {"\x1b", Extended(keys::kUp)}},
       {"\x1b[A\x1b[B", {Extended(keys::kUp), Extended(keys::kDown)}},
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeAll(c.bytes), c.keys) << keys::NameOf(c.bytes);
@@ -68,16 +82,20 @@ TEST(KeyDecoder, DropsUnknownAndBrokenSequencesWhole) {
   };
   const std::vector<Case> cases = {
       {"a\x1b[99~b", {"a", "b"}},
-      {"\x1b[1;5A", {}},                       // a modified arrow the program has no code for
-      {"\x1bxq", {"q"}},                        // Alt+x
+      {"\x1b[1;5A", {}},  // a modified arrow the program has no code for
+      {"\x1bxq", {"q"}},  // Alt+x
       {"\x1bOZ", {}},
       {"\x1bO\x1b[A", {Extended(keys::kUp)}},  // Alt+O, then a whole Up
-      {"\x1b[M" "abc", {"a", "b", "c"}},        // the final byte ends it
-      {"\x1b[12\x01z", {"\x01", "z"}},          // cut by a control byte
+      {"\x1b[M"
+       "abc",
+       {"a", "b", "c"}},                               // the final byte ends it
+      {"\x1b[12\x01z", {"\x01", "z"}},                 // cut by a control byte
       {"\x1b[" + std::string(40, '1') + "~z", {"z"}},  // beyond any key's length
-      {"\x1b[", {}},                            // never finished
-      {std::string("\0x", 2), {"x"}},           // NUL would read as an extended key
-      {"\xff\x80" "a", {"a"}},                  // not UTF-8
+      {"\x1b[", {}},                                   // never finished
+      {std::string("\0x", 2), {"x"}},                  // NUL would read as an extended key
+      {"\xff\x80"
+       "a",
+       {"a"}},  // not UTF-8
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeAll(c.bytes), c.keys) << keys::NameOf(c.bytes);
 }
@@ -140,7 +158,8 @@ TEST(KeyDecoder, RandomBytesGiveOnlyRealKeys) {
   for (int round = 0; round < 5000; ++round) {
     std::string bytes;
     for (int i = chunk(random); i > 0; --i)
-      bytes += byte(random) < 200 ? likely[byte(random) % likely.size()] : static_cast<char>(byte(random));
+      bytes += byte(random) < 200 ? likely[byte(random) % likely.size()]
+                                  : static_cast<char>(byte(random));
     decoder.Feed(bytes, now);
     now += byte(random) * 400;
     while (auto key = decoder.Next(now)) {

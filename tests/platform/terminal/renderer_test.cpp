@@ -22,8 +22,8 @@ using platform::terminal::TerminalCaps;
 using test_terminal::TerminalModel;
 
 // Checks that the model terminal shows `page` at (top, left) in the renderer's terms.
-void ExpectShows(const TerminalModel& model, const Page& page, const TerminalCaps& caps,
-                 bool utf8, int top = 0, int left = 0) {
+void ExpectShows(const TerminalModel& model, const Page& page, const TerminalCaps& caps, bool utf8,
+                 int top = 0, int left = 0) {
   const auto glyphs = platform::terminal::MakeGlyphTable(utf8);
   int mismatches = 0;
   for (int row = 1; row <= platform::kRows; ++row) {
@@ -41,7 +41,8 @@ void ExpectShows(const TerminalModel& model, const Page& page, const TerminalCap
 Page RandomPage(std::mt19937& random) {
   Page page;
   std::uniform_int_distribution<int> byte(0, 255);
-  for (Cell& cell : page) cell = Cell{static_cast<std::uint8_t>(byte(random)), static_cast<std::uint8_t>(byte(random))};
+  for (Cell& cell : page)
+    cell = Cell{static_cast<std::uint8_t>(byte(random)), static_cast<std::uint8_t>(byte(random))};
   return page;
 }
 
@@ -51,8 +52,10 @@ void Touch(Page& page, std::mt19937& random) {
   std::uniform_int_distribution<int> byte(0, 255);
   for (int i = 0; i < 40; ++i) {
     Cell& cell = page[index(random)];
-    if (i % 2) cell.ch = static_cast<std::uint8_t>(byte(random));
-    else cell.attr = static_cast<std::uint8_t>(byte(random));
+    if (i % 2)
+      cell.ch = static_cast<std::uint8_t>(byte(random));
+    else
+      cell.attr = static_cast<std::uint8_t>(byte(random));
   }
 }
 
@@ -158,7 +161,7 @@ TEST(Renderer, StylesForEachKindOfTerminal) {
       {16, 0x36, Style{3, 6, false, false, false}},   // brown on cyan
       {8, 0x1f, Style{7, 4, true, false, false}},     // bright as bold
       {8, 0x08, Style{0, 0, true, false, false}},
-      {0, 0x70, Style{-1, -1, false, false, true}},   // black on white: reverse
+      {0, 0x70, Style{-1, -1, false, false, true}},  // black on white: reverse
       {0, 0x30, Style{-1, -1, false, false, false}},
       {0, 0x8f, Style{-1, -1, true, true, false}},
   };

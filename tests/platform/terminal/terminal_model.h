@@ -20,12 +20,12 @@ struct ModelCell {
 
 class TerminalModel {
  public:
-  TerminalModel(int rows, int columns)
-      : rows_(rows), columns_(columns), cells_(rows * columns) {}
+  TerminalModel(int rows, int columns) : rows_(rows), columns_(columns), cells_(rows * columns) {}
 
   void Apply(std::string_view bytes) {
     writes_.assign(cells_.size(), 0);
-    for (std::size_t i = 0; i < bytes.size();) i = bytes[i] == '\x1b' ? Escape(bytes, i) : Text(bytes, i);
+    for (std::size_t i = 0; i < bytes.size();)
+      i = bytes[i] == '\x1b' ? Escape(bytes, i) : Text(bytes, i);
   }
 
   const ModelCell& At(int row, int column) const { return cells_[row * columns_ + column]; }
@@ -73,21 +73,31 @@ class TerminalModel {
   }
 
   void Sgr(int n) {
-    if (n == 0) style_ = platform::terminal::Style{};
-    else if (n == 1) style_.bold = true;
-    else if (n == 5) style_.blink = true;
-    else if (n == 7) style_.reverse = true;
-    else if (n >= 30 && n <= 37) style_.foreground = n - 30;
-    else if (n >= 90 && n <= 97) style_.foreground = n - 90 + 8;
-    else if (n >= 40 && n <= 47) style_.background = n - 40;
+    if (n == 0)
+      style_ = platform::terminal::Style{};
+    else if (n == 1)
+      style_.bold = true;
+    else if (n == 5)
+      style_.blink = true;
+    else if (n == 7)
+      style_.reverse = true;
+    else if (n >= 30 && n <= 37)
+      style_.foreground = n - 30;
+    else if (n >= 90 && n <= 97)
+      style_.foreground = n - 90 + 8;
+    else if (n >= 40 && n <= 47)
+      style_.background = n - 40;
   }
 
   std::size_t Text(std::string_view bytes, std::size_t i) {
     std::size_t length = 1;
     const unsigned char lead = static_cast<unsigned char>(bytes[i]);
-    if (lead >= 0xf0) length = 4;
-    else if (lead >= 0xe0) length = 3;
-    else if (lead >= 0xc0) length = 2;
+    if (lead >= 0xf0)
+      length = 4;
+    else if (lead >= 0xe0)
+      length = 3;
+    else if (lead >= 0xc0)
+      length = 2;
     if (wrap_pending_) {
       wrap_pending_ = false;
       column_ = 0;
@@ -98,8 +108,10 @@ class TerminalModel {
     }
     cells_[row_ * columns_ + column_] = ModelCell{std::string(bytes.substr(i, length)), style_};
     ++writes_[row_ * columns_ + column_];
-    if (column_ + 1 < columns_) ++column_;
-    else wrap_pending_ = true;
+    if (column_ + 1 < columns_)
+      ++column_;
+    else
+      wrap_pending_ = true;
     return i + length;
   }
 

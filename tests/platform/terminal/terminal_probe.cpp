@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
     platform::Page& canvas = panel.Canvas();
     const std::string_view text = "PANEL";
     for (std::size_t i = 0; i < text.size(); ++i)
-      canvas[platform::CellIndex(5, 10 + static_cast<int>(i))] = {static_cast<std::uint8_t>(text[i]), 0x4f};
+      canvas[platform::CellIndex(5, 10 + static_cast<int>(i))] = {
+          static_cast<std::uint8_t>(text[i]), 0x4f};
     panel.Present();
     panel.ReadKey();
   });

@@ -48,7 +48,8 @@ struct Corpus {
     tree = home / "C" / "CORPUS";
     fs::create_directories(tree);
     for (const char* source : {"/usr/share/common-licenses", "/usr/share/perl"}) {
-      fs::copy(source, tree / fs::path(source).filename(), fs::copy_options::recursive | fs::copy_options::skip_symlinks);
+      fs::copy(source, tree / fs::path(source).filename(),
+               fs::copy_options::recursive | fs::copy_options::skip_symlinks);
     }
     fs::copy_file("/usr/bin/cmake", tree / "cmake");
     joined = home / "corpus.all";
@@ -73,10 +74,10 @@ std::string Slurp(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-
 // A fresh machine whose C: is the host folder `drive_c`, running lha with `tail` in C:'s
 // directory `folder`.
-int RunLha(const fs::path& drive_c, const std::string& tail, unsigned threads = 0, const std::string& folder = "\\") {
+int RunLha(const fs::path& drive_c, const std::string& tail, unsigned threads = 0,
+           const std::string& folder = "\\") {
   HeadlessConsole console;
   MachineSettings settings;
   settings.home = drive_c.parent_path();
@@ -87,9 +88,11 @@ int RunLha(const fs::path& drive_c, const std::string& tail, unsigned threads = 
   shell::NulOutput out;
   VirtualTimer timer;
   machine.dos().ChangeDirectory(folder);
-  shell::ProgramContext context{machine.dos(), console.tty(), in, out, machine.calendar(), timer, "lha", tail};
+  shell::ProgramContext context{machine.dos(),      console.tty(), in,    out,
+                                machine.calendar(), timer,         "lha", tail};
   const auto command = ParseLhaCommand(tail);
-  return command->command == 'a' ? LhaAdd(context, *command, AddOptions{threads}) : LhaExtract(context, *command);
+  return command->command == 'a' ? LhaAdd(context, *command, AddOptions{threads})
+                                 : LhaExtract(context, *command);
 }
 
 // `lha a /x` of C:\CORPUS on a fresh machine over the corpus' folder; returns the archive size.
@@ -107,7 +110,8 @@ void CodecLh5(benchmark::State& state) {
   for (auto _ : state) {
     BitStream out;
     for (std::size_t at = 0; at < data.size(); at += 1 << 20) {
-      out.Append(CompressLh5(Bytes(data.data() + at, std::min<std::size_t>(1 << 20, data.size() - at))));
+      out.Append(
+          CompressLh5(Bytes(data.data() + at, std::min<std::size_t>(1 << 20, data.size() - at))));
     }
     packed = out.Finish().size();
   }
@@ -120,7 +124,9 @@ void CodecGzip6(benchmark::State& state) {
   const Corpus& corpus = TheCorpus();
   const fs::path out = corpus.home / "corpus.gz";
   for (auto _ : state) {
-    if (std::system(("gzip -6 -c '" + corpus.joined.string() + "' > '" + out.string() + "'").c_str()) != 0) {
+    if (std::system(
+            ("gzip -6 -c '" + corpus.joined.string() + "' > '" + out.string() + "'").c_str()) !=
+        0) {
       state.SkipWithError("gzip failed");
     }
   }
@@ -132,7 +138,8 @@ void CodecGzip6(benchmark::State& state) {
 
 void ArchiveLha(benchmark::State& state) {
   const Corpus& corpus = TheCorpus();
-  const unsigned threads = state.range(0) == 0 ? std::thread::hardware_concurrency() : static_cast<unsigned>(state.range(0));
+  const unsigned threads = state.range(0) == 0 ? std::thread::hardware_concurrency()
+                                               : static_cast<unsigned>(state.range(0));
   std::uint64_t packed = 0;
   for (auto _ : state) packed = ArchiveCorpus(corpus.home, threads);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.bytes));
@@ -145,8 +152,8 @@ void ArchiveJlha(benchmark::State& state) {
   const fs::path archive = corpus.home / "jlha.lzh";
   for (auto _ : state) {
     fs::remove(archive);
-    const std::string command = "cd '" + (corpus.home / "C").string() + "' && jlha a '" + archive.string() +
-                                "' $(find CORPUS -type f) > /dev/null 2>&1";
+    const std::string command = "cd '" + (corpus.home / "C").string() + "' && jlha a '" +
+                                archive.string() + "' $(find CORPUS -type f) > /dev/null 2>&1";
     if (std::system(command.c_str()) != 0) state.SkipWithError("jlha failed");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.bytes));
@@ -167,7 +174,8 @@ void WriteBigFile(const fs::path& path) {
   std::mt19937 engine(1);
   std::string block(1 << 20, '\0');
   for (int i = 0; i < 256; ++i) {
-    for (std::size_t j = 0; j < block.size(); ++j) block[j] = static_cast<char>(j % 97 == 0 ? engine() : j / 7);
+    for (std::size_t j = 0; j < block.size(); ++j)
+      block[j] = static_cast<char>(j % 97 == 0 ? engine() : j / 7);
     out << block;
   }
 }
@@ -226,7 +234,8 @@ void ExtractLha(benchmark::State& state) {
     state.PauseTiming();
     FreshOutput();
     state.ResumeTiming();
-    if (RunLha(corpus.home / "E", "e /x \\BENCH.LZH", 0, "\\OUT") != 0) state.SkipWithError("lha e failed");
+    if (RunLha(corpus.home / "E", "e /x \\BENCH.LZH", 0, "\\OUT") != 0)
+      state.SkipWithError("lha e failed");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.bytes));
   state.counters["archive"] = static_cast<double>(fs::file_size(archive));
@@ -239,7 +248,8 @@ void ExtractBsdtar(benchmark::State& state) {
     state.PauseTiming();
     const fs::path out = FreshOutput();
     state.ResumeTiming();
-    const std::string command = "cd '" + out.string() + "' && bsdtar -xf '" + archive.string() + "'";
+    const std::string command =
+        "cd '" + out.string() + "' && bsdtar -xf '" + archive.string() + "'";
     if (std::system(command.c_str()) != 0) state.SkipWithError("bsdtar failed");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.bytes));
@@ -253,7 +263,8 @@ void ExtractPeak(benchmark::State& state) {
     FreshOutput();
     const pid_t child = fork();
     if (child == 0) {
-      RunLha(TheCorpus().home / "E", std::string("e /x \\") + archive.filename().string(), 0, "\\OUT");
+      RunLha(TheCorpus().home / "E", std::string("e /x \\") + archive.filename().string(), 0,
+             "\\OUT");
       _exit(0);
     }
     int status = 0;
@@ -269,7 +280,13 @@ void ExtractPeak(benchmark::State& state) {
 
 BENCHMARK(CodecLh5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(CodecGzip6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(ArchiveLha)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(ArchiveLha)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 BENCHMARK(ArchiveJlha)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(Licence)->Iterations(1);
 BENCHMARK(PeakMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

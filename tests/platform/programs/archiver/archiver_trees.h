@@ -22,8 +22,8 @@ inline Tree HostTree(const fs::path& root) {
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (entry.is_regular_file()) {
       const std::string bytes = ArchiverMachine::Read(entry.path());
-      tree[fs::relative(entry.path(), root).string()] = {bytes.size(), std::hash<std::string>{}(bytes),
-                                                         ArchiverMachine::UnixTime(entry.path())};
+      tree[fs::relative(entry.path(), root).string()] = {
+          bytes.size(), std::hash<std::string>{}(bytes), ArchiverMachine::UnixTime(entry.path())};
     }
   }
   return tree;
@@ -50,7 +50,8 @@ inline std::vector<std::pair<std::string, std::string>> Listed(const std::string
     if (end == std::string::npos) end = listing.size();
     std::string line = listing.substr(at, end - at);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] == '+') members.emplace_back(line.substr(2, 12), line.substr(line.rfind("  ") + 2));
+    if (!line.empty() && line[0] == '+')
+      members.emplace_back(line.substr(2, 12), line.substr(line.rfind("  ") + 2));
     at = end + 1;
   }
   return members;

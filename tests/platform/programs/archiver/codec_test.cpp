@@ -1,8 +1,8 @@
 // The codec on byte streams: checksums, code lengths, -lh5- round trips through the reader,
 // headers and the piece format.
-#include <ostream>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -32,7 +32,8 @@ TEST(Checksums, Crc16AgreesWithTheBitwiseDefinitionAtEveryLength) {
     std::uint16_t expected = 0;
     for (std::size_t i = 0; i < length; ++i) {
       expected ^= static_cast<std::uint8_t>(data[i]);
-      for (int bit = 0; bit < 8; ++bit) expected = (expected & 1) ? (expected >> 1) ^ 0xA001 : expected >> 1;
+      for (int bit = 0; bit < 8; ++bit)
+        expected = (expected & 1) ? (expected >> 1) ^ 0xA001 : expected >> 1;
     }
     EXPECT_EQ(Crc16(0, Bytes(data.data(), length)), expected) << length;
   }
@@ -141,7 +142,8 @@ TEST(Lh5Compression, LicenceTextWithinTheHistoricBest) {
 
 TEST(LzhReader, DamagedDataAndHeadersAreErrors) {
   const std::string data = samples::Text(50000);
-  const std::string archive = Archive(data, CompressLh5(Bytes(data.data(), data.size())).Finish(), "-lh5-");
+  const std::string archive =
+      Archive(data, CompressLh5(Bytes(data.data(), data.size())).Finish(), "-lh5-");
   std::string flipped = archive;
   flipped[flipped.size() / 2] ^= 0x10;
   MemberInfo info;
@@ -151,7 +153,13 @@ TEST(LzhReader, DamagedDataAndHeadersAreErrors) {
   bad_header[40] ^= 0x01;
   EXPECT_THROW(ReadOnlyMember(bad_header, info), LzhError);
   MemorySource text(std::string("This is no archive at all, only some words."));
-  EXPECT_THROW({ LzhReader reader(text); MemberInfo m; reader.Next(m); }, LzhError);
+  EXPECT_THROW(
+      {
+        LzhReader reader(text);
+        MemberInfo m;
+        reader.Next(m);
+      },
+      LzhError);
 }
 
 TEST(LzhReader, StoredMembersWithAWrongCrcAreRefused) {
@@ -170,7 +178,8 @@ TEST(LzhHeader, SizeWithAZeroLowByteIsPadded) {
     header.path = {std::string(length, 'n')};
     const std::string bytes = EncodeLevel2(header);
     EXPECT_NE(bytes[0], '\0') << length;
-    EXPECT_EQ(static_cast<std::uint8_t>(bytes[0]) | (static_cast<std::uint8_t>(bytes[1]) << 8), bytes.size());
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[0]) | (static_cast<std::uint8_t>(bytes[1]) << 8),
+              bytes.size());
   }
 }
 
@@ -189,14 +198,16 @@ TEST(Pieces, HeaderRoundTripAndDamage) {
 }
 
 TEST(MemberNames, ClimbingDevicesAndWildcardsAreRefusedRootsTakenAway) {
-  for (const char* path : {"../up.txt", "a/../../b.txt", "a\\..\\b.txt", "a/*.txt", "", "./", "CON", "dev/nul.txt",
-                           "lpt1", "x/Aux.dat"}) {
+  for (const char* path : {"../up.txt", "a/../../b.txt", "a\\..\\b.txt", "a/*.txt", "", "./", "CON",
+                           "dev/nul.txt", "lpt1", "x/Aux.dat"}) {
     EXPECT_FALSE(SafeDosComponents(path)) << path;
   }
   using Parts = std::vector<std::string>;
-  const std::vector<std::pair<const char*, Parts>> rooted = {
-      {"/etc/passwd", {"etc", "passwd"}}, {"\\abs.txt", {"abs.txt"}}, {"c:/x.txt", {"x.txt"}}, {"C:x.txt", {"x.txt"}},
-      {"C:\\dir\\y.txt", {"dir", "y.txt"}}};
+  const std::vector<std::pair<const char*, Parts>> rooted = {{"/etc/passwd", {"etc", "passwd"}},
+                                                             {"\\abs.txt", {"abs.txt"}},
+                                                             {"c:/x.txt", {"x.txt"}},
+                                                             {"C:x.txt", {"x.txt"}},
+                                                             {"C:\\dir\\y.txt", {"dir", "y.txt"}}};
   for (const auto& [path, parts] : rooted) {
     const auto safe = SafeDosComponents(path);
     ASSERT_TRUE(safe) << path;
@@ -207,7 +218,8 @@ TEST(MemberNames, ClimbingDevicesAndWildcardsAreRefusedRootsTakenAway) {
   EXPECT_FALSE(SafeDosComponents("data/sub/./f.txt")->rooted);
   EXPECT_EQ(SafeDosComponents("caf\xC3\xA9.txt")->components, (Parts{"caf\x82.txt"}));
   EXPECT_EQ(SafeDosComponents("raw\x82.txt")->components, (Parts{"raw\x82.txt"}));
-  EXPECT_EQ(SafeDosComponents("console.txt")->components, (Parts{"console.txt"})) << "only whole device names";
+  EXPECT_EQ(SafeDosComponents("console.txt")->components, (Parts{"console.txt"}))
+      << "only whole device names";
 }
 
 TEST(MemberNames, DisplayNamesAreUniqueWithinTheArchive) {

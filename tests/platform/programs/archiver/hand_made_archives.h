@@ -22,19 +22,19 @@ constexpr std::uint8_t kComment = 0x3F;
 constexpr std::uint8_t kDosAttributes = 0x40;
 constexpr std::uint8_t kWindowsTimes = 0x41;  // creation, modification, access: FILETIME each
 constexpr std::uint8_t kUnixMode = 0x50;
-constexpr std::uint8_t kUnixOwner = 0x51;     // gid, uid
+constexpr std::uint8_t kUnixOwner = 0x51;  // gid, uid
 constexpr std::uint8_t kUnixTime = 0x54;
 constexpr std::uint8_t kOs2Attributes = 0x7E;
 
 struct Member {
   int level = 2;
-  char os = 'M';           // levels 1 to 3
-  std::string base_name;   // levels 0 and 1: the name in the fixed part
+  char os = 'M';                   // levels 1 to 3
+  std::string base_name;           // levels 0 and 1: the name in the fixed part
   std::vector<Extended> extended;  // levels 1 to 3
-  std::string data;        // stored as it stands (-lh0-)
+  std::string data;                // stored as it stands (-lh0-)
   std::uint32_t time = 0;  // levels 0 and 1: DOS time (time word low, date word high); 2, 3: Unix
   std::string method = "-lh0-";
-  std::string packed;      // the data as stored; `data` itself when empty
+  std::string packed;  // the data as stored; `data` itself when empty
 };
 
 inline void Le(std::string& out, std::uint64_t value, int bytes) {
@@ -76,7 +76,8 @@ inline std::string Bytes(const Member& m) {
     if (m.level == 1) fixed += std::string(1, m.os) + chain.substr(0, 2);
     std::uint8_t sum = 0;
     for (unsigned char c : fixed) sum = static_cast<std::uint8_t>(sum + c);
-    return std::string(1, static_cast<char>(fixed.size())) + static_cast<char>(sum) + fixed + after + packed;
+    return std::string(1, static_cast<char>(fixed.size())) + static_cast<char>(sum) + fixed +
+           after + packed;
   }
   Le(fixed, packed.size(), 4);
   Le(fixed, m.data.size(), 4);

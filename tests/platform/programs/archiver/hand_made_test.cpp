@@ -38,7 +38,8 @@ std::string MacBinary(const std::string& name, const std::string& data) {
   std::uint16_t crc = 0;
   for (int i = 0; i < 124; ++i) {
     crc ^= static_cast<std::uint16_t>(static_cast<unsigned char>(header[i]) << 8);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021) : crc << 1;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021) : crc << 1;
   }
   header[124] = static_cast<char>(crc >> 8);
   header[125] = static_cast<char>(crc);
@@ -57,36 +58,71 @@ std::vector<HandCase> Cases() {
   const std::string bytes = samples::Random(500, 11);
   Member level0{.level = 0, .base_name = "DOCS\\README.TXT", .data = text, .time = kDosTime};
   Member level0_plain{.level = 0, .base_name = "PLAIN.TXT", .data = "plain", .time = kDosTime};
-  Member level1_dos{.level = 1, .os = 'M', .base_name = "NOTES.TXT",
-                    .extended = {{hand::kFolder, std::string("PROJ\xFF" "OLD\xFF")}}, .data = text, .time = kDosTime};
-  Member level1_amiga{.level = 1, .os = 'A', .base_name = "Readme.info",
-                      .extended = {{hand::kComment, "an Amiga file note"}, {hand::kFolder, std::string("Work\xFF")}},
-                      .data = bytes, .time = kDosTime};
-  Member level1_human{.level = 1, .os = 'H', .base_name = "GAME.X", .extended = {{hand::kFolder, std::string("X68\xFF")}},
-                      .data = bytes, .time = kDosTime};
-  Member level2_unix{.level = 2, .os = 'U',
-                     .extended = {{hand::kName, "run.sh"}, {hand::kFolder, std::string("bin\xFF")},
+  Member level1_dos{.level = 1,
+                    .os = 'M',
+                    .base_name = "NOTES.TXT",
+                    .extended = {{hand::kFolder, std::string("PROJ\xFF"
+                                                             "OLD\xFF")}},
+                    .data = text,
+                    .time = kDosTime};
+  Member level1_amiga{.level = 1,
+                      .os = 'A',
+                      .base_name = "Readme.info",
+                      .extended = {{hand::kComment, "an Amiga file note"},
+                                   {hand::kFolder, std::string("Work\xFF")}},
+                      .data = bytes,
+                      .time = kDosTime};
+  Member level1_human{.level = 1,
+                      .os = 'H',
+                      .base_name = "GAME.X",
+                      .extended = {{hand::kFolder, std::string("X68\xFF")}},
+                      .data = bytes,
+                      .time = kDosTime};
+  Member level2_unix{.level = 2,
+                     .os = 'U',
+                     .extended = {{hand::kName, "run.sh"},
+                                  {hand::kFolder, std::string("bin\xFF")},
                                   {hand::kUnixMode, std::string("\xED\x81", 2)},
                                   {hand::kUnixOwner, std::string("\xE8\x03\xE8\x03", 4)},
                                   {hand::kUnixTime, Le32(kUnixTime + 100)}},
-                     .data = "#!/bin/sh\necho hi\n", .time = kUnixTime};
-  Member level2_unix_folder{.level = 2, .os = 'U', .extended = {{hand::kFolder, std::string("empty\xFF")}},
-                            .time = kUnixTime, .method = "-lhd-"};
-  Member level2_win{.level = 2, .os = 'w',
+                     .data = "#!/bin/sh\necho hi\n",
+                     .time = kUnixTime};
+  Member level2_unix_folder{.level = 2,
+                            .os = 'U',
+                            .extended = {{hand::kFolder, std::string("empty\xFF")}},
+                            .time = kUnixTime,
+                            .method = "-lhd-"};
+  Member level2_win{.level = 2,
+                    .os = 'w',
                     .extended = {{hand::kName, "Long Name File.txt"},
                                  {hand::kDosAttributes, std::string("\x20\x00", 2)},
                                  {hand::kWindowsTimes, std::string(24, '\x01')}},
-                    .data = text, .time = kUnixTime};
-  Member level2_os2{.level = 2, .os = '2',
-                    .extended = {{hand::kName, "STARTUP.CMD"}, {hand::kOs2Attributes, std::string("\x00\x04.LONGNAME", 12)}},
-                    .data = "@echo off\r\n", .time = kUnixTime};
-  Member level2_os9{.level = 2, .os = '9', .extended = {{hand::kName, "startup"}}, .data = "setime\n", .time = kUnixTime};
-  Member level3_os9{.level = 3, .os = 'K',
-                    .extended = {{hand::kName, "prog.c"}, {hand::kFolder, std::string("src\xFF")},
+                    .data = text,
+                    .time = kUnixTime};
+  Member level2_os2{.level = 2,
+                    .os = '2',
+                    .extended = {{hand::kName, "STARTUP.CMD"},
+                                 {hand::kOs2Attributes, std::string("\x00\x04.LONGNAME", 12)}},
+                    .data = "@echo off\r\n",
+                    .time = kUnixTime};
+  Member level2_os9{.level = 2,
+                    .os = '9',
+                    .extended = {{hand::kName, "startup"}},
+                    .data = "setime\n",
+                    .time = kUnixTime};
+  Member level3_os9{.level = 3,
+                    .os = 'K',
+                    .extended = {{hand::kName, "prog.c"},
+                                 {hand::kFolder, std::string("src\xFF")},
                                  {hand::kComment, "level 3, four-byte sizes"}},
-                    .data = text, .time = kUnixTime};
+                    .data = text,
+                    .time = kUnixTime};
   // A Macintosh member that is not wrapped stays as it is.
-  Member level2_mac{.level = 2, .os = 'm', .extended = {{hand::kName, "Read Me"}}, .data = text, .time = kUnixTime};
+  Member level2_mac{.level = 2,
+                    .os = 'm',
+                    .extended = {{hand::kName, "Read Me"}},
+                    .data = text,
+                    .time = kUnixTime};
   return {
       {"Level0Dos", {level0, level0_plain}, 2},
       {"Level1DosFolders", {level1_dos}, 1},
@@ -122,7 +158,10 @@ TEST_P(HandMade, ExtractsAsLhasaDoesAndListsEveryFile) {
 
 TEST_F(ArchiverMachine, MacLhaMembersGiveTheFilesDataWithoutItsWrapping) {
   const std::string text = samples::Text(1000);
-  const Member mac{.level = 2, .os = 'm', .extended = {{hand::kName, "Read Me"}}, .data = MacBinary("Read Me", text),
+  const Member mac{.level = 2,
+                   .os = 'm',
+                   .extended = {{hand::kName, "Read Me"}},
+                   .data = MacBinary("Read Me", text),
                    .time = kUnixTime};
   Write(C("MAC.LZH"), hand::Bytes(mac) + std::string(1, kEndOfArchive));
   Run("lha e /x MAC");

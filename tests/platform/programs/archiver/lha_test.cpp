@@ -1,11 +1,11 @@
 // lha a /x, lha l and lha e /x on the machine: round trips, the peer LZH tools, listings read
 // at their columns, hostile archives and the questions before a file is replaced.
-#include <ostream>
 #include <cstdio>
 #include <map>
 #include <mutex>
-#include <thread>
+#include <ostream>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -75,7 +75,8 @@ TEST_P(LhaRoundTrip, SameBytesAndTimesThroughLhaAndThePeers) {
     fs::create_directories(into);
     const std::string out = Capture("cd '" + into.string() + "' && " + peer.extract, ok);
     EXPECT_TRUE(ok) << peer.extract << "\n" << out;
-    for (const auto& [path, bytes] : files) EXPECT_EQ(Read(into / "data" / path), bytes) << peer.extract << " " << path;
+    for (const auto& [path, bytes] : files)
+      EXPECT_EQ(Read(into / "data" / path), bytes) << peer.extract << " " << path;
     fs::remove_all(into);
   }
 
@@ -101,12 +102,19 @@ INSTANTIATE_TEST_SUITE_P(
                       }},
         RoundTripCase{"OneMiBRandomAndText",
                       [] {
-                        return Files{{"RANDOM.BIN", samples::Random(1 << 20, 4)}, {"TEXT.TXT", samples::Text(1 << 20)}};
+                        return Files{{"RANDOM.BIN", samples::Random(1 << 20, 4)},
+                                     {"TEXT.TXT", samples::Text(1 << 20)}};
                       }},
-        RoundTripCase{"EightMiBMixed", [] { return Files{{"MIXED.DAT", samples::Mixed(8 << 20)}}; }},
+        RoundTripCase{"EightMiBMixed",
+                      [] {
+                        return Files{{"MIXED.DAT", samples::Mixed(8 << 20)}};
+                      }},
         // Compressed in pieces, then stored when that did not shrink it.
-        RoundTripCase{"ThreeMiBRandomLast",
-                      [] { return Files{{"A.TXT", samples::Text(2000)}, {"Z.BIN", samples::Random(3 << 20, 6)}}; }},
+        RoundTripCase{
+            "ThreeMiBRandomLast",
+            [] {
+              return Files{{"A.TXT", samples::Text(2000)}, {"Z.BIN", samples::Random(3 << 20, 6)}};
+            }},
         RoundTripCase{"DeepFolders",
                       [] {
                         return Files{{"a/b/c/d/e/f/g/h/i/j/DEEP.TXT", samples::Text(5000)},
@@ -115,9 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
                       }},
         RoundTripCase{"LongAndNonAsciiNames",
                       [] {
-                        return Files{{"R\xC3\xA9sum\xC3\xA9 of the year.txt", samples::Text(3000)},
-                                     {"Sch\xC3\xB6ne Gr\xC3\xBC\xC3\x9F" "e/na\xC3\xAFve caf\xC3\xA9.doc", "caf\xC3\xA9"},
-                                     {"My Documents/a rather long file name.text", samples::Random(777, 5)}};
+                        return Files{
+                            {"R\xC3\xA9sum\xC3\xA9 of the year.txt", samples::Text(3000)},
+                            {"Sch\xC3\xB6ne Gr\xC3\xBC\xC3\x9F"
+                             "e/na\xC3\xAFve caf\xC3\xA9.doc",
+                             "caf\xC3\xA9"},
+                            {"My Documents/a rather long file name.text", samples::Random(777, 5)}};
                       }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -129,8 +140,8 @@ TEST_F(ArchiverMachine, ArchivesOfJlhaAreExtractedAsLhasaExtractsThem) {
   for (const char* level : {"0", "1", "2"}) {
     for (const char* method : {"5", "6", "7"}) {
       const std::string name = std::string("J") + level + method;
-      ASSERT_TRUE(Host("cd '" + (home_ / "src").string() + "' && jlha a" + level + "o" + method + " '" +
-                       C(name + ".LZH").string() + "' TEXT.TXT sub/RANDOM.BIN"));
+      ASSERT_TRUE(Host("cd '" + (home_ / "src").string() + "' && jlha a" + level + "o" + method +
+                       " '" + C(name + ".LZH").string() + "' TEXT.TXT sub/RANDOM.BIN"));
       const Tree expected = LhasaTree(C(name + ".LZH"));
       ASSERT_EQ(expected.size(), 2u) << name;
       fs::create_directories(C(name));
@@ -145,14 +156,16 @@ TEST_F(ArchiverMachine, ArchivesOfJlhaAreExtractedAsLhasaExtractsThem) {
 TEST_F(ArchiverMachine, ADamagedLevelZeroMemberFailsItsCrc) {
   const std::string text = samples::Text(40000);
   Write(home_ / "src/TEXT.TXT", text);
-  ASSERT_TRUE(Host("cd '" + (home_ / "src").string() + "' && jlha a0z '" + C("J0.LZH").string() + "' TEXT.TXT"));
+  ASSERT_TRUE(Host("cd '" + (home_ / "src").string() + "' && jlha a0z '" + C("J0.LZH").string() +
+                   "' TEXT.TXT"));
   std::string archive = Read(C("J0.LZH"));
   archive[archive.size() / 2] ^= 0x08;
   Write(C("J0.LZH"), archive);
   Run("lha e /x J0");
   EXPECT_FALSE(fs::exists(C("TEXT.TXT")));
   const std::string screen = Screen();
-  EXPECT_NE(screen.find("text.txt: "), std::string::npos) << "the name as lhasa gives it\n" << screen;
+  EXPECT_NE(screen.find("text.txt: "), std::string::npos) << "the name as lhasa gives it\n"
+                                                          << screen;
   EXPECT_NE(screen.find("CRC error, not extracted"), std::string::npos) << screen;
 }
 
@@ -172,16 +185,18 @@ TEST_F(ArchiverMachine, ListingColumnsNameEveryMemberAndEachExtractsAlone) {
     EXPECT_TRUE(files.count(path)) << path;
   }
   EXPECT_EQ(names.size(), files.size()) << "each member has a name of its own";
-  EXPECT_TRUE(names.count("ALONGN~1.TEX") && names.count("SHORT.C     ") && names.count("README.TXT  ") &&
-              names.count("README~1.TXT"));
-  EXPECT_EQ(Read(C("dir.lst")).find(','), std::string::npos) << "the restore splits listing lines at commas";
+  EXPECT_TRUE(names.count("ALONGN~1.TEX") && names.count("SHORT.C     ") &&
+              names.count("README.TXT  ") && names.count("README~1.TXT"));
+  EXPECT_EQ(Read(C("dir.lst")).find(','), std::string::npos)
+      << "the restore splits listing lines at commas";
 
   fs::remove_all(C("data"));
   for (std::size_t i = 0; i < listed.size(); ++i) {
     Run("lha e /x WORK " + listed[i].first);
     EXPECT_EQ(Read(C(HostPath(listed[i].second))), files.at(listed[i].second)) << listed[i].first;
     std::size_t count = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(C("data"))) count += entry.is_regular_file();
+    for (const auto& entry : fs::recursive_directory_iterator(C("data")))
+      count += entry.is_regular_file();
     EXPECT_EQ(count, i + 1) << "only the named member is written";
   }
   Run("lha e /x WORK NOSUCH.TXT");
@@ -265,10 +280,12 @@ TEST_F(ArchiverMachine, ExtractsFromTheDisketteIntoTheCurrentDirectory) {
 }
 
 TEST_F(ArchiverMachine, ExistingFilesAreReplacedOnlyWhenTheUserSaysSo) {
-  for (const char* name : {"ONE.TXT", "TWO.TXT", "THREE.TXT"}) Write(C(std::string("data/") + name), name);
+  for (const char* name : {"ONE.TXT", "TWO.TXT", "THREE.TXT"})
+    Write(C(std::string("data/") + name), name);
   Run("lha a /x WORK c:\\data\\*.*");
   auto scribble = [&] {
-    for (const char* name : {"ONE.TXT", "TWO.TXT", "THREE.TXT"}) Write(C(std::string("data/") + name), "changed");
+    for (const char* name : {"ONE.TXT", "TWO.TXT", "THREE.TXT"})
+      Write(C(std::string("data/") + name), "changed");
   };
   // Answers each question by the file it names; an unexpected key comes first and is ignored.
   std::map<std::string, std::deque<std::string>> answers;
@@ -300,7 +317,8 @@ TEST_F(ArchiverMachine, ExistingFilesAreReplacedOnlyWhenTheUserSaysSo) {
 }
 
 // A level-2 member written by hand, for archives no honest archiver makes.
-std::string Member(const std::vector<std::string>& path, const std::string& data, std::string extra = {}) {
+std::string Member(const std::vector<std::string>& path, const std::string& data,
+                   std::string extra = {}) {
   MemberHeader header;
   header.method = "-lh0-";
   header.path = path;
@@ -330,13 +348,13 @@ std::string LinkMember(const std::string& name, const std::string& target) {
 }
 
 TEST_F(ArchiverMachine, HostileArchivesWriteNothingOutsideTheCurrentDirectory) {
-  const std::string archive = Member({"..", "UP.TXT"}, "up") + Member({"SUB", "..", "..", "UP2.TXT"}, "up2") +
-                              Member({"", "ABS.TXT"}, "abs") + Member({"C:", "DRIVE.TXT"}, "drive") +
-                              Member({"DEV", "NUL.TXT"}, "device") + Member({"CON:"}, "device2") +
-                              Member({"DIR?", "X.TXT"}, "wildcard folder") + Member({"SUB", ".."}, "up3") +
-                              LinkMember("OUT", "/tmp") +
-                              Member({"OUT", "EVIL.TXT"}, "evil") + Member({"GOOD.TXT"}, "good") +
-                              std::string(1, kEndOfArchive);
+  const std::string archive =
+      Member({"..", "UP.TXT"}, "up") + Member({"SUB", "..", "..", "UP2.TXT"}, "up2") +
+      Member({"", "ABS.TXT"}, "abs") + Member({"C:", "DRIVE.TXT"}, "drive") +
+      Member({"DEV", "NUL.TXT"}, "device") + Member({"CON:"}, "device2") +
+      Member({"DIR?", "X.TXT"}, "wildcard folder") + Member({"SUB", ".."}, "up3") +
+      LinkMember("OUT", "/tmp") + Member({"OUT", "EVIL.TXT"}, "evil") +
+      Member({"GOOD.TXT"}, "good") + std::string(1, kEndOfArchive);
   Write(C("EVIL.LZH"), archive);
   fs::create_directories(C("work"));
   Run("cd \\work");
@@ -345,17 +363,19 @@ TEST_F(ArchiverMachine, HostileArchivesWriteNothingOutsideTheCurrentDirectory) {
   // A leading \ or drive letter is taken away: the member lands under the current directory.
   EXPECT_EQ(Read(C("work/ABS.TXT")), "abs");
   EXPECT_EQ(Read(C("work/DRIVE.TXT")), "drive");
-  for (const char* name : {"UP.TXT", "UP2.TXT", "ABS.TXT", "DRIVE.TXT", "work/UP.TXT", "work/UP2.TXT", "work/OUT",
-                           "work/OUT/EVIL.TXT", "work/DEV/NUL.TXT", "work/CON:", "work/DIR?", "work/SUB"}) {
+  for (const char* name :
+       {"UP.TXT", "UP2.TXT", "ABS.TXT", "DRIVE.TXT", "work/UP.TXT", "work/UP2.TXT", "work/OUT",
+        "work/OUT/EVIL.TXT", "work/DEV/NUL.TXT", "work/CON:", "work/DIR?", "work/SUB"}) {
     EXPECT_FALSE(fs::exists(C(name))) << name;
   }
   EXPECT_FALSE(fs::exists(home_ / "UP.TXT"));
   EXPECT_FALSE(fs::exists("/tmp/EVIL.TXT"));
   const std::string screen = Screen();
-  for (const char* line : {"..\\UP.TXT: unsafe path", "SUB\\..\\..\\UP2.TXT: unsafe path", "DEV\\NUL.TXT: unsafe path",
-                           "CON:: unsafe path", "DIR?\\X.TXT: unsafe path", "SUB\\..: unsafe path",
-                           "OUT: a link, not extracted", "OUT\\EVIL.TXT: unsafe path",
-                           "Leading \\ and drive letters removed from member names"}) {
+  for (const char* line :
+       {"..\\UP.TXT: unsafe path", "SUB\\..\\..\\UP2.TXT: unsafe path", "DEV\\NUL.TXT: unsafe path",
+        "CON:: unsafe path", "DIR?\\X.TXT: unsafe path", "SUB\\..: unsafe path",
+        "OUT: a link, not extracted", "OUT\\EVIL.TXT: unsafe path",
+        "Leading \\ and drive letters removed from member names"}) {
     EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
   }
 }
@@ -368,13 +388,16 @@ TEST_F(ArchiverMachine, DamagedOrTruncatedArchivesLeaveNoCompleteLookingFile) {
   header.packed_size = static_cast<std::uint32_t>(packed.size());
   header.original_size = static_cast<std::uint32_t>(text.size());
   header.crc = Crc16(0, Bytes(text.data(), text.size()));
-  const std::string good = EncodeLevel2(header) + packed + Member({"AFTER.TXT"}, "after") + std::string(1, kEndOfArchive);
+  const std::string good = EncodeLevel2(header) + packed + Member({"AFTER.TXT"}, "after") +
+                           std::string(1, kEndOfArchive);
   std::string flipped = good;
   flipped[good.size() / 3] ^= 0x01;
   std::string bad_crc = Member({"BIG.TXT"}, text) + std::string(1, kEndOfArchive);
   bad_crc[bad_crc.size() - 100] ^= 0x40;
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"flipped", flipped}, {"stored with a bad CRC", bad_crc}, {"truncated", good.substr(0, good.size() / 2)}};
+      {"flipped", flipped},
+      {"stored with a bad CRC", bad_crc},
+      {"truncated", good.substr(0, good.size() / 2)}};
   for (const auto& [what, bytes] : cases) {
     Write(C("BAD.LZH"), bytes);
     Write(C("BIG.TXT"), "the living file");
@@ -412,9 +435,7 @@ TEST_F(ArchiverMachine, BadInputGivesAMessageAndNoArchive) {
 
 TEST_F(ArchiverMachine, AFileOverFourGiBIsRefusedAndTheRestArchived) {
   Write(C("data/SMALL.TXT"), "small");
-  {
-    std::ofstream(C("data/HUGE.BIN"), std::ios::binary);
-  }
+  { std::ofstream(C("data/HUGE.BIN"), std::ios::binary); }
   fs::resize_file(C("data/HUGE.BIN"), (std::uint64_t{4} << 30) + 1);
   Run("lha a /x WORK c:\\data\\*.*");
   EXPECT_NE(Screen().find("HUGE.BIN is larger than 4 GiB"), std::string::npos) << Screen();
@@ -429,7 +450,8 @@ std::vector<std::string> LeftTemporaries(const fs::path& root) {
   std::vector<std::string> left;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     const std::string name = entry.path().filename().string();
-    if (name.size() == 12 && name.rfind("LH", 0) == 0 && name.substr(8) == ".TMP") left.push_back(name);
+    if (name.size() == 12 && name.rfind("LH", 0) == 0 && name.substr(8) == ".TMP")
+      left.push_back(name);
   }
   return left;
 }
@@ -443,7 +465,8 @@ TEST_F(ArchiverMachine, AUsersTemporaryLookingFilesAreMembersLikeAnyOtherAndSurv
   Run("lha l WORK > dir.lst");
   std::set<std::string> paths;
   for (const auto& [name, path] : Listed(Read(C("dir.lst")))) paths.insert(path);
-  EXPECT_EQ(paths, (std::set<std::string>{"data\\LHA$$$.TMP", "data\\OTHER.TXT"})) << Read(C("dir.lst"));
+  EXPECT_EQ(paths, (std::set<std::string>{"data\\LHA$$$.TMP", "data\\OTHER.TXT"}))
+      << Read(C("dir.lst"));
   fs::remove_all(C("data"));
   Run("lha e /x WORK");
   Write(C("data/OTHER.TXT"), "changed");
@@ -469,7 +492,8 @@ TEST_F(ArchiverMachine, ReadOnlyArchivesAndFilesAreNeverReplaced) {
   Write(C("data/TWO.TXT"), "two");
   Run("lha a /x WORK c:\\data\\*.*");
   const std::string before = Read(C("WORK.LZH"));
-  fs::permissions(C("WORK.LZH"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+  fs::permissions(C("WORK.LZH"),
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   Write(C("data/NEW.TXT"), "new");
   Run("lha a /x WORK c:\\data\\NEW.TXT");
@@ -478,7 +502,8 @@ TEST_F(ArchiverMachine, ReadOnlyArchivesAndFilesAreNeverReplaced) {
 
   Write(C("data/ONE.TXT"), "read-only copy");
   Write(C("data/TWO.TXT"), "changed");
-  fs::permissions(C("data/ONE.TXT"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+  fs::permissions(C("data/ONE.TXT"),
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   Keys({"a"});
   Run("lha e /x WORK");
@@ -491,7 +516,8 @@ TEST_F(ArchiverMachine, ReadOnlyArchivesAndFilesAreNeverReplaced) {
 TEST_F(ArchiverMachine, TheDriveQuestionIsAskedFromTheConsolesThreadOnly) {
   Box().Create("MONDAY", diskette::DisketteType::k1440K);
   std::map<std::string, std::string> files;
-  for (int i = 0; i < 24; ++i) files["F" + std::to_string(i) + ".TXT"] = samples::Text(3000 + 100 * i);
+  for (int i = 0; i < 24; ++i)
+    files["F" + std::to_string(i) + ".TXT"] = samples::Text(3000 + 100 * i);
   for (const auto& [name, bytes] : files) Write(DisketteFile("MONDAY", name), bytes);
   std::mutex mutex;
   std::vector<std::thread::id> asked;
@@ -514,7 +540,8 @@ TEST_F(ArchiverMachine, TheDriveQuestionIsAskedFromTheConsolesThreadOnly) {
   Run("c:");
   EXPECT_GT(asked.size(), before) << Screen();
   for (const std::thread::id& id : asked) EXPECT_EQ(id, std::this_thread::get_id());
-  for (const auto& [name, bytes] : files) EXPECT_EQ(Read(DisketteFile("MONDAY", name)), bytes) << name << Screen();
+  for (const auto& [name, bytes] : files)
+    EXPECT_EQ(Read(DisketteFile("MONDAY", name)), bytes) << name << Screen();
 }
 
 TEST_F(ArchiverMachine, TheArchiveIsFoundByAFullPathFromAnotherDrivesDirectory) {
@@ -544,31 +571,45 @@ TEST_F(ArchiverMachine, TheArchiveIsFoundByAFullPathFromAnotherDrivesDirectory) 
 // Host names no DOS path holds, one of each kind of character (and characters CP437 lacks), and
 // the 8.3 name DOS shows for each.
 const std::vector<std::pair<std::string, std::string>> kHostOnlyNames = {
-    {"Screenshot 10:00:00.png", "SCREEN~1.PNG"}, {"what?.txt", "WHAT_~1.TXT"}, {"star*.txt", "STAR_~1.TXT"},
-    {"quote\"s.txt", "QUOTE_~1.TXT"}, {"angle<>", "ANGLE_~1"}, {"pipe|name", "PIPE_N~1"},
-    {"tab\tname", "TAB_NA~1"}, {"ctl\x01\x1f.txt", "CTL__~1.TXT"}, {"trail.", "TRAIL~1"},
-    {"blank ", "BLANK~1"}, {"\u65e5\u672c\u8a9e.txt", "___.TXT"}, {"snow\u2603man", "SNOW_MAN"}};
+    {"Screenshot 10:00:00.png", "SCREEN~1.PNG"},
+    {"what?.txt", "WHAT_~1.TXT"},
+    {"star*.txt", "STAR_~1.TXT"},
+    {"quote\"s.txt", "QUOTE_~1.TXT"},
+    {"angle<>", "ANGLE_~1"},
+    {"pipe|name", "PIPE_N~1"},
+    {"tab\tname", "TAB_NA~1"},
+    {"ctl\x01\x1f.txt", "CTL__~1.TXT"},
+    {"trail.", "TRAIL~1"},
+    {"blank ", "BLANK~1"},
+    {"\u65e5\u672c\u8a9e.txt", "___.TXT"},
+    {"snow\u2603man", "SNOW_MAN"}};
 
 TEST_F(ArchiverMachine, HostNamesDosCannotHoldComeBackUnderTheSameNamesBytesAndTimes) {
   std::int64_t stamp = 1766300000;
-  for (const auto& [host, dos_name] : kHostOnlyNames) Write(C("data/" + host), "bytes of " + host, stamp += 2);
+  for (const auto& [host, dos_name] : kHostOnlyNames)
+    Write(C("data/" + host), "bytes of " + host, stamp += 2);
   Write(C("data/an ordinary long name.txt"), "ordinary", stamp += 2);
   // A '\' stands between folders in archives: such a name alone is stored under its 8.3 name.
   Write(C("data/back\\slash"), "backslash", stamp += 2);
   Run("lha a /x WORK c:\\data\\*.*");
-  EXPECT_NE(Screen().find("data\\back\\slash: a name DOS cannot give back, stored as BACK_S~1"), std::string::npos)
+  EXPECT_NE(Screen().find("data\\back\\slash: a name DOS cannot give back, stored as BACK_S~1"),
+            std::string::npos)
       << Screen();
-  EXPECT_EQ(Screen().find("cannot", Screen().find("cannot") + 1), std::string::npos) << "the others are stored as they are\n"
-                                                                                      << Screen();
+  EXPECT_EQ(Screen().find("cannot", Screen().find("cannot") + 1), std::string::npos)
+      << "the others are stored as they are\n"
+      << Screen();
   // Listings show each by its 8.3 name, the name lha e takes for the one member.
   Run("lha l WORK > dir.lst");
   std::set<std::string> listed;
-  for (const auto& [name, path] : Listed(Read(C("dir.lst")))) listed.insert(name.substr(0, name.find(' ')));
-  for (const auto& [host, dos_name] : kHostOnlyNames) EXPECT_TRUE(listed.count(dos_name)) << dos_name;
+  for (const auto& [name, path] : Listed(Read(C("dir.lst"))))
+    listed.insert(name.substr(0, name.find(' ')));
+  for (const auto& [host, dos_name] : kHostOnlyNames)
+    EXPECT_TRUE(listed.count(dos_name)) << dos_name;
 
   const auto files_in_data = [&] {
     std::size_t files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(C("data"))) files += entry.is_regular_file();
+    for (const auto& entry : fs::recursive_directory_iterator(C("data")))
+      files += entry.is_regular_file();
     return files;
   };
   fs::remove_all(C("data"));
@@ -591,7 +632,8 @@ TEST_F(ArchiverMachine, HostNamesDosCannotHoldComeBackUnderTheSameNamesBytesAndT
 
   fs::remove_all(C("data"));
   Run("lha e /x WORK SCREEN~1.PNG");
-  EXPECT_EQ(Read(C("data/Screenshot 10:00:00.png")), "bytes of Screenshot 10:00:00.png") << Screen();
+  EXPECT_EQ(Read(C("data/Screenshot 10:00:00.png")), "bytes of Screenshot 10:00:00.png")
+      << Screen();
   EXPECT_EQ(files_in_data(), 1u);
 }
 
@@ -605,8 +647,10 @@ TEST_F(ArchiverMachine, OnADisketteHostOnlyNamesComeBackUnderTheir83NamesAndThat
   Run("lha e /x c:\\WORK");
   EXPECT_EQ(Read(DisketteFile("MONDAY", "DATA/SCREEN~1.PNG")), "shot") << Screen();
   EXPECT_EQ(Read(DisketteFile("MONDAY", "DATA/PIPE_N~1")), "pipe") << Screen();
-  EXPECT_NE(Screen().find("data\\Screenshot 10:00:00.png: a name DOS cannot give back, extracted as SCREEN~1"),
-            std::string::npos)
+  EXPECT_NE(
+      Screen().find(
+          "data\\Screenshot 10:00:00.png: a name DOS cannot give back, extracted as SCREEN~1"),
+      std::string::npos)
       << Screen();
 }
 

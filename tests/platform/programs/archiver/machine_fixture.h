@@ -25,20 +25,25 @@ namespace fs = std::filesystem;
 
 class ArchiverMachine : public testing::Test {
  public:
-  static void Write(const fs::path& path, const std::string& bytes, std::int64_t unix_time = 1766300000) {
+  static void Write(const fs::path& path, const std::string& bytes,
+                    std::int64_t unix_time = 1766300000) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
-    struct utimbuf times{static_cast<time_t>(unix_time), static_cast<time_t>(unix_time)};
+    struct utimbuf times {
+      static_cast<time_t>(unix_time), static_cast<time_t>(unix_time)
+    };
     utime(path.c_str(), &times);
   }
   static std::string Read(const fs::path& path) { return samples::HostFile(path.string()); }
   static std::int64_t UnixTime(const fs::path& path) {
-    struct stat info{};
+    struct stat info {};
     ::stat(path.c_str(), &info);
     return info.st_mtime;
   }
   // Runs a host command (a peer LZH tool); true when it exits with 0.
-  static bool Host(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+  static bool Host(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+  }
 
  protected:
   void SetUp() override {
@@ -71,9 +76,13 @@ class ArchiverMachine : public testing::Test {
   void Keys(std::initializer_list<std::string> keys) { keys_.insert(keys_.end(), keys); }
   // Called whenever a program waits for a key, before the key is given.
   void OnKey(std::function<void()> action) { on_key_ = std::move(action); }
-  std::string Screen() const { return PageText(const_cast<HeadlessConsole&>(console_).screen().VisiblePage()); }
+  std::string Screen() const {
+    return PageText(const_cast<HeadlessConsole&>(console_).screen().VisiblePage());
+  }
 
-  fs::path C(const std::string& relative = "") const { return relative.empty() ? home_ / "C" : home_ / "C" / relative; }
+  fs::path C(const std::string& relative = "") const {
+    return relative.empty() ? home_ / "C" : home_ / "C" / relative;
+  }
   diskette::DisketteBox& Box() { return *machine_->Box('A'); }
   fs::path DisketteFile(const std::string& label, const std::string& name) {
     for (const auto& info : Box().List()) {

@@ -1,6 +1,6 @@
 // slice and splice over the diskettes of the box.
-#include <ostream>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "platform/programs/archiver/crc.h"
@@ -45,7 +45,8 @@ class SliceMachine : public ArchiverMachine {
 
   static std::vector<std::string> Names(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -90,7 +91,8 @@ TEST_P(SliceRoundTrip, PiecesOverTheDiskettesJoinToTheSameBytes) {
   ASSERT_EQ(screens_.size(), static_cast<std::size_t>(c.pieces - 1));
   for (int i = 1; i <= c.pieces; ++i) {
     if (i > 1) {
-      EXPECT_NE(screens_[i - 2].find("Insert diskette " + std::to_string(i) + " in drive A: and press any key..."),
+      EXPECT_NE(screens_[i - 2].find("Insert diskette " + std::to_string(i) +
+                                     " in drive A: and press any key..."),
                 std::string::npos);
     }
     char name[16];
@@ -136,12 +138,20 @@ TEST_F(SliceMachine, WrongRepeatedMissingAndDamagedPiecesAreNamedAndRefused) {
   Steps({Insert("S3"), Insert("S1"), Insert("EMPTY"), Insert("S2"), Insert("S2", "\x1b")});
   Run("a:splice a:");
   ASSERT_EQ(screens_.size(), 5u);
-  EXPECT_NE(screens_[1].find("BIG.L02 is not on this diskette (it holds BIG.L03)"), std::string::npos) << screens_[1];
-  EXPECT_NE(screens_[2].find("BIG.L02 is not on this diskette (it holds BIG.L01)"), std::string::npos) << screens_[2];
-  EXPECT_NE(screens_[3].find("BIG.L02 is not on this diskette  "), std::string::npos) << screens_[3];
+  EXPECT_NE(screens_[1].find("BIG.L02 is not on this diskette (it holds BIG.L03)"),
+            std::string::npos)
+      << screens_[1];
+  EXPECT_NE(screens_[2].find("BIG.L02 is not on this diskette (it holds BIG.L01)"),
+            std::string::npos)
+      << screens_[2];
+  EXPECT_NE(screens_[3].find("BIG.L02 is not on this diskette  "), std::string::npos)
+      << screens_[3];
   EXPECT_NE(screens_[4].find("BIG.L02 is damaged"), std::string::npos) << screens_[4];
   for (std::size_t i = 1; i < screens_.size(); ++i) {
-    EXPECT_NE(screens_[i].find("Insert diskette with BIG.L02 in drive A:, any key (Esc: give up)..."), std::string::npos) << screens_[i];
+    EXPECT_NE(
+        screens_[i].find("Insert diskette with BIG.L02 in drive A:, any key (Esc: give up)..."),
+        std::string::npos)
+        << screens_[i];
   }
   EXPECT_NE(Screen().find("Splice abandoned"), std::string::npos);
   EXPECT_TRUE(Names(C("rest")).empty());
@@ -176,7 +186,8 @@ TEST_F(SliceMachine, APieceHeaderNeverNamesAPathOrADevice) {
     fs::create_directories(C("rest/deep"));
     Run("cd \\rest\\deep");
     Run("a:splice a:");
-    EXPECT_NE(Screen().find("EVIL.L01 is not a first piece"), std::string::npos) << name << "\n" << Screen();
+    EXPECT_NE(Screen().find("EVIL.L01 is not a first piece"), std::string::npos) << name << "\n"
+                                                                                 << Screen();
     EXPECT_TRUE(Names(C("rest/deep")).empty()) << name;
     EXPECT_EQ(Names(C("rest")), std::vector<std::string>{"deep"}) << name;
     EXPECT_EQ(Names(C()), (std::vector<std::string>{"rest"})) << name;
@@ -190,7 +201,8 @@ TEST_F(SliceMachine, AJoinedFileReplacesAnExistingOneOnlyAfterAYes) {
   Write(C("QUELMARC.DAT"), "a:,ASK\r\n");
   Keys({"x", "n"});
   Run("a:splice a:");
-  EXPECT_NE(Screen().find("QUELMARC.DAT exists. Overwrite? [Y/N] N"), std::string::npos) << Screen();
+  EXPECT_NE(Screen().find("QUELMARC.DAT exists. Overwrite? [Y/N] N"), std::string::npos)
+      << Screen();
   EXPECT_EQ(Read(C("QUELMARC.DAT")), "a:,ASK\r\n");
   Keys({"y"});
   Run("a:splice a:");

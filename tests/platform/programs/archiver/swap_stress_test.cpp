@@ -1,8 +1,9 @@
 // Diskettes swapped at random moments while copy, lha a, slice and splice write to drive A:.
 // A second thread swaps (seeded, at most a few times, within a bounded time); the questions
 // the tools and the drive ask are answered as a hand would: the diskette wanted back is put
-// in and Retry pressed, or, once in a run, Fail is pressed with the other diskette left in. Whatever happens, every diskette ends holding the
-// whole file or none of it, and the diskettes the file was never made on are left as they were.
+// in and Retry pressed, or, once in a run, Fail is pressed with the other diskette left in.
+// Whatever happens, every diskette ends holding the whole file or none of it, and the diskettes the
+// file was never made on are left as they were.
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -49,7 +50,9 @@ class SwapStress : public ArchiverMachine {
   std::size_t Count(const std::string& label) {
     std::error_code error;
     std::size_t count = 0;
-    for (fs::directory_iterator it(Files(label), error), end; !error && it != end; it.increment(error)) ++count;
+    for (fs::directory_iterator it(Files(label), error), end; !error && it != end;
+         it.increment(error))
+      ++count;
     return count;
   }
 
@@ -109,19 +112,25 @@ class SwapStress : public ArchiverMachine {
     const Contents first = ContentsOf("SW1");
     for (const auto& [file, data] : first) {
       if (file == name) {
-        EXPECT_TRUE(data == bytes) << "seed " << seed << ": " << file << " holds " << data.size() << " of "
-                                   << bytes.size() << " bytes\n" << Screen();
+        EXPECT_TRUE(data == bytes) << "seed " << seed << ": " << file << " holds " << data.size()
+                                   << " of " << bytes.size() << " bytes\n"
+                                   << Screen();
       } else {
-        EXPECT_TRUE(before.at("SW1").count(file)) << "seed " << seed << ": " << file << " left behind\n" << Screen();
+        EXPECT_TRUE(before.at("SW1").count(file))
+            << "seed " << seed << ": " << file << " left behind\n"
+            << Screen();
       }
     }
     for (const char* label : {"SW2", "SW3"})
-      EXPECT_TRUE(ContentsOf(label) == before.at(label)) << "seed " << seed << ": " << label << " changed\n" << Screen();
+      EXPECT_TRUE(ContentsOf(label) == before.at(label))
+          << "seed " << seed << ": " << label << " changed\n"
+          << Screen();
   }
 
   // Runs `line` with the first diskette in the drive and the others holding `decoy` under
   // `name`, the hand swapping once a new file shows on the first diskette.
-  void Stress(const std::string& line, const std::string& name, const std::string& bytes, unsigned seed) {
+  void Stress(const std::string& line, const std::string& name, const std::string& bytes,
+              unsigned seed) {
     std::map<std::string, Contents> before;
     for (const char* label : {"SW1", "SW2", "SW3"}) {
       fs::remove_all(Files(label));
@@ -149,7 +158,8 @@ class SwapStress : public ArchiverMachine {
 TEST_F(SwapStress, Copy) {
   const std::string data = samples::Random(1200000, 3);
   Write(C("BIG.DAT"), data);
-  for (unsigned seed = 1; seed <= kSeeds; ++seed) Stress("copy c:\\big.dat a:", "BIG.DAT", data, seed);
+  for (unsigned seed = 1; seed <= kSeeds; ++seed)
+    Stress("copy c:\\big.dat a:", "BIG.DAT", data, seed);
 }
 
 TEST_F(SwapStress, LhaAdd) {
@@ -159,7 +169,8 @@ TEST_F(SwapStress, LhaAdd) {
   const std::string archive = Read(C("REF.LZH"));
   ASSERT_GT(archive.size(), 300000u);
   Run("a:");
-  for (unsigned seed = 1; seed <= kSeeds; ++seed) Stress("lha a /x BIG c:\\data\\*.*", "BIG.LZH", archive, seed);
+  for (unsigned seed = 1; seed <= kSeeds; ++seed)
+    Stress("lha a /x BIG c:\\data\\*.*", "BIG.LZH", archive, seed);
 }
 
 TEST_F(SwapStress, Splice) {
@@ -212,8 +223,10 @@ TEST_F(SwapStress, Slice) {
       for (const auto& [file, bytes] : ContentsOf(label)) {
         const auto decoded = DecodePieceHeader(Bytes(bytes.data(), bytes.size()));
         ASSERT_TRUE(decoded) << "seed " << seed << ": " << label << " " << file;
-        EXPECT_EQ(bytes.size(), kPieceHeaderSize + decoded->length) << "seed " << seed << ": " << label << " " << file;
-        EXPECT_EQ(Crc32(0, Bytes(bytes.data() + kPieceHeaderSize, bytes.size() - kPieceHeaderSize)), decoded->crc)
+        EXPECT_EQ(bytes.size(), kPieceHeaderSize + decoded->length)
+            << "seed " << seed << ": " << label << " " << file;
+        EXPECT_EQ(Crc32(0, Bytes(bytes.data() + kPieceHeaderSize, bytes.size() - kPieceHeaderSize)),
+                  decoded->crc)
             << "seed " << seed << ": " << label << " " << file;
       }
     }

@@ -12,12 +12,11 @@ namespace fs = std::filesystem;
 class FormatTest : public ShellTest {
  protected:
   FormatTest() {
-    programs::FormatDrives drives{
-        [this](char letter) { return letter == 'A' ? &box_ : nullptr; },
-        [this](char letter) -> std::optional<fs::path> {
-          if (letter == 'B') return b();
-          return std::nullopt;
-        }};
+    programs::FormatDrives drives{[this](char letter) { return letter == 'A' ? &box_ : nullptr; },
+                                  [this](char letter) -> std::optional<fs::path> {
+                                    if (letter == 'B') return b();
+                                    return std::nullopt;
+                                  }};
     Shell({{"format", programs::MakeFormat(drives)}});
   }
   int TotalClusters() { return dos_->FreeSpace('A').total_clusters; }

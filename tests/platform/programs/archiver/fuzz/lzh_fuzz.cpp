@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   shell::NulInput in;
   shell::NulOutput out;
   const std::string tail = "e /x \\F.LZH";
-  shell::ProgramContext context{*scratch.dos, console, in, out, scratch.calendar, scratch.timer, "lha", tail};
+  shell::ProgramContext context{*scratch.dos,     console,       in,    out,
+                                scratch.calendar, scratch.timer, "lha", tail};
   programs::Lha(context);
   scratch.dos->ChangeDirectory("\\");
   CheckNothingOutside(scratch.root);
