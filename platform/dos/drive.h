@@ -43,6 +43,8 @@ class Drive {
   virtual ~Drive() = default;
   // The medium in the drive, or nothing when the drive is not ready.
   virtual std::optional<Volume> Mount() = 0;
+  // How the medium's faults are asked about; host folders have none.
+  virtual void AskFaultsWith(FaultQuestion) {}
 };
 
 // A host folder as a drive: a hard disk (label-less), or a removable medium's mount point

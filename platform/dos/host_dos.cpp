@@ -43,6 +43,10 @@ class HostDos final : public Dos {
   HostDos(std::map<char, std::unique_ptr<Drive>> drives, std::function<DateTime()> clock)
       : drives_(std::move(drives)), clock_(std::move(clock)) {
     current_drive_ = drives_.count('C') ? 'C' : drives_.empty() ? 'C' : drives_.begin()->first;
+    for (auto& [letter, drive] : drives_)
+      drive->AskFaultsWith([this, letter = letter](MediumFault fault, bool writing) {
+        return AskAboutFault(letter, fault, writing);
+      });
   }
 
   ~HostDos() override = default;
@@ -381,6 +385,13 @@ class HostDos final : public Dos {
     return it->second;
   }
 
+  std::optional<std::string> MediumFaultText(char letter) override {
+    std::lock_guard lock(mutex_);
+    auto it = faults_.find(Upper(letter));
+    if (it == faults_.end()) return std::nullopt;
+    return it->second;
+  }
+
  private:
   static char Upper(char letter) { return platform::UpperChar(letter); }
 
@@ -435,6 +446,37 @@ class HostDos final : public Dos {
       if (answer == CriticalAnswer::kFail) throw DosError(doserr::kNotReady, subject);
       if (answer == CriticalAnswer::kAbort) throw AbortProgram{};
     }
+  }
+
+  // The critical-error question about a fault of the medium in drive `letter`: true to retry.
+  bool AskAboutFault(char letter, MediumFault fault, bool writing) {
+    static constexpr std::string_view kWords[] = {"General failure", "Not ready",
+                                                  "Write protect error"};
+    CriticalErrorHandler handler;
+    {
+      std::lock_guard lock(mutex_);
+      handler = critical_;
+    }
+    std::lock_guard asking(critical_mutex_);
+    SetFault(letter, kWords[static_cast<int>(fault)]);
+    CriticalAnswer answer = CriticalAnswer::kFail;
+    try {
+      if (handler) answer = handler(letter, writing);
+    } catch (...) {
+      SetFault(letter, {});
+      throw;
+    }
+    SetFault(letter, {});
+    if (answer == CriticalAnswer::kAbort) throw AbortProgram{};
+    return answer == CriticalAnswer::kRetry;
+  }
+
+  void SetFault(char letter, std::string_view words) {
+    std::lock_guard lock(mutex_);
+    if (words.empty())
+      faults_.erase(letter);
+    else
+      faults_[letter] = std::string(words);
   }
 
   void SetAwaited(char letter, const FileOrigin* bound) {
@@ -585,6 +627,7 @@ class HostDos final : public Dos {
   Handle next_handle_ = kFirstHandle;
   CriticalErrorHandler critical_;
   std::map<char, std::string> awaited_;
+  std::map<char, std::string> faults_;
   IndexCache index_;
 };
 

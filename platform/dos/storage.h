@@ -3,13 +3,15 @@
 // confinement), which stay in the services. A volume's objects are named by paths under the
 // volume's root (Volume::root), built only from names its own listings gave.
 //
-// Operations that fail return a DOS error code (0: done) or throw DosError; a fault of the
-// medium itself (an I/O error, no medium, write protection) is thrown as MediumFault, which the
-// services turn into the critical-error question.
+// Operations that fail return a DOS error code (0: done) or throw DosError. A fault of the
+// medium itself (an I/O error, no medium, write protection) is first asked about through the
+// drive's FaultQuestion; when it is not retried the call fails with 71, as for a drive that is
+// not ready.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -38,13 +40,10 @@ struct StoredInfo {
   ObjectId id;
 };
 
-// A fault of the medium, raised from beneath a call: the DOS services ask the critical-error
-// question for it and, on Retry, make the call again.
-struct MediumFault {
-  enum class Kind { kGeneralFailure, kNotReady, kWriteProtect };
-  Kind kind = Kind::kGeneralFailure;
-  std::string what;  // for the user: which sector, which device
-};
+// A fault of the medium met beneath a call, and the question asked about it: true retries the
+// access, false fails the call; it may throw AbortProgram.
+enum class MediumFault { kGeneralFailure, kNotReady, kWriteProtect };
+using FaultQuestion = std::function<bool(MediumFault fault, bool writing)>;
 
 // One open file of a volume.
 class StoredFile {
