@@ -49,6 +49,7 @@ int main(int argc, char**) {
   platform::MachineSettings settings;
   try {
     settings = platform::SettingsFromEnvironment(app::HostEnvironment);
+    for (const std::string& notice : settings.notices) std::cerr << "quelm: " << notice << '\n';
   } catch (const platform::MachineConfigError& e) {
     std::cerr << "quelm: " << e.what() << '\n';
     return kStopped;

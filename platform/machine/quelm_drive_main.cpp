@@ -1,5 +1,6 @@
 // quelm-drive: the diskette box of a drive from the host shell.
 //   quelm-drive [A:|B:] list | new LABEL TYPE | insert LABEL | eject | label TEXT
+//                       | import FILE.img | export LABEL FILE.img
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,7 +20,8 @@ std::optional<std::string> HostEnvironment(std::string_view name) {
 
 constexpr const char* kUsage =
     "usage: quelm-drive [A:|B:] list | new LABEL TYPE | insert LABEL | eject | label TEXT\n"
-    "       TYPE is 360K, 720K, 1.2M or 1.44M\n";
+    "                           | import FILE.img | export LABEL FILE.img\n"
+    "       TYPE is 160K, 180K, 320K, 360K, 720K, 1.2M, 1.44M or 2.88M\n";
 
 // Labels and folder names come from the box's files, which a hand may have written: no code
 // in them reaches the terminal as a control.
@@ -61,7 +63,9 @@ int Run(platform::diskette::DisketteBox& box, char letter, const std::vector<std
   }
   if (command == "new" && args.size() == 3) {
     const auto type = diskette::ParseType(args[2]);
-    if (!type) return Fail("unknown diskette type '" + args[2] + "' (360K, 720K, 1.2M or 1.44M)");
+    if (!type)
+      return Fail("unknown diskette type '" + args[2] +
+                  "' (160K, 180K, 320K, 360K, 720K, 1.2M, 1.44M or 2.88M)");
     box.Create(args[1], *type);
     return 0;
   }
@@ -75,6 +79,14 @@ int Run(platform::diskette::DisketteBox& box, char letter, const std::vector<std
   }
   if (command == "label" && args.size() == 2) {
     box.Relabel(args[1]);
+    return 0;
+  }
+  if (command == "import" && args.size() == 2) {
+    box.Import(args[1]);
+    return 0;
+  }
+  if (command == "export" && args.size() == 3) {
+    box.Export(args[1], args[2]);
     return 0;
   }
   std::fputs(kUsage, stderr);
@@ -96,13 +108,15 @@ int main(int argc, char** argv) {
   }
   try {
     const auto settings = platform::SettingsFromEnvironment(HostEnvironment);
+    for (const std::string& notice : settings.notices)
+      std::fprintf(stderr, "quelm-drive: %s\n", Shown(notice).c_str());
     auto drive = settings.drives.find(letter);
     if (drive == settings.drives.end())
       return Fail(std::string("the machine has no drive ") + letter + ": (set QUELM_DRIVE_" +
                   letter + ")");
     if (drive->second.kind != platform::DriveSetting::Kind::kBox)
       return Fail(std::string("drive ") + letter + ": is a host folder, not a diskette box");
-    platform::diskette::DisketteBox box(drive->second.folder);
+    platform::diskette::DisketteBox box(drive->second.folder, drive->second.store);
     return Run(box, letter, args);
   } catch (const platform::MachineConfigError& error) {
     return Fail(error.what());

@@ -7,6 +7,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
 #include "platform/dos/names.h"
+#include "platform/fat/format.h"
 
 namespace fs = std::filesystem;
 
@@ -130,12 +131,24 @@ bool FormatOnce(shell::ProgramContext& context, const FormatDrives& drives,
     console.Write("Format terminated\r\n");
     return true;
   }
+  const std::uint32_t serial = fat::SerialFor(context.calendar.Now());
   if (diskette::DisketteBox* box = drives.box(request.drive)) {
     ShowProgress(console, diskette::GeometryOf(request.type).name);
     try {
-      box->Format(request.type);
+      box->Format(request.type, serial);
     } catch (const diskette::BoxError& error) {
       console.Write(std::string(error.what()) + "\r\nFormat terminated\r\n");
+      return true;
+    }
+  } else if (const auto medium = drives.fat(request.drive)) {
+    if (medium->real_drive)
+      console.Write(
+          "A USB floppy drive takes no low-level format: the file system is written anew "
+          "(quick format)\r\n");
+    ShowProgress(console, diskette::GeometryOf(request.type).name);
+    std::string problem;
+    if (!medium->format(request.type, serial, problem)) {
+      console.Write(problem + "\r\nFormat terminated\r\n");
       return true;
     }
   } else {
@@ -166,7 +179,8 @@ shell::Program MakeFormat(FormatDrives drives) {
       context.console.Write(std::string(DosErrorText(doserr::kInvalidDrive)) + "\r\n");
       return 1;
     }
-    if (!drives.box(request->drive) && !drives.medium(request->drive)) {
+    if (!drives.box(request->drive) && !drives.medium(request->drive) &&
+        !drives.fat(request->drive)) {
       context.console.Write(std::string("Drive ") + request->drive +
                             ": is a fixed disk; only diskettes are formatted\r\n");
       return 1;
