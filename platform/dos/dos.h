@@ -152,6 +152,11 @@ class Dos {
   // While the handler is asked about drive `letter` because another medium is in it: the label
   // of the one wanted back ("" for a medium without a label). Nothing otherwise.
   virtual std::optional<std::string> AwaitedVolume(char letter) = 0;
+
+  // How many times a folder was read from its medium to find or list its entries: once per
+  // folder, not once per file made, renamed or removed in it (none for services that pass
+  // their calls on to others).
+  virtual std::uint64_t FolderListings() const { return 0; }
 };
 
 }  // namespace platform::dos

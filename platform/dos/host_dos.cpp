@@ -102,7 +102,6 @@ class HostDos final : public Dos {
     const InsideFolder folder(at.volume.root, at.folder);
     if (folder.fd() < 0 || ::mkdirat(folder.fd(), name.c_str(), 0777) != 0)
       throw DosError(doserr::kAccessDenied, std::string(path));
-    index_.Invalidate(at.folder);
   }
 
   void RemoveDirectory(std::string_view path) override {
@@ -114,7 +113,6 @@ class HostDos final : public Dos {
     if (UpperCase(CurrentDirectory(at.path.drive)) == UpperCase(JoinParts(parts)))
       throw DosError(doserr::kRemoveCurrentDirectory, std::string(path));
     RemoveEntry(at.volume.root, at.Host(), AT_REMOVEDIR, path);
-    index_.Invalidate(at.folder);
   }
 
   std::string FullPath(std::string_view path) override {
@@ -162,7 +160,6 @@ class HostDos final : public Dos {
     }
     const int fd = OpenInside(at.volume.root, host, flags, 0644);
     if (fd < 0) throw DosError(ErrnoCode(), std::string(path));
-    index_.Invalidate(at.folder);
     auto file = MakeFile(fd, at, host, Access::kReadWrite, path);
     file->written = true;
     return AddHandle(std::move(file));
@@ -258,7 +255,6 @@ class HostDos final : public Dos {
     if (at.entry->directory || ReadOnly(at.Host()))
       throw DosError(doserr::kAccessDenied, std::string(path));
     RemoveEntry(at.volume.root, at.Host(), 0, path);
-    index_.Invalidate(at.folder);
   }
 
   FileOrigin OriginOf(Handle handle) override {
@@ -281,7 +277,6 @@ class HostDos final : public Dos {
     const Volume volume = Ready(origin.drive, true, origin.path, &origin);
     if (!StillNamed(origin)) return;
     RemoveEntry(volume.root, origin.host, 0, origin.path);
-    index_.Invalidate(fs::path(origin.host).parent_path());
   }
 
   void RenameOrigin(const FileOrigin& origin, std::string_view to, bool replace) override {
@@ -328,8 +323,7 @@ class HostDos final : public Dos {
   std::optional<DirEntry> StatHostName(std::string_view folder,
                                        std::string_view host_name) override {
     const Located at = LocateFolder(folder, host_name, false);
-    const auto index = IndexOf(index_, at.Host(), at.volume);
-    const IndexEntry* entry = ByHostName(*index, host_name);
+    const auto entry = FindHostEntry(at.Host(), at.volume, host_name);
     if (!entry) return std::nullopt;
     return Describe(at.Host(), *entry);
   }
@@ -347,14 +341,12 @@ class HostDos final : public Dos {
     const Located at = LocateFolder(folder, host_name, true, &origin);
     if (at.volume.short_names_only) throw DosError(doserr::kAccessDenied, subject);
     const fs::path destination = at.Host() / std::string(host_name);
-    const auto index = IndexOf(index_, at.Host(), at.volume);
-    if (const IndexEntry* entry = ByHostName(*index, host_name);
+    if (const auto entry = FindHostEntry(at.Host(), at.volume, host_name);
         entry && destination != origin.host) {
       if (!replace || entry->directory || ReadOnly(destination))
         throw DosError(doserr::kAccessDenied, subject);
     }
     RenameInside(at.volume.root, origin.host, destination, replace, subject);
-    index_.Invalidate(at.Host());
   }
 
   void SetUnixTime(std::string_view path, std::int64_t unix_time) override {
@@ -383,9 +375,10 @@ class HostDos final : public Dos {
       found.push_back(label);
     }
     if (attributes == attr::kVolume) return found;
-    const auto index = IndexOf(index_, folder, at.volume);
+    const auto entries =
+        WithIndex(index_, folder, at.volume, [](DirIndex& index) { return index.Entries(); });
     const std::string upper_pattern = UpperCase(name_pattern);
-    for (const IndexEntry& entry : index->entries()) {
+    for (const IndexEntry& entry : entries) {
       if (entry.directory && !(attributes & attr::kDirectory)) continue;
       if (!WildcardMatch(name_pattern, entry.short_name) &&
           UpperCase(entry.long_name) != upper_pattern)
@@ -430,6 +423,8 @@ class HostDos final : public Dos {
     std::swap(handler, critical_);
     return handler;
   }
+
+  std::uint64_t FolderListings() const override { return index_.listings(); }
 
   std::optional<std::string> AwaitedVolume(char letter) override {
     std::lock_guard lock(mutex_);
@@ -543,7 +538,6 @@ class HostDos final : public Dos {
       destination = target.folder / NewHostName(target, to);
     }
     RenameInside(root, source, destination, true, to);
-    index_.Invalidate(target.folder);
   }
 
   // Renames `source` to `destination`, both folders checked to lie inside the drive at that
@@ -556,7 +550,6 @@ class HostDos final : public Dos {
         ::renameat2(from.fd(), source.filename().c_str(), into.fd(), destination.filename().c_str(),
                     replace ? 0 : RENAME_NOREPLACE) != 0)
       throw DosError(doserr::kAccessDenied, std::string(subject));
-    index_.Invalidate(source.parent_path());
   }
 
   // The folder `folder` (a DOS path) for an entry named `host_name` exactly; DosError 5 for
@@ -580,10 +573,12 @@ class HostDos final : public Dos {
     return std::string(folder) + (joined ? "" : "\\") + std::string(name);
   }
 
-  static const IndexEntry* ByHostName(const DirIndex& index, std::string_view host_name) {
-    for (const IndexEntry& entry : index.entries())
-      if (entry.host == host_name) return &entry;
-    return nullptr;
+  std::optional<IndexEntry> FindHostEntry(const fs::path& folder, const Volume& volume,
+                                          std::string_view host_name) {
+    return WithIndex(index_, folder, volume, [&](DirIndex& index) -> std::optional<IndexEntry> {
+      if (const IndexEntry* entry = index.FindHost(std::string(host_name))) return *entry;
+      return std::nullopt;
+    });
   }
 
   // With `bound`: on that file's own medium only, asking for it as Ready does.

@@ -18,13 +18,16 @@ bool ValidNewName(std::string_view name) {
 
 }  // namespace
 
-std::shared_ptr<const DirIndex> IndexOf(IndexCache& cache, const fs::path& folder,
-                                        const Volume& volume) {
-  try {
-    return cache.Get(folder, volume.root, volume.listings_cacheable);
-  } catch (const fs::filesystem_error&) {
-    throw DosError(doserr::kPathNotFound, cp437::FromUtf8(folder.string()).value_or(""));
-  }
+void FolderUnreadable(const fs::path& folder) {
+  throw DosError(doserr::kPathNotFound, cp437::FromUtf8(folder.string()).value_or(""));
+}
+
+std::optional<IndexEntry> FindEntry(IndexCache& cache, const fs::path& folder, const Volume& volume,
+                                    std::string_view name) {
+  return WithIndex(cache, folder, volume, [&](DirIndex& index) -> std::optional<IndexEntry> {
+    if (const IndexEntry* entry = index.Find(name)) return *entry;
+    return std::nullopt;
+  });
 }
 
 Located LocateOnVolume(IndexCache& cache, DosPath path, Volume volume, const std::string& subject) {
@@ -33,12 +36,9 @@ Located LocateOnVolume(IndexCache& cache, DosPath path, Volume volume, const std
   at.volume = std::move(volume);
   at.folder = at.volume.root;
   for (std::size_t i = 0; i < at.path.parts.size(); ++i) {
-    // The index is held while its entry is read: a listing that is never cached, or one that
-    // another thread drops from the cache, goes away with its last holder.
-    const auto index = IndexOf(cache, at.folder, at.volume);
-    const IndexEntry* entry = index->Find(at.path.parts[i]);
+    std::optional<IndexEntry> entry = FindEntry(cache, at.folder, at.volume, at.path.parts[i]);
     if (i + 1 == at.path.parts.size()) {
-      if (entry) at.entry = *entry;
+      at.entry = std::move(entry);
       break;
     }
     if (!entry || !entry->directory) throw DosError(doserr::kPathNotFound, subject);
