@@ -73,15 +73,44 @@ DirIndex::DirIndex(int dir_fd, const fs::path& dir, const fs::path& confine)
     entry.directory = kind == Kind::kFolder;
   }
   ::closedir(stream);
-  // 8.3 names first, so that an alias never takes a name a file really has.
+  Name();
+}
+
+DirIndex::DirIndex(std::vector<IndexEntry> listed) : own_order_(true) {
+  for (IndexEntry& item : listed) {
+    auto [it, fresh] = entries_.try_emplace(item.host);
+    if (!fresh) continue;
+    it->second.host = item.host;
+    it->second.long_name = ToCp437(item.host);
+    it->second.directory = item.directory;
+    Place(it->second);
+  }
+  Name();
+}
+
+void DirIndex::Place(IndexEntry& entry) {
+  if (!own_order_) return;
+  const std::uint64_t place = in_order_.empty() ? 0 : in_order_.rbegin()->first + 1;
+  in_order_.emplace(place, &entry);
+  place_.emplace(&entry, place);
+}
+
+// Short names in the order of the listing: 8.3 names first, so that an alias never takes a
+// name a file really has.
+void DirIndex::Name() {
+  std::vector<IndexEntry*> listed;
+  if (own_order_)
+    for (auto& [place, entry] : in_order_) listed.push_back(entry);
+  else
+    for (auto& [host, entry] : entries_) listed.push_back(&entry);
   std::vector<IndexEntry*> long_ones;
-  for (auto& [host, entry] : entries_) {
-    const std::string upper = UpperCase(entry.long_name);
-    by_long_.emplace(upper, &entry);
-    if (IsShortName(entry.long_name) && by_short_.emplace(upper, &entry).second)
-      entry.short_name = upper;
+  for (IndexEntry* entry : listed) {
+    const std::string upper = UpperCase(entry->long_name);
+    by_long_.emplace(upper, entry);
+    if (IsShortName(entry->long_name) && by_short_.emplace(upper, entry).second)
+      entry->short_name = upper;
     else
-      long_ones.push_back(&entry);
+      long_ones.push_back(entry);
   }
   for (IndexEntry* entry : long_ones) GiveAlias(*entry);
 }
@@ -90,7 +119,10 @@ std::vector<IndexEntry> DirIndex::Entries() {
   while (!unsettled_.empty()) Settle(*unsettled_.begin());
   std::vector<IndexEntry> out;
   out.reserve(entries_.size());
-  for (const auto& [host, entry] : entries_) out.push_back(entry);
+  if (own_order_)
+    for (const auto& [place, entry] : in_order_) out.push_back(*entry);
+  else
+    for (const auto& [host, entry] : entries_) out.push_back(entry);
   return out;
 }
 
@@ -138,6 +170,10 @@ void DirIndex::Removed(const std::string& host) {
       break;
     }
   unsettled_.erase(host);
+  if (auto place = place_.find(entry); place != place_.end()) {
+    in_order_.erase(place->second);
+    place_.erase(place);
+  }
   entries_.erase(it);
 }
 
@@ -148,6 +184,7 @@ IndexEntry& DirIndex::Insert(const std::string& host, bool directory) {
   if (!fresh) return entry;
   entry.host = host;
   entry.long_name = ToCp437(host);
+  Place(entry);
   by_long_.emplace(UpperCase(entry.long_name), &entry);
   GiveShortName(entry);
   return entry;

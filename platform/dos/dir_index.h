@@ -3,6 +3,7 @@
 // time, and kept up to date in place as entries come and go: a name once given keeps its alias.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -26,10 +27,13 @@ class DirIndex {
   // link leads outside `confine` (a canonical folder) are left out. Throws
   // std::filesystem::filesystem_error when it cannot be read.
   DirIndex(int dir_fd, const std::filesystem::path& dir, const std::filesystem::path& confine);
+  // Of a listing made elsewhere (a FAT folder's, in its directory order): each entry's host
+  // name and kind given. It keeps that order; entries added later come last.
+  explicit DirIndex(std::vector<IndexEntry> listed);
   DirIndex(const DirIndex&) = delete;
   DirIndex& operator=(const DirIndex&) = delete;
 
-  // In host-name order, the order of DOS listings.
+  // In host-name order for a host folder, the order of DOS listings; else as listed.
   std::vector<IndexEntry> Entries();
   // By long or short name, any case; by exact host name.
   const IndexEntry* Find(std::string_view dos_name);
@@ -43,6 +47,8 @@ class DirIndex {
 
  private:
   IndexEntry& Insert(const std::string& host, bool directory);
+  void Name();
+  void Place(IndexEntry& entry);
   void GiveShortName(IndexEntry& entry);
   void GiveAlias(IndexEntry& entry);
   // Looks at an entry whose kind is not known yet; false when it is left out.
@@ -51,6 +57,10 @@ class DirIndex {
   std::filesystem::path dir_;
   std::filesystem::path confine_;
   std::map<std::string, IndexEntry> entries_;  // by host name
+  // For a listing made elsewhere: its order, by place.
+  bool own_order_ = false;
+  std::map<std::uint64_t, IndexEntry*> in_order_;
+  std::unordered_map<const IndexEntry*, std::uint64_t> place_;
   std::unordered_map<std::string, IndexEntry*> by_short_;
   std::unordered_multimap<std::string, IndexEntry*> by_long_;  // upper-case
   std::unordered_map<std::string, int> last_alias_;            // by alias base

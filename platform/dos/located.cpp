@@ -18,16 +18,20 @@ bool ValidNewName(std::string_view name) {
 
 }  // namespace
 
-void FolderUnreadable(const fs::path& folder) {
-  throw DosError(doserr::kPathNotFound, cp437::FromUtf8(folder.string()).value_or(""));
-}
-
 std::optional<IndexEntry> FindEntry(IndexCache& cache, const fs::path& folder, const Volume& volume,
                                     std::string_view name) {
-  return WithIndex(cache, folder, volume, [&](DirIndex& index) -> std::optional<IndexEntry> {
-    if (const IndexEntry* entry = index.Find(name)) return *entry;
-    return std::nullopt;
+  std::optional<IndexEntry> found;
+  volume.storage->WithIndex(cache, folder, [&](DirIndex& index) {
+    if (const IndexEntry* entry = index.Find(name)) found = *entry;
   });
+  return found;
+}
+
+std::vector<IndexEntry> ListEntries(IndexCache& cache, const fs::path& folder,
+                                    const Volume& volume) {
+  std::vector<IndexEntry> entries;
+  volume.storage->WithIndex(cache, folder, [&](DirIndex& index) { entries = index.Entries(); });
+  return entries;
 }
 
 Located LocateOnVolume(IndexCache& cache, DosPath path, Volume volume, const std::string& subject) {

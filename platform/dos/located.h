@@ -27,20 +27,12 @@ struct Located {
 
 // Throws DosError 3 when a folder on the way is missing.
 Located LocateOnVolume(IndexCache& cache, DosPath path, Volume volume, const std::string& subject);
-[[noreturn]] void FolderUnreadable(const std::filesystem::path& folder);
-// Runs `use` on the index of a folder of the volume; DosError 3 when it cannot be read.
-template <typename Use>
-auto WithIndex(IndexCache& cache, const std::filesystem::path& folder, const Volume& volume,
-               Use&& use) {
-  try {
-    return cache.With(folder, volume.root, volume.listings_cacheable, use);
-  } catch (const std::filesystem::filesystem_error&) {
-    FolderUnreadable(folder);
-  }
-}
-// The entry `name` (a DOS name, any case) of a folder of the volume, when there is one.
+// The entry `name` (a DOS name, any case) of a folder of the volume, when there is one, and
+// every entry of it; DosError 3 when it cannot be read.
 std::optional<IndexEntry> FindEntry(IndexCache& cache, const std::filesystem::path& folder,
                                     const Volume& volume, std::string_view name);
+std::vector<IndexEntry> ListEntries(IndexCache& cache, const std::filesystem::path& folder,
+                                    const Volume& volume);
 // The host name a new file or folder at `at` gets: upper-case 8.3 on a diskette, as typed
 // elsewhere. DosError 5 for a name DOS does not allow.
 std::string NewHostName(const Located& at, std::string_view subject);
