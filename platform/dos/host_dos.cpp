@@ -32,6 +32,8 @@ struct OpenFile {
   std::unique_ptr<FileBuffer> io;  // none: the nul device
   FileOrigin origin;
   bool layout = false;
+  // On a medium that can be swapped: every read and seek checks that it is still there.
+  bool removable = false;
   Access access = Access::kRead;
   bool written = false;
   std::optional<FileStamp> stamp;
@@ -173,6 +175,7 @@ class HostDos final : public Dos {
     std::lock_guard lock(file->mutex);
     if (file->access == Access::kWrite) throw DosError(doserr::kAccessDenied, file->subject);
     if (!file->io) return 0;
+    OnItsMedium(*file, false);
     bool ok = true;
     const std::size_t got = file->io->Read(buffer, ok);
     if (!ok) throw DosError(doserr::kAccessDenied, file->subject);
@@ -198,6 +201,7 @@ class HostDos final : public Dos {
     auto file = Get(handle);
     std::lock_guard lock(file->mutex);
     if (!file->io) return 0;
+    OnItsMedium(*file, false);
     const std::int64_t at = file->io->Seek(offset, whence);
     if (at < 0) throw DosError(doserr::kAccessDenied, file->subject);
     return static_cast<std::uint64_t>(at);
@@ -274,6 +278,34 @@ class HostDos final : public Dos {
       });
     }
     return origin;
+  }
+
+  Handle Reopen(const FileOrigin& origin, Access access) override {
+    if (!origin.drive) return AddHandle(NulFile(access));
+    const bool writing = access != Access::kRead;
+    const Volume volume = Ready(origin.drive, writing, origin.path, &origin);
+    if (!StillNamed(origin)) throw DosError(doserr::kFileNotFound, origin.path);
+    if (writing && ReadOnly(origin.host)) throw DosError(doserr::kAccessDenied, origin.path);
+    static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+    const int fd =
+        OpenInside(volume.root, origin.host, kFlags[static_cast<int>(access)] | O_NOFOLLOW, 0);
+    if (fd < 0) throw DosError(ErrnoCode(), origin.path);
+    // The name may have been given to another file between the look and the open.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_dev != origin.host_device ||
+        info.st_ino != origin.host_inode) {
+      ::close(fd);
+      throw DosError(doserr::kFileNotFound, origin.path);
+    }
+    auto file = std::make_shared<OpenFile>();
+    file->io = std::make_unique<FileBuffer>(fd, !volume.layout);
+    file->origin = origin;
+    file->origin.pin.reset();
+    file->layout = volume.layout.has_value();
+    file->removable = IsRemovable(volume);
+    file->access = access;
+    file->subject = origin.path;
+    return AddHandle(std::move(file));
   }
 
   void DeleteOrigin(const FileOrigin& origin) override {
@@ -431,6 +463,13 @@ class HostDos final : public Dos {
     return handler;
   }
 
+  CriticalAnswer AskCritical(char letter, bool writing,
+                             const std::optional<std::string>& awaited) override {
+    letter = CheckedDrive(letter);
+    std::lock_guard asking(critical_mutex_);
+    return Ask(letter, writing, awaited);
+  }
+
   std::optional<std::string> AwaitedVolume(char letter) override {
     std::lock_guard lock(mutex_);
     auto it = awaited_.find(Upper(letter));
@@ -484,33 +523,50 @@ class HostDos final : public Dos {
     };
     for (;;) {
       if (auto volume = drive.Mount(); fits(volume)) return *volume;
-      CriticalErrorHandler handler;
-      {
-        std::lock_guard lock(mutex_);
-        handler = critical_;
-      }
       std::lock_guard asking(critical_mutex_);
       if (auto volume = drive.Mount(); fits(volume)) return *volume;
-      SetAwaited(letter, bound);
-      CriticalAnswer answer = CriticalAnswer::kFail;
-      try {
-        if (handler) answer = handler(letter, writing);
-      } catch (...) {
-        SetAwaited(letter, nullptr);
-        throw;
-      }
-      SetAwaited(letter, nullptr);
+      const CriticalAnswer answer =
+          Ask(letter, writing, bound ? std::optional(bound->volume) : std::nullopt);
       if (answer == CriticalAnswer::kFail) throw DosError(doserr::kNotReady, subject);
       if (answer == CriticalAnswer::kAbort) throw AbortProgram{};
     }
   }
 
-  void SetAwaited(char letter, const FileOrigin* bound) {
+  // The handler's answer, AwaitedVolume naming `awaited` while it is asked; critical_mutex_
+  // is held.
+  CriticalAnswer Ask(char letter, bool writing, const std::optional<std::string>& awaited) {
+    CriticalErrorHandler handler;
+    {
+      std::lock_guard lock(mutex_);
+      handler = critical_;
+    }
+    SetAwaited(letter, awaited);
+    CriticalAnswer answer = CriticalAnswer::kFail;
+    try {
+      if (handler) answer = handler(letter, writing);
+    } catch (...) {
+      SetAwaited(letter, std::nullopt);
+      throw;
+    }
+    SetAwaited(letter, std::nullopt);
+    return answer;
+  }
+
+  void SetAwaited(char letter, const std::optional<std::string>& awaited) {
     std::lock_guard lock(mutex_);
-    if (bound)
-      awaited_[letter] = bound->volume;
+    if (awaited)
+      awaited_[letter] = *awaited;
     else
       awaited_.erase(letter);
+  }
+
+  static bool IsRemovable(const Volume& volume) {
+    return volume.layout.has_value() || !volume.listings_cacheable;
+  }
+
+  // A read or seek of a file on a medium that can be swapped: only with that medium in the drive.
+  void OnItsMedium(OpenFile& file, bool writing) {
+    if (file.removable) Ready(file.origin.drive, writing, file.subject, &file.origin);
   }
 
   // Whether the file's host name still leads to the file itself.
@@ -631,6 +687,7 @@ class HostDos final : public Dos {
     origin.host_device = info.st_dev;
     origin.host_inode = info.st_ino;
     file->layout = at.volume.layout.has_value();
+    file->removable = IsRemovable(at.volume);
     file->access = access;
     file->subject = std::string(subject);
     return file;
