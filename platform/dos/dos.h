@@ -163,6 +163,9 @@ class Dos {
   // naming `awaited` meanwhile: for a question that another thread's call handed over.
   virtual CriticalAnswer AskCritical(char letter, bool writing,
                                      const std::optional<std::string>& awaited) = 0;
+  // While the handler is asked about a fault of the medium in drive `letter`: its words
+  // ("General failure", "Write protect error", "Not ready"). Nothing otherwise.
+  virtual std::optional<std::string> MediumFaultText(char) { return std::nullopt; }
 };
 
 }  // namespace platform::dos

@@ -8,6 +8,7 @@
 #include "platform/machine/diskette_panel.h"
 #include "platform/programs/archiver/archiver.h"
 #include "platform/programs/format/format.h"
+#include "platform/programs/slicing/slicing.h"
 #include "platform/shell/interpreter.h"
 #include "platform/speaker/speaker.h"
 
@@ -25,6 +26,9 @@ class HandAtDrive final : public dos::Drive {
     }
     if (act) act();
     return drive_->Mount();
+  }
+  void AskFaultsWith(dos::FaultQuestion question) override {
+    drive_->AskFaultsWith(std::move(question));
   }
   void Arm(int look, std::function<void()> act) {
     std::lock_guard lock(mutex_);
