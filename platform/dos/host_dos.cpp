@@ -24,6 +24,8 @@ struct OpenFile {
   std::unique_ptr<StoredFile> io;  // none: the nul device
   FileOrigin origin;
   bool layout = false;
+  // On a medium that can be swapped: every read and seek checks that it is still there.
+  bool removable = false;
   Access access = Access::kRead;
   bool written = false;
   std::optional<FileStamp> stamp;
@@ -147,6 +149,7 @@ class HostDos final : public Dos {
     std::lock_guard lock(file->mutex);
     if (file->access == Access::kWrite) throw DosError(doserr::kAccessDenied, file->subject);
     if (!file->io) return 0;
+    OnItsMedium(*file);
     bool ok = true;
     const std::size_t got = file->io->Read(buffer, ok);
     if (!ok) throw DosError(doserr::kAccessDenied, file->subject);
@@ -172,6 +175,7 @@ class HostDos final : public Dos {
     auto file = Get(handle);
     std::lock_guard lock(file->mutex);
     if (!file->io) return 0;
+    OnItsMedium(*file);
     const std::int64_t at = file->io->Seek(offset, whence);
     if (at < 0) throw DosError(doserr::kAccessDenied, file->subject);
     return static_cast<std::uint64_t>(at);
@@ -233,6 +237,31 @@ class HostDos final : public Dos {
       if (!origin.pin) throw DosError(doserr::kTooManyOpenFiles, file->subject);
     }
     return origin;
+  }
+
+  Handle Reopen(const FileOrigin& origin, Access access) override {
+    if (!origin.drive) return AddHandle(NulFile(access));
+    const bool writing = access != Access::kRead;
+    const Volume volume = Ready(origin.drive, writing, origin.path, &origin);
+    const auto info = volume.storage->Stat(origin.host);
+    if (!info || info->id != ObjectId{origin.host_device, origin.host_inode})
+      throw DosError(doserr::kFileNotFound, origin.path);
+    if (writing && info->read_only) throw DosError(doserr::kAccessDenied, origin.path);
+    int code = 0;
+    auto io = volume.storage->Open(origin.host, access, code);
+    if (!io) throw DosError(code, origin.path);
+    // The name may have been given to another file between the look and the open.
+    if (io->Id() != ObjectId{origin.host_device, origin.host_inode})
+      throw DosError(doserr::kFileNotFound, origin.path);
+    auto file = std::make_shared<OpenFile>();
+    file->io = std::move(io);
+    file->origin = origin;
+    file->origin.pin.reset();
+    file->layout = volume.layout.has_value();
+    file->removable = volume.removable;
+    file->access = access;
+    file->subject = origin.path;
+    return AddHandle(std::move(file));
   }
 
   void DeleteOrigin(const FileOrigin& origin) override {
@@ -372,6 +401,13 @@ class HostDos final : public Dos {
 
   std::uint64_t FolderListings() const override { return index_.listings(); }
 
+  CriticalAnswer AskCritical(char letter, bool writing,
+                             const std::optional<std::string>& awaited) override {
+    letter = CheckedDrive(letter);
+    std::lock_guard asking(critical_mutex_);
+    return Ask(letter, writing, awaited);
+  }
+
   std::optional<std::string> AwaitedVolume(char letter) override {
     std::lock_guard lock(mutex_);
     auto it = awaited_.find(Upper(letter));
@@ -421,22 +457,10 @@ class HostDos final : public Dos {
     };
     for (;;) {
       if (auto volume = drive.Mount(); fits(volume)) return *volume;
-      CriticalErrorHandler handler;
-      {
-        std::lock_guard lock(mutex_);
-        handler = critical_;
-      }
       std::lock_guard asking(critical_mutex_);
       if (auto volume = drive.Mount(); fits(volume)) return *volume;
-      SetAwaited(letter, bound);
-      CriticalAnswer answer = CriticalAnswer::kFail;
-      try {
-        if (handler) answer = handler(letter, writing);
-      } catch (...) {
-        SetAwaited(letter, nullptr);
-        throw;
-      }
-      SetAwaited(letter, nullptr);
+      const CriticalAnswer answer =
+          Ask(letter, writing, bound ? std::optional(bound->volume) : std::nullopt);
       if (answer == CriticalAnswer::kFail) throw DosError(doserr::kNotReady, subject);
       if (answer == CriticalAnswer::kAbort) throw AbortProgram{};
     }
@@ -473,12 +497,37 @@ class HostDos final : public Dos {
       faults_[letter] = std::string(words);
   }
 
-  void SetAwaited(char letter, const FileOrigin* bound) {
+  // The handler's answer, AwaitedVolume naming `awaited` while it is asked; critical_mutex_
+  // is held.
+  CriticalAnswer Ask(char letter, bool writing, const std::optional<std::string>& awaited) {
+    CriticalErrorHandler handler;
+    {
+      std::lock_guard lock(mutex_);
+      handler = critical_;
+    }
+    SetAwaited(letter, awaited);
+    CriticalAnswer answer = CriticalAnswer::kFail;
+    try {
+      if (handler) answer = handler(letter, writing);
+    } catch (...) {
+      SetAwaited(letter, std::nullopt);
+      throw;
+    }
+    SetAwaited(letter, std::nullopt);
+    return answer;
+  }
+
+  void SetAwaited(char letter, const std::optional<std::string>& awaited) {
     std::lock_guard lock(mutex_);
-    if (bound)
-      awaited_[letter] = bound->volume;
+    if (awaited)
+      awaited_[letter] = *awaited;
     else
       awaited_.erase(letter);
+  }
+
+  // A read or seek of a file on a medium that can be swapped: only with that medium in the drive.
+  void OnItsMedium(OpenFile& file) {
+    if (file.removable) Ready(file.origin.drive, false, file.subject, &file.origin);
   }
 
   // Whether the file's name still leads to the file itself.
@@ -583,6 +632,7 @@ class HostDos final : public Dos {
     origin.host_inode = id.object;
     file->io = std::move(io);
     file->layout = at.volume.layout.has_value();
+    file->removable = at.volume.removable;
     file->access = access;
     file->subject = std::string(subject);
     return file;
