@@ -10,7 +10,8 @@
 #
 # Inside platform/ each folder stands on the ones named for it in `stands_on` below, and so on
 # everything those stand on: core at the ground, then speaker and block, then screen, fat and
-# dos, then terminal, replay, diskette and shell, then the programs, and machine at the top.
+# dos, then terminal, replay, diskette and shell, then the programs (slicing over archiver), and
+# machine at the top.
 #
 # Usage: scripts/check_layers.sh [TREE] (default: the tree this script is in).
 set -euo pipefail
@@ -41,8 +42,9 @@ declare -A stands_on=(
   [platform/diskette]="platform/dos"
   [platform/shell]="platform/dos"
   [platform/programs/archiver]="platform/shell"
+  [platform/programs/slicing]="platform/programs/archiver"
   [platform/programs/format]="platform/shell platform/diskette"
-  [platform/machine]="platform/terminal platform/replay platform/programs/archiver
+  [platform/machine]="platform/terminal platform/replay platform/programs/slicing
                       platform/programs/format"
 )
 
