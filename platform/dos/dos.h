@@ -166,6 +166,11 @@ class Dos {
   // While the handler is asked about a fault of the medium in drive `letter`: its words
   // ("General failure", "Write protect error", "Not ready"). Nothing otherwise.
   virtual std::optional<std::string> MediumFaultText(char) { return std::nullopt; }
+
+  // How many times a folder was read from its medium to find or list its entries: once per
+  // folder, not once per file made, renamed or removed in it (none for services that pass
+  // their calls on to others).
+  virtual std::uint64_t FolderListings() const { return 0; }
 };
 
 }  // namespace platform::dos

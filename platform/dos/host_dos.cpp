@@ -87,7 +87,6 @@ class HostDos final : public Dos {
     if (at.IsRoot() || at.entry) throw DosError(doserr::kAccessDenied, std::string(path));
     const std::string name = NewHostName(at, path);
     Check(at.volume.storage->MakeFolder(at.folder / name), path);
-    index_.Invalidate(at.folder);
   }
 
   void RemoveDirectory(std::string_view path) override {
@@ -99,7 +98,6 @@ class HostDos final : public Dos {
     if (UpperCase(CurrentDirectory(at.path.drive)) == UpperCase(JoinParts(parts)))
       throw DosError(doserr::kRemoveCurrentDirectory, std::string(path));
     Check(at.volume.storage->RemoveFolder(at.Host()), path, doserr::kAccessDenied);
-    index_.Invalidate(at.folder);
   }
 
   std::string FullPath(std::string_view path) override {
@@ -141,7 +139,6 @@ class HostDos final : public Dos {
     int code = 0;
     auto io = at.volume.storage->Create(host, at.entry.has_value(), only_new, code);
     if (!io) throw DosError(code, std::string(path));
-    index_.Invalidate(at.folder);
     auto file = MakeFile(std::move(io), at, host, Access::kReadWrite, path);
     file->written = true;
     return AddHandle(std::move(file));
@@ -229,7 +226,6 @@ class HostDos final : public Dos {
     if (at.entry->directory || ReadOnly(at, at.Host()))
       throw DosError(doserr::kAccessDenied, std::string(path));
     Check(at.volume.storage->Delete(at.Host()), path, doserr::kAccessDenied);
-    index_.Invalidate(at.folder);
   }
 
   FileOrigin OriginOf(Handle handle) override {
@@ -273,7 +269,6 @@ class HostDos final : public Dos {
     const Volume volume = Ready(origin.drive, true, origin.path, &origin);
     if (!StillNamed(volume, origin)) return;
     Check(volume.storage->Delete(origin.host), origin.path, doserr::kAccessDenied);
-    index_.Invalidate(fs::path(origin.host).parent_path());
   }
 
   void RenameOrigin(const FileOrigin& origin, std::string_view to, bool replace) override {
@@ -319,8 +314,7 @@ class HostDos final : public Dos {
   std::optional<DirEntry> StatHostName(std::string_view folder,
                                        std::string_view host_name) override {
     const Located at = LocateFolder(folder, host_name, false);
-    const auto index = IndexOf(index_, at.Host(), at.volume);
-    const IndexEntry* entry = ByHostName(*index, host_name);
+    const auto entry = FindHostEntry(at.Host(), at.volume, host_name);
     if (!entry) return std::nullopt;
     return Describe(at.volume, at.Host(), *entry);
   }
@@ -338,14 +332,12 @@ class HostDos final : public Dos {
     const Located at = LocateFolder(folder, host_name, true, &origin);
     if (at.volume.short_names_only) throw DosError(doserr::kAccessDenied, subject);
     const fs::path destination = at.Host() / std::string(host_name);
-    const auto index = IndexOf(index_, at.Host(), at.volume);
-    if (const IndexEntry* entry = ByHostName(*index, host_name);
+    if (const auto entry = FindHostEntry(at.Host(), at.volume, host_name);
         entry && destination != origin.host) {
       if (!replace || entry->directory || ReadOnly(at, destination))
         throw DosError(doserr::kAccessDenied, subject);
     }
     RenameInside(at.volume, origin.host, destination, replace, subject);
-    index_.Invalidate(at.Host());
   }
 
   void SetUnixTime(std::string_view path, std::int64_t unix_time) override {
@@ -371,9 +363,9 @@ class HostDos final : public Dos {
       found.push_back(label);
     }
     if (attributes == attr::kVolume) return found;
-    const auto index = IndexOf(index_, folder, at.volume);
+    const auto entries = ListEntries(index_, folder, at.volume);
     const std::string upper_pattern = UpperCase(name_pattern);
-    for (const IndexEntry& entry : index->entries()) {
+    for (const IndexEntry& entry : entries) {
       if (entry.directory && !(attributes & attr::kDirectory)) continue;
       if (!WildcardMatch(name_pattern, entry.short_name) &&
           UpperCase(entry.long_name) != upper_pattern)
@@ -407,6 +399,8 @@ class HostDos final : public Dos {
     std::swap(handler, critical_);
     return handler;
   }
+
+  std::uint64_t FolderListings() const override { return index_.listings(); }
 
   CriticalAnswer AskCritical(char letter, bool writing,
                              const std::optional<std::string>& awaited) override {
@@ -562,7 +556,6 @@ class HostDos final : public Dos {
       destination = target.folder / NewHostName(target, to);
     }
     RenameInside(target.volume, source, destination, true, to);
-    index_.Invalidate(target.folder);
   }
 
   // Renames `source` to `destination`; without `replace` an existing destination is left
@@ -570,7 +563,6 @@ class HostDos final : public Dos {
   void RenameInside(const Volume& volume, const fs::path& source, const fs::path& destination,
                     bool replace, std::string_view subject) {
     Check(volume.storage->Rename(source, destination, replace), subject, doserr::kAccessDenied);
-    index_.Invalidate(source.parent_path());
   }
 
   // The folder `folder` (a DOS path) for an entry named `host_name` exactly; DosError 5 for
@@ -594,10 +586,13 @@ class HostDos final : public Dos {
     return std::string(folder) + (joined ? "" : "\\") + std::string(name);
   }
 
-  static const IndexEntry* ByHostName(const DirIndex& index, std::string_view host_name) {
-    for (const IndexEntry& entry : index.entries())
-      if (entry.host == host_name) return &entry;
-    return nullptr;
+  std::optional<IndexEntry> FindHostEntry(const fs::path& folder, const Volume& volume,
+                                          std::string_view host_name) {
+    std::optional<IndexEntry> found;
+    volume.storage->WithIndex(index_, folder, [&](DirIndex& index) {
+      if (const IndexEntry* entry = index.FindHost(std::string(host_name))) found = *entry;
+    });
+    return found;
   }
 
   // With `bound`: on that file's own medium only, asking for it as Ready does.
