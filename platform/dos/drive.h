@@ -36,6 +36,8 @@ struct Volume {
   std::string identity;
   // New names are made upper-case 8.3, as on a FAT diskette.
   bool short_names_only = false;
+  // It can be taken out and another put in: a file's every read checks it is still there.
+  bool removable = false;
 };
 
 class Drive {
@@ -43,6 +45,8 @@ class Drive {
   virtual ~Drive() = default;
   // The medium in the drive, or nothing when the drive is not ready.
   virtual std::optional<Volume> Mount() = 0;
+  // How the medium's faults are asked about; host folders have none.
+  virtual void AskFaultsWith(FaultQuestion) {}
 };
 
 // A host folder as a drive: a hard disk (label-less), or a removable medium's mount point

@@ -3,13 +3,15 @@
 // confinement), which stay in the services. A volume's objects are named by paths under the
 // volume's root (Volume::root), built only from names its own listings gave.
 //
-// Operations that fail return a DOS error code (0: done) or throw DosError; a fault of the
-// medium itself (an I/O error, no medium, write protection) is thrown as MediumFault, which the
-// services turn into the critical-error question.
+// Operations that fail return a DOS error code (0: done) or throw DosError. A fault of the
+// medium itself (an I/O error, no medium, write protection) is first asked about through the
+// drive's FaultQuestion; when it is not retried the call fails with 71, as for a drive that is
+// not ready.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -38,13 +40,10 @@ struct StoredInfo {
   ObjectId id;
 };
 
-// A fault of the medium, raised from beneath a call: the DOS services ask the critical-error
-// question for it and, on Retry, make the call again.
-struct MediumFault {
-  enum class Kind { kGeneralFailure, kNotReady, kWriteProtect };
-  Kind kind = Kind::kGeneralFailure;
-  std::string what;  // for the user: which sector, which device
-};
+// A fault of the medium met beneath a call, and the question asked about it: true retries the
+// access, false fails the call; it may throw AbortProgram.
+enum class MediumFault { kGeneralFailure, kNotReady, kWriteProtect };
+using FaultQuestion = std::function<bool(MediumFault fault, bool writing)>;
 
 // One open file of a volume.
 class StoredFile {
@@ -69,9 +68,11 @@ class Storage {
  public:
   virtual ~Storage() = default;
 
-  // The listing of `folder` as it stands now; DosError 3 when it cannot be read.
-  virtual std::shared_ptr<const DirIndex> Index(IndexCache& cache,
-                                                const std::filesystem::path& folder) = 0;
+  // Runs `use` on the listing of `folder` as it stands now, with `cache` to itself meanwhile;
+  // DosError 3 when it cannot be read. A kept listing is brought up to date in place as
+  // entries come and go (DirIndex::Added, Removed), never listed again for each of them.
+  virtual void WithIndex(IndexCache& cache, const std::filesystem::path& folder,
+                         const std::function<void(DirIndex&)>& use) = 0;
   virtual std::optional<StoredInfo> Stat(const std::filesystem::path& path) = 0;
 
   // Opens an existing file; nothing, with the DOS code in `code`, when it cannot be.

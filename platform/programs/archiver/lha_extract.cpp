@@ -52,11 +52,13 @@ bool SameMember(const MemberInfo& listed, const MemberInfo& found) {
 
 // With `new_target`, a target no file had when the member was handed out: the worker puts
 // the file there itself unless one has come meanwhile.
-Decoded Decode(dos::Dos& dos, const std::string& archive, const MemberInfo& listed,
+Decoded Decode(dos::Dos& dos, const dos::FileOrigin& archive, const MemberInfo& listed,
                const std::string& folder, const std::optional<Destination>& new_target) {
   Decoded decoded;
   try {
-    DosFile file = DosFile::Open(dos, archive);
+    // The archive the command opened, on its own diskette: never a file of the same name on
+    // another diskette put in meanwhile.
+    DosFile file(dos, dos.Reopen(archive, dos::Access::kRead));
     DosSource bytes(file, listed.header_offset);
     LzhReader reader(bytes);
     MemberInfo info;
@@ -88,10 +90,10 @@ struct Pending {
 
 class Extractor {
  public:
-  Extractor(shell::ProgramContext& context, const LhaCommand& command, const std::string& archive)
+  Extractor(shell::ProgramContext& context, const LhaCommand& command, dos::FileOrigin archive)
       : context_(context),
         command_(command),
-        archive_(archive),
+        archive_(std::move(archive)),
         wanted_(dos::UpperCase(command.rest)),
         owner_(context.dos),
         threads_(std::max(1u, std::thread::hardware_concurrency())),
@@ -133,7 +135,7 @@ class Extractor {
       refused.set_value(std::move(unknown));
       pending.decoded = refused.get_future();
     } else {
-      pending.decoded = pool_.Submit([&owner = owner_, &dos = context_.dos, archive = archive_,
+      pending.decoded = pool_.Submit([&owner = owner_, &dos = context_.dos, &archive = archive_,
                                       listed = info, folder = TempFolderFor(*parts), new_target] {
         return owner.Retrying([&] { return Decode(dos, archive, listed, folder, new_target); });
       });
@@ -331,7 +333,7 @@ class Extractor {
 
   shell::ProgramContext& context_;
   const LhaCommand& command_;
-  std::string archive_;
+  dos::FileOrigin archive_;
   std::string wanted_;
   ShortNames names_;
   std::vector<std::string> links_;
@@ -354,8 +356,8 @@ class Extractor {
 }  // namespace
 
 int LhaExtract(shell::ProgramContext& context, const LhaCommand& command) {
-  return WithArchive(context, command, [&](LzhReader& reader) {
-    Extractor extractor(context, command, context.dos.FullPath(command.archive));
+  return WithArchive(context, command, [&](LzhReader& reader, DosFile& archive) {
+    Extractor extractor(context, command, context.dos.OriginOf(archive.handle()));
     MemberInfo info;
     try {
       while (reader.Next(info)) extractor.Extract(info);
