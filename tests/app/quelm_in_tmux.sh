@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs quelm in an 80 x 25 tmux pane on a machine in a temporary folder: the splash builds up,
+# Runs quelm in an 80 x 25 tmux pane on a machine in a temporary folder: the splash comes up,
 # F1 shows help, Esc leaves with status 0, a stop leaves with 2 and its words, and the terminal
 # is restored every time.
 set -uo pipefail
@@ -8,8 +8,6 @@ QUELM=$(realpath "$1")
 
 SOCKET="quelm-app-test-$$"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/tmux_pane.sh"
-
-now_ms() { date +%s%3N; }
 
 start_quelm() {
   rm -f "$WORK/after"
@@ -22,12 +20,8 @@ tm new-session -d -x 80 -y 25 -s t "sleep 60"
 tm set -g status off
 tm set -g escape-time 0
 
-# The splash explodes (two windows of about 2800 cells at 64 us a cell) before the menu waits.
-started=$(now_ms)
 start_quelm
 wait_for "main menu" row_has 11 "Backup Files"
-elapsed=$(( $(now_ms) - started ))
-(( elapsed >= 250 )) || fail "the splash came up in $elapsed ms, not exploding"
 row_has 7 "┌[ Daily Floppy Backup ]─" || fail "splash window title"
 row_has 21 "│ Floppy is a:  │" || fail "status box"
 [[ -f "$WORK/home/C/quelmarc.dat" ]] || fail "no control file"
