@@ -12,10 +12,13 @@
 
 namespace platform::programs {
 
+// The bytes before a piece that its matches may reach.
+constexpr std::size_t kLh5History = 8191;
+
 // Compresses data[history..], one piece of a member, on its own: its matches may reach back
-// into data[..history] (the member's bytes just before the piece, of which the last 8 KiB
-// count), so the pieces of a member compress in parallel and their streams are joined in
-// order with BitStream::Append. The result depends on nothing but the bytes given.
+// into data[..history] (the member's bytes just before the piece, of which the last
+// kLh5History count), so the pieces of a member compress in parallel and their streams are joined
+// in order with BitStream::Append. The result depends on nothing but the bytes given.
 BitStream CompressLh5(std::span<const std::uint8_t> data, std::size_t history = 0);
 
 }  // namespace platform::programs
