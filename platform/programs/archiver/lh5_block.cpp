@@ -192,6 +192,23 @@ std::uint64_t BlockBits(const Frequencies& freq) {
   return counter.bits;
 }
 
+namespace {
+
+// f * log2(f), from a table for the small counts that most symbols have.
+double CountBits(std::uint64_t f) {
+  constexpr std::size_t kTabled = 4096;
+  static const std::vector<double> table = [] {
+    std::vector<double> t(kTabled, 0.0);
+    for (std::size_t i = 1; i < kTabled; ++i)
+      t[i] = static_cast<double>(i) * std::log2(static_cast<double>(i));
+    return t;
+  }();
+  if (f < kTabled) return table[f];
+  return static_cast<double>(f) * std::log2(static_cast<double>(f));
+}
+
+}  // namespace
+
 double EstimatedBlockBits(const Frequencies& freq) {
   // A used literal or length costs about four bits of table, a position code three.
   constexpr double kLiteralTable = 4;
@@ -204,14 +221,15 @@ double EstimatedBlockBits(const Frequencies& freq) {
     double sum = 0;
     for (const std::uint32_t f : counts) {
       if (f == 0) continue;
-      sum += f * std::log2(static_cast<double>(f));
+      sum += CountBits(f);
       bits += table;
     }
-    bits += static_cast<double>(total) * std::log2(static_cast<double>(total)) - sum;
+    bits += CountBits(total) - sum;
   };
   add(freq.literal, kLiteralTable);
   add(freq.position, kPositionTable);
-  for (int i = 0; i < kPositionCodes; ++i) bits += double{freq.position[i]} * PositionExtraBits(i);
+  for (int i = 0; i < kPositionCodes; ++i)
+    bits += static_cast<double>(freq.position[i]) * PositionExtraBits(i);
   return bits;
 }
 

@@ -16,9 +16,11 @@ using namespace lh5;
 
 // Rounds of the parse over the whole piece, then over each block with its own tables.
 constexpr int kPieceRounds = 1;
-constexpr int kBlockRounds = 2;
+constexpr int kBlockRounds = 1;
 // Block ends are sought between runs of this many tokens of the piece's parse.
 constexpr std::size_t kSegmentTokens = 1024;
+// Places tried for a cut across a long stretch before the search narrows.
+constexpr std::size_t kCoarseCuts = 32;
 // Room under the token limit for a block's own parse to take more tokens.
 constexpr std::size_t kSplitTokens = kMaxBlockTokens / kSegmentTokens * kSegmentTokens - 8192;
 
@@ -49,14 +51,13 @@ class Segments {
   std::vector<Frequencies> sums_;
 };
 
-// Cuts runs [a, b) where two blocks cost less than one (or one would hold too many tokens),
-// and each side again; appends the token index of every block's end. The cut is sought on
-// estimates, then weighed exactly.
-void Split(const Segments& segments, std::size_t a, std::size_t b, std::vector<std::size_t>& ends) {
-  const Frequencies whole = segments.Between(a, b);
+// The run in (a, b) where a cut gives the two cheapest blocks by estimate: sought every
+// `step` runs within [from, to), or 0 when there is none.
+std::size_t BestCut(const Segments& segments, std::size_t a, std::size_t b, std::size_t from,
+                    std::size_t to, std::size_t step) {
   std::size_t cut = 0;
   double best = 0;
-  for (std::size_t s = a + 1; s < b; ++s) {
+  for (std::size_t s = std::max(from, a + 1); s < std::min(to, b); s += step) {
     const double bits =
         EstimatedBlockBits(segments.Between(a, s)) + EstimatedBlockBits(segments.Between(s, b));
     if (cut == 0 || bits < best) {
@@ -64,6 +65,18 @@ void Split(const Segments& segments, std::size_t a, std::size_t b, std::vector<s
       cut = s;
     }
   }
+  return cut;
+}
+
+// Cuts runs [a, b) where two blocks cost less than one (or one would hold too many tokens),
+// and each side again; appends the token index of every block's end. The cut is sought on
+// estimates, coarsely over a long stretch and then near the best place, then weighed
+// exactly.
+void Split(const Segments& segments, std::size_t a, std::size_t b, std::vector<std::size_t>& ends) {
+  const Frequencies whole = segments.Between(a, b);
+  const std::size_t step = std::max<std::size_t>(1, (b - a) / kCoarseCuts);
+  std::size_t cut = BestCut(segments, a, b, a + step, b, step);
+  if (step > 1 && cut != 0) cut = BestCut(segments, a, b, cut - step + 1, cut + step, 1);
   const bool worth =
       cut != 0 && (whole.tokens > kSplitTokens ||
                    BlockBits(segments.Between(a, cut)) + BlockBits(segments.Between(cut, b)) <

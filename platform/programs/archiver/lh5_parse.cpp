@@ -7,6 +7,10 @@ namespace platform::programs::lh5 {
 
 namespace {
 
+// A long match is offered at its full length and cut short only to this many bytes: ending
+// it elsewhere seldom pays.
+constexpr std::size_t kEveryLengthUpTo = 24;
+
 // A symbol the model's table lacks costs a little more than its rarest symbol: using it
 // means a longer table and longer codes for the others.
 template <std::size_t N>
@@ -44,13 +48,16 @@ void Parser::Cheapest(std::size_t begin, std::size_t end, const Costs& costs, To
     for (const Candidate& c : matches_.At(begin + i)) {
       const std::size_t length = std::min<std::size_t>(c.length, room);
       const float far = here + costs.position[PositionCode(c.distance - 1u)];
-      for (std::size_t l = done + 1; l <= length; ++l) {
+      const std::size_t shorter = std::min(length - 1, std::max(done, kEveryLengthUpTo));
+      auto offer = [&](std::size_t l) {
         const float total = far + costs.literal[LengthSymbol(static_cast<int>(l))];
         if (total < cost_[i + l]) {
           cost_[i + l] = total;
           step_[i + l] = {static_cast<std::uint16_t>(l), c.distance};
         }
-      }
+      };
+      for (std::size_t l = done + 1; l <= shorter; ++l) offer(l);
+      offer(length);
       done = std::max(done, length);
       if (length == room) break;
     }
