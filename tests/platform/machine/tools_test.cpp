@@ -59,7 +59,7 @@ TEST_F(ToolsTest, DriveToolSwapsDiskettesAndReportsFailures) {
       {" new MONDAY 1.44M", "already holds"},
       {" new ODD 2.88M", "unknown diskette type"},
       {" b: list", "no drive B:"},
-      {" frobnicate", "usage"},
+      {" frobnicate", "Try 'quelm-drive --help'"},
   };
   for (const auto& [arguments, message] : failures) {
     const Outcome outcome = Run(drive_ + arguments);
