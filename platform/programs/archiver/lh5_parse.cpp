@@ -43,7 +43,10 @@ void Parser::Cheapest(std::size_t begin, std::size_t end, const Costs& costs, To
       cost_[i + 1] = literal;
       step_[i + 1] = {1, 0};
     }
+    // Near the end of the stretch the matches are cut short, and none may be shorter than
+    // the shortest the format has.
     const std::size_t room = n - i;
+    if (room < kMinMatch) continue;
     std::size_t done = kMinMatch - 1;
     for (const Candidate& c : matches_.At(begin + i)) {
       const std::size_t length = std::min<std::size_t>(c.length, room);

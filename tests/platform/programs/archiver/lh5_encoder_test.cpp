@@ -9,10 +9,14 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/core/timer.h"
 #include "platform/programs/archiver/crc.h"
+#include "platform/programs/archiver/lh5_matches.h"
+#include "platform/programs/archiver/lh5_parse.h"
 #include "platform/programs/archiver/lha_command.h"
 #include "platform/programs/archiver/lzh_header.h"
 #include "platform/programs/archiver/lzh_reader.h"
@@ -129,6 +133,74 @@ std::map<std::string, std::string> ReadAll(const std::string& archive) {
     while (std::size_t n = reader.Read(buffer)) out.append(buffer, n);
   }
   return members;
+}
+
+// The bytes the tokens stand for, after `before`; fails the test on a token no decoder takes.
+std::string Replay(const lh5::Tokens& tokens, std::string before) {
+  const std::size_t start = before.size();
+  for (std::size_t t = 0; t < tokens.size(); ++t) {
+    const int code = tokens.code[t];
+    if (code < 256) {
+      before += static_cast<char>(code);
+      continue;
+    }
+    const std::size_t length = static_cast<std::size_t>(code - 256 + lh5::kMinMatch);
+    const std::size_t distance = tokens.position[t] + 1u;
+    EXPECT_LE(length, static_cast<std::size_t>(lh5::kMaxMatch));
+    EXPECT_LE(distance, lh5::kMaxDistance);
+    if (distance > before.size()) {
+      ADD_FAILURE() << "a match reaching before the data, token " << t;
+      return {};
+    }
+    for (std::size_t k = 0; k < length; ++k) before += before[before.size() - distance];
+  }
+  return before.substr(start);
+}
+
+// Where `got` first differs from `want`; want.size() when they are the same.
+std::size_t FirstDifference(const std::string& got, const std::string& want) {
+  const auto [a, b] = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+  return a == got.end() && b == want.end() ? want.size()
+                                           : static_cast<std::size_t>(a - got.begin());
+}
+
+// Costs that favour one symbol and make the rest dear, so that the parse takes whatever
+// path that symbol opens, the code of a match two bytes long (255) above all.
+lh5::Costs Skewed(int cheap, unsigned seed) {
+  std::mt19937 engine(seed);
+  lh5::Costs costs;
+  for (float& c : costs.literal) c = static_cast<float>(6 + engine() % 10);
+  for (float& c : costs.position) c = static_cast<float>(engine() % 4);
+  costs.literal[cheap] = 0.25f;
+  return costs;
+}
+
+TEST(Lh5Parse, EveryStretchUnderAnyCostsGivesBackItsBytes) {
+  const std::string history = samples::Text(9000);
+  const std::string piece = samples::Text(3000) + Runs() + samples::Random(2000, 14) +
+                            std::string(700, '\xFF') + samples::Text(5000);
+  const std::string data = history + piece;
+  const auto bytes = Bytes(data.data(), data.size());
+  lh5::Matches matches;
+  matches.Find(bytes, history.size());
+  lh5::Parser parser(bytes.subspan(history.size()), matches);
+  std::mt19937 engine(15);
+  for (int trial = 0; trial < 60; ++trial) {
+    std::size_t begin = engine() % piece.size();
+    std::size_t end = begin + 1 + engine() % (piece.size() - begin);
+    if (trial < 3) std::tie(begin, end) = std::pair<std::size_t, std::size_t>{0, piece.size()};
+    const int cheap = trial % 3 == 0 ? 255 : static_cast<int>(engine() % lh5::kLiteralCodes);
+    lh5::Tokens tokens;
+    parser.Cheapest(begin, end, Skewed(cheap, engine()), tokens);
+    const std::string before = data.substr(0, history.size() + begin);
+    const std::string want = piece.substr(begin, end - begin);
+    ASSERT_EQ(FirstDifference(Replay(tokens, before), want), want.size())
+        << "cheapest parse of [" << begin << ", " << end << ") favouring " << cheap;
+    tokens.Clear();
+    parser.Greedy(begin, end, tokens);
+    ASSERT_EQ(FirstDifference(Replay(tokens, before), want), want.size())
+        << "greedy parse of [" << begin << ", " << end << ")";
+  }
 }
 
 class Lh5Encoder : public ArchiverMachine {
