@@ -179,7 +179,10 @@ class FatStorage final : public Storage {
  public:
   explicit FatStorage(std::shared_ptr<Medium> medium) : medium_(std::move(medium)) {}
 
-  std::shared_ptr<const DirIndex> Index(IndexCache&, const fs::path& folder) override {
+  // A FAT folder is listed from the volume's own cached sectors at each use: nothing else to
+  // keep up to date, and a change by another program is seen at once.
+  void WithIndex(IndexCache&, const fs::path& folder,
+                 const std::function<void(DirIndex&)>& use) override {
     int code = 0;
     auto entries = Guarded(*medium_, code, [&] { return medium_->volume.List(FatPath(folder)); });
     if (code) throw DosError(doserr::kPathNotFound, FatPath(folder));
@@ -191,7 +194,8 @@ class FatStorage final : public Storage {
       item.directory = entry.attributes & fat::attr::kDirectory;
       listed.push_back(std::move(item));
     }
-    return std::make_shared<const DirIndex>(std::move(listed));
+    DirIndex index(std::move(listed));
+    use(index);
   }
 
   std::optional<StoredInfo> Stat(const fs::path& path) override {
@@ -333,6 +337,7 @@ class FatDrive final : public Drive {
     volume.identity = medium_->name + "#" + std::to_string(volume.serial) + "#" +
                       std::to_string(medium_->device->Generation());
     volume.short_names_only = true;
+    volume.removable = true;
     return volume;
   }
 

@@ -12,6 +12,8 @@
 
 namespace platform::programs {
 
+class DosFile;
+
 struct LhaCommand {
   char command = 0;     // 'a', 'e' or 'l', lower case
   bool paths = false;   // /x: store and restore folder paths
@@ -30,10 +32,10 @@ int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddO
 int LhaList(shell::ProgramContext& context, const LhaCommand& command);
 int LhaExtract(shell::ProgramContext& context, const LhaCommand& command);
 
-// Opens the command's archive and runs `body` on its reader; a missing, unreadable, damaged
-// or foreign archive gives its message and 1.
+// Opens the command's archive and runs `body` on its reader and its file; a missing,
+// unreadable, damaged or foreign archive gives its message and 1.
 int WithArchive(shell::ProgramContext& context, const LhaCommand& command,
-                const std::function<int(LzhReader&)>& body);
+                const std::function<int(LzhReader&, DosFile&)>& body);
 
 // Messages to the console, one line each.
 void Say(shell::ProgramContext& context, std::string_view line);

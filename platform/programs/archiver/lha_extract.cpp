@@ -41,25 +41,35 @@ struct Decoded {
   std::exception_ptr error;        // a DOS error, handled as the console's thread sees fit
 };
 
+// Whether the member a worker found at `listed`'s header offset (read from there, so at 0)
+// is the one listed: where that header does not look like one to the library, it would
+// search on and give the next member instead.
+bool SameMember(const MemberInfo& listed, const MemberInfo& found) {
+  return found.header_offset == 0 && found.stored == listed.stored && found.path == listed.path &&
+         found.method == listed.method && found.size == listed.size &&
+         found.packed_size == listed.packed_size && found.crc == listed.crc;
+}
+
 // With `new_target`, a target no file had when the member was handed out: the worker puts
 // the file there itself unless one has come meanwhile.
-Decoded Decode(dos::Dos& dos, const std::string& archive, std::uint64_t header_offset,
-               const std::string& folder, std::int64_t unix_time,
-               const std::optional<Destination>& new_target) {
+Decoded Decode(dos::Dos& dos, const dos::FileOrigin& archive, const MemberInfo& listed,
+               const std::string& folder, const std::optional<Destination>& new_target) {
   Decoded decoded;
   try {
-    DosFile file = DosFile::Open(dos, archive);
-    DosSource bytes(file, header_offset);
+    // The archive the command opened, on its own diskette: never a file of the same name on
+    // another diskette put in meanwhile.
+    DosFile file(dos, dos.Reopen(archive, dos::Access::kRead));
+    DosSource bytes(file, listed.header_offset);
     LzhReader reader(bytes);
     MemberInfo info;
-    if (!reader.Next(info)) throw LzhError("damaged header");
+    if (!reader.Next(info) || !SameMember(listed, info)) throw LzhError("damaged header");
     auto temp = std::make_unique<TempFile>(dos, folder);
     std::vector<char> buffer(1 << 16);
     while (std::size_t n = reader.Read(buffer))
       temp->file().Write(std::string_view(buffer.data(), n));
     temp->file().Close();
     // The time goes with the file when it is renamed.
-    dos.SetUnixTime(temp->path(), unix_time);
+    dos.SetUnixTime(temp->path(), listed.unix_time);
     decoded.placed = new_target && temp->PutInPlaceOfNone(*new_target);
     if (!decoded.placed) decoded.temp = std::move(temp);
   } catch (const LzhError& error) {
@@ -80,10 +90,10 @@ struct Pending {
 
 class Extractor {
  public:
-  Extractor(shell::ProgramContext& context, const LhaCommand& command, const std::string& archive)
+  Extractor(shell::ProgramContext& context, const LhaCommand& command, dos::FileOrigin archive)
       : context_(context),
         command_(command),
-        archive_(archive),
+        archive_(std::move(archive)),
         wanted_(dos::UpperCase(command.rest)),
         owner_(context.dos),
         threads_(std::max(1u, std::thread::hardware_concurrency())),
@@ -117,11 +127,19 @@ class Extractor {
     } catch (const DosError& error) {
       return Refused(pending.display, error);
     }
-    pending.decoded = pool_.Submit([&owner = owner_, &dos = context_.dos, archive = archive_,
-                                    offset = info.header_offset, folder = TempFolderFor(*parts),
-                                    time = info.unix_time, new_target] {
-      return owner.Retrying([&] { return Decode(dos, archive, offset, folder, time, new_target); });
-    });
+    if (!info.known_method) {
+      // Said in its turn; no worker need look at it.
+      Decoded unknown;
+      unknown.problem = "unknown method " + info.method;
+      std::promise<Decoded> refused;
+      refused.set_value(std::move(unknown));
+      pending.decoded = refused.get_future();
+    } else {
+      pending.decoded = pool_.Submit([&owner = owner_, &dos = context_.dos, &archive = archive_,
+                                      listed = info, folder = TempFolderFor(*parts), new_target] {
+        return owner.Retrying([&] { return Decode(dos, archive, listed, folder, new_target); });
+      });
+    }
     pending_.push_back(std::move(pending));
     // Members handed out ahead of the one awaited: enough that one large member does not hold
     // up the threads (their data goes to files, not memory), bounded for the open futures.
@@ -197,7 +215,27 @@ class Extractor {
 
   // The members still on their way, in order.
   void Finish() {
-    while (!pending_.empty()) PutInPlace();
+    try {
+      while (!pending_.empty()) PutInPlace();
+    } catch (...) {
+      Abandon();
+      throw;
+    }
+  }
+
+  // After an error that ends the extraction: the members a worker has put in place already
+  // are said, for every file written is named; the others are dropped.
+  void Abandon() {
+    while (!pending_.empty()) {
+      Pending pending = std::move(pending_.front());
+      pending_.pop_front();
+      try {
+        if (owner_.Get(pending.decoded).placed) Say(context_, "Melting  " + pending.target);
+      } catch (...) {
+        // The console or a worker failed as well: what is said stops here.
+        pending_.clear();
+      }
+    }
   }
 
   bool found() const { return found_; }
@@ -295,7 +333,7 @@ class Extractor {
 
   shell::ProgramContext& context_;
   const LhaCommand& command_;
-  std::string archive_;
+  dos::FileOrigin archive_;
   std::string wanted_;
   ShortNames names_;
   std::vector<std::string> links_;
@@ -318,10 +356,19 @@ class Extractor {
 }  // namespace
 
 int LhaExtract(shell::ProgramContext& context, const LhaCommand& command) {
-  return WithArchive(context, command, [&](LzhReader& reader) {
-    Extractor extractor(context, command, context.dos.FullPath(command.archive));
+  return WithArchive(context, command, [&](LzhReader& reader, DosFile& archive) {
+    Extractor extractor(context, command, context.dos.OriginOf(archive.handle()));
     MemberInfo info;
-    while (reader.Next(info)) extractor.Extract(info);
+    try {
+      while (reader.Next(info)) extractor.Extract(info);
+    } catch (const LzhError&) {
+      // A damaged header ends the listing: the members before it are still extracted.
+      extractor.Finish();
+      throw;
+    } catch (...) {
+      extractor.Abandon();
+      throw;
+    }
     extractor.Finish();
     if (!command.rest.empty() && !extractor.found()) {
       Say(context, command.rest + ": not found in " + command.archive);

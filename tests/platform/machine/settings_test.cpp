@@ -64,7 +64,9 @@ TEST_F(SettingsTest, DrivesAndClockFromTheirVariables) {
   EXPECT_EQ(settings.drives.at('D').folder, temp_.path() / "home-data");
   EXPECT_EQ(settings.drives.at('A').kind, DriveSetting::Kind::kMedium);
   EXPECT_EQ(settings.drives.at('B').kind, DriveSetting::Kind::kBox);
-  EXPECT_EQ(diskette::DisketteBox(temp_.path() / "box-b", diskette::BoxStore::kFolders).List().size(), 7u);
+  EXPECT_EQ(
+      diskette::DisketteBox(temp_.path() / "box-b", diskette::BoxStore::kFolders).List().size(),
+      7u);
   EXPECT_EQ(settings.clock, (DateTime{2026, 12, 21, 23, 59, 30}));
   EXPECT_TRUE(fs::is_directory(temp_.path() / "machine" / "C"));
 }
