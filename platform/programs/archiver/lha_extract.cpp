@@ -56,9 +56,11 @@ Decoded Decode(dos::Dos& dos, const dos::FileOrigin& archive, std::uint64_t head
     MemberInfo info;
     if (!reader.Next(info)) throw LzhError("damaged header");
     auto temp = std::make_unique<TempFile>(dos, folder);
-    std::vector<char> buffer(1 << 16);
-    while (std::size_t n = reader.Read(buffer))
-      temp->file().Write(std::string_view(buffer.data(), n));
+    // Left unfilled: the decoder writes it before it is read.
+    constexpr std::size_t kChunk = 1 << 16;
+    const std::unique_ptr<char[]> buffer(new char[kChunk]);
+    while (std::size_t n = reader.Read(std::span<char>(buffer.get(), kChunk)))
+      temp->file().Write(std::string_view(buffer.get(), n));
     temp->file().Close();
     // The time goes with the file when it is renamed.
     dos.SetUnixTime(temp->path(), unix_time);
