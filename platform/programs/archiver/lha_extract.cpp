@@ -61,9 +61,9 @@ Decoded Decode(dos::Dos& dos, const dos::FileOrigin& archive, std::uint64_t head
     const std::unique_ptr<char[]> buffer(new char[kChunk]);
     while (std::size_t n = reader.Read(std::span<char>(buffer.get(), kChunk)))
       temp->file().Write(std::string_view(buffer.get(), n));
-    temp->file().Close();
     // The time goes with the file when it is renamed.
-    dos.SetUnixTime(temp->path(), unix_time);
+    dos.StampUnixTime(temp->file().handle(), unix_time);
+    temp->file().Close();
     decoded.placed = new_target && temp->PutInPlaceOfNone(*new_target);
     if (!decoded.placed) decoded.temp = std::move(temp);
   } catch (const LzhError& error) {
