@@ -9,6 +9,7 @@
 #include "app/run_program.h"
 #include "platform/core/command_line.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_lock.h"
 #include "platform/terminal/terminal_console.h"
 #include "program/session.h"
 #include "ui/console.h"
@@ -60,10 +61,12 @@ int main(int argc, char** argv) {
   if (argc > 1)
     return platform::RefuseArguments(
         kHelp, "takes no arguments (the machine is configured from QUELM_* variables)", std::cerr);
+  std::optional<platform::MachineLock> lock;
   platform::MachineSettings settings;
   try {
+    lock.emplace(platform::MachineHome(app::HostEnvironment));
     settings = platform::SettingsFromEnvironment(app::HostEnvironment);
-  } catch (const platform::MachineConfigError& e) {
+  } catch (const std::runtime_error& e) {
     std::cerr << "quelm: " << e.what() << '\n';
     return kStopped;
   }

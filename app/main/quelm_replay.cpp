@@ -9,6 +9,7 @@
 #include "app/replay/replay_run.h"
 #include "platform/core/command_line.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_lock.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     return platform::RefuseArguments(kHelp, "--keys FILE is needed", std::cerr);
   try {
     const auto script = app::replay::LoadKeyScript(keys_file);
+    const platform::MachineLock lock(platform::MachineHome(app::HostEnvironment));
     const auto settings = platform::SettingsFromEnvironment(app::HostEnvironment);
     return app::replay::RunReplay(settings, script, out_dir, std::cerr);
   } catch (const app::replay::ScriptError& e) {

@@ -201,9 +201,10 @@ class HostDos final : public Dos {
       Ready(file->origin.drive, true, file->subject, &file->origin);
     const bool flushed = io->Flush();
     if (file->unix_time)
-      io->SetTime(*file->unix_time);
+      io->SetTime(TimeItHolds(file->removable, *file->unix_time));
     else if (stamped || file->written)
-      io->SetTime(UnixFromLocal(file->stamp ? UnpackStamp(*file->stamp) : clock_()));
+      io->SetTime(TimeItHolds(file->removable,
+                              UnixFromLocal(file->stamp ? UnpackStamp(*file->stamp) : clock_())));
     if (!flushed) throw DosError(doserr::kDiskFull, file->subject);
   }
 
@@ -354,7 +355,8 @@ class HostDos final : public Dos {
   void SetUnixTime(std::string_view path, std::int64_t unix_time) override {
     Located at = Locate(path, true);
     if (at.IsRoot() || !at.entry) throw DosError(doserr::kFileNotFound, std::string(path));
-    Check(at.volume.storage->SetTime(at.Host(), unix_time), path, doserr::kAccessDenied);
+    Check(at.volume.storage->SetTime(at.Host(), TimeItHolds(at.volume.removable, unix_time)), path,
+          doserr::kAccessDenied);
   }
 
   std::vector<DirEntry> Find(std::string_view pattern, std::uint8_t attributes) override {
@@ -534,6 +536,13 @@ class HostDos final : public Dos {
       awaited_[letter] = *awaited;
     else
       awaited_.erase(letter);
+  }
+
+  // A diskette's FAT keeps a file's time to two seconds: the time it would hold, on the host too,
+  // so that every tool that reads the medium finds the same time.
+  static std::int64_t TimeItHolds(bool diskette, std::int64_t unix_time) {
+    if (!diskette) return unix_time;
+    return UnixFromLocal(UnpackStamp(PackStamp(LocalFromUnix(unix_time))));
   }
 
   // A read or seek of a file on a medium that can be swapped: only with that medium in the drive.

@@ -11,6 +11,7 @@
 
 #include "platform/core/command_line.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_lock.h"
 #include "platform/machine/stdio_console.h"
 #include "platform/shell/interpreter.h"
 #include "platform/terminal/terminal_console.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) *line += (i > 2 ? " " : "") + std::string(argv[i]);
   }
   try {
+    const platform::MachineLock lock(platform::MachineHome(HostEnvironment));
     const platform::MachineSettings settings = platform::SettingsFromEnvironment(HostEnvironment);
     auto console = OpenConsole();
     platform::Machine machine(settings, *console);
@@ -65,6 +67,9 @@ int main(int argc, char** argv) {
     } catch (const platform::shell::EndOfInput&) {
     }
   } catch (const platform::MachineConfigError& error) {
+    std::fprintf(stderr, "quelm-dos: %s\n", error.what());
+    return 2;
+  } catch (const platform::MachineInUse& error) {
     std::fprintf(stderr, "quelm-dos: %s\n", error.what());
     return 2;
   } catch (const std::exception& error) {

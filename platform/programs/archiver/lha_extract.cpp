@@ -41,20 +41,28 @@ struct Decoded {
   std::exception_ptr error;        // a DOS error, handled as the console's thread sees fit
 };
 
+// Whether the member a worker found at `listed`'s header offset (read from there, so at 0)
+// is the one listed: where that header does not look like one to the library, it would
+// search on and give the next member instead.
+bool SameMember(const MemberInfo& listed, const MemberInfo& found) {
+  return found.header_offset == 0 && found.stored == listed.stored && found.path == listed.path &&
+         found.method == listed.method && found.size == listed.size &&
+         found.packed_size == listed.packed_size && found.crc == listed.crc;
+}
+
 // With `new_target`, a target no file had when the member was handed out: the worker puts
 // the file there itself unless one has come meanwhile.
-Decoded Decode(dos::Dos& dos, const dos::FileOrigin& archive, std::uint64_t header_offset,
-               const std::string& folder, std::int64_t unix_time,
-               const std::optional<Destination>& new_target) {
+Decoded Decode(dos::Dos& dos, const dos::FileOrigin& archive, const MemberInfo& listed,
+               const std::string& folder, const std::optional<Destination>& new_target) {
   Decoded decoded;
   try {
     // The archive the command opened, on its own diskette: never a file of the same name on
     // another diskette put in meanwhile.
     DosFile file(dos, dos.Reopen(archive, dos::Access::kRead));
-    DosSource bytes(file, header_offset);
+    DosSource bytes(file, listed.header_offset);
     LzhReader reader(bytes);
     MemberInfo info;
-    if (!reader.Next(info)) throw LzhError("damaged header");
+    if (!reader.Next(info) || !SameMember(listed, info)) throw LzhError("damaged header");
     auto temp = std::make_unique<TempFile>(dos, folder);
     // Left unfilled: the decoder writes it before it is read.
     constexpr std::size_t kChunk = 1 << 16;
@@ -62,7 +70,7 @@ Decoded Decode(dos::Dos& dos, const dos::FileOrigin& archive, std::uint64_t head
     while (std::size_t n = reader.Read(std::span<char>(buffer.get(), kChunk)))
       temp->file().Write(std::string_view(buffer.get(), n));
     // The time goes with the file when it is renamed.
-    dos.StampUnixTime(temp->file().handle(), unix_time);
+    dos.StampUnixTime(temp->file().handle(), listed.unix_time);
     temp->file().Close();
     decoded.placed = new_target && temp->PutInPlaceOfNone(*new_target);
     if (!decoded.placed) decoded.temp = std::move(temp);
@@ -121,11 +129,19 @@ class Extractor {
     } catch (const DosError& error) {
       return Refused(pending.display, error);
     }
-    pending.decoded = pool_.Submit([&owner = owner_, &dos = context_.dos, &archive = archive_,
-                                    offset = info.header_offset, folder = TempFolderFor(*parts),
-                                    time = info.unix_time, new_target] {
-      return owner.Retrying([&] { return Decode(dos, archive, offset, folder, time, new_target); });
-    });
+    if (!info.known_method) {
+      // Said in its turn; no worker need look at it.
+      Decoded unknown;
+      unknown.problem = "unknown method " + info.method;
+      std::promise<Decoded> refused;
+      refused.set_value(std::move(unknown));
+      pending.decoded = refused.get_future();
+    } else {
+      pending.decoded = pool_.Submit([&owner = owner_, &dos = context_.dos, &archive = archive_,
+                                      listed = info, folder = TempFolderFor(*parts), new_target] {
+        return owner.Retrying([&] { return Decode(dos, archive, listed, folder, new_target); });
+      });
+    }
     pending_.push_back(std::move(pending));
     // Members handed out ahead of the one awaited: enough that one large member does not hold
     // up the threads (their data goes to files, not memory), bounded for the open futures.
@@ -201,7 +217,27 @@ class Extractor {
 
   // The members still on their way, in order.
   void Finish() {
-    while (!pending_.empty()) PutInPlace();
+    try {
+      while (!pending_.empty()) PutInPlace();
+    } catch (...) {
+      Abandon();
+      throw;
+    }
+  }
+
+  // After an error that ends the extraction: the members a worker has put in place already
+  // are said, for every file written is named; the others are dropped.
+  void Abandon() {
+    while (!pending_.empty()) {
+      Pending pending = std::move(pending_.front());
+      pending_.pop_front();
+      try {
+        if (owner_.Get(pending.decoded).placed) Say(context_, "Melting  " + pending.target);
+      } catch (...) {
+        // The console or a worker failed as well: what is said stops here.
+        pending_.clear();
+      }
+    }
   }
 
   bool found() const { return found_; }
@@ -325,7 +361,16 @@ int LhaExtract(shell::ProgramContext& context, const LhaCommand& command) {
   return WithArchive(context, command, [&](LzhReader& reader, DosFile& archive) {
     Extractor extractor(context, command, context.dos.OriginOf(archive.handle()));
     MemberInfo info;
-    while (reader.Next(info)) extractor.Extract(info);
+    try {
+      while (reader.Next(info)) extractor.Extract(info);
+    } catch (const LzhError&) {
+      // A damaged header ends the listing: the members before it are still extracted.
+      extractor.Finish();
+      throw;
+    } catch (...) {
+      extractor.Abandon();
+      throw;
+    }
     extractor.Finish();
     if (!command.rest.empty() && !extractor.found()) {
       Say(context, command.rest + ": not found in " + command.archive);

@@ -54,6 +54,34 @@ TEST(FloppyDriveTest, TheDrivesCodeWorksOnAPlainFileOfADiskettesSize) {
   WriteThroughTheDrive(*opened.device, folder.path() / "a.img");
 }
 
+TEST(FloppyDriveTest, ADriveLeftAloneHasItsBootSectorLookedAtForASwappedDiskette) {
+  TempFolder folder;
+  const std::filesystem::path image = folder.path() / "a.img";
+  CreateImageFile(image, 1440);
+  OpenedDrive opened = OpenFloppyDriveOnFile(image);
+  ASSERT_TRUE(opened.device) << opened.refusal;
+  FloppyDriveDevice& drive = *opened.device;
+  drive.SetRecheckAfter(std::chrono::hours(1));
+  ASSERT_EQ(drive.Probe(), Fault::kNone);
+  const std::uint64_t first = drive.Generation();
+  // Our own write of the boot sector is no other diskette.
+  std::vector<std::uint8_t> sector(kSectorBytes, 0x11);
+  ASSERT_EQ(drive.Write(0, sector), Fault::kNone);
+  const auto swap = [&](char byte) {
+    std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
+    file.put(byte);
+  };
+  swap('a');
+  EXPECT_EQ(drive.Probe(), Fault::kNone);
+  EXPECT_EQ(drive.Generation(), first);  // not left alone long enough
+  drive.SetRecheckAfter({});
+  EXPECT_EQ(drive.Probe(), Fault::kNone);
+  const std::uint64_t second = drive.Generation();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(drive.Probe(), Fault::kNone);
+  EXPECT_EQ(drive.Generation(), second);
+}
+
 TEST(FloppyDriveTest, RefusesWhatIsNoFloppyDriveBeforeTouchingIt) {
   TempFolder folder;
   CreateImageFile(folder.path() / "odd.img", 1000);

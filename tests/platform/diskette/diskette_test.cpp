@@ -1,8 +1,10 @@
 // Diskettes as drives: FAT12 free space, disk full, the root's entry limit, not ready.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/diskette/diskette_box.h"
 #include "platform/dos/host_dos.h"
+#include "platform/dos/host_time.h"
 #include "tests/platform/dos/temp_folder.h"
 
 namespace platform::diskette {
@@ -19,7 +21,7 @@ class DisketteDriveTest : public ::testing::Test {
     std::map<char, std::unique_ptr<dos::Drive>> drives;
     drives['A'] = MakeBoxDrive(box_);
     drives['C'] = dos::MakeFolderDrive(temp_.path() / "C", false);
-    dos_ = dos::MakeHostDos(std::move(drives), [] { return DateTime{2026, 12, 21, 9, 0, 0}; });
+    dos_ = dos::MakeHostDos(std::move(drives), [this] { return now_; });
   }
   void Insert(DisketteType type, const std::string& label = "DISK") {
     box_.Create(label, type);
@@ -39,6 +41,7 @@ class DisketteDriveTest : public ::testing::Test {
     return 0;
   }
 
+  DateTime now_{2026, 12, 21, 9, 0, 0};
   testing::TempFolder temp_;
   DisketteBox box_;
   std::unique_ptr<dos::Dos> dos_;
@@ -70,6 +73,19 @@ TEST_F(DisketteDriveTest, FreeSpaceFollowsEachTypeInWholeClusters) {
     EXPECT_EQ(dos_->FreeSpace('a').free_clusters, c.total_clusters - 3);
     dos_->Delete("a:\\two.clu");
     EXPECT_EQ(dos_->FreeSpace('A').free_clusters, c.total_clusters - 1);
+  }
+}
+
+// A sub-folder's own entries take clusters, "." and ".." among them: with 14 files a folder's
+// 16 entries fill one 512-byte cluster of a 1.44 MB diskette, with 15 files it takes two.
+TEST_F(DisketteDriveTest, AFolderTakesClustersForItsFilesAndItsTwoDotEntries) {
+  Insert(DisketteType::k1440K);
+  for (const auto& [files, clusters] : {std::pair{14, 1}, std::pair{15, 2}}) {
+    const int before = dos_->FreeSpace('A').free_clusters;
+    const std::string folder = "a:\\F" + std::to_string(files);
+    dos_->MakeDirectory(folder);
+    for (int k = 0; k < files; ++k) ASSERT_EQ(WriteFile(folder + "\\E" + std::to_string(k), 0), 0);
+    EXPECT_EQ(before - dos_->FreeSpace('A').free_clusters, clusters) << files << " files";
   }
 }
 
@@ -278,6 +294,31 @@ TEST_F(DisketteDriveTest, AQuestionAskedForAnotherCallNamesItsDiskette) {
   EXPECT_EQ(dos_->AskCritical('A', false, std::string("MONDAY")), CriticalAnswer::kFail);
   EXPECT_EQ(named, "MONDAY");
   EXPECT_FALSE(dos_->AwaitedVolume('A'));
+}
+
+// A FAT diskette holds a file's time to two seconds: what is written there gets that time, on
+// the host as well, whichever call gave it; a hard disk keeps the second.
+TEST_F(DisketteDriveTest, FilesOnADisketteGetTheTimeItCanHold) {
+  Insert(DisketteType::k1440K);
+  now_ = DateTime{2026, 12, 21, 9, 0, 1};
+  const std::int64_t even = dos::UnixFromLocal(DateTime{2026, 12, 21, 9, 0, 0});
+  const auto host_time = [](const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return static_cast<std::int64_t>(info.st_mtime);
+  };
+  for (const char* drive : {"a:", "c:"}) {
+    SCOPED_TRACE(drive);
+    const bool diskette = drive[0] == 'a';
+    const fs::path root = diskette ? box_.Mounted()->root : temp_.path() / "C";
+    ASSERT_EQ(WriteFile(std::string(drive) + "\\closed.txt", 4), 0);
+    EXPECT_EQ(host_time(root / (diskette ? "CLOSED.TXT" : "closed.txt")),
+              diskette ? even : even + 1);
+    ASSERT_EQ(WriteFile(std::string(drive) + "\\given.txt", 4), 0);
+    dos_->SetUnixTime(std::string(drive) + "\\given.txt", even + 3);
+    EXPECT_EQ(host_time(root / (diskette ? "GIVEN.TXT" : "given.txt")),
+              diskette ? even + 2 : even + 3);
+  }
 }
 
 TEST_F(DisketteDriveTest, ACleanUpLeavesAFileThatTookTheNameMeanwhile) {
