@@ -96,10 +96,9 @@ TEST_F(RestoreBadInput, ExistingFilesAreReplacedOnlyWhenTheUserSaysSo) {
   Write(C("DATA/A.TXT"), "edited since");
   Write(C("DATA/B.TXT"), "edited too");
   // Whole: N for A.TXT, Y for B.TXT. Then A.TXT alone, with Y.
-  ASSERT_EQ(
-      Replay(std::string(kToRestore) + "Enter Enter Enter n {snap whole} y Enter Enter " +
-             kToRestore + "Enter Enter i {snap list} Space Enter {snap single} Y Enter Enter Esc"),
-      0)
+  ASSERT_EQ(Replay(std::string(kToRestore) + "Enter Enter Enter n {snap whole} y Enter " +
+                   kToRestore + "Enter Enter i {snap list} Space Enter {snap single} Y Enter Esc"),
+            0)
       << errors.str();
   EXPECT_TRUE(Shows("whole", "DATA\\A.TXT exists. Overwrite? [Y/N/A] N"));
   EXPECT_TRUE(Shows("whole", "DATA\\B.TXT exists. Overwrite? [Y/N/A]"));

@@ -98,7 +98,7 @@ inline std::optional<Spec> SplitSpec(const std::string& spec) {
 
 // Finds the members of a spec and hands each to `emit`: the folder's matching files, then
 // each subfolder (as a folder member) and its own members, depth first. `skip` holds full
-// paths never archived (the archive and its temporary file).
+// upper-case paths never archived (the archive, its temporary file, folders left out).
 class Walker {
  public:
   using Emit = std::function<void(const Source&)>;
@@ -122,6 +122,8 @@ class Walker {
          Find(JoinDos(folder, "*.*"), kFiles | dos::attr::kDirectory)) {
       if (!(entry.attributes & dos::attr::kDirectory) || entry.name == "." || entry.name == "..")
         continue;
+      const std::string full = dos::UpperCase(JoinDos(full_folder, entry.name));
+      if (std::find(skip_.begin(), skip_.end(), full) != skip_.end()) continue;
       // A link back to a folder the walk stands in would repeat the tree without end.
       const HostId id{entry.host_device, entry.host_inode};
       if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) continue;

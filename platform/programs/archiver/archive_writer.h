@@ -47,6 +47,8 @@ class ArchiveWriter {
       case Item::Kind::kDirectory:
         return Directory(*item.source);
       case Item::Kind::kMessage:
+        // Every message of the stream tells of a member that is not archived.
+        ++not_archived_;
         return Say(context_, item.message);
       case Item::Kind::kWhole:
         return Whole(*item.source, item.whole.get());
@@ -68,7 +70,10 @@ class ArchiveWriter {
 
   // A small file, compressed whole: header and data in one write.
   void Whole(const Source& source, WholeFile whole) {
-    if (!whole.problem.empty()) return Say(context_, whole.problem);
+    if (!whole.problem.empty()) {
+      ++not_archived_;
+      return Say(context_, whole.problem);
+    }
     MemberHeader header;
     header.path = source.stored;
     header.unix_time = source.unix_time;
@@ -99,6 +104,8 @@ class ArchiveWriter {
   std::uint64_t position() const { return position_; }
   std::uint64_t high_water() const { return high_water_; }
   int written() const { return written_; }
+  // Files that were to be archived and are not: unreadable, changed while read, too large.
+  int not_archived() const { return not_archived_; }
 
  private:
   void Begin(std::size_t member, const Source& source) {
@@ -125,7 +132,10 @@ class ArchiveWriter {
     header_.method = "-lh5-";
     if (packed >= size) {
       header_.method = "-lh0-";
-      if (!StoreRaw(source, size, crc)) return Drop();
+      if (!StoreRaw(source, size, crc)) {
+        ++not_archived_;
+        return Drop();
+      }
       packed = size;
     }
     header_.packed_size = static_cast<std::uint32_t>(packed);
@@ -179,6 +189,7 @@ class ArchiveWriter {
   MemberHeader header_;
   BitStream bits_;
   int written_ = 0;
+  int not_archived_ = 0;
   std::string pending_;
 };
 

@@ -9,7 +9,7 @@ namespace platform::programs {
 int Lha(shell::ProgramContext& context);
 // slice NAME.LZH A:
 int Slice(shell::ProgramContext& context);
-// splice A:
+// splice A: [NAME]
 int Splice(shell::ProgramContext& context);
 
 }  // namespace platform::programs

@@ -18,6 +18,8 @@ namespace platform::programs {
 
 namespace {
 
+namespace exitcode = shell::exitcode;
+
 using add::ArchiveWriter;
 using add::LongFolderComponents;
 using add::PathKey;
@@ -60,41 +62,48 @@ int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddO
   const auto spec = SplitSpec(command.rest);
   if (command.rest.empty() || !spec) {
     Say(context, "Invalid path - " + command.rest);
-    return 1;
+    return exitcode::kUsage;
   }
   std::string archive;
   std::string folder;
+  std::vector<std::string> skip;
   std::unique_ptr<TempFile> temp;
   try {
     archive = context.dos.FullPath(command.archive);
+    for (const std::string& skipped : command.skipped)
+      skip.push_back(dos::UpperCase(context.dos.FullPath(skipped)));
     RefuseReadOnly(context.dos, archive);
     folder = context.dos.FullPath(spec->folder.empty() ? "." : spec->folder);
     const bool root = folder.size() <= 3;  // the drive's root
     const auto stat = root ? std::nullopt : context.dos.Stat(folder);
     if (!root && (!stat || !(stat->attributes & dos::attr::kDirectory))) {
       Say(context, "Path not found - " + command.rest);
-      return 1;
+      return exitcode::kNothingFound;
     }
     // The archive is written beside the old one and put in its place when whole.
     temp = std::make_unique<TempFile>(context.dos, FolderOf(archive));
   } catch (const DosError& error) {
     Say(context, DosMessage(error));
-    return 1;
+    // A source on a drive or in a folder that is not there holds nothing to archive.
+    const bool no_source =
+        error.code() == doserr::kInvalidDrive || error.code() == doserr::kPathNotFound;
+    return no_source ? exitcode::kNothingFound : ExitCodeOf(error);
   }
   const std::string temp_path = context.dos.FullPath(temp->path());
+  skip.push_back(dos::UpperCase(archive));
+  skip.push_back(dos::UpperCase(temp_path));
   ConsoleOwner owner(context.dos);
   // Walks the source pattern, handing each member on; without /x members keep their names only.
   const Pipeline::Producer walk = [&](const std::function<void(const Source&)>& emit) {
     const std::vector<std::string> base =
         command.paths ? StoredComponents(LongFolderComponents(context.dos, owner, folder))
                       : std::vector<std::string>{};
-    Walker walker(context, owner, {dos::UpperCase(archive), dos::UpperCase(temp_path)},
-                  [&](const Source& source) {
-                    if (command.paths) return emit(source);
-                    Source bare = source;
-                    bare.stored = {source.stored.back()};
-                    emit(bare);
-                  });
+    Walker walker(context, owner, skip, [&](const Source& source) {
+      if (command.paths) return emit(source);
+      Source bare = source;
+      bare.stored = {source.stored.back()};
+      emit(bare);
+    });
     walker.Walk(folder, base, spec->pattern, command.paths);
   };
   const bool update = context.dos.Stat(archive).has_value();
@@ -106,17 +115,18 @@ int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddO
       walk([&](const Source& source) { sources.push_back(source); });
     } catch (const DosError& error) {
       Say(context, DosMessage(error));
-      return 1;
+      return ExitCodeOf(error);
     }
     if (std::none_of(sources.begin(), sources.end(),
                      [](const Source& s) { return !s.directory; })) {
       Say(context, "No files found - " + command.rest);
-      return 1;
+      return exitcode::kNothingFound;
     }
   }
   const unsigned threads =
       options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
   int written = 0;
+  int not_archived = 0;
   try {
     std::uint64_t length = 0;
     std::uint64_t high_water = 0;
@@ -135,22 +145,24 @@ int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddO
       length = writer.position();
       high_water = writer.high_water();
       written = writer.written();
+      not_archived = writer.not_archived();
     }
     temp->file().Close();
     if (high_water > length) CutFile(context.dos, temp->path(), length);
     if (written == 0 && !update) {
+      if (not_archived > 0) return exitcode::Counted(not_archived);
       Say(context, "No files found - " + command.rest);
-      return 1;
+      return exitcode::kNothingFound;
     }
     temp->PutInPlace(archive);
   } catch (const LzhError& error) {
     Say(context, command.archive + " is not an LZH archive (" + error.what() + "): nothing added");
-    return 1;
+    return exitcode::kDamaged;
   } catch (const DosError& error) {
     Say(context, DosMessage(error) + ": archive not written");
-    return 1;
+    return ExitCodeOf(error);
   }
-  return written > 0 ? 0 : 1;
+  return exitcode::Counted(not_archived);
 }
 
 }  // namespace platform::programs

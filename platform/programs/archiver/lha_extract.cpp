@@ -107,12 +107,14 @@ class Extractor {
     // The header's own bytes must be safe as well as the name the library made of them.
     auto safe = SafeDosComponents(info.path, file);
     if (!safe || !SafeDosComponents(info.stored, file) || ThroughLink(info.path)) {
+      if (!info.directory) ++not_extracted_;
       Say(context_, DisplayPath(info.stored.empty() ? info.path : info.stored) +
                         ": unsafe path, not extracted");
       return;
     }
     if (info.link) {
       links_.push_back(info.path);
+      ++not_extracted_;
       Say(context_, display + ": a link, not extracted");
       return;
     }
@@ -128,7 +130,11 @@ class Extractor {
     const std::string folder = Join(parts, parts.size() - 1);
     std::optional<Destination> new_target;
     try {
-      if (info.directory) return MakeFolders(parts, parts.size());
+      if (info.directory) {
+        MakeFolders(parts, parts.size());
+        folder_times_.emplace_back(pending.target, info.unix_time);
+        return;
+      }
       MakeFolders(parts, parts.size() - 1);
       pending.to = DestinationOf(folder, parts.back(), info.path, display, name);
       if (pending.to->host_name.empty()) pending.target = pending.to->path;
@@ -140,7 +146,7 @@ class Extractor {
         names_in_[dos::UpperCase(folder)].insert(key);
       }
     } catch (const DosError& error) {
-      return Refused(display, error);
+      return Refused(display, error, !info.directory);
     }
     pending.decoded = pool_.Submit([&owner = owner_, &dos = context_.dos, archive = archive_,
                                     offset = info.header_offset, folder = TempFolderFor(parts),
@@ -182,12 +188,40 @@ class Extractor {
     return temp_folder_ ? temp_folder_->path() : Join(parts, parts.size() - 1);
   }
 
-  // The members still on their way, in order.
+  // The members still on their way, in order; then the folders get their times, which the
+  // files put into them since have changed.
   void Finish() {
     while (!pending_.empty()) PutInPlace();
+    for (const auto& [folder, time] : folder_times_) {
+      try {
+        context_.dos.SetUnixTime(folder, time);
+      } catch (const DosError&) {
+        // A folder whose time cannot be set keeps the one it has; its files are all there.
+      }
+    }
   }
 
   bool found() const { return found_; }
+  // Files and links that were to be extracted and are not.
+  int not_extracted() const { return not_extracted_; }
+
+  // After a stop: the members still on their way are waited for, and those their workers did
+  // not put in place are dropped; their number.
+  int Abandon() {
+    int dropped = 0;
+    while (!pending_.empty()) {
+      Decoded decoded = owner_.Get(pending_.front().decoded);
+      pending_.pop_front();
+      if (!decoded.placed) ++dropped;
+    }
+    return dropped;
+  }
+  // Whether a member not reached would have been extracted.
+  bool Counts(const MemberInfo& info) {
+    if (info.directory) return false;
+    if (wanted_.empty()) return true;
+    return !info.link && names_.Next(StoredFileName(info.path)) == wanted_;
+  }
 
  private:
   bool ThroughLink(const std::string& path) const {
@@ -249,7 +283,8 @@ class Extractor {
   }
 
   // A full disk or a drive not ready ends the extraction; other DOS errors only this member.
-  void Refused(const std::string& display, const DosError& error) {
+  void Refused(const std::string& display, const DosError& error, bool file = true) {
+    if (file) ++not_extracted_;
     if (error.code() == doserr::kDiskFull || error.code() == doserr::kNotReady) throw error;
     Say(context_, display + ": " + DosMessage(error) + ", not extracted");
   }
@@ -262,6 +297,7 @@ class Extractor {
     try {
       if (decoded.error) std::rethrow_exception(decoded.error);
       if (!decoded.placed && !decoded.temp) {
+        ++not_extracted_;
         return Say(context_, pending.target + ": " + decoded.problem + ", not extracted");
       }
       // A new target was taken by the worker; an existing one is replaced only when the user says
@@ -291,6 +327,8 @@ class Extractor {
   bool all_ = false;
   bool found_ = false;
   bool told_rooted_ = false;
+  int not_extracted_ = 0;
+  std::vector<std::pair<std::string, std::int64_t>> folder_times_;  // folder members' times
   ConsoleOwner owner_;
   bool tried_temp_folder_ = false;
   // Before the pool: removed once every temporary file in it is gone.
@@ -308,13 +346,27 @@ int LhaExtract(shell::ProgramContext& context, const LhaCommand& command) {
   return WithArchive(context, command, [&](LzhReader& reader) {
     Extractor extractor(context, command, context.dos.FullPath(command.archive));
     MemberInfo info;
-    while (reader.Next(info)) extractor.Member(info);
-    extractor.Finish();
+    try {
+      while (reader.Next(info)) extractor.Member(info);
+      extractor.Finish();
+    } catch (const DosError& error) {
+      // A full disk or a drive not ready: nothing after this member is extracted.
+      int left = extractor.Abandon();
+      try {
+        while (reader.Next(info)) left += extractor.Counts(info) ? 1 : 0;
+      } catch (const LzhError&) {
+        // Counted as far as the headers could be read.
+      }
+      const int not_extracted = std::max(1, extractor.not_extracted() + left);
+      Say(context, DosMessage(error) + ": " + std::to_string(not_extracted) +
+                       (not_extracted == 1 ? " file" : " files") + " not extracted");
+      return shell::exitcode::Counted(not_extracted);
+    }
     if (!command.rest.empty() && !extractor.found()) {
       Say(context, command.rest + ": not found in " + command.archive);
-      return 1;
+      return shell::exitcode::kNothingFound;
     }
-    return 0;
+    return shell::exitcode::Counted(extractor.not_extracted());
   });
 }
 
