@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(g++ cmake make pkg-config libncurses-dev liblhasa-dev libgtest-dev libgmock-dev
   libbenchmark-dev libpulse-dev libasound2-dev tmux lhasa p7zip-full libarchive-tools jlha-utils
-  clang libclang-rt-14-dev)
+  clang libclang-rt-14-dev mtools dosfstools)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -47,6 +47,15 @@ DirIndex::DirIndex(const fs::path& dir, const fs::path& confine) {
   }
   std::sort(entries_.begin(), entries_.end(),
             [](const IndexEntry& a, const IndexEntry& b) { return a.host < b.host; });
+  Name();
+}
+
+DirIndex::DirIndex(std::vector<IndexEntry> listed) : entries_(std::move(listed)) {
+  for (IndexEntry& entry : entries_) entry.long_name = ToCp437(entry.host);
+  Name();
+}
+
+void DirIndex::Name() {
   // 8.3 names first, so that an alias never takes a name a file really has.
   std::unordered_set<std::string> taken;
   std::vector<std::size_t> long_ones;

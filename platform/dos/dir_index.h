@@ -24,13 +24,17 @@ class DirIndex {
  public:
   // Lists `dir`; entries whose link leads outside `confine` (a canonical folder) are left out.
   DirIndex(const std::filesystem::path& dir, const std::filesystem::path& confine);
-  // In host-name order, the order of DOS listings.
+  // Of a listing made elsewhere (a FAT folder's, in its directory order): each entry's host
+  // name and kind given.
+  explicit DirIndex(std::vector<IndexEntry> listed);
+  // In host-name order for a host folder, the order of DOS listings.
   const std::vector<IndexEntry>& entries() const { return entries_; }
   // By long or short name, any case.
   const IndexEntry* Find(std::string_view dos_name) const;
   std::filesystem::file_time_type stamp() const { return stamp_; }
 
  private:
+  void Name();
   std::vector<IndexEntry> entries_;
   std::unordered_map<std::string, std::size_t> by_name_;
   std::filesystem::file_time_type stamp_{};

@@ -44,24 +44,22 @@ std::int64_t UsedClusters(const fs::path& root, std::int64_t cluster) {
 
 }  // namespace
 
-std::int64_t FreeClusters(const Volume& volume) {
-  const DiskLayout& layout = *volume.layout;
-  return std::max<std::int64_t>(
-      0, layout.total_clusters - UsedClusters(volume.root, layout.ClusterBytes()));
+std::int64_t FreeClusters(const fs::path& root, const DiskLayout& layout) {
+  return std::max<std::int64_t>(0,
+                                layout.total_clusters - UsedClusters(root, layout.ClusterBytes()));
 }
 
-bool RootIsFull(const Volume& volume) {
-  const std::int64_t label = volume.label.empty() ? 0 : 1;
-  return CountEntries(volume.root) + label >= volume.layout->root_entries;
+bool RootIsFull(const fs::path& root, const DiskLayout& layout, bool labelled) {
+  return CountEntries(root) + (labelled ? 1 : 0) >= layout.root_entries;
 }
 
-std::size_t RoomForWrite(const Volume& volume, std::int64_t file_size, std::int64_t position,
-                         std::size_t size) {
-  const std::int64_t cluster = volume.layout->ClusterBytes();
+std::size_t RoomForWrite(const fs::path& root, const DiskLayout& layout, std::int64_t file_size,
+                         std::int64_t position, std::size_t size) {
+  const std::int64_t cluster = layout.ClusterBytes();
   const std::int64_t now = Clusters(file_size, cluster);
   const std::int64_t end =
       std::max<std::int64_t>(file_size, position + static_cast<std::int64_t>(size));
-  const std::int64_t free = FreeClusters(volume);
+  const std::int64_t free = FreeClusters(root, layout);
   if (Clusters(end, cluster) - now <= free) return size;
   const std::int64_t limit = (now + free) * cluster;
   return static_cast<std::size_t>(

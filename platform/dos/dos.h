@@ -152,6 +152,9 @@ class Dos {
   // While the handler is asked about drive `letter` because another medium is in it: the label
   // of the one wanted back ("" for a medium without a label). Nothing otherwise.
   virtual std::optional<std::string> AwaitedVolume(char letter) = 0;
+  // While the handler is asked about a fault of the medium in drive `letter`: its words
+  // ("General failure", "Write protect error", "Not ready"). Nothing otherwise.
+  virtual std::optional<std::string> MediumFaultText(char) { return std::nullopt; }
 };
 
 }  // namespace platform::dos

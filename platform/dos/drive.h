@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/storage.h"
 
 namespace platform::dos {
 
@@ -26,7 +27,8 @@ struct DiskLayout {
 
 // The medium that is in a drive right now.
 struct Volume {
-  std::filesystem::path root;        // host folder of the drive's root directory
+  std::shared_ptr<Storage> storage;  // its files
+  std::filesystem::path root;        // the root directory's path in `storage` (a host folder)
   std::optional<DiskLayout> layout;  // a diskette's limits; none for a host file system
   std::string label;                 // volume label, "" for none
   std::uint32_t serial = 0;
@@ -34,9 +36,6 @@ struct Volume {
   std::string identity;
   // New names are made upper-case 8.3, as on a FAT diskette.
   bool short_names_only = false;
-  // Folder listings may be kept while a folder's time stays the same. Not on a removable
-  // medium: its file system may keep times only to the second or two.
-  bool listings_cacheable = true;
 };
 
 class Drive {
@@ -44,6 +43,8 @@ class Drive {
   virtual ~Drive() = default;
   // The medium in the drive, or nothing when the drive is not ready.
   virtual std::optional<Volume> Mount() = 0;
+  // How the medium's faults are asked about; host folders have none.
+  virtual void AskFaultsWith(FaultQuestion) {}
 };
 
 // A host folder as a drive: a hard disk (label-less), or a removable medium's mount point

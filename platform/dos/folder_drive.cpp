@@ -5,6 +5,7 @@
 
 #include "platform/core/cp437.h"
 #include "platform/dos/drive.h"
+#include "platform/dos/host_storage.h"
 #include "platform/dos/names.h"
 
 namespace fs = std::filesystem;
@@ -27,13 +28,19 @@ class FolderDrive final : public Drive {
       return std::nullopt;
     }
     // The folder's real place is looked up again only after it went missing.
-    if (root_.empty()) root_ = fs::canonical(folder_, error);
-    if (error) return std::nullopt;
+    if (root_.empty()) {
+      root_ = fs::canonical(folder_, error);
+      if (error) {
+        root_.clear();
+        return std::nullopt;
+      }
+      storage_ = MakeHostStorage({root_, std::nullopt, false, !removable_});
+    }
     Volume volume;
+    volume.storage = storage_;
     volume.root = root_;
     volume.identity = volume.root.string();
     volume.serial = static_cast<std::uint32_t>(std::hash<std::string>{}(volume.identity));
-    volume.listings_cacheable = !removable_;
     if (removable_) {
       const std::string name = cp437::FromUtf8(volume.root.filename().string()).value_or("");
       volume.label = UpperCase(name.substr(0, 11));
@@ -45,6 +52,7 @@ class FolderDrive final : public Drive {
   fs::path folder_;
   std::mutex mutex_;
   fs::path root_;
+  std::shared_ptr<Storage> storage_;
   bool removable_;
 };
 

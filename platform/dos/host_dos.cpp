@@ -1,23 +1,15 @@
 #include "platform/dos/host_dos.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <mutex>
 #include <unordered_map>
 
 #include "platform/core/cp437.h"
 #include "platform/core/text.h"
-#include "platform/dos/diskette_space.h"
 #include "platform/dos/dos_path.h"
-#include "platform/dos/file_buffer.h"
 #include "platform/dos/host_time.h"
 #include "platform/dos/located.h"
 #include "platform/dos/names.h"
-#include "platform/dos/open_inside.h"
+#include "platform/dos/storage.h"
 
 namespace fs = std::filesystem;
 
@@ -29,7 +21,7 @@ constexpr std::size_t kMaxOpenFiles = 250;
 
 struct OpenFile {
   std::mutex mutex;
-  std::unique_ptr<FileBuffer> io;  // none: the nul device
+  std::unique_ptr<StoredFile> io;  // none: the nul device
   FileOrigin origin;
   bool layout = false;
   Access access = Access::kRead;
@@ -51,15 +43,13 @@ class HostDos final : public Dos {
   HostDos(std::map<char, std::unique_ptr<Drive>> drives, std::function<DateTime()> clock)
       : drives_(std::move(drives)), clock_(std::move(clock)) {
     current_drive_ = drives_.count('C') ? 'C' : drives_.empty() ? 'C' : drives_.begin()->first;
+    for (auto& [letter, drive] : drives_)
+      drive->AskFaultsWith([this, letter = letter](MediumFault fault, bool writing) {
+        return AskAboutFault(letter, fault, writing);
+      });
   }
 
-  ~HostDos() override {
-    for (auto& [handle, file] : handles_)
-      if (file->io) {
-        file->io->Flush();
-        ::close(file->io->fd());
-      }
-  }
+  ~HostDos() override = default;
 
   bool DriveExists(char letter) const override { return drives_.count(Upper(letter)) > 0; }
 
@@ -94,14 +84,7 @@ class HostDos final : public Dos {
     Located at = Locate(path, true);
     if (at.IsRoot() || at.entry) throw DosError(doserr::kAccessDenied, std::string(path));
     const std::string name = NewHostName(at, path);
-    if (at.volume.layout) {
-      if (at.path.parts.size() == 1 && RootIsFull(at.volume))
-        throw DosError(doserr::kAccessDenied, std::string(path));
-      if (FreeClusters(at.volume) < 1) throw DosError(doserr::kAccessDenied, std::string(path));
-    }
-    const InsideFolder folder(at.volume.root, at.folder);
-    if (folder.fd() < 0 || ::mkdirat(folder.fd(), name.c_str(), 0777) != 0)
-      throw DosError(doserr::kAccessDenied, std::string(path));
+    Check(at.volume.storage->MakeFolder(at.folder / name), path);
     index_.Invalidate(at.folder);
   }
 
@@ -113,7 +96,7 @@ class HostDos final : public Dos {
     parts.push_back(at.entry->short_name);
     if (UpperCase(CurrentDirectory(at.path.drive)) == UpperCase(JoinParts(parts)))
       throw DosError(doserr::kRemoveCurrentDirectory, std::string(path));
-    RemoveEntry(at.volume.root, at.Host(), AT_REMOVEDIR, path);
+    Check(at.volume.storage->RemoveFolder(at.Host()), path, doserr::kAccessDenied);
     index_.Invalidate(at.folder);
   }
 
@@ -128,12 +111,12 @@ class HostDos final : public Dos {
     Located at = Locate(path, access != Access::kRead);
     if (at.IsRoot() || !at.entry) throw DosError(doserr::kFileNotFound, std::string(path));
     // The read-only attribute keeps writers out, whoever the host user is.
-    if (at.entry->directory || (access != Access::kRead && ReadOnly(at.Host())))
+    if (at.entry->directory || (access != Access::kRead && ReadOnly(at, at.Host())))
       throw DosError(doserr::kAccessDenied, std::string(path));
-    static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-    const int fd = OpenInside(at.volume.root, at.Host(), kFlags[static_cast<int>(access)], 0);
-    if (fd < 0) throw DosError(ErrnoCode(), std::string(path));
-    return AddHandle(MakeFile(fd, at, at.Host(), access, path));
+    int code = 0;
+    auto io = at.volume.storage->Open(at.Host(), access, code);
+    if (!io) throw DosError(code, std::string(path));
+    return AddHandle(MakeFile(std::move(io), at, at.Host(), access, path));
   }
 
   Handle Create(std::string_view path) override { return CreateFile(path, false); }
@@ -145,25 +128,19 @@ class HostDos final : public Dos {
     Located at = Locate(path, true);
     if (at.IsRoot()) throw DosError(doserr::kAccessDenied, std::string(path));
     fs::path host;
-    int flags = O_RDWR | O_CREAT | O_TRUNC;
     if (at.entry) {
       if (only_new) throw DosError(doserr::kFileExists, std::string(path));
-      if (at.entry->directory || ReadOnly(at.Host()))
+      if (at.entry->directory || ReadOnly(at, at.Host()))
         throw DosError(doserr::kAccessDenied, std::string(path));
       host = at.Host();
     } else {
-      const std::string name = NewHostName(at, path);
-      if (at.volume.layout && at.path.parts.size() == 1 && RootIsFull(at.volume))
-        throw DosError(doserr::kAccessDenied, std::string(path));
-      host = at.folder / name;
-      // A name the listing does not show may still be a link that leads out of the drive.
-      flags |= O_NOFOLLOW;
-      if (only_new) flags |= O_EXCL;
+      host = at.folder / NewHostName(at, path);
     }
-    const int fd = OpenInside(at.volume.root, host, flags, 0644);
-    if (fd < 0) throw DosError(ErrnoCode(), std::string(path));
+    int code = 0;
+    auto io = at.volume.storage->Create(host, at.entry.has_value(), only_new, code);
+    if (!io) throw DosError(code, std::string(path));
     index_.Invalidate(at.folder);
-    auto file = MakeFile(fd, at, host, Access::kReadWrite, path);
+    auto file = MakeFile(std::move(io), at, host, Access::kReadWrite, path);
     file->written = true;
     return AddHandle(std::move(file));
   }
@@ -184,10 +161,10 @@ class HostDos final : public Dos {
     std::lock_guard lock(file->mutex);
     if (file->access == Access::kRead) throw DosError(doserr::kAccessDenied, file->subject);
     if (!file->io) return data.size();
-    std::size_t fits = data.size();
-    if (file->layout) fits = RoomOnDiskette(*file, data.size());
+    // A diskette's file is written only on its own diskette.
+    if (file->layout) Ready(file->origin.drive, true, file->subject, &file->origin);
     bool ok = true;
-    const std::size_t done = file->io->Write(data.first(fits), ok);
+    const std::size_t done = file->io->Write(data, ok);
     file->written = true;
     if (!ok) throw DosError(doserr::kAccessDenied, file->subject);
     if (done < data.size()) throw DosError(doserr::kDiskFull, file->subject);
@@ -214,24 +191,16 @@ class HostDos final : public Dos {
     }
     std::lock_guard lock(file->mutex);
     if (!file->io) return;
-    const int fd = file->io->fd();
+    const std::unique_ptr<StoredFile> io = std::move(file->io);
     // Stamping a written file whose diskette was taken out would write to a medium not in
     // the drive: the diskette is asked for back, as for a write.
-    if (file->layout && (file->written || file->stamp)) {
-      try {
-        Ready(file->origin.drive, true, file->subject, &file->origin);
-      } catch (...) {
-        ::close(fd);
-        throw;
-      }
-    }
-    const bool flushed = file->io->Flush();
+    if (file->layout && (file->written || file->stamp))
+      Ready(file->origin.drive, true, file->subject, &file->origin);
+    const bool flushed = io->Flush();
     if (file->stamp || file->written) {
       const DateTime when = file->stamp ? UnpackStamp(*file->stamp) : clock_();
-      const timespec times[2] = {{UnixFromLocal(when), 0}, {UnixFromLocal(when), 0}};
-      ::futimens(fd, times);
+      io->SetTime(UnixFromLocal(when));
     }
-    ::close(fd);
     if (!flushed) throw DosError(doserr::kDiskFull, file->subject);
   }
 
@@ -240,9 +209,7 @@ class HostDos final : public Dos {
     std::lock_guard lock(file->mutex);
     if (file->stamp) return *file->stamp;
     if (!file->io) return PackStamp(clock_());
-    struct stat info {};
-    ::fstat(file->io->fd(), &info);
-    return PackStamp(LocalFromUnix(info.st_mtim.tv_sec));
+    return PackStamp(LocalFromUnix(file->io->Time()));
   }
 
   void SetStamp(Handle handle, FileStamp stamp) override {
@@ -255,9 +222,9 @@ class HostDos final : public Dos {
     if (HasWildcards(path)) throw DosError(doserr::kFileNotFound, std::string(path));
     Located at = Locate(path, true);
     if (at.IsRoot() || !at.entry) throw DosError(doserr::kFileNotFound, std::string(path));
-    if (at.entry->directory || ReadOnly(at.Host()))
+    if (at.entry->directory || ReadOnly(at, at.Host()))
       throw DosError(doserr::kAccessDenied, std::string(path));
-    RemoveEntry(at.volume.root, at.Host(), 0, path);
+    Check(at.volume.storage->Delete(at.Host()), path, doserr::kAccessDenied);
     index_.Invalidate(at.folder);
   }
 
@@ -266,12 +233,8 @@ class HostDos final : public Dos {
     std::lock_guard lock(file->mutex);
     FileOrigin origin = file->origin;
     if (file->io) {
-      const int pin = ::fcntl(file->io->fd(), F_DUPFD_CLOEXEC, 0);
-      if (pin < 0) throw DosError(doserr::kTooManyOpenFiles, file->subject);
-      origin.pin = std::shared_ptr<const void>(new int(pin), [](const void* held) {
-        ::close(*static_cast<const int*>(held));
-        delete static_cast<const int*>(held);
-      });
+      origin.pin = file->io->Pin();
+      if (!origin.pin) throw DosError(doserr::kTooManyOpenFiles, file->subject);
     }
     return origin;
   }
@@ -279,17 +242,17 @@ class HostDos final : public Dos {
   void DeleteOrigin(const FileOrigin& origin) override {
     if (!origin.drive) return;  // a device
     const Volume volume = Ready(origin.drive, true, origin.path, &origin);
-    if (!StillNamed(origin)) return;
-    RemoveEntry(volume.root, origin.host, 0, origin.path);
+    if (!StillNamed(volume, origin)) return;
+    Check(volume.storage->Delete(origin.host), origin.path, doserr::kAccessDenied);
     index_.Invalidate(fs::path(origin.host).parent_path());
   }
 
   void RenameOrigin(const FileOrigin& origin, std::string_view to, bool replace) override {
     if (!origin.drive) throw DosError(doserr::kAccessDenied, std::string(to));
-    Ready(origin.drive, true, origin.path, &origin);
-    if (!StillNamed(origin)) throw DosError(doserr::kFileNotFound, origin.path);
+    const Volume volume = Ready(origin.drive, true, origin.path, &origin);
+    if (!StillNamed(volume, origin)) throw DosError(doserr::kFileNotFound, origin.path);
     const Located target = Locate(to, true, &origin);
-    Move(target.volume.root, origin.host, target, to, replace);
+    Move(origin.host, target, to, replace);
   }
 
   void Rename(std::string_view from, std::string_view to, bool replace) override {
@@ -298,7 +261,7 @@ class HostDos final : public Dos {
     Located target = Locate(to, true);
     if (target.path.drive != source.path.drive)
       throw DosError(doserr::kNotSameDevice, std::string(to));
-    Move(source.volume.root, source.Host(), target, to, replace);
+    Move(source.Host(), target, to, replace);
   }
 
   std::optional<DirEntry> Stat(std::string_view path) override {
@@ -314,15 +277,14 @@ class HostDos final : public Dos {
       DirEntry root;
       root.name = root.long_name = "\\";
       root.attributes = attr::kDirectory;
-      struct stat info {};
-      if (::stat(at.Host().c_str(), &info) == 0) {
-        root.host_device = info.st_dev;
-        root.host_inode = info.st_ino;
+      if (const auto info = at.volume.storage->Stat(at.Host())) {
+        root.host_device = info->id.device;
+        root.host_inode = info->id.object;
       }
       return root;
     }
     if (!at.entry) return std::nullopt;
-    return Describe(at.folder, *at.entry);
+    return Describe(at.volume, at.folder, *at.entry);
   }
 
   std::optional<DirEntry> StatHostName(std::string_view folder,
@@ -331,7 +293,7 @@ class HostDos final : public Dos {
     const auto index = IndexOf(index_, at.Host(), at.volume);
     const IndexEntry* entry = ByHostName(*index, host_name);
     if (!entry) return std::nullopt;
-    return Describe(at.Host(), *entry);
+    return Describe(at.volume, at.Host(), *entry);
   }
 
   bool HoldsHostNames(std::string_view folder) override {
@@ -342,29 +304,25 @@ class HostDos final : public Dos {
                               std::string_view host_name, bool replace) override {
     const std::string subject = InFolder(folder, host_name);
     if (!origin.drive) throw DosError(doserr::kAccessDenied, subject);
-    Ready(origin.drive, true, origin.path, &origin);
-    if (!StillNamed(origin)) throw DosError(doserr::kFileNotFound, origin.path);
+    const Volume volume = Ready(origin.drive, true, origin.path, &origin);
+    if (!StillNamed(volume, origin)) throw DosError(doserr::kFileNotFound, origin.path);
     const Located at = LocateFolder(folder, host_name, true, &origin);
     if (at.volume.short_names_only) throw DosError(doserr::kAccessDenied, subject);
     const fs::path destination = at.Host() / std::string(host_name);
     const auto index = IndexOf(index_, at.Host(), at.volume);
     if (const IndexEntry* entry = ByHostName(*index, host_name);
         entry && destination != origin.host) {
-      if (!replace || entry->directory || ReadOnly(destination))
+      if (!replace || entry->directory || ReadOnly(at, destination))
         throw DosError(doserr::kAccessDenied, subject);
     }
-    RenameInside(at.volume.root, origin.host, destination, replace, subject);
+    RenameInside(at.volume, origin.host, destination, replace, subject);
     index_.Invalidate(at.Host());
   }
 
   void SetUnixTime(std::string_view path, std::int64_t unix_time) override {
     Located at = Locate(path, true);
     if (at.IsRoot() || !at.entry) throw DosError(doserr::kFileNotFound, std::string(path));
-    const timespec times[2] = {{unix_time, 0}, {unix_time, 0}};
-    const int fd = OpenInside(at.volume.root, at.Host(), O_RDONLY, 0);
-    const bool done = fd >= 0 && ::futimens(fd, times) == 0;
-    if (fd >= 0) ::close(fd);
-    if (!done) throw DosError(doserr::kAccessDenied, std::string(path));
+    Check(at.volume.storage->SetTime(at.Host(), unix_time), path, doserr::kAccessDenied);
   }
 
   std::vector<DirEntry> Find(std::string_view pattern, std::uint8_t attributes) override {
@@ -390,7 +348,8 @@ class HostDos final : public Dos {
       if (!WildcardMatch(name_pattern, entry.short_name) &&
           UpperCase(entry.long_name) != upper_pattern)
         continue;
-      if (auto described = Describe(folder, entry)) found.push_back(std::move(*described));
+      if (auto described = Describe(at.volume, folder, entry))
+        found.push_back(std::move(*described));
     }
     return found;
   }
@@ -402,19 +361,7 @@ class HostDos final : public Dos {
       none.sectors_per_cluster = -1;
       return none;
     }
-    const Volume volume = Ready(letter, false, std::string{letter, ':'});
-    if (volume.layout) {
-      DiskFree free;
-      free.sectors_per_cluster = static_cast<std::int16_t>(volume.layout->sectors_per_cluster);
-      free.bytes_per_sector = static_cast<std::int16_t>(volume.layout->bytes_per_sector);
-      free.total_clusters = static_cast<std::int16_t>(volume.layout->total_clusters);
-      free.free_clusters = static_cast<std::int16_t>(FreeClusters(volume));
-      return free;
-    }
-    struct statvfs info {};
-    if (::statvfs(volume.root.c_str(), &info) != 0) return ScaledFreeSpace(0, 0);
-    return ScaledFreeSpace(static_cast<std::uint64_t>(info.f_blocks) * info.f_frsize,
-                           static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize);
+    return Ready(letter, false, std::string{letter, ':'}).storage->FreeSpace();
   }
 
   std::string VolumeLabel(char letter) override {
@@ -438,29 +385,25 @@ class HostDos final : public Dos {
     return it->second;
   }
 
+  std::optional<std::string> MediumFaultText(char letter) override {
+    std::lock_guard lock(mutex_);
+    auto it = faults_.find(Upper(letter));
+    if (it == faults_.end()) return std::nullopt;
+    return it->second;
+  }
+
  private:
   static char Upper(char letter) { return platform::UpperChar(letter); }
 
-  static int ErrnoCode() {
-    switch (errno) {
-      case ENOENT:
-        return doserr::kFileNotFound;
-      case ENOSPC:
-        return doserr::kDiskFull;
-      case EEXIST:
-        return doserr::kFileExists;
-      case EMFILE:
-      case ENFILE:
-        return doserr::kTooManyOpenFiles;
-      default:
-        return doserr::kAccessDenied;
-    }
+  // Throws DosError `code` (or `as`, when given) unless the storage's call succeeded.
+  static void Check(int code, std::string_view subject, int as = 0) {
+    if (code != 0) throw DosError(as ? as : code, std::string(subject));
   }
 
-  static bool ReadOnly(const fs::path& host) {
-    std::error_code error;
-    const fs::perms perms = fs::status(host, error).permissions();
-    return !error && (perms & fs::perms::owner_write) == fs::perms::none;
+  // The read-only attribute keeps writers out, whoever the host user is.
+  static bool ReadOnly(const Located& at, const fs::path& path) {
+    const auto info = at.volume.storage->Stat(path);
+    return info && info->read_only;
   }
 
   char CheckedDrive(char letter) const {
@@ -505,6 +448,37 @@ class HostDos final : public Dos {
     }
   }
 
+  // The critical-error question about a fault of the medium in drive `letter`: true to retry.
+  bool AskAboutFault(char letter, MediumFault fault, bool writing) {
+    static constexpr std::string_view kWords[] = {"General failure", "Not ready",
+                                                  "Write protect error"};
+    CriticalErrorHandler handler;
+    {
+      std::lock_guard lock(mutex_);
+      handler = critical_;
+    }
+    std::lock_guard asking(critical_mutex_);
+    SetFault(letter, kWords[static_cast<int>(fault)]);
+    CriticalAnswer answer = CriticalAnswer::kFail;
+    try {
+      if (handler) answer = handler(letter, writing);
+    } catch (...) {
+      SetFault(letter, {});
+      throw;
+    }
+    SetFault(letter, {});
+    if (answer == CriticalAnswer::kAbort) throw AbortProgram{};
+    return answer == CriticalAnswer::kRetry;
+  }
+
+  void SetFault(char letter, std::string_view words) {
+    std::lock_guard lock(mutex_);
+    if (words.empty())
+      faults_.erase(letter);
+    else
+      faults_[letter] = std::string(words);
+  }
+
   void SetAwaited(char letter, const FileOrigin* bound) {
     std::lock_guard lock(mutex_);
     if (bound)
@@ -513,26 +487,14 @@ class HostDos final : public Dos {
       awaited_.erase(letter);
   }
 
-  // Whether the file's host name still leads to the file itself.
-  static bool StillNamed(const FileOrigin& origin) {
-    struct stat info {};
-    return ::lstat(origin.host.c_str(), &info) == 0 && info.st_dev == origin.host_device &&
-           info.st_ino == origin.host_inode;
+  // Whether the file's name still leads to the file itself.
+  static bool StillNamed(const Volume& volume, const FileOrigin& origin) {
+    const auto info = volume.storage->Stat(origin.host);
+    return info && info->id == ObjectId{origin.host_device, origin.host_inode};
   }
 
-  // Removes the entry `host` (with `flags` for unlinkat) from its folder, checked to lie
-  // inside the drive at the moment of removal.
-  static void RemoveEntry(const fs::path& root, const fs::path& host, int flags,
-                          std::string_view subject) {
-    const InsideFolder folder(root, host.parent_path());
-    if (folder.fd() < 0 || ::unlinkat(folder.fd(), host.filename().c_str(), flags) != 0)
-      throw DosError(doserr::kAccessDenied, std::string(subject));
-  }
-
-  // Gives the host file `source` the name `to` located at `target`, on the same drive, both
-  // folders checked to lie inside it at the moment of the rename.
-  void Move(const fs::path& root, const fs::path& source, const Located& target,
-            std::string_view to, bool replace) {
+  // Gives the file `source` the name `to` located at `target`, on the same drive.
+  void Move(const fs::path& source, const Located& target, std::string_view to, bool replace) {
     if (target.IsRoot()) throw DosError(doserr::kAccessDenied, std::string(to));
     fs::path destination;
     if (target.entry && target.Host() != source) {
@@ -542,20 +504,15 @@ class HostDos final : public Dos {
     } else {
       destination = target.folder / NewHostName(target, to);
     }
-    RenameInside(root, source, destination, true, to);
+    RenameInside(target.volume, source, destination, true, to);
     index_.Invalidate(target.folder);
   }
 
-  // Renames `source` to `destination`, both folders checked to lie inside the drive at that
-  // moment; without `replace` an existing destination is left alone (Access denied).
-  void RenameInside(const fs::path& root, const fs::path& source, const fs::path& destination,
+  // Renames `source` to `destination`; without `replace` an existing destination is left
+  // alone (Access denied).
+  void RenameInside(const Volume& volume, const fs::path& source, const fs::path& destination,
                     bool replace, std::string_view subject) {
-    const InsideFolder from(root, source.parent_path());
-    const InsideFolder into(root, destination.parent_path());
-    if (from.fd() < 0 || into.fd() < 0 ||
-        ::renameat2(from.fd(), source.filename().c_str(), into.fd(), destination.filename().c_str(),
-                    replace ? 0 : RENAME_NOREPLACE) != 0)
-      throw DosError(doserr::kAccessDenied, std::string(subject));
+    Check(volume.storage->Rename(source, destination, replace), subject, doserr::kAccessDenied);
     index_.Invalidate(source.parent_path());
   }
 
@@ -596,28 +553,28 @@ class HostDos final : public Dos {
     return LocateOnVolume(index_, std::move(parsed), std::move(volume), subject);
   }
 
-  std::optional<DirEntry> Describe(const fs::path& folder, const IndexEntry& entry) {
-    struct stat info {};
-    if (::stat((folder / entry.host).c_str(), &info) != 0) return std::nullopt;
+  static std::optional<DirEntry> Describe(const Volume& volume, const fs::path& folder,
+                                          const IndexEntry& entry) {
+    const auto info = volume.storage->Stat(folder / entry.host);
+    if (!info) return std::nullopt;
     DirEntry out;
     out.name = entry.short_name;
     out.long_name = entry.long_name;
     out.host_name = entry.host;
     out.attributes = entry.directory ? attr::kDirectory : attr::kArchive;
-    if (!(info.st_mode & S_IWUSR)) out.attributes |= attr::kReadOnly;
-    out.size = entry.directory ? 0 : static_cast<std::uint64_t>(info.st_size);
-    out.unix_time = info.st_mtim.tv_sec;
+    if (info->read_only) out.attributes |= attr::kReadOnly;
+    out.size = entry.directory ? 0 : info->size;
+    out.unix_time = info->unix_time;
     out.stamp = PackStamp(LocalFromUnix(out.unix_time));
-    out.host_device = info.st_dev;
-    out.host_inode = info.st_ino;
+    out.host_device = info->id.device;
+    out.host_inode = info->id.object;
     return out;
   }
 
-  std::shared_ptr<OpenFile> MakeFile(int fd, const Located& at, const fs::path& host, Access access,
+  std::shared_ptr<OpenFile> MakeFile(std::unique_ptr<StoredFile> io, const Located& at,
+                                     const fs::path& host, Access access,
                                      std::string_view subject) {
     auto file = std::make_shared<OpenFile>();
-    // Diskette files go straight through: their space is counted write by write.
-    file->io = std::make_unique<FileBuffer>(fd, !at.volume.layout);
     FileOrigin& origin = file->origin;
     origin.drive = at.path.drive;
     std::vector<std::string> parts = at.short_parts;
@@ -626,10 +583,10 @@ class HostDos final : public Dos {
     origin.volume = at.volume.label;
     origin.identity = at.volume.identity;
     origin.host = host.string();
-    struct stat info {};
-    ::fstat(fd, &info);
-    origin.host_device = info.st_dev;
-    origin.host_inode = info.st_ino;
+    const ObjectId id = io->Id();
+    origin.host_device = id.device;
+    origin.host_inode = id.object;
+    file->io = std::move(io);
     file->layout = at.volume.layout.has_value();
     file->access = access;
     file->subject = std::string(subject);
@@ -645,10 +602,7 @@ class HostDos final : public Dos {
 
   Handle AddHandle(std::shared_ptr<OpenFile> file) {
     std::lock_guard lock(mutex_);
-    if (handles_.size() >= kMaxOpenFiles) {
-      if (file->io) ::close(file->io->fd());
-      throw DosError(doserr::kTooManyOpenFiles, file->subject);
-    }
+    if (handles_.size() >= kMaxOpenFiles) throw DosError(doserr::kTooManyOpenFiles, file->subject);
     while (handles_.count(next_handle_)) ++next_handle_;
     const Handle handle = next_handle_++;
     handles_.emplace(handle, std::move(file));
@@ -662,14 +616,6 @@ class HostDos final : public Dos {
     return it->second;
   }
 
-  // How much of a write of `size` bytes at the file's position fits on its diskette.
-  std::size_t RoomOnDiskette(OpenFile& file, std::size_t size) {
-    const Volume volume = Ready(file.origin.drive, true, file.subject, &file.origin);
-    struct stat info {};
-    ::fstat(file.io->fd(), &info);
-    return RoomForWrite(volume, info.st_size, file.io->Position(), size);
-  }
-
   std::map<char, std::unique_ptr<Drive>> drives_;
   std::function<DateTime()> clock_;
   mutable std::mutex mutex_;
@@ -681,6 +627,7 @@ class HostDos final : public Dos {
   Handle next_handle_ = kFirstHandle;
   CriticalErrorHandler critical_;
   std::map<char, std::string> awaited_;
+  std::map<char, std::string> faults_;
   IndexCache index_;
 };
 

@@ -20,11 +20,7 @@ bool ValidNewName(std::string_view name) {
 
 std::shared_ptr<const DirIndex> IndexOf(IndexCache& cache, const fs::path& folder,
                                         const Volume& volume) {
-  try {
-    return cache.Get(folder, volume.root, volume.listings_cacheable);
-  } catch (const fs::filesystem_error&) {
-    throw DosError(doserr::kPathNotFound, cp437::FromUtf8(folder.string()).value_or(""));
-  }
+  return volume.storage->Index(cache, folder);
 }
 
 Located LocateOnVolume(IndexCache& cache, DosPath path, Volume volume, const std::string& subject) {

@@ -5,6 +5,7 @@
 #include "platform/machine/diskette_panel.h"
 #include "platform/programs/archiver/archiver.h"
 #include "platform/programs/format/format.h"
+#include "platform/programs/slicing/slicing.h"
 #include "platform/shell/interpreter.h"
 #include "platform/speaker/speaker.h"
 

@@ -18,8 +18,11 @@ constexpr std::size_t kLongestLine = 127;
 // The critical-error prompt on the console while a command runs; when a file is bound to
 // another diskette than the one in the drive, the prompt asks for that one.
 dos::CriticalAnswer AskAbortRetryFail(Tty& console, char letter, bool writing,
-                                      const std::optional<std::string>& awaited) {
-  if (!awaited)
+                                      const std::optional<std::string>& awaited,
+                                      const std::optional<std::string>& fault) {
+  if (fault)
+    console.Write("\r\n" + *fault + (writing ? " writing" : " reading") + " drive " + letter);
+  else if (!awaited)
     console.Write(std::string("\r\nNot ready ") + (writing ? "writing" : "reading") + " drive " +
                   letter);
   else if (awaited->empty())
@@ -91,7 +94,8 @@ bool Interpreter::RunLine(std::string_view line) {
     return false;
   }
   HandlerScope scope(dos_, [this](char letter, bool writing) {
-    return AskAbortRetryFail(console_, letter, writing, dos_.AwaitedVolume(letter));
+    return AskAbortRetryFail(console_, letter, writing, dos_.AwaitedVolume(letter),
+                             dos_.MediumFaultText(letter));
   });
   try {
     std::unique_ptr<Input> in = std::make_unique<ConsoleInput>(console_);

@@ -5,53 +5,21 @@
 #include <deque>
 #include <exception>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "platform/programs/archiver/add_stream.h"
 #include "platform/programs/archiver/archive_writer.h"
 #include "platform/programs/archiver/console_owner.h"
-#include "platform/programs/archiver/lh5_encoder.h"
 #include "platform/programs/archiver/worker_pool.h"
 
 namespace platform::programs::add {
 
-// Opening and reading a small file is part of its job, so that many small files are read
-// in parallel too.
-inline WholeFile ReadAndCompress(dos::Dos& dos, const Source& source) {
-  WholeFile whole;
-  // Room for one byte more than the walk saw, to notice a file that has grown.
-  std::vector<std::uint8_t> data(source.size + 1);
-  try {
-    DosFile in = DosFile::Open(dos, source.dos_path);
-    whole.size = in.ReadFull(std::span<char>(reinterpret_cast<char*>(data.data()), data.size()));
-    if (whole.size > source.size) {
-      data.resize(kPieceBytes + 1);
-      whole.size += in.ReadFull(std::span<char>(reinterpret_cast<char*>(data.data()) + whole.size,
-                                                data.size() - whole.size));
-    }
-  } catch (const DosError& error) {
-    whole.problem = DosMessage(error) + ": not archived";
-    return whole;
-  }
-  if (whole.size > kPieceBytes) {
-    whole.problem = source.display + " changed while it was read, not archived";
-    return whole;
-  }
-  data.resize(whole.size);
-  whole.crc = Crc16(0, data);
-  whole.bits = CompressLh5(data);
-  if ((whole.bits.bit_count() + 7) / 8 >= whole.size) {
-    whole.stored = true;
-    whole.bits = BitStream();
-    whole.raw = std::move(data);
-  }
-  return whole;
-}
+// Reads and compresses a small file whole; opening and reading it is part of the job, so that
+// many small files are read in parallel too.
+WholeFile ReadAndCompress(dos::Dos& dos, const Source& source);
 
 // Reads the members in order on a thread of its own, hands their pieces to the compressing
 // threads, and passes the results to the writer in the same order, with a bounded number of
@@ -60,134 +28,27 @@ inline WholeFile ReadAndCompress(dos::Dos& dos, const Source& source) {
 class Pipeline {
  public:
   Pipeline(shell::ProgramContext& context, ArchiveWriter& writer, unsigned threads,
-           ConsoleOwner& owner)
-      : context_(context),
-        writer_(writer),
-        owner_(owner),
-        limit_(threads == 1 ? 2 : std::min<std::size_t>(8 * threads, kMaxInFlight)),
-        pool_(threads == 1 ? nullptr : std::make_unique<WorkerPool>(threads)) {}
-  ~Pipeline() { owner_.Close(); }
+           ConsoleOwner& owner);
+  ~Pipeline();
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
 
   // `produce` hands every member to the function it is given, in order.
   using Producer = std::function<void(const std::function<void(const Source&)>&)>;
 
-  void Run(const Producer& produce) {
-    std::thread reader([&] {
-      try {
-        std::size_t index = 0;
-        produce([&](const Source& source) {
-          if (!Stopped()) Member(index++, std::make_shared<const Source>(source));
-        });
-      } catch (...) {
-        const std::lock_guard lock(mutex_);
-        error_ = std::current_exception();
-      }
-      const std::lock_guard lock(mutex_);
-      closed_ = true;
-      changed_.notify_all();
-    });
-    try {
-      while (auto item = Pop()) {
-        owner_.Await(item->whole);
-        owner_.Await(item->bits);
-        writer_.Take(*item);
-      }
-    } catch (...) {
-      Stop();
-      owner_.Close();
-      reader.join();
-      throw;
-    }
-    reader.join();
-    if (error_) std::rethrow_exception(error_);
-  }
+  void Run(const Producer& produce);
 
  private:
-  void Member(std::size_t index, const std::shared_ptr<const Source>& shared) {
-    const Source& source = *shared;
-    if (source.directory) {
-      Push(Item::Of(Item::Kind::kDirectory, index, shared));
-      return;
-    }
-    if (source.size > kLargestMember) return TooLarge(index, source);
-    if (source.size <= kPieceBytes) {
-      Item item = Item::Of(Item::Kind::kWhole, index, shared);
-      auto job = [&dos = context_.dos, &owner = owner_, shared] {
-        return owner.Retrying([&] { return ReadAndCompress(dos, *shared); });
-      };
-      item.whole = pool_ ? pool_->Submit(job) : std::async(std::launch::deferred, job);
-      Push(std::move(item));
-      return;
-    }
-    std::uint16_t crc = 0;
-    std::uint64_t size = 0;
-    try {
-      DosFile in = owner_.Retrying([&] { return DosFile::Open(context_.dos, source.dos_path); });
-      while (const std::size_t n = owner_.Retrying([&] { return in.ReadFull(buffer_); })) {
-        auto piece = std::make_shared<const std::vector<std::uint8_t>>(
-            buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(n));
-        crc = Crc16(crc, *piece);
-        size += n;
-        if (size > kLargestMember) {
-          Push(Item::Of(Item::Kind::kFailed, index));
-          return TooLarge(index, source);
-        }
-        Item item = Item::Of(Item::Kind::kPiece, index, shared);
-        auto job = [piece] { return CompressLh5(*piece); };
-        item.bits = pool_ ? pool_->Submit(job) : std::async(std::launch::deferred, job);
-        if (!Push(std::move(item))) return;
-      }
-    } catch (const DosError& error) {
-      Push(Item::Of(Item::Kind::kFailed, index));
-      Push(Item::Message(index, DosMessage(error) + ": not archived"));
-      return;
-    }
-    Push(Item::End(index, shared, size, crc));
-  }
-
-  void TooLarge(std::size_t index, const Source& source) {
-    Push(Item::Message(
-        index,
-        source.display + " is larger than 4 GiB, which LZH headers cannot hold: not archived"));
-  }
-
+  // Puts the member's items in the stream: a small file as one job read and compressed whole,
+  // a large one read here and compressed in pieces.
+  void QueueMember(std::size_t index, const std::shared_ptr<const Source>& shared);
+  void TooLarge(std::size_t index, const Source& source);
   // False when the writer has given up.
-  bool Push(Item item) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stopped_ || queue_.size() < limit_; });
-    if (stopped_) return false;
-    queue_.push_back(std::move(item));
-    changed_.notify_all();
-    return true;
-  }
-
+  bool Push(Item item);
   // Answers the workers' questions while it waits.
-  std::optional<Item> Pop() {
-    std::unique_lock lock(mutex_);
-    while (
-        !changed_.wait_for(lock, ConsoleOwner::kPoll, [&] { return closed_ || !queue_.empty(); })) {
-      lock.unlock();
-      owner_.Serve();
-      lock.lock();
-    }
-    if (queue_.empty()) return std::nullopt;
-    Item item = std::move(queue_.front());
-    queue_.pop_front();
-    changed_.notify_all();
-    return item;
-  }
-
-  void Stop() {
-    const std::lock_guard lock(mutex_);
-    stopped_ = true;
-    changed_.notify_all();
-  }
-  bool Stopped() {
-    const std::lock_guard lock(mutex_);
-    return stopped_;
-  }
+  std::optional<Item> Pop();
+  void Stop();
+  bool Stopped();
 
   shell::ProgramContext& context_;
   ArchiveWriter& writer_;

@@ -1,8 +1,6 @@
 // lha a's members: what a source spec names, found by walking its folder and subfolders.
 #pragma once
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,10 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/text.h"
 #include "platform/dos/names.h"
 #include "platform/programs/archiver/console_owner.h"
-#include "platform/programs/archiver/member_names.h"
 #include "platform/shell/program.h"
 
 namespace platform::programs::add {
@@ -30,71 +26,28 @@ struct Source {
   std::int64_t unix_time = 0;
 };
 
-inline std::string JoinDos(const std::string& folder, std::string_view name) {
-  if (folder.empty() || folder.back() == '\\' || folder.back() == ':')
-    return folder + std::string(name);
-  return folder + "\\" + std::string(name);
-}
+// FOLDER\NAME, or FOLDER NAME after a drive or a backslash.
+std::string JoinDos(const std::string& folder, std::string_view name);
 
-inline std::string PathKey(const std::vector<std::string>& stored) {
-  std::string key;
-  for (const std::string& part : stored) key += (key.empty() ? "" : "/") + part;
-  key = platform::UpperCase(key);
-  return key;
-}
-
-inline std::string PathKey(std::string stored_path) {
-  while (!stored_path.empty() && stored_path.back() == '/') stored_path.pop_back();
-  stored_path = platform::UpperCase(stored_path);
-  return stored_path;
-}
+// The key two stored paths of the same member share: upper case, '/' between folders.
+std::string PathKey(const std::vector<std::string>& stored);
+std::string PathKey(std::string stored_path);
 
 // "C:\DATA\SUB" to {"DATA", "SUB"}.
-inline std::vector<std::string> FolderComponents(const std::string& full_path) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (std::size_t i = full_path.find('\\') == std::string::npos ? 0 : full_path.find('\\') + 1;
-       i < full_path.size(); ++i) {
-    if (full_path[i] == '\\') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += full_path[i];
-    }
-  }
-  if (!part.empty()) parts.push_back(part);
-  return parts;
-}
+std::vector<std::string> FolderComponents(const std::string& full_path);
 
 // The folder's components by their long names, as far as DOS knows them.
-inline std::vector<std::string> LongFolderComponents(dos::Dos& dos, ConsoleOwner& owner,
-                                                     const std::string& full_path) {
-  std::vector<std::string> parts = FolderComponents(full_path);
-  std::string prefix = full_path.substr(0, full_path.find('\\') + 1);
-  for (std::string& part : parts) {
-    prefix += (prefix.back() == '\\' ? "" : "\\") + part;
-    if (const auto entry = owner.Retrying([&] { return dos.Stat(prefix); }))
-      part = entry->long_name;
-  }
-  return parts;
-}
+std::vector<std::string> LongFolderComponents(dos::Dos& dos, ConsoleOwner& owner,
+                                              const std::string& full_path);
 
 struct Spec {
   std::string folder;
   std::string pattern;
 };
 
-inline std::optional<Spec> SplitSpec(const std::string& spec) {
-  const PathParts cut = SplitPath(spec);
-  Spec parts{std::string(cut.folder), std::string(cut.name)};
-  if (parts.pattern.empty()) parts.pattern = "*.*";
-  if (dos::HasWildcards(parts.folder) || parts.pattern == "." || parts.pattern == "..")
-    return std::nullopt;
-  for (const std::string& part : FolderComponents("\\" + parts.folder)) {
-    if (part == "..") return std::nullopt;
-  }
-  return parts;
-}
+// A source spec's folder and pattern ("*.*" when none is given); nothing when the folder has
+// wildcards or climbs with "..".
+std::optional<Spec> SplitSpec(const std::string& spec);
 
 // Finds the members of a spec and hands each to `emit`: the folder's matching files, then
 // each subfolder (as a folder member) and its own members, depth first. `skip` holds full
@@ -107,83 +60,16 @@ class Walker {
       : context_(context), owner_(owner), skip_(std::move(skip)), emit_(std::move(emit)) {}
 
   void Walk(const std::string& folder, const std::vector<std::string>& stored,
-            const std::string& pattern, bool recurse) {
-    constexpr std::uint8_t kFiles = dos::attr::kHidden | dos::attr::kSystem;
-    const std::string full_folder = context_.dos.FullPath(folder);
-    for (const dos::DirEntry& entry : Find(JoinDos(folder, pattern), kFiles)) {
-      if (entry.attributes & (dos::attr::kDirectory | dos::attr::kVolume)) continue;
-      const std::string full = dos::UpperCase(JoinDos(full_folder, entry.name));
-      if (std::find(skip_.begin(), skip_.end(), full) != skip_.end()) continue;
-      emit_(Make(folder, stored, entry, false));
-    }
-    if (!recurse) return;
-    if (ancestors_.empty()) ancestors_ = FolderAndAncestors(full_folder);
-    for (const dos::DirEntry& entry :
-         Find(JoinDos(folder, "*.*"), kFiles | dos::attr::kDirectory)) {
-      if (!(entry.attributes & dos::attr::kDirectory) || entry.name == "." || entry.name == "..")
-        continue;
-      const std::string full = dos::UpperCase(JoinDos(full_folder, entry.name));
-      if (std::find(skip_.begin(), skip_.end(), full) != skip_.end()) continue;
-      // A link back to a folder the walk stands in would repeat the tree without end.
-      const HostId id{entry.host_device, entry.host_inode};
-      if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) continue;
-      const Source source = Make(folder, stored, entry, true);
-      emit_(source);
-      ancestors_.push_back(id);
-      Walk(source.dos_path, source.stored, pattern, true);
-      ancestors_.pop_back();
-    }
-  }
+            const std::string& pattern, bool recurse);
 
  private:
   using HostId = std::pair<std::uint64_t, std::uint64_t>;
 
   // The folder where the walk starts and every folder above it up to the drive's root.
-  std::vector<HostId> FolderAndAncestors(const std::string& full_folder) {
-    std::vector<HostId> ids;
-    std::string prefix = full_folder.substr(0, full_folder.find('\\') + 1);
-    std::vector<std::string> parts = FolderComponents(full_folder);
-    for (std::size_t i = 0;; ++i) {
-      if (const auto entry = owner_.Retrying([&] { return context_.dos.Stat(prefix); })) {
-        ids.emplace_back(entry->host_device, entry->host_inode);
-      }
-      if (i == parts.size()) break;
-      prefix += (prefix.back() == '\\' ? "" : "\\") + parts[i];
-    }
-    return ids;
-  }
-
-  std::vector<dos::DirEntry> Find(const std::string& pattern, std::uint8_t attributes) {
-    return owner_.Retrying([&] { return context_.dos.Find(pattern, attributes); });
-  }
-
+  std::vector<HostId> FolderAndAncestors(const std::string& full_folder);
+  std::vector<dos::DirEntry> Find(const std::string& pattern, std::uint8_t attributes);
   static Source Make(const std::string& folder, const std::vector<std::string>& stored,
-                     const dos::DirEntry& entry, bool directory) {
-    Source source;
-    source.dos_path = JoinDos(folder, entry.name);
-    source.stored = stored;
-    // A file's host name that no DOS path holds (characters DOS refuses, or without a CP437
-    // code) is stored as the host has it, for lha e to give back by that name. Under its 8.3
-    // name, and said so: a folder's (lha e makes folders through DOS) and one with a '\', which
-    // archives use between folders.
-    const bool holds = DosHoldsName(entry.long_name) &&
-                       (entry.host_name.empty() || DosHoldsHostName(entry.host_name));
-    const bool as_host = !holds && !directory && entry.host_name.find('\\') == std::string::npos;
-    source.stored.push_back(holds || !as_host
-                                ? StoredComponents({holds ? entry.long_name : entry.name}).front()
-                                : entry.host_name);
-    source.directory = directory;
-    source.size = entry.size;
-    source.unix_time = entry.unix_time;
-    std::string joined;
-    for (const std::string& part : source.stored) joined += (joined.empty() ? "" : "/") + part;
-    source.display = DisplayPath(joined);
-    if (!holds && !as_host) {
-      source.note = JoinDos(DisplayPath(joined.substr(0, joined.rfind('/') + 1)), entry.long_name) +
-                    ": a name DOS cannot give back, stored as " + entry.name;
-    }
-    return source;
-  }
+                     const dos::DirEntry& entry, bool directory);
 
   shell::ProgramContext& context_;
   ConsoleOwner& owner_;

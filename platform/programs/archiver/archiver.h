@@ -1,4 +1,4 @@
-// The machine's archiver (lha), cutter (slice) and joiner (splice) as DOS programs.
+// The machine's archiver (lha) as a DOS program.
 #pragma once
 
 #include "platform/shell/program.h"
@@ -7,9 +7,5 @@ namespace platform::programs {
 
 // lha a /x NAME SPEC, lha l NAME, lha e /x NAME [FILE]
 int Lha(shell::ProgramContext& context);
-// slice NAME.LZH A:
-int Slice(shell::ProgramContext& context);
-// splice A: [NAME]
-int Splice(shell::ProgramContext& context);
 
 }  // namespace platform::programs

@@ -2,6 +2,7 @@
 // too) and writes them in order beside the archive, which is put in place when whole.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/programs/archiver/archive_writer.h"
 #include "platform/programs/archiver/dos_file.h"
 #include "platform/programs/archiver/lha_command.h"
+#include "platform/programs/archiver/member_names.h"
 #include "platform/programs/archiver/temp_file.h"
 
 namespace platform::programs {
@@ -19,7 +21,6 @@ namespace platform::programs {
 namespace {
 
 namespace exitcode = shell::exitcode;
-
 using add::ArchiveWriter;
 using add::LongFolderComponents;
 using add::PathKey;
@@ -56,87 +57,114 @@ std::string FolderOf(const std::string& full_path) {
   return std::string(SplitPath(full_path, "\\").folder);
 }
 
-}  // namespace
+// What the command line names: the archive, the folder to walk and the pattern, and the
+// temporary file the archive is written into.
+struct AddTarget {
+  std::string archive;
+  std::string folder;
+  std::string pattern;
+  std::vector<std::string> skip;  // full upper-case paths never archived
+  std::unique_ptr<TempFile> temp;
+};
 
-int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddOptions& options) {
+// Resolves the command line; nothing, with its message said and `status` set, when it names
+// no folder or the archive cannot be written.
+std::optional<AddTarget> Resolve(shell::ProgramContext& context, const LhaCommand& command,
+                                 int& status) {
   const auto spec = SplitSpec(command.rest);
   if (command.rest.empty() || !spec) {
     Say(context, "Invalid path - " + command.rest);
-    return exitcode::kUsage;
+    status = exitcode::kUsage;
+    return std::nullopt;
   }
-  std::string archive;
-  std::string folder;
-  std::vector<std::string> skip;
-  std::unique_ptr<TempFile> temp;
+  AddTarget target;
+  target.pattern = spec->pattern;
+  // A source on a drive or in a folder that is not there holds nothing to archive.
+  status = exitcode::kNothingFound;
   try {
-    archive = context.dos.FullPath(command.archive);
+    target.archive = context.dos.FullPath(command.archive);
+    RefuseReadOnly(context.dos, target.archive);
     for (const std::string& skipped : command.skipped)
-      skip.push_back(dos::UpperCase(context.dos.FullPath(skipped)));
-    RefuseReadOnly(context.dos, archive);
-    folder = context.dos.FullPath(spec->folder.empty() ? "." : spec->folder);
-    const bool root = folder.size() <= 3;  // the drive's root
-    const auto stat = root ? std::nullopt : context.dos.Stat(folder);
+      target.skip.push_back(dos::UpperCase(context.dos.FullPath(skipped)));
+    target.folder = context.dos.FullPath(spec->folder.empty() ? "." : spec->folder);
+    const bool root = target.folder.size() <= 3;  // the drive's root
+    const auto stat = root ? std::nullopt : context.dos.Stat(target.folder);
     if (!root && (!stat || !(stat->attributes & dos::attr::kDirectory))) {
       Say(context, "Path not found - " + command.rest);
-      return exitcode::kNothingFound;
+      return std::nullopt;
     }
     // The archive is written beside the old one and put in its place when whole.
-    temp = std::make_unique<TempFile>(context.dos, FolderOf(archive));
+    target.temp = std::make_unique<TempFile>(context.dos, FolderOf(target.archive));
   } catch (const DosError& error) {
     Say(context, DosMessage(error));
-    // A source on a drive or in a folder that is not there holds nothing to archive.
     const bool no_source =
         error.code() == doserr::kInvalidDrive || error.code() == doserr::kPathNotFound;
-    return no_source ? exitcode::kNothingFound : ExitCodeOf(error);
+    if (!no_source) status = ExitCodeOf(error);
+    return std::nullopt;
   }
-  const std::string temp_path = context.dos.FullPath(temp->path());
-  skip.push_back(dos::UpperCase(archive));
-  skip.push_back(dos::UpperCase(temp_path));
-  ConsoleOwner owner(context.dos);
-  // Walks the source pattern, handing each member on; without /x members keep their names only.
-  const Pipeline::Producer walk = [&](const std::function<void(const Source&)>& emit) {
+  target.skip.push_back(dos::UpperCase(target.archive));
+  target.skip.push_back(dos::UpperCase(context.dos.FullPath(target.temp->path())));
+  return target;
+}
+
+// Walks the source pattern, handing each member on; without /x members keep their names only.
+Pipeline::Producer Walk(shell::ProgramContext& context, const LhaCommand& command,
+                        const AddTarget& target, ConsoleOwner& owner) {
+  return [&context, &command, &target, &owner](const std::function<void(const Source&)>& emit) {
     const std::vector<std::string> base =
-        command.paths ? StoredComponents(LongFolderComponents(context.dos, owner, folder))
+        command.paths ? StoredComponents(LongFolderComponents(context.dos, owner, target.folder))
                       : std::vector<std::string>{};
-    Walker walker(context, owner, skip, [&](const Source& source) {
+    Walker walker(context, owner, target.skip, [&](const Source& source) {
       if (command.paths) return emit(source);
       Source bare = source;
       bare.stored = {source.stored.back()};
       emit(bare);
     });
-    walker.Walk(folder, base, spec->pattern, command.paths);
+    walker.Walk(target.folder, base, target.pattern, command.paths);
   };
-  const bool update = context.dos.Stat(archive).has_value();
-  // Replacing members needs every new path before the old members are copied; a new archive
-  // is written while the walk goes on.
+}
+
+// Replacing members needs every new path before the old members are copied: the walk, done
+// ahead. Nothing, with its message said and `status` set, when it finds no file.
+std::optional<std::vector<Source>> Collect(shell::ProgramContext& context,
+                                           const LhaCommand& command,
+                                           const Pipeline::Producer& walk, int& status) {
   std::vector<Source> sources;
-  if (update) {
-    try {
-      walk([&](const Source& source) { sources.push_back(source); });
-    } catch (const DosError& error) {
-      Say(context, DosMessage(error));
-      return ExitCodeOf(error);
-    }
-    if (std::none_of(sources.begin(), sources.end(),
-                     [](const Source& s) { return !s.directory; })) {
-      Say(context, "No files found - " + command.rest);
-      return exitcode::kNothingFound;
-    }
+  try {
+    walk([&](const Source& source) { sources.push_back(source); });
+  } catch (const DosError& error) {
+    Say(context, DosMessage(error));
+    status = ExitCodeOf(error);
+    return std::nullopt;
   }
+  if (std::none_of(sources.begin(), sources.end(), [](const Source& s) { return !s.directory; })) {
+    Say(context, "No files found - " + command.rest);
+    status = exitcode::kNothingFound;
+    return std::nullopt;
+  }
+  return sources;
+}
+
+// Writes the archive into the temporary file (the old archive's other members first, when
+// `sources` were collected ahead) and puts it in place; the exit status.
+int Write(shell::ProgramContext& context, const LhaCommand& command, const AddOptions& options,
+          AddTarget& target, ConsoleOwner& owner, const Pipeline::Producer& walk,
+          const std::optional<std::vector<Source>>& sources) {
   const unsigned threads =
       options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  TempFile& temp = *target.temp;
   int written = 0;
   int not_archived = 0;
   try {
     std::uint64_t length = 0;
     std::uint64_t high_water = 0;
     {
-      ArchiveWriter writer(context, temp->file());
+      ArchiveWriter writer(context, temp.file());
       Pipeline pipeline(context, writer, threads, owner);
-      if (update) {
-        CopyOldMembers(context, archive, sources, writer);
+      if (sources) {
+        CopyOldMembers(context, target.archive, *sources, writer);
         pipeline.Run([&](const std::function<void(const Source&)>& emit) {
-          for (const Source& source : sources) emit(source);
+          for (const Source& source : *sources) emit(source);
         });
       } else {
         pipeline.Run(walk);
@@ -147,14 +175,14 @@ int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddO
       written = writer.written();
       not_archived = writer.not_archived();
     }
-    temp->file().Close();
-    if (high_water > length) CutFile(context.dos, temp->path(), length);
-    if (written == 0 && !update) {
+    temp.file().Close();
+    if (high_water > length) CutFile(context.dos, temp.path(), length);
+    if (written == 0 && !sources) {
       if (not_archived > 0) return exitcode::Counted(not_archived);
       Say(context, "No files found - " + command.rest);
       return exitcode::kNothingFound;
     }
-    temp->PutInPlace(archive);
+    temp.PutInPlace(target.archive);
   } catch (const LzhError& error) {
     Say(context, command.archive + " is not an LZH archive (" + error.what() + "): nothing added");
     return exitcode::kDamaged;
@@ -163,6 +191,23 @@ int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddO
     return ExitCodeOf(error);
   }
   return exitcode::Counted(not_archived);
+}
+
+}  // namespace
+
+int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddOptions& options) {
+  int status = exitcode::kDone;
+  auto target = Resolve(context, command, status);
+  if (!target) return status;
+  ConsoleOwner owner(context.dos);
+  const Pipeline::Producer walk = Walk(context, command, *target, owner);
+  // A new archive is written while the walk goes on.
+  std::optional<std::vector<Source>> sources;
+  if (context.dos.Stat(target->archive)) {
+    sources = Collect(context, command, walk, status);
+    if (!sources) return status;
+  }
+  return Write(context, command, options, *target, owner, walk, sources);
 }
 
 }  // namespace platform::programs

@@ -92,9 +92,10 @@ class Extractor {
   Extractor(const Extractor&) = delete;
   Extractor& operator=(const Extractor&) = delete;
 
-  void Member(const MemberInfo& info) {
+  // Checks the member, chooses where it goes and hands it to the workers; folders are made
+  // here. Waits for the oldest members when too many are on their way.
+  void Extract(const MemberInfo& info) {
     const bool file = !info.directory && !info.link;
-    const std::string display = DisplayPath(info.path);
     std::string name;
     if (file) {
       name = names_.Next(StoredFileName(info.path));
@@ -104,52 +105,24 @@ class Extractor {
       if (info.link) links_.push_back(info.path);
       return;
     }
-    // The header's own bytes must be safe as well as the name the library made of them.
-    auto safe = SafeDosComponents(info.path, file);
-    if (!safe || !SafeDosComponents(info.stored, file) || ThroughLink(info.path)) {
-      if (!info.directory) ++not_extracted_;
-      Say(context_, DisplayPath(info.stored.empty() ? info.path : info.stored) +
-                        ": unsafe path, not extracted");
-      return;
-    }
-    if (info.link) {
-      links_.push_back(info.path);
-      ++not_extracted_;
-      Say(context_, display + ": a link, not extracted");
-      return;
-    }
-    if (safe->rooted && !told_rooted_) {
-      Say(context_, "Leading \\ and drive letters removed from member names");
-      told_rooted_ = true;
-    }
-    std::vector<std::string> parts = std::move(safe->components);
-    if (!command_.paths) parts = std::vector<std::string>{parts.back()};
+    auto parts = SafeComponents(info, file);
+    if (!parts) return;
+    if (!command_.paths) parts = std::vector<std::string>{parts->back()};
     Pending pending;
-    pending.target = Join(parts, parts.size());
-    pending.display = display;
-    const std::string folder = Join(parts, parts.size() - 1);
+    pending.display = DisplayPath(info.path);
     std::optional<Destination> new_target;
     try {
       if (info.directory) {
-        MakeFolders(parts, parts.size());
-        folder_times_.emplace_back(pending.target, info.unix_time);
+        MakeFolders(*parts, parts->size());
+        folder_times_.emplace_back(Join(*parts, parts->size()), info.unix_time);
         return;
       }
-      MakeFolders(parts, parts.size() - 1);
-      pending.to = DestinationOf(folder, parts.back(), info.path, display, name);
-      if (pending.to->host_name.empty()) pending.target = pending.to->path;
-      // Decided here, in archive order: a later member of the same name finds it taken.
-      const std::string key =
-          dos::UpperCase(pending.to->host_name.empty() ? NameOf(pending.to->path) : parts.back());
-      if (!MayExist(dos::UpperCase(folder), key)) {
-        new_target = pending.to;
-        names_in_[dos::UpperCase(folder)].insert(key);
-      }
+      new_target = Choose(info, *parts, name, pending);
     } catch (const DosError& error) {
-      return Refused(display, error, !info.directory);
+      return Refused(pending.display, error, !info.directory);
     }
     pending.decoded = pool_.Submit([&owner = owner_, &dos = context_.dos, archive = archive_,
-                                    offset = info.header_offset, folder = TempFolderFor(parts),
+                                    offset = info.header_offset, folder = TempFolderFor(*parts),
                                     time = info.unix_time, new_target] {
       return owner.Retrying([&] { return Decode(dos, archive, offset, folder, time, new_target); });
     });
@@ -157,6 +130,46 @@ class Extractor {
     // Members handed out ahead of the one awaited: enough that one large member does not hold
     // up the threads (their data goes to files, not memory), bounded for the open futures.
     while (pending_.size() > kAhead) PutInPlace();
+  }
+
+  // The member's path as safe DOS components; nothing, and that said, for an unsafe path or a
+  // link. The header's own bytes must be safe as well as the name the library made of them.
+  std::optional<std::vector<std::string>> SafeComponents(const MemberInfo& info, bool file) {
+    auto safe = SafeDosComponents(info.path, file);
+    if (!safe || !SafeDosComponents(info.stored, file) || ThroughLink(info.path)) {
+      if (!info.directory) ++not_extracted_;
+      Say(context_, DisplayPath(info.stored.empty() ? info.path : info.stored) +
+                        ": unsafe path, not extracted");
+      return std::nullopt;
+    }
+    if (info.link) {
+      links_.push_back(info.path);
+      ++not_extracted_;
+      Say(context_, DisplayPath(info.path) + ": a link, not extracted");
+      return std::nullopt;
+    }
+    if (safe->rooted && !told_rooted_) {
+      Say(context_, "Leading \\ and drive letters removed from member names");
+      told_rooted_ = true;
+    }
+    return std::move(safe->components);
+  }
+
+  // Makes the file member's folders and chooses its destination (into `pending`); gives the
+  // destination again when no file has its name, for the worker to put the file there itself.
+  // Decided here, in archive order: a later member of the same name finds it taken.
+  std::optional<Destination> Choose(const MemberInfo& info, const std::vector<std::string>& parts,
+                                    const std::string& short_name, Pending& pending) {
+    const std::string folder = Join(parts, parts.size() - 1);
+    MakeFolders(parts, parts.size() - 1);
+    pending.target = Join(parts, parts.size());
+    pending.to = DestinationOf(folder, parts.back(), info.path, pending.display, short_name);
+    if (pending.to->host_name.empty()) pending.target = pending.to->path;
+    const std::string key =
+        dos::UpperCase(pending.to->host_name.empty() ? NameOf(pending.to->path) : parts.back());
+    if (MayExist(dos::UpperCase(folder), key)) return std::nullopt;
+    names_in_[dos::UpperCase(folder)].insert(key);
+    return pending.to;
   }
 
   // A name no DOS path holds goes to the host under that very name; where the medium keeps
@@ -347,7 +360,7 @@ int LhaExtract(shell::ProgramContext& context, const LhaCommand& command) {
     Extractor extractor(context, command, context.dos.FullPath(command.archive));
     MemberInfo info;
     try {
-      while (reader.Next(info)) extractor.Member(info);
+      while (reader.Next(info)) extractor.Extract(info);
       extractor.Finish();
     } catch (const DosError& error) {
       // A full disk or a drive not ready: nothing after this member is extracted.

@@ -93,7 +93,19 @@ struct LzhReader::Library {
 
 namespace {
 
+// The MacBinary header: 128 bytes before the forks, its numbers big-endian.
 constexpr std::size_t kMacBinaryHeader = 128;
+namespace macbinary {
+constexpr std::size_t kOldVersion = 0;       // always 0
+constexpr std::size_t kNameLength = 1;       // 1 to 63
+constexpr std::size_t kZeroFill = 74;        // always 0
+constexpr std::size_t kZeroFlags = 82;       // 0 in version I
+constexpr std::size_t kDataLength = 83;      // the data fork's length
+constexpr std::size_t kResourceLength = 87;  // the resource fork's length
+constexpr std::size_t kUnused = 99;          // zero in version I, up to the CRC's end
+constexpr std::size_t kCrc = 124;            // version II: CRC-16 (XMODEM) of the bytes before
+constexpr int kMaxNameLength = 63;
+}  // namespace macbinary
 
 // Where the header whose raw bytes the library gives starts: where the previous member ended,
 // or, for an archive behind a self-extracting program, further on.
@@ -145,22 +157,24 @@ std::uint16_t Crc16Xmodem(std::string_view bytes) {
 // The data fork's length when `head` is a MacBinary header (version I, or II with its CRC)
 // of a member of `total` bytes: its forks, each padded to 128 bytes, fill the member.
 std::optional<std::uint64_t> MacBinaryDataFork(std::string_view head, std::uint64_t total) {
-  if (head.size() != kMacBinaryHeader || head[0] != 0 || head[74] != 0 || head[1] < 1 ||
-      head[1] > 63) {
+  if (head.size() != kMacBinaryHeader || head[macbinary::kOldVersion] != 0 ||
+      head[macbinary::kZeroFill] != 0 || head[macbinary::kNameLength] < 1 ||
+      head[macbinary::kNameLength] > macbinary::kMaxNameLength) {
     return std::nullopt;
   }
   const auto padded = [](std::uint64_t n) {
     return (n + kMacBinaryHeader - 1) / kMacBinaryHeader * kMacBinaryHeader;
   };
-  const std::uint64_t data = BigEndian32(head, 83);
-  const std::uint64_t resource = BigEndian32(head, 87);
+  const std::uint64_t data = BigEndian32(head, macbinary::kDataLength);
+  const std::uint64_t resource = BigEndian32(head, macbinary::kResourceLength);
   if (total < kMacBinaryHeader + data || total > kMacBinaryHeader + padded(data) + padded(resource))
     return std::nullopt;
-  const bool version_two =
-      Crc16Xmodem(head.substr(0, 124)) ==
-      ((static_cast<unsigned char>(head[124]) << 8) | static_cast<unsigned char>(head[125]));
-  const bool version_one =
-      head[82] == 0 && head.substr(99, 27).find_first_not_of('\0') == std::string_view::npos;
+  const bool version_two = Crc16Xmodem(head.substr(0, macbinary::kCrc)) ==
+                           ((static_cast<unsigned char>(head[macbinary::kCrc]) << 8) |
+                            static_cast<unsigned char>(head[macbinary::kCrc + 1]));
+  const bool version_one = head[macbinary::kZeroFlags] == 0 &&
+                           head.substr(macbinary::kUnused, macbinary::kCrc + 2 - macbinary::kUnused)
+                                   .find_first_not_of('\0') == std::string_view::npos;
   if (!version_two && !version_one) return std::nullopt;
   return data;
 }

@@ -1,7 +1,6 @@
-// The programs' entry points.
+// The archiver's entry point.
 #include "platform/programs/archiver/archiver.h"
 #include "platform/programs/archiver/lha_command.h"
-#include "platform/programs/archiver/slicing.h"
 
 namespace platform::programs {
 
@@ -20,8 +19,5 @@ int Lha(shell::ProgramContext& context) {
       return LhaExtract(context, *command);
   }
 }
-
-int Slice(shell::ProgramContext& context) { return RunSlice(context); }
-int Splice(shell::ProgramContext& context) { return RunSplice(context); }
 
 }  // namespace platform::programs

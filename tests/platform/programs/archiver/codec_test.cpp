@@ -1,5 +1,5 @@
 // The codec on byte streams: checksums, code lengths, -lh5- round trips through the reader,
-// headers and the piece format.
+// headers and member names.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -12,7 +12,6 @@
 #include "platform/programs/archiver/lzh_header.h"
 #include "platform/programs/archiver/lzh_reader.h"
 #include "platform/programs/archiver/member_names.h"
-#include "platform/programs/archiver/piece.h"
 #include "tests/platform/programs/archiver/samples.h"
 
 namespace platform::programs {
@@ -181,20 +180,6 @@ TEST(LzhHeader, SizeWithAZeroLowByteIsPadded) {
     EXPECT_EQ(static_cast<std::uint8_t>(bytes[0]) | (static_cast<std::uint8_t>(bytes[1]) << 8),
               bytes.size());
   }
-}
-
-TEST(Pieces, HeaderRoundTripAndDamage) {
-  PieceHeader header{"DATA1221.LZH", 7, true, 123456, 0xDEADBEEF, 9876543210ull, 0x01020304};
-  const std::string bytes = EncodePieceHeader(header);
-  ASSERT_EQ(bytes.size(), kPieceHeaderSize);
-  EXPECT_EQ(DecodePieceHeader(Bytes(bytes.data(), bytes.size())), header);
-  for (std::size_t at : {0u, 10u, 22u, 30u, 47u}) {
-    std::string damaged = bytes;
-    damaged[at] ^= 0x04;
-    EXPECT_FALSE(DecodePieceHeader(Bytes(damaged.data(), damaged.size()))) << at;
-  }
-  EXPECT_EQ(PieceName("DATA1221.LZH", 1), "DATA1221.L01");
-  EXPECT_EQ(PieceName("AB1221.LZH", 12), "AB1221.L12");
 }
 
 TEST(MemberNames, ClimbingDevicesAndWildcardsAreRefusedRootsTakenAway) {

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/programs/archiver/crc.h"
-#include "platform/programs/archiver/piece.h"
+#include "platform/programs/slicing/piece.h"
 #include "tests/platform/programs/archiver/machine_fixture.h"
 
 namespace platform::programs {

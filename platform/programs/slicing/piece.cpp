@@ -1,4 +1,4 @@
-#include "platform/programs/archiver/piece.h"
+#include "platform/programs/slicing/piece.h"
 
 #include <cstdio>
 

@@ -8,9 +8,9 @@
 #include "platform/programs/archiver/crc.h"
 #include "platform/programs/archiver/dos_file.h"
 #include "platform/programs/archiver/lha_command.h"
-#include "platform/programs/archiver/piece.h"
-#include "platform/programs/archiver/slice_common.h"
-#include "platform/programs/archiver/slicing.h"
+#include "platform/programs/slicing/piece.h"
+#include "platform/programs/slicing/slice_common.h"
+#include "platform/programs/slicing/slicing.h"
 
 namespace platform::programs {
 
@@ -52,7 +52,7 @@ bool WritePiece(shell::ProgramContext& context, DosFile& archive, const std::str
 
 }  // namespace
 
-int RunSlice(shell::ProgramContext& context) {
+int Slice(shell::ProgramContext& context) {
   const auto words = SplitWords(context.tail);
   if (words.size() != 2 || !DriveOf(words[1])) {
     Say(context, "Usage: slice NAME.LZH A:");

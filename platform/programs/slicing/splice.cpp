@@ -10,10 +10,10 @@
 #include "platform/programs/archiver/crc.h"
 #include "platform/programs/archiver/dos_file.h"
 #include "platform/programs/archiver/lha_command.h"
-#include "platform/programs/archiver/piece.h"
-#include "platform/programs/archiver/slice_common.h"
-#include "platform/programs/archiver/slicing.h"
 #include "platform/programs/archiver/temp_file.h"
+#include "platform/programs/slicing/piece.h"
+#include "platform/programs/slicing/slice_common.h"
+#include "platform/programs/slicing/slicing.h"
 
 namespace platform::programs {
 
@@ -37,7 +37,7 @@ class Joiner {
 
   // Appends piece `number` from the diskette in the drive; an empty text when it did, else
   // why it was refused.
-  std::string Take(int number, bool& last) {
+  std::string AppendPiece(int number, bool& last) {
     const std::string wanted = PieceName(first_.archive_name, number);
     const std::string path = std::string(1, drive_) + ":\\" + wanted;
     try {
@@ -69,7 +69,7 @@ class Joiner {
   }
 
   // Whether the joined file is the whole archive the pieces record, its length and CRC-32.
-  bool Whole() {
+  bool JoinedWhole() {
     return position_ == first_.total_length && whole_crc_ == first_.total_crc &&
            out_.Size() == position_;
   }
@@ -153,7 +153,7 @@ bool Overwrite(shell::ProgramContext& context, const std::string& target) {
 
 }  // namespace
 
-int RunSplice(shell::ProgramContext& context) {
+int Splice(shell::ProgramContext& context) {
   const auto words = SplitWords(context.tail);
   if (words.empty() || words.size() > 2 || !DriveOf(words[0])) {
     Say(context, "Usage: splice A: [NAME]");
@@ -188,7 +188,7 @@ int RunSplice(shell::ProgramContext& context) {
     Joiner joiner(context, drive, *first, target, temp.file());
     bool last = false;
     for (int number = 1; !last;) {
-      problem = joiner.Take(number, last);
+      problem = joiner.AppendPiece(number, last);
       if (problem.empty()) {
         Say(context, "Joined " + PieceName(first->archive_name, number));
         if (last) break;
@@ -206,7 +206,7 @@ int RunSplice(shell::ProgramContext& context) {
       Say(context, not_joined);
       return exitcode::kAbandoned;
     }
-    if (!joiner.Whole()) {
+    if (!joiner.JoinedWhole()) {
       Say(context, target + " does not match its pieces' record: not joined");
       return exitcode::kDamaged;
     }

@@ -1,4 +1,4 @@
-#include "platform/programs/archiver/slice_common.h"
+#include "platform/programs/slicing/slice_common.h"
 
 #include <cctype>
 

@@ -1,5 +1,5 @@
 // slice and splice: cutting an archive over diskettes into pieces NAME.L01, NAME.L02, ...
-// and joining them back.
+// and joining them back, as DOS programs.
 #pragma once
 
 #include "platform/shell/program.h"
@@ -7,8 +7,8 @@
 namespace platform::programs {
 
 // slice NAME.LZH A:
-int RunSlice(shell::ProgramContext& context);
-// splice A:  (the first piece, NAME.L01, in the drive)
-int RunSplice(shell::ProgramContext& context);
+int Slice(shell::ProgramContext& context);
+// splice A: [NAME]  (the first piece, NAME.L01, in the drive; the first listed without NAME)
+int Splice(shell::ProgramContext& context);
 
 }  // namespace platform::programs

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/programs/archiver/crc.h"
-#include "platform/programs/archiver/piece.h"
+#include "platform/programs/slicing/piece.h"
 #include "tests/platform/programs/archiver/machine_fixture.h"
 
 namespace platform::programs {

@@ -1,0 +1,52 @@
+// A medium seen as 512-byte sectors: a diskette image file, a real floppy drive, or a test's
+// faulty stand-in. The file system above it never knows which.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace platform::block {
+
+constexpr std::uint32_t kSectorBytes = 512;
+
+// How an access to the medium failed. The DOS services turn each into its critical error.
+enum class Fault {
+  kNone,
+  kNotReady,        // no medium in the drive (or no image file)
+  kWriteProtect,    // the medium takes no writes
+  kGeneralFailure,  // an I/O error, a short write, a sector past the end
+};
+
+// "Not ready", "Write protect error", "General failure"; "" for kNone.
+std::string_view FaultText(Fault fault);
+
+class BlockDevice {
+ public:
+  virtual ~BlockDevice() = default;
+
+  // Looks at the drive: kNone while a medium is in it, kNotReady otherwise. Sees a medium that
+  // was swapped or changed by another program since the last look, and then moves Generation().
+  virtual Fault Probe() = 0;
+  // Changes whenever the medium may no longer be the one last seen: another medium, an image
+  // rewritten by another program, or a medium that went away in between. Whatever was read
+  // from an older generation is stale.
+  virtual std::uint64_t Generation() const = 0;
+  // Sectors of the medium last probed; 0 when none.
+  virtual std::uint32_t SectorCount() const = 0;
+  // The medium takes no writes (a write-protect tab, a read-only image).
+  virtual bool ReadOnly() const = 0;
+  // A medium much slower than a disk (a real floppy drive): worth showing progress for.
+  virtual bool Slow() const { return false; }
+
+  // `out` (a whole number of sectors) from sector `first` on. On a fault nothing is promised
+  // about `out`.
+  virtual Fault Read(std::uint32_t first, std::span<std::uint8_t> out) = 0;
+  // `data` (a whole number of sectors) onto sector `first` on; on a fault, any part of it may
+  // have been written.
+  virtual Fault Write(std::uint32_t first, std::span<const std::uint8_t> data) = 0;
+  // Everything written is on the medium when it returns kNone.
+  virtual Fault Flush() = 0;
+};
+
+}  // namespace platform::block

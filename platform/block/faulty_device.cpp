@@ -1,0 +1,63 @@
+#include "platform/block/faulty_device.h"
+
+#include <limits>
+
+namespace platform::block {
+namespace {
+
+constexpr std::uint32_t kNoFault = std::numeric_limits<std::uint32_t>::max();
+
+}  // namespace
+
+void FaultyDevice::PutMediumBack() {
+  if (!present_) ++extra_generation_;
+  present_ = true;
+}
+
+void FaultyDevice::ClearFaults() {
+  read_faults_.clear();
+  write_faults_.clear();
+  read_only_ = false;
+  PutMediumBack();
+}
+
+std::uint32_t FaultyDevice::TakeFault(std::map<std::uint32_t, int>& faults, std::uint32_t first,
+                                      std::uint32_t count) {
+  const auto due = faults.lower_bound(first);
+  if (due == faults.end() || due->first >= first + count) return kNoFault;
+  const std::uint32_t sector = due->first;
+  if (--due->second <= 0) faults.erase(due);
+  ++faults_met_;
+  return sector;
+}
+
+Fault FaultyDevice::Probe() {
+  if (!present_) return Fault::kNotReady;
+  return inner_.Probe();
+}
+
+Fault FaultyDevice::Read(std::uint32_t first, std::span<std::uint8_t> out) {
+  if (!present_) return Fault::kNotReady;
+  if (TakeFault(read_faults_, first, out.size() / kSectorBytes) != kNoFault)
+    return Fault::kGeneralFailure;
+  return inner_.Read(first, out);
+}
+
+Fault FaultyDevice::Write(std::uint32_t first, std::span<const std::uint8_t> data) {
+  if (!present_) return Fault::kNotReady;
+  if (read_only_) return Fault::kWriteProtect;
+  const std::uint32_t failing = TakeFault(write_faults_, first, data.size() / kSectorBytes);
+  if (failing == kNoFault) return inner_.Write(first, data);
+  if (failing > first) {
+    const Fault fault = inner_.Write(first, data.first((failing - first) * kSectorBytes));
+    if (fault != Fault::kNone) return fault;
+  }
+  return Fault::kGeneralFailure;
+}
+
+Fault FaultyDevice::Flush() {
+  if (!present_) return Fault::kNotReady;
+  return inner_.Flush();
+}
+
+}  // namespace platform::block

@@ -1,0 +1,50 @@
+// A block device over another that fails on purpose, for tests: I/O errors at chosen sectors,
+// the medium taken away, a write-protect tab, a write that stops short.
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "platform/block/block_device.h"
+
+namespace platform::block {
+
+class FaultyDevice : public BlockDevice {
+ public:
+  explicit FaultyDevice(BlockDevice& inner) : inner_(inner) {}
+
+  // The next `times` reads (or writes) that touch `sector` fail with kGeneralFailure; a write
+  // that fails so writes the sectors before `sector` first (a short write).
+  void FailReads(std::uint32_t sector, int times = 1) { read_faults_[sector] = times; }
+  void FailWrites(std::uint32_t sector, int times = 1) { write_faults_[sector] = times; }
+  // The medium goes (every access: kNotReady) and comes back as a changed medium.
+  void TakeMediumAway() { present_ = false; }
+  void PutMediumBack();
+  void SetReadOnly(bool read_only) { read_only_ = read_only; }
+  void ClearFaults();
+  // Accesses that failed on purpose so far.
+  int FaultsMet() const { return faults_met_; }
+
+  Fault Probe() override;
+  std::uint64_t Generation() const override { return inner_.Generation() + extra_generation_; }
+  std::uint32_t SectorCount() const override { return present_ ? inner_.SectorCount() : 0; }
+  bool ReadOnly() const override { return read_only_ || inner_.ReadOnly(); }
+  Fault Read(std::uint32_t first, std::span<std::uint8_t> out) override;
+  Fault Write(std::uint32_t first, std::span<const std::uint8_t> data) override;
+  Fault Flush() override;
+
+ private:
+  // The first sector of [first, first + count) with a fault due, or nothing; takes it.
+  std::uint32_t TakeFault(std::map<std::uint32_t, int>& faults, std::uint32_t first,
+                          std::uint32_t count);
+
+  BlockDevice& inner_;
+  std::map<std::uint32_t, int> read_faults_;
+  std::map<std::uint32_t, int> write_faults_;
+  bool present_ = true;
+  bool read_only_ = false;
+  std::uint64_t extra_generation_ = 0;
+  int faults_met_ = 0;
+};
+
+}  // namespace platform::block

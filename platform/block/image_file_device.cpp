@@ -1,0 +1,123 @@
+#include "platform/block/image_file_device.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/block/floppy_drive_device.h"
+
+namespace platform::block {
+
+// What the file looked like after our own last access: anything else is another medium, or
+// the same one changed behind our back.
+struct ImageFileDevice::Seen {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  bool SameFile(const struct stat& now) const {
+    return now.st_dev == device && now.st_ino == inode;
+  }
+  bool SameContents(const struct stat& now) const {
+    return SameFile(now) && now.st_size == size && now.st_mtim.tv_sec == modified.tv_sec &&
+           now.st_mtim.tv_nsec == modified.tv_nsec;
+  }
+};
+
+ImageFileDevice::ImageFileDevice(std::filesystem::path file)
+    : file_(std::move(file)), seen_(std::make_unique<Seen>()) {}
+
+ImageFileDevice::~ImageFileDevice() { Close(); }
+
+void ImageFileDevice::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  sectors_ = 0;
+}
+
+bool ImageFileDevice::Reopen() {
+  Close();
+  read_only_ = false;
+  fd_ = open(file_.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    fd_ = open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    read_only_ = true;
+  }
+  if (fd_ < 0) return false;
+  Remember();
+  return true;
+}
+
+void ImageFileDevice::Remember() {
+  struct stat now;
+  if (fstat(fd_, &now) != 0) return;
+  *seen_ = {now.st_dev, now.st_ino, now.st_size, now.st_mtim};
+  sectors_ = static_cast<std::uint32_t>(now.st_size / kSectorBytes);
+}
+
+Fault ImageFileDevice::Probe() {
+  struct stat now;
+  if (stat(file_.c_str(), &now) != 0 || !S_ISREG(now.st_mode)) {
+    if (fd_ >= 0) ++generation_;
+    Close();
+    return Fault::kNotReady;
+  }
+  if (fd_ >= 0 && seen_->SameContents(now)) return Fault::kNone;
+  ++generation_;
+  if (fd_ >= 0 && seen_->SameFile(now)) {
+    Remember();
+    return Fault::kNone;
+  }
+  return Reopen() ? Fault::kNone : Fault::kNotReady;
+}
+
+Fault ImageFileDevice::Read(std::uint32_t first, std::span<std::uint8_t> out) {
+  if (fd_ < 0) return Fault::kNotReady;
+  if (first + out.size() / kSectorBytes > sectors_) return Fault::kGeneralFailure;
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t got = pread(fd_, out.data() + done, out.size() - done,
+                              static_cast<off_t>(first) * kSectorBytes + done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return FaultOfErrno(errno);
+    if (got == 0) return Fault::kGeneralFailure;
+    done += got;
+  }
+  return Fault::kNone;
+}
+
+Fault ImageFileDevice::Write(std::uint32_t first, std::span<const std::uint8_t> data) {
+  if (fd_ < 0) return Fault::kNotReady;
+  if (read_only_) return Fault::kWriteProtect;
+  if (first + data.size() / kSectorBytes > sectors_) return Fault::kGeneralFailure;
+  std::size_t done = 0;
+  Fault fault = Fault::kNone;
+  while (done < data.size()) {
+    const ssize_t put = pwrite(fd_, data.data() + done, data.size() - done,
+                               static_cast<off_t>(first) * kSectorBytes + done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      fault = put < 0 ? FaultOfErrno(errno) : Fault::kGeneralFailure;
+      break;
+    }
+    done += put;
+  }
+  Remember();
+  return fault;
+}
+
+Fault ImageFileDevice::Flush() {
+  if (fd_ < 0) return Fault::kNotReady;
+  if (read_only_) return Fault::kNone;
+  return fdatasync(fd_) == 0 ? Fault::kNone : FaultOfErrno(errno);
+}
+
+bool CreateImageFile(const std::filesystem::path& file, std::uint32_t sectors) {
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool sized = ftruncate(fd, static_cast<off_t>(sectors) * kSectorBytes) == 0;
+  return close(fd) == 0 && sized;
+}
+
+}  // namespace platform::block

@@ -1,0 +1,52 @@
+// A diskette image file (the raw sectors, as `dd` reads them off a floppy) as a block device.
+// A missing file is a drive without a medium; a file that cannot be opened for writing is a
+// write-protected medium. Another file put in its place, or the file changed by another program
+// (mtools writing to it), is seen by the next Probe() as a changed medium.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "platform/block/block_device.h"
+
+namespace platform::block {
+
+class ImageFileDevice : public BlockDevice {
+ public:
+  explicit ImageFileDevice(std::filesystem::path file);
+  ~ImageFileDevice() override;
+  ImageFileDevice(const ImageFileDevice&) = delete;
+  ImageFileDevice& operator=(const ImageFileDevice&) = delete;
+
+  Fault Probe() override;
+  std::uint64_t Generation() const override { return generation_; }
+  std::uint32_t SectorCount() const override { return sectors_; }
+  bool ReadOnly() const override { return read_only_; }
+  Fault Read(std::uint32_t first, std::span<std::uint8_t> out) override;
+  Fault Write(std::uint32_t first, std::span<const std::uint8_t> data) override;
+  Fault Flush() override;
+
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  struct Seen;
+  void Close();
+  bool Reopen();
+  // Takes the file's present state as our own, after a write of ours.
+  void Remember();
+
+  std::filesystem::path file_;
+  int fd_ = -1;
+  bool read_only_ = false;
+  std::uint32_t sectors_ = 0;
+  std::uint64_t generation_ = 1;
+  std::unique_ptr<Seen> seen_;
+};
+
+// Makes `file` an image of `sectors` zero sectors (replacing what it held).
+bool CreateImageFile(const std::filesystem::path& file, std::uint32_t sectors);
+
+}  // namespace platform::block

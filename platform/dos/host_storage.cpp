@@ -1,0 +1,221 @@
+#include "platform/dos/host_storage.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/core/cp437.h"
+#include "platform/dos/dir_index.h"
+#include "platform/dos/diskette_space.h"
+#include "platform/dos/file_buffer.h"
+#include "platform/dos/open_inside.h"
+
+namespace fs = std::filesystem;
+
+namespace platform::dos {
+namespace {
+
+int ErrnoCode() {
+  switch (errno) {
+    case ENOENT:
+      return doserr::kFileNotFound;
+    case ENOSPC:
+      return doserr::kDiskFull;
+    case EEXIST:
+      return doserr::kFileExists;
+    case EMFILE:
+    case ENFILE:
+      return doserr::kTooManyOpenFiles;
+    default:
+      return doserr::kAccessDenied;
+  }
+}
+
+ObjectId IdOf(const struct stat& info) {
+  return ObjectId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+class HostFile final : public StoredFile {
+ public:
+  HostFile(int fd, const HostStorageSetup& setup)
+      : setup_(setup), io_(fd, !setup.layout) {}  // diskette files: space counted write by write
+  ~HostFile() override {
+    io_.Flush();
+    ::close(io_.fd());
+  }
+
+  std::size_t Read(std::span<char> out, bool& ok) override { return io_.Read(out, ok); }
+
+  std::size_t Write(std::span<const char> data, bool& ok) override {
+    std::size_t fits = data.size();
+    if (setup_.layout) {
+      struct stat info {};
+      ::fstat(io_.fd(), &info);
+      fits = RoomForWrite(setup_.root, *setup_.layout, info.st_size, io_.Position(), data.size());
+    }
+    return io_.Write(data.first(fits), ok);
+  }
+
+  std::int64_t Seek(std::int64_t offset, int whence) override { return io_.Seek(offset, whence); }
+  bool Flush() override { return io_.Flush(); }
+
+  void SetTime(std::int64_t unix_time) override {
+    const timespec times[2] = {{unix_time, 0}, {unix_time, 0}};
+    ::futimens(io_.fd(), times);
+  }
+
+  std::int64_t Time() override {
+    struct stat info {};
+    ::fstat(io_.fd(), &info);
+    return info.st_mtim.tv_sec;
+  }
+
+  ObjectId Id() override {
+    struct stat info {};
+    ::fstat(io_.fd(), &info);
+    return IdOf(info);
+  }
+
+  std::shared_ptr<const void> Pin() override {
+    const int pin = ::fcntl(io_.fd(), F_DUPFD_CLOEXEC, 0);
+    if (pin < 0) return nullptr;
+    return std::shared_ptr<const void>(new int(pin), [](const void* held) {
+      ::close(*static_cast<const int*>(held));
+      delete static_cast<const int*>(held);
+    });
+  }
+
+ private:
+  const HostStorageSetup setup_;
+  FileBuffer io_;
+};
+
+class HostStorage final : public Storage {
+ public:
+  explicit HostStorage(HostStorageSetup setup) : setup_(std::move(setup)) {}
+
+  std::shared_ptr<const DirIndex> Index(IndexCache& cache, const fs::path& folder) override {
+    try {
+      return cache.Get(folder, setup_.root, setup_.listings_cacheable);
+    } catch (const fs::filesystem_error&) {
+      throw DosError(doserr::kPathNotFound, cp437::FromUtf8(folder.string()).value_or(""));
+    }
+  }
+
+  std::optional<StoredInfo> Stat(const fs::path& path) override {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    StoredInfo out;
+    out.directory = S_ISDIR(info.st_mode);
+    out.read_only = !(info.st_mode & S_IWUSR);
+    out.size = out.directory ? 0 : static_cast<std::uint64_t>(info.st_size);
+    out.unix_time = info.st_mtim.tv_sec;
+    out.id = IdOf(info);
+    return out;
+  }
+
+  std::unique_ptr<StoredFile> Open(const fs::path& path, Access access, int& code) override {
+    static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+    return Opened(OpenInside(setup_.root, path, kFlags[static_cast<int>(access)], 0), code);
+  }
+
+  std::unique_ptr<StoredFile> Create(const fs::path& path, bool existing, bool exclusive,
+                                     int& code) override {
+    int flags = O_RDWR | O_CREAT | O_TRUNC;
+    if (!existing) {
+      if (InRoot(path) && RootFull()) {
+        code = doserr::kAccessDenied;
+        return nullptr;
+      }
+      // A name the listing does not show may still be a link that leads out of the drive.
+      flags |= O_NOFOLLOW;
+      if (exclusive) flags |= O_EXCL;
+    }
+    return Opened(OpenInside(setup_.root, path, flags, 0644), code);
+  }
+
+  int MakeFolder(const fs::path& path) override {
+    if (setup_.layout &&
+        ((InRoot(path) && RootFull()) || FreeClusters(setup_.root, *setup_.layout) < 1))
+      return doserr::kAccessDenied;
+    const InsideFolder folder(setup_.root, path.parent_path());
+    if (folder.fd() < 0 || ::mkdirat(folder.fd(), path.filename().c_str(), 0777) != 0)
+      return doserr::kAccessDenied;
+    return 0;
+  }
+
+  int RemoveFolder(const fs::path& path) override { return Remove(path, AT_REMOVEDIR); }
+  int Delete(const fs::path& path) override { return Remove(path, 0); }
+
+  int Rename(const fs::path& from, const fs::path& to, bool replace) override {
+    const InsideFolder source(setup_.root, from.parent_path());
+    const InsideFolder target(setup_.root, to.parent_path());
+    if (source.fd() < 0 || target.fd() < 0 ||
+        ::renameat2(source.fd(), from.filename().c_str(), target.fd(), to.filename().c_str(),
+                    replace ? 0 : RENAME_NOREPLACE) != 0)
+      return doserr::kAccessDenied;
+    return 0;
+  }
+
+  int SetTime(const fs::path& path, std::int64_t unix_time) override {
+    const timespec times[2] = {{unix_time, 0}, {unix_time, 0}};
+    const int fd = OpenInside(setup_.root, path, O_RDONLY, 0);
+    const bool done = fd >= 0 && ::futimens(fd, times) == 0;
+    if (fd >= 0) ::close(fd);
+    return done ? 0 : doserr::kAccessDenied;
+  }
+
+  DiskFree FreeSpace() override {
+    if (setup_.layout) {
+      const DiskLayout& layout = *setup_.layout;
+      DiskFree free;
+      free.sectors_per_cluster = static_cast<std::int16_t>(layout.sectors_per_cluster);
+      free.bytes_per_sector = static_cast<std::int16_t>(layout.bytes_per_sector);
+      free.total_clusters = static_cast<std::int16_t>(layout.total_clusters);
+      free.free_clusters = static_cast<std::int16_t>(FreeClusters(setup_.root, layout));
+      return free;
+    }
+    struct statvfs info {};
+    if (::statvfs(setup_.root.c_str(), &info) != 0) return ScaledFreeSpace(0, 0);
+    return ScaledFreeSpace(static_cast<std::uint64_t>(info.f_blocks) * info.f_frsize,
+                           static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize);
+  }
+
+  void Flush() override {}
+
+ private:
+  std::unique_ptr<StoredFile> Opened(int fd, int& code) {
+    if (fd < 0) {
+      code = ErrnoCode();
+      return nullptr;
+    }
+    code = 0;
+    return std::make_unique<HostFile>(fd, setup_);
+  }
+
+  bool InRoot(const fs::path& path) const { return path.parent_path() == setup_.root; }
+  bool RootFull() const {
+    return setup_.layout && RootIsFull(setup_.root, *setup_.layout, setup_.labelled);
+  }
+
+  // Removes the entry, its folder checked to lie inside the drive at the moment of removal.
+  int Remove(const fs::path& path, int flags) {
+    const InsideFolder folder(setup_.root, path.parent_path());
+    if (folder.fd() < 0 || ::unlinkat(folder.fd(), path.filename().c_str(), flags) != 0)
+      return doserr::kAccessDenied;
+    return 0;
+  }
+
+  HostStorageSetup setup_;
+};
+
+}  // namespace
+
+std::shared_ptr<Storage> MakeHostStorage(HostStorageSetup setup) {
+  return std::make_shared<HostStorage>(std::move(setup));
+}
+
+}  // namespace platform::dos

@@ -1,0 +1,97 @@
+// The files of one volume, as the DOS services store them: the one interface beneath the DOS
+// rules (names, handles, current directories, the medium a handle belongs to, critical errors,
+// confinement), which stay in the services. A volume's objects are named by paths under the
+// volume's root (Volume::root), built only from names its own listings gave.
+//
+// Operations that fail return a DOS error code (0: done) or throw DosError. A fault of the
+// medium itself (an I/O error, no medium, write protection) is first asked about through the
+// drive's FaultQuestion; when it is not retried the call fails with 71, as for a drive that is
+// not ready.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/dos/dos.h"
+
+namespace platform::dos {
+
+class DirIndex;
+class IndexCache;
+
+// Stands for a host inode: equal for two names of one object of one volume, and never given to
+// another object while a pin of it is held.
+struct ObjectId {
+  std::uint64_t device = 0;
+  std::uint64_t object = 0;
+  friend bool operator==(const ObjectId&, const ObjectId&) = default;
+};
+
+struct StoredInfo {
+  bool directory = false;
+  bool read_only = false;
+  std::uint64_t size = 0;
+  std::int64_t unix_time = 0;  // modification time, seconds since the epoch (UTC)
+  ObjectId id;
+};
+
+// A fault of the medium met beneath a call, and the question asked about it: true retries the
+// access, false fails the call; it may throw AbortProgram.
+enum class MediumFault { kGeneralFailure, kNotReady, kWriteProtect };
+using FaultQuestion = std::function<bool(MediumFault fault, bool writing)>;
+
+// One open file of a volume.
+class StoredFile {
+ public:
+  virtual ~StoredFile() = default;
+  // Bytes read; fewer only at the end of the file. False in `ok` on a failure.
+  virtual std::size_t Read(std::span<char> out, bool& ok) = 0;
+  // Bytes written; fewer when the medium is full. False in `ok` on another failure.
+  virtual std::size_t Write(std::span<const char> data, bool& ok) = 0;
+  // The new position, or -1.
+  virtual std::int64_t Seek(std::int64_t offset, int whence) = 0;
+  // Puts what is pending onto the medium; false when not all of it got there.
+  virtual bool Flush() = 0;
+  virtual void SetTime(std::int64_t unix_time) = 0;
+  virtual std::int64_t Time() = 0;
+  virtual ObjectId Id() = 0;
+  // Keeps the object's identity from going to another object while the pin lives.
+  virtual std::shared_ptr<const void> Pin() = 0;
+};
+
+class Storage {
+ public:
+  virtual ~Storage() = default;
+
+  // The listing of `folder` as it stands now; DosError 3 when it cannot be read.
+  virtual std::shared_ptr<const DirIndex> Index(IndexCache& cache,
+                                                const std::filesystem::path& folder) = 0;
+  virtual std::optional<StoredInfo> Stat(const std::filesystem::path& path) = 0;
+
+  // Opens an existing file; nothing, with the DOS code in `code`, when it cannot be.
+  virtual std::unique_ptr<StoredFile> Open(const std::filesystem::path& path, Access access,
+                                           int& code) = 0;
+  // Creates `path` for reading and writing. `existing`: it is a listed file, truncated; else a
+  // new name (`exclusive`: never an object that appeared meanwhile).
+  virtual std::unique_ptr<StoredFile> Create(const std::filesystem::path& path, bool existing,
+                                             bool exclusive, int& code) = 0;
+
+  virtual int MakeFolder(const std::filesystem::path& path) = 0;
+  virtual int RemoveFolder(const std::filesystem::path& path) = 0;
+  virtual int Delete(const std::filesystem::path& path) = 0;
+  // Without `replace` an existing `to` is left alone (code 5).
+  virtual int Rename(const std::filesystem::path& from, const std::filesystem::path& to,
+                     bool replace) = 0;
+  virtual int SetTime(const std::filesystem::path& path, std::int64_t unix_time) = 0;
+
+  virtual DiskFree FreeSpace() = 0;
+  // Puts everything written onto the medium.
+  virtual void Flush() = 0;
+};
+
+}  // namespace platform::dos

@@ -1,0 +1,46 @@
+#include "platform/fat/fat_error.h"
+
+namespace platform::fat {
+
+std::string_view ErrcText(Errc code) {
+  switch (code) {
+    case Errc::kNotFound:
+      return "File not found";
+    case Errc::kPathNotFound:
+      return "Path not found";
+    case Errc::kExists:
+      return "File exists";
+    case Errc::kInvalidName:
+      return "Invalid name";
+    case Errc::kAccessDenied:
+      return "Access denied";
+    case Errc::kNotEmpty:
+      return "Directory not empty";
+    case Errc::kRootFull:
+      return "Root directory full";
+    case Errc::kDiskFull:
+      return "Disk full";
+    case Errc::kStale:
+      return "File no longer there";
+    case Errc::kBadBootSector:
+      return "Bad boot sector";
+    case Errc::kBadFat:
+      return "File allocation table bad";
+    case Errc::kWrongMedium:
+      return "Invalid disk change";
+    case Errc::kNotReady:
+      return "Not ready";
+    case Errc::kWriteProtect:
+      return "Write protect error";
+    case Errc::kGeneralFailure:
+      return "General failure";
+  }
+  return "General failure";
+}
+
+FatError::FatError(Errc code, std::string subject)
+    : std::runtime_error(std::string(ErrcText(code)) + (subject.empty() ? "" : ": " + subject)),
+      code_(code),
+      subject_(std::move(subject)) {}
+
+}  // namespace platform::fat

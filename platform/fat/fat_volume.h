@@ -1,0 +1,156 @@
+// A FAT12 file system on a block device: the fixed root directory, sub-directories with `.` and
+// `..`, 8.3 names, DOS times to two seconds, attributes, the volume label and the serial from
+// the boot sector. Entries of long names written by other systems are read past and removed
+// with their 8.3 entry.
+//
+// Paths are relative to the root, with '\' between names: "" is the root, "DATA\FILE.TXT".
+// Names are 8.3 as DOS shows them (upper case is the caller's business; the volume takes the
+// bytes as given, 0xE5 first bytes included). Every operation that writes has put the medium in
+// a consistent state (data, then both FAT copies, then the directory entry) when it returns.
+// Each operation first looks at the device: a changed medium drops every cached sector and FAT.
+// Failures throw FatError. One caller at a time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/block/block_device.h"
+#include "platform/fat/fat_error.h"
+#include "platform/fat/floppy_kind.h"
+
+namespace platform::fat {
+
+namespace attr {
+constexpr std::uint8_t kReadOnly = 0x01;
+constexpr std::uint8_t kHidden = 0x02;
+constexpr std::uint8_t kSystem = 0x04;
+constexpr std::uint8_t kVolume = 0x08;
+constexpr std::uint8_t kDirectory = 0x10;
+constexpr std::uint8_t kArchive = 0x20;
+}  // namespace attr
+
+// DOS packed date and time words (date: year-1980 << 9 | month << 5 | day; time: hour << 11 |
+// minute << 5 | seconds / 2).
+struct Stamp {
+  std::uint16_t date = 0x21;  // 1980-01-01
+  std::uint16_t time = 0;
+  friend bool operator==(const Stamp&, const Stamp&) = default;
+};
+
+// Where a directory entry lives: its sector and its slot (0-15) there. It names the object in
+// place of a host inode: it stays while the object keeps its name (writes, truncation, stamps,
+// a rename within its folder), and goes when the object is deleted or moved to another folder.
+struct EntryRef {
+  std::uint32_t sector = 0;
+  std::uint16_t slot = 0;
+  friend bool operator==(const EntryRef&, const EntryRef&) = default;
+  friend auto operator<=>(const EntryRef&, const EntryRef&) = default;
+};
+
+struct Entry {
+  std::string name;  // "FILE.TXT", "README", "." or ".."
+  std::uint8_t attributes = 0;
+  std::uint32_t size = 0;
+  Stamp stamp;
+  std::uint16_t first_cluster = 0;  // 0 for an empty file (and for ".." leading to the root)
+  EntryRef ref;
+};
+
+struct FreeSpace {
+  std::uint32_t free_clusters = 0;
+  std::uint32_t total_clusters = 0;
+  std::uint32_t sectors_per_cluster = 0;
+  std::uint32_t bytes_per_sector = 512;
+  std::uint64_t FreeBytes() const {
+    return static_cast<std::uint64_t>(free_clusters) * sectors_per_cluster * bytes_per_sector;
+  }
+};
+
+// The figures of the file system on the medium, as its boot sector gives them.
+struct Layout {
+  std::uint32_t total_sectors = 0;
+  std::uint32_t sectors_per_cluster = 0;
+  std::uint32_t reserved_sectors = 0;
+  std::uint32_t fat_count = 0;
+  std::uint32_t sectors_per_fat = 0;
+  std::uint32_t root_entries = 0;
+  std::uint32_t clusters = 0;
+  std::uint8_t media = 0;
+  std::uint32_t FatStart() const { return reserved_sectors; }
+  std::uint32_t RootStart() const { return reserved_sectors + fat_count * sectors_per_fat; }
+  std::uint32_t RootSectors() const { return (root_entries * 32 + 511) / 512; }
+  std::uint32_t DataStart() const { return RootStart() + RootSectors(); }
+};
+
+// Asked at each device fault with the fault and whether it came from a write: true retries the
+// access, false fails the operation with the fault's Errc. It may throw to abandon it.
+using FaultHandler = std::function<bool(block::Fault fault, bool writing)>;
+
+class FatVolume {
+ public:
+  explicit FatVolume(block::BlockDevice& device);
+  ~FatVolume();
+  FatVolume(const FatVolume&) = delete;
+  FatVolume& operator=(const FatVolume&) = delete;
+
+  // Returns the handler it replaces. The default fails at once.
+  FaultHandler SetFaultHandler(FaultHandler handler);
+
+  // Reads the medium (kNotReady, kBadBootSector, kBadFat when it cannot). Every other call does
+  // this itself when the medium has changed; the generation says which medium it is.
+  void Mount();
+  std::uint64_t MediumGeneration() const;
+  const Layout& layout();
+  // The kind the medium's figures are, or nothing for another FAT12 layout.
+  const FloppyKind* Kind();
+
+  std::optional<Entry> Stat(std::string_view path);
+  // A folder's entries in directory order, with "." and ".." (not in the root), without the
+  // volume label and long-name entries.
+  std::vector<Entry> List(std::string_view folder);
+  void MakeFolder(std::string_view path, Stamp stamp);
+  void RemoveFolder(std::string_view path);  // kNotEmpty unless it holds only . and ..
+
+  // Makes a file of size 0. An existing file is emptied and takes the new attributes and stamp
+  // (kAccessDenied when read-only or a folder), or kExists with `exclusive`.
+  Entry Create(std::string_view path, std::uint8_t attributes, Stamp stamp, bool exclusive);
+  void Delete(std::string_view path);  // kAccessDenied for a read-only file or a folder
+  // Moves a file or a folder to another name, in its folder or another; an existing file
+  // of the new name is replaced with `replace` (kExists otherwise; never a folder or a
+  // read-only file). Returns the entry under its new name.
+  Entry Rename(std::string_view from, std::string_view to, bool replace);
+
+  // The file's entry as it stands now (kStale when it no longer holds a file).
+  Entry At(EntryRef file);
+  std::size_t Read(EntryRef file, std::uint64_t offset, std::span<std::uint8_t> out);
+  // Writes what fits (a gap before `offset` is filled with zeros) and returns how much did:
+  // less than all of it when the disk is full. Sets the archive attribute.
+  std::size_t Write(EntryRef file, std::uint64_t offset, std::span<const std::uint8_t> data);
+  // Cuts the file to `size`, or grows it with zeros (kDiskFull when that does not fit; then
+  // nothing changes). Sets the archive attribute.
+  void Truncate(EntryRef file, std::uint32_t size);
+  void SetStamp(EntryRef entry, Stamp stamp);
+  // The file's or folder's attributes; the folder and volume bits stay as they are.
+  void SetAttributes(EntryRef entry, std::uint8_t attributes);
+
+  FreeSpace Free();
+  // The root's volume-label entry (as DOS shows it), "" for none.
+  std::string Label();
+  // Writes the label entry and the boot sector's label field; "" removes the label.
+  void SetLabel(std::string_view label, Stamp stamp);
+  // From the boot sector's extended fields; 0 on a medium without them.
+  std::uint32_t Serial();
+  void Flush();
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::fat

@@ -1,0 +1,162 @@
+#include "platform/programs/archiver/archive_writer.h"
+
+#include <algorithm>
+
+#include "platform/programs/archiver/crc.h"
+#include "platform/programs/archiver/lzh_header.h"
+
+namespace platform::programs::add {
+
+void ArchiveWriter::WriteRaw(const std::string& bytes) {
+  pending_ += bytes;
+  position_ += bytes.size();
+  high_water_ = std::max(high_water_, position_);
+  if (pending_.size() >= kFlushBytes) Flush();
+}
+
+void ArchiveWriter::Flush() {
+  if (pending_.empty()) return;
+  file_.Write(pending_);
+  pending_.clear();
+}
+
+void ArchiveWriter::Directory(const Source& source) {
+  if (!source.note.empty()) Say(context_, source.note);
+  MemberHeader header;
+  header.method = "-lhd-";
+  header.path = source.stored;
+  header.unix_time = source.unix_time;
+  WriteRaw(EncodeLevel2(header));
+  ++written_;
+}
+
+void ArchiveWriter::Take(Item& item) {
+  switch (item.kind) {
+    case Item::Kind::kDirectory:
+      return Directory(*item.source);
+    case Item::Kind::kMessage:
+      // Every message of the stream tells of a member that is not archived.
+      ++not_archived_;
+      return Say(context_, item.message);
+    case Item::Kind::kWhole:
+      return Whole(*item.source, item.whole.get());
+    default:
+      break;
+  }
+  const bool begun = open_ && current_ == item.member;
+  if (item.kind == Item::Kind::kFailed && !begun) return;
+  if (!begun) Begin(item.member, *item.source);
+  if (item.kind == Item::Kind::kPiece) {
+    bits_.Append(item.bits.get());
+    WriteRaw(bits_.TakeBytes());
+  } else if (item.kind == Item::Kind::kEnd) {
+    End(*item.source, item.size, item.crc);
+  } else {
+    Drop();
+  }
+}
+
+void ArchiveWriter::Whole(const Source& source, WholeFile whole) {
+  if (!whole.problem.empty()) {
+    ++not_archived_;
+    return Say(context_, whole.problem);
+  }
+  MemberHeader header;
+  header.path = source.stored;
+  header.unix_time = source.unix_time;
+  header.original_size = static_cast<std::uint32_t>(whole.size);
+  header.crc = whole.crc;
+  std::string data;
+  if (whole.stored) {
+    header.method = "-lh0-";
+    data.assign(whole.raw.begin(), whole.raw.end());
+  } else {
+    data = whole.bits.Finish();
+  }
+  header.packed_size = static_cast<std::uint32_t>(data.size());
+  WriteRaw(EncodeLevel2(header) + data);
+  ++written_;
+  Report(header, source);
+}
+
+void ArchiveWriter::Report(const MemberHeader& header, const Source& source) {
+  if (!source.note.empty()) Say(context_, source.note);
+  Say(context_, (header.method == "-lh0-" ? "Storing  " : "Freezing ") + source.display);
+}
+
+void ArchiveWriter::Finish() {
+  WriteRaw(std::string(1, kEndOfArchive));
+  Flush();
+}
+
+void ArchiveWriter::Begin(std::size_t member, const Source& source) {
+  current_ = member;
+  open_ = true;
+  start_ = position_;
+  header_.path = source.stored;
+  header_.unix_time = source.unix_time;
+  bits_ = BitStream();
+  WriteRaw(std::string(Level2Size(header_), '\0'));
+  data_start_ = position_;
+}
+
+void ArchiveWriter::Drop() {
+  open_ = false;
+  Flush();
+  position_ = start_;
+  file_.Seek(position_);
+}
+
+void ArchiveWriter::End(const Source& source, std::uint64_t size, std::uint16_t crc) {
+  WriteRaw(bits_.Finish());
+  std::uint64_t packed = position_ - data_start_;
+  header_.method = "-lh5-";
+  if (packed >= size) {
+    header_.method = "-lh0-";
+    if (!StoreRaw(source, size, crc)) {
+      ++not_archived_;
+      return Drop();
+    }
+    packed = size;
+  }
+  header_.packed_size = static_cast<std::uint32_t>(packed);
+  header_.original_size = static_cast<std::uint32_t>(size);
+  header_.crc = crc;
+  Flush();
+  file_.Seek(start_);
+  file_.Write(EncodeLevel2(header_));
+  position_ = data_start_ + packed;
+  file_.Seek(position_);
+  open_ = false;
+  ++written_;
+  Report(header_, source);
+}
+
+bool ArchiveWriter::StoreRaw(const Source& source, std::uint64_t expected_size,
+                             std::uint16_t expected_crc) {
+  Flush();
+  file_.Seek(data_start_);
+  position_ = data_start_;
+  std::uint16_t crc = 0;
+  std::uint64_t size = 0;
+  try {
+    DosFile in = DosFile::Open(context_.dos, source.dos_path);
+    std::string buffer(kCopyBytes, '\0');
+    while (std::size_t n = in.ReadFull(buffer)) {
+      crc = Crc16(crc, Bytes(buffer.data(), n));
+      size += n;
+      WriteRaw(buffer.substr(0, n));
+    }
+  } catch (const DosError& error) {
+    if (error.code() == doserr::kDiskFull) throw;
+    Say(context_, DosMessage(error) + ": not archived");
+    return false;
+  }
+  if (size != expected_size || crc != expected_crc) {
+    Say(context_, source.display + " changed while it was read, not archived");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform::programs::add
