@@ -82,6 +82,30 @@ TEST_F(RestoreReplay, CutArchiveIsJoinedInTheWorkDirectoryAndExtractedAtTheRoot)
   EXPECT_FALSE(Holds(C(), "tmp$$$"));
 }
 
+// Two cut archives begin on the same diskette: the one chosen, listed second, is joined, not
+// the first listed.
+TEST_F(RestoreReplay, TheChosenCutArchiveIsJoinedAmongTwo) {
+  WriteControlFile("a:,ASK\r\nC:\\DATA\\*.*,DATA\r\nC:\\MAIL\\*.*,MAIL\r\n");
+  MakeTrees();
+  Write(C("MAIL/BIG.BIN"), Noise(500000));
+  NewDiskette("S1", DisketteType::k360K);
+  NewDiskette("S2", DisketteType::k360K);
+  SlicedArchiveOn({"S1"}, "DATA1221", "c:\\data\\*.*");
+  SlicedArchiveOn({"S1", "S2"}, "MAIL1221", "c:\\mail\\*.*");
+  const std::string big = Slurp(C("MAIL/BIG.BIN"));
+  fs::remove_all(C("DATA"));
+  fs::remove_all(C("MAIL"));
+  ASSERT_EQ(Replay("{insert A S1} " + std::string(kToRestore) +
+                   "{snap pick} Down Enter Enter Enter {insert A S2} x {snap done} Enter Esc"),
+            0)
+      << errors.str() << Slurp(out() / "final.txt");
+  ASSERT_NE(RowText("pick", 9).find("MAIL1221"), std::string::npos) << RowText("pick", 9);
+  EXPECT_EQ(Count("cmd a:splice a: MAIL1221"), 1);
+  EXPECT_TRUE(Shows("done", "Restore complete, press any key"));
+  EXPECT_TRUE(Slurp(C("MAIL/BIG.BIN")) == big) << "BIG.BIN restored with its bytes";
+  EXPECT_FALSE(fs::exists(C("DATA"))) << "the other archive is left alone";
+}
+
 TEST_F(RestoreReplay, ChosenFilesOfAWholeArchiveAreExtractedOneByOneAtTheDestinationRoot) {
   Write(D("MAIL/A1.TXT"), "one", 1766000000);
   Write(D("MAIL/B2.TXT"), "two", 1766000000);
