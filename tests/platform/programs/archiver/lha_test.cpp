@@ -280,8 +280,8 @@ TEST_F(ArchiverMachine, ExtractsFromTheDisketteIntoTheCurrentDirectory) {
   EXPECT_EQ(Read(C("data/ONE.TXT")), "one") << Screen();
 }
 
-// Onto a diskette that holds two of the three files: the exit code counts the files that are
-// not there, the one the disk filled up on and those after it.
+// Onto a diskette too small for the three files: the exit code counts the files that are not
+// there, the one the disk filled up on and those after it.
 TEST_F(ArchiverMachine, ExtractingOntoAFullDiskCountsEveryFileNotExtracted) {
   for (const char* name : {"ONE.BIN", "TWO.BIN", "THREE.BIN"})
     Write(C(std::string("data/") + name), samples::Random(150000, static_cast<unsigned>(name[1])));
@@ -293,7 +293,8 @@ TEST_F(ArchiverMachine, ExtractingOntoAFullDiskCountsEveryFileNotExtracted) {
   std::size_t extracted = 0;
   for (const auto& entry : fs::recursive_directory_iterator(DisketteFile("SMALL", "")))
     extracted += entry.is_regular_file();
-  EXPECT_GT(extracted, 0u) << Screen();
+  // How many fit depends on how the workers' temporary files met the full disk.
+  ASSERT_LT(extracted, 3u) << Screen();
   EXPECT_EQ(status, static_cast<int>(3 - extracted)) << Screen();
   EXPECT_NE(Screen().find(std::to_string(3 - extracted) + " file"), std::string::npos) << Screen();
 }
