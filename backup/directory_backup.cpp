@@ -73,7 +73,7 @@ std::string AskDirectory(Program& program, const std::string& drive) {
   for (;;) {
     std::string directory = Field(program, 20);
     if (directory.empty()) return {};
-    if (directory.front() != '\\') directory.insert(0, "\\");
+    if (directory.front() != '\\') directory = "\\" + directory;
     Command(program, drive);
     int exists = 0;
     program.trap.Run(kSourceCheck, [&] { program.disk.DirectoryExists(directory, exists); });

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing QUELM need, when any is missing.
+# Installs the Debian packages QUELM needs, when any is missing: with --run only what building the
+# program and its tools takes; without it also what the tests, the benchmarks and CI take.
 set -euo pipefail
-packages=(g++ cmake make pkg-config libncurses-dev liblhasa-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libpulse-dev libasound2-dev tmux lhasa p7zip-full libarchive-tools jlha-utils
-  clang libclang-rt-14-dev mtools dosfstools)
+packages=(g++ cmake make pkg-config libncurses-dev liblhasa-dev libpulse-dev libasound2-dev)
+if [ "${1:-}" != "--run" ]; then
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux lhasa p7zip-full libarchive-tools
+    jlha-utils mtools dosfstools clang clang-format-14 libclang-rt-14-dev go-md2man lintian
+    debootstrap)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts quelm on the default machine.
+# Installs what is missing, builds the program and its tools (no tests), and starts quelm on the
+# default machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
-scripts/build.sh
-exec build/quelm
+scripts/deps.sh --run
+scripts/build.sh --run
+exec build/quelm "$@"

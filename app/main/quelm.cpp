@@ -7,7 +7,9 @@
 
 #include "app/main/environment.h"
 #include "app/run_program.h"
+#include "platform/core/command_line.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_lock.h"
 #include "platform/terminal/terminal_console.h"
 #include "program/session.h"
 #include "ui/console.h"
@@ -15,6 +17,19 @@
 namespace {
 
 constexpr int kStopped = 2;
+
+const std::string kHelpText =
+    "QUELM, the daily backup utility, full screen in this terminal on a small DOS machine of its\n"
+    "own: a hard disk C:, a floppy drive A: with a box of diskettes, further drives as set.\n"
+    "It takes no other arguments.\n\n" +
+    std::string(platform::kMachineEnvironmentHelp) +
+    "\nInside the program, F12 opens the machine's diskette panel (quelm-drive does the same\n"
+    "from another terminal).\n\n"
+    "Exit status: 0 when you leave the main menu, 2 when the program stops on an error or\n"
+    "cannot start.\n\n"
+    "See quelm(1) for the keys, the files under the machine's folder and an example.\n";
+
+const platform::ProgramHelp kHelp{"quelm", "[--help | --version]", kHelpText};
 
 // Runs the program; the terminal is restored when this returns, before anything is written
 // to the standard error.
@@ -41,15 +56,17 @@ int RunOnTerminal(const platform::MachineSettings& settings, std::string& failur
 
 }  // namespace
 
-int main(int argc, char**) {
-  if (argc > 1) {
-    std::cerr << "quelm: takes no arguments (the machine is configured from QUELM_* variables)\n";
-    return kStopped;
-  }
+int main(int argc, char** argv) {
+  if (auto answered = platform::AnswerHelpOrVersion(argc, argv, kHelp, std::cout)) return *answered;
+  if (argc > 1)
+    return platform::RefuseArguments(
+        kHelp, "takes no arguments (the machine is configured from QUELM_* variables)", std::cerr);
+  std::optional<platform::MachineLock> lock;
   platform::MachineSettings settings;
   try {
+    lock.emplace(platform::MachineHome(app::HostEnvironment));
     settings = platform::SettingsFromEnvironment(app::HostEnvironment);
-  } catch (const platform::MachineConfigError& e) {
+  } catch (const std::runtime_error& e) {
     std::cerr << "quelm: " << e.what() << '\n';
     return kStopped;
   }

@@ -24,7 +24,7 @@ struct ActionForm {
 constexpr std::array kActions = {
     ActionForm{"snap", Kind::kSnap, 1},   ActionForm{"insert", Kind::kInsert, 2},
     ActionForm{"eject", Kind::kEject, 1}, ActionForm{"new", Kind::kNew, 3},
-    ActionForm{"wait", Kind::kWait, 1},
+    ActionForm{"swap", Kind::kSwap, 3},   ActionForm{"wait", Kind::kWait, 1},
 };
 
 // An hour at most: a longer wait is a slip of the keyboard.
@@ -114,6 +114,8 @@ class Parser {
     }
     if (!words.empty() && words[0] == "wait" && words.size() == 2 && !Milliseconds(words[1]))
       Fail("a wait is a number of milliseconds up to an hour: " + words[1]);
+    if (!words.empty() && words[0] == "swap" && words.size() == 4 && !Count(words[3]))
+      Fail("a swap comes at a look from 1 to 1000000: " + words[3]);
     for (const ActionForm& form : kActions) {
       if (!words.empty() && words[0] == form.name && words.size() == form.words + 1) {
         items_.push_back({form.kind, {}, std::vector<std::string>(words.begin() + 1, words.end())});
@@ -128,6 +130,14 @@ class Parser {
     for (char c : text)
       if (!std::isdigit(static_cast<unsigned char>(c))) return false;
     return std::stol(std::string(text)) <= kLongestWaitMs;
+  }
+
+  static bool Count(std::string_view text) {
+    if (text.empty() || text.size() > 7) return false;
+    for (char c : text)
+      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    const long n = std::stol(std::string(text));
+    return n >= 1 && n <= 1000000;
   }
 
   // Snapshots are written into the output folder and nowhere else.

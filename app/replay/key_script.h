@@ -1,6 +1,7 @@
 // The replay tool's key scripts: keys by name, single characters, "typed text", and the
-// actions {snap NAME}, {insert A LABEL}, {eject A}, {new A LABEL TYPE} and {wait MS} (the
-// machine's time runs on before the next key); '#' comments.
+// actions {snap NAME}, {insert A LABEL}, {eject A}, {new A LABEL TYPE}, {swap A LABEL N} (LABEL
+// goes in at the N-th look at the drive from then on, in the middle of whatever looks) and
+// {wait MS} (the machine's time runs on before the next key); '#' comments.
 #pragma once
 
 #include <filesystem>
@@ -12,7 +13,7 @@
 namespace app::replay {
 
 struct ScriptItem {
-  enum class Kind { kKey, kSnap, kInsert, kEject, kNew, kWait };
+  enum class Kind { kKey, kSnap, kInsert, kEject, kNew, kSwap, kWait };
   Kind kind = Kind::kKey;
   std::string key;                // kKey: the key as ReadKey returns it
   std::vector<std::string> args;  // the action's words after its name

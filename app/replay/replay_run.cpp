@@ -1,12 +1,15 @@
 #include "app/replay/replay_run.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "app/run_program.h"
+#include "platform/core/text.h"
 #include "platform/diskette/diskette_box.h"
 #include "platform/diskette/geometry.h"
 #include "platform/replay/headless_console.h"
@@ -55,7 +58,10 @@ class Replay {
   }
 
  private:
-  void Log(std::string_view line) { log_ << line << '\n' << std::flush; }
+  void Log(std::string_view line) {
+    std::lock_guard lock(log_mutex_);
+    log_ << line << '\n' << std::flush;
+  }
 
   // The actions standing before the next key are carried out, then that key is handed out.
   std::optional<std::string> NextKey() {
@@ -82,15 +88,36 @@ class Replay {
       if (item.kind == Kind::kInsert) box.Insert(item.args[1]);
       if (item.kind == Kind::kEject) box.Eject();
       if (item.kind == Kind::kNew) box.Create(item.args[1], TypeOf(item.args[2]));
+      if (item.kind == Kind::kSwap) ArmSwap(box, item);
     } catch (const std::runtime_error& e) {
       // A run that goes on past an action that did not happen tests something else.
       throw ScriptError("{" + ActionText(item) + "}: " + e.what());
     }
   }
 
+  // The diskette goes in at that look, on whichever thread looks; the log says when.
+  void ArmSwap(platform::diskette::DisketteBox& box, const ScriptItem& item) {
+    const auto list = box.List();
+    if (std::none_of(list.begin(), list.end(), [&](const auto& info) {
+          return platform::UpperCase(info.label) == platform::UpperCase(item.args[1]);
+        }))
+      throw std::runtime_error("the box holds no diskette " + item.args[1]);
+    const std::string text = ActionText(item);
+    machine_.AtLook(item.args[0][0], std::stoi(item.args[2]), [this, &box, item, text] {
+      try {
+        box.Insert(item.args[1]);
+        Log(text);
+      } catch (const std::runtime_error& e) {
+        Log(text + ": " + e.what());
+      }
+    });
+  }
+
   static std::string ActionText(const ScriptItem& item) {
-    static const std::map<Kind, std::string> kNames{
-        {Kind::kInsert, "insert"}, {Kind::kEject, "eject"}, {Kind::kNew, "new"}};
+    static const std::map<Kind, std::string> kNames{{Kind::kInsert, "insert"},
+                                                    {Kind::kEject, "eject"},
+                                                    {Kind::kNew, "new"},
+                                                    {Kind::kSwap, "swap"}};
     std::string text = kNames.at(item.kind);
     for (const std::string& arg : item.args) text += " " + arg;
     return text;
@@ -135,6 +162,7 @@ class Replay {
   std::size_t next_ = 0;
   std::filesystem::path out_dir_;
   std::ostream& errors_;
+  std::mutex log_mutex_;  // a swap is logged by the thread that looked
   std::ofstream log_;
   platform::HeadlessConsole device_;
   platform::Machine machine_;

@@ -147,7 +147,10 @@ bool FloppyDriveDevice::Measure() {
   const std::uint64_t bytes = SizeOf(fd_, device);
   const FloppyGeometry* geometry =
       bytes % kSectorBytes == 0 ? GeometryOfSize(bytes / kSectorBytes) : nullptr;
-  if (geometry != geometry_) ++generation_;
+  if (geometry != geometry_) {
+    ++generation_;
+    boot_known_ = false;
+  }
   geometry_ = geometry;
   sectors_ = geometry ? geometry->Sectors() : 0;
   return geometry != nullptr;
@@ -175,26 +178,43 @@ Fault FloppyDriveDevice::Probe() {
     medium_lost_ = true;
     return Fault::kNotReady;
   }
+  return Recheck();
+}
+
+Fault FloppyDriveDevice::Recheck() {
+  const auto now = std::chrono::steady_clock::now();
+  if (boot_known_ && now - last_access_ < recheck_after_) return Fault::kNone;
+  std::array<std::uint8_t, kSectorBytes> boot;
+  if (const Fault fault = Transfer(0, boot.size(), nullptr, boot.data()); fault != Fault::kNone)
+    return fault;
+  if (boot_known_ && boot != boot_seen_) ++generation_;
+  boot_seen_ = boot;
+  boot_known_ = true;
   return Fault::kNone;
 }
 
-Fault FloppyDriveDevice::Transfer(std::uint32_t first, std::uint8_t* data, std::size_t bytes,
-                                  bool writing) {
+Fault FloppyDriveDevice::Transfer(std::uint32_t first, std::size_t bytes, const std::uint8_t* from,
+                                  std::uint8_t* to) {
   if (geometry_ == nullptr) return Fault::kNotReady;
   if (first + bytes / kSectorBytes > sectors_) return Fault::kGeneralFailure;
+  last_access_ = std::chrono::steady_clock::now();
   const std::uint32_t track = geometry_->sectors_per_track;
   while (bytes > 0) {
     const std::uint32_t in_track = track - first % track;
     const std::size_t piece = std::min<std::size_t>(bytes, in_track * kSectorBytes);
     const off_t at = static_cast<off_t>(first) * kSectorBytes;
-    if (writing) std::memcpy(buffer_, data, piece);
-    const ssize_t moved =
-        writing ? pwrite(fd_, buffer_, piece, at) : pread(fd_, buffer_, piece, at);
+    if (from) std::memcpy(buffer_, from, piece);
+    const ssize_t moved = from ? pwrite(fd_, buffer_, piece, at) : pread(fd_, buffer_, piece, at);
     if (moved < 0 && errno == EINTR) continue;
     if (moved < 0) return Lost(errno);
     if (static_cast<std::size_t>(moved) != piece) return Fault::kGeneralFailure;
-    if (!writing) std::memcpy(data, buffer_, piece);
-    data += piece;
+    if (from) {
+      if (first == 0) std::memcpy(boot_seen_.data(), buffer_, kSectorBytes);
+      from += piece;
+    } else {
+      std::memcpy(to, buffer_, piece);
+      to += piece;
+    }
     bytes -= piece;
     first += piece / kSectorBytes;
   }
@@ -202,12 +222,12 @@ Fault FloppyDriveDevice::Transfer(std::uint32_t first, std::uint8_t* data, std::
 }
 
 Fault FloppyDriveDevice::Read(std::uint32_t first, std::span<std::uint8_t> out) {
-  return Transfer(first, out.data(), out.size(), false);
+  return Transfer(first, out.size(), nullptr, out.data());
 }
 
 Fault FloppyDriveDevice::Write(std::uint32_t first, std::span<const std::uint8_t> data) {
   if (read_only_) return Fault::kWriteProtect;
-  return Transfer(first, const_cast<std::uint8_t*>(data.data()), data.size(), true);
+  return Transfer(first, data.size(), data.data(), nullptr);
 }
 
 Fault FloppyDriveDevice::Flush() {

@@ -3,9 +3,13 @@
 // rather than written under it; a device that is not removable (a loop device aside, which
 // stands in for a drive in tests) or whose size is no diskette kind is refused before anything
 // is read or written. Writes go to the medium directly (no page cache), one track at most per
-// write, so that an error is met by the write it belongs to.
+// write, so that an error is met by the write it belongs to. A drive may not tell of a swapped
+// diskette: as DOS does without a change line, a drive left alone for two seconds has its boot
+// sector read again at the next probe, and another one there is another medium.
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -46,6 +50,8 @@ class FloppyDriveDevice : public BlockDevice {
 
   // The kind of the medium last probed; nothing without one.
   const FloppyGeometry* geometry() const { return geometry_; }
+  // How long the drive may be left alone before its boot sector is looked at again.
+  void SetRecheckAfter(std::chrono::steady_clock::duration idle) { recheck_after_ = idle; }
 
  private:
   friend OpenedDrive OpenDrive(const std::filesystem::path& path, bool device);
@@ -53,8 +59,12 @@ class FloppyDriveDevice : public BlockDevice {
   // Takes the medium's size: false, and no medium, when there is none or it is no diskette's.
   bool Measure();
   Fault Lost(int error);
-  // Moves `bytes` from sector `first` on through the aligned buffer, a track at most at a time.
-  Fault Transfer(std::uint32_t first, std::uint8_t* data, std::size_t bytes, bool writing);
+  // Moves `bytes` from sector `first` on through the aligned buffer, a track at most at a time:
+  // into `to` when reading, from `from` when writing.
+  Fault Transfer(std::uint32_t first, std::size_t bytes, const std::uint8_t* from,
+                 std::uint8_t* to);
+  // Reads the boot sector again when the drive was left alone long enough.
+  Fault Recheck();
 
   int fd_;
   int flags_;  // as opened, to open again after the medium was lost
@@ -66,6 +76,10 @@ class FloppyDriveDevice : public BlockDevice {
   std::uint64_t generation_ = 1;
   bool medium_lost_ = false;
   std::uint8_t* buffer_ = nullptr;  // one track, aligned for direct I/O
+  std::array<std::uint8_t, kSectorBytes> boot_seen_{};
+  bool boot_known_ = false;
+  std::chrono::steady_clock::time_point last_access_{};
+  std::chrono::steady_clock::duration recheck_after_ = std::chrono::seconds(2);
 };
 
 // The fault an errno from the drive stands for.

@@ -229,6 +229,7 @@ std::optional<dos::Volume> DisketteBox::Mounted() const {
   if (serial != fields.end()) volume.serial = ParseSerial(serial->second).value_or(0);
   volume.identity = volume.root.string() + "#" + std::to_string(volume.serial);
   volume.short_names_only = true;
+  volume.removable = true;
   volume.storage = dos::MakeHostStorage({volume.root, volume.layout, !volume.label.empty(), true});
   return volume;
 }

@@ -1,7 +1,13 @@
 #include "platform/dos/dir_index.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <unordered_set>
+#include <cerrno>
+#include <system_error>
 
 #include "platform/core/cp437.h"
 #include "platform/dos/names.h"
@@ -10,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace platform::dos {
 namespace {
-
-constexpr std::size_t kMostFolders = 512;
 
 std::string ToCp437(const std::string& host) {
   if (auto text = cp437::FromUtf8(host)) return *text;
@@ -24,6 +28,16 @@ std::string ToCp437(const std::string& host) {
   return out;
 }
 
+enum class Kind { kFile, kFolder, kLeftOut };
+
+// A link counts as what it leads to, and only when that lies inside the drive.
+Kind KindOf(const fs::path& path, bool link, bool folder, const fs::path& confine) {
+  if (!link) return folder ? Kind::kFolder : Kind::kFile;
+  if (!StaysInside(path, confine)) return Kind::kLeftOut;
+  std::error_code error;
+  return fs::is_directory(path, error) ? Kind::kFolder : Kind::kFile;
+}
+
 }  // namespace
 
 bool StaysInside(const fs::path& path, const fs::path& confine) {
@@ -34,80 +48,187 @@ bool StaysInside(const fs::path& path, const fs::path& confine) {
   return end == confine.end();
 }
 
-DirIndex::DirIndex(const fs::path& dir, const fs::path& confine) {
-  stamp_ = fs::last_write_time(dir);
-  for (const fs::directory_entry& item : fs::directory_iterator(dir)) {
-    std::error_code error;
-    if (item.is_symlink(error) && !StaysInside(item.path(), confine)) continue;
-    IndexEntry entry;
-    entry.host = item.path().filename().string();
-    entry.long_name = ToCp437(entry.host);
-    entry.directory = item.is_directory(error);
-    entries_.push_back(std::move(entry));
+DirIndex::DirIndex(int dir_fd, const fs::path& dir, const fs::path& confine)
+    : dir_(dir), confine_(confine) {
+  DIR* stream = ::fdopendir(dir_fd);
+  if (!stream) {
+    const int error = errno;
+    ::close(dir_fd);
+    throw fs::filesystem_error("cannot list", dir, std::error_code(error, std::generic_category()));
   }
-  std::sort(entries_.begin(), entries_.end(),
-            [](const IndexEntry& a, const IndexEntry& b) { return a.host < b.host; });
+  while (const dirent* item = ::readdir(stream)) {
+    const std::string name = item->d_name;
+    if (name == "." || name == "..") continue;
+    unsigned char type = item->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat info {};
+      if (::fstatat(dir_fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
+    }
+    const Kind kind = KindOf(dir / name, type == DT_LNK, type == DT_DIR, confine);
+    if (kind == Kind::kLeftOut) continue;
+    IndexEntry& entry = entries_[name];
+    entry.host = name;
+    entry.long_name = ToCp437(name);
+    entry.directory = kind == Kind::kFolder;
+  }
+  ::closedir(stream);
   Name();
 }
 
-DirIndex::DirIndex(std::vector<IndexEntry> listed) : entries_(std::move(listed)) {
-  for (IndexEntry& entry : entries_) entry.long_name = ToCp437(entry.host);
+DirIndex::DirIndex(std::vector<IndexEntry> listed) : own_order_(true) {
+  for (IndexEntry& item : listed) {
+    auto [it, fresh] = entries_.try_emplace(item.host);
+    if (!fresh) continue;
+    it->second.host = item.host;
+    it->second.long_name = ToCp437(item.host);
+    it->second.directory = item.directory;
+    Place(it->second);
+  }
   Name();
 }
 
+void DirIndex::Place(IndexEntry& entry) {
+  if (!own_order_) return;
+  const std::uint64_t place = in_order_.empty() ? 0 : in_order_.rbegin()->first + 1;
+  in_order_.emplace(place, &entry);
+  place_.emplace(&entry, place);
+}
+
+// Short names in the order of the listing: 8.3 names first, so that an alias never takes a
+// name a file really has.
 void DirIndex::Name() {
-  // 8.3 names first, so that an alias never takes a name a file really has.
-  std::unordered_set<std::string> taken;
-  std::vector<std::size_t> long_ones;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    IndexEntry& entry = entries_[i];
-    const std::string upper = UpperCase(entry.long_name);
-    if (IsShortName(entry.long_name) && taken.insert(upper).second)
-      entry.short_name = upper;
+  std::vector<IndexEntry*> listed;
+  if (own_order_)
+    for (auto& [place, entry] : in_order_) listed.push_back(entry);
+  else
+    for (auto& [host, entry] : entries_) listed.push_back(&entry);
+  std::vector<IndexEntry*> long_ones;
+  for (IndexEntry* entry : listed) {
+    const std::string upper = UpperCase(entry->long_name);
+    by_long_.emplace(upper, entry);
+    if (IsShortName(entry->long_name) && by_short_.emplace(upper, entry).second)
+      entry->short_name = upper;
     else
-      long_ones.push_back(i);
+      long_ones.push_back(entry);
   }
-  std::unordered_map<std::string, int> next_number;
-  for (std::size_t i : long_ones) {
-    const AliasParts parts = AliasBase(entries_[i].long_name);
-    int& number = next_number[parts.stem + "." + parts.extension];
-    std::string alias;
-    do alias = MakeAlias(parts, ++number);
-    while (!taken.insert(alias).second);
-    entries_[i].short_name = alias;
-  }
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    by_name_.emplace(UpperCase(entries_[i].long_name), i);
-    by_name_.emplace(entries_[i].short_name, i);
-  }
+  for (IndexEntry* entry : long_ones) GiveAlias(*entry);
 }
 
-const IndexEntry* DirIndex::Find(std::string_view dos_name) const {
-  auto it = by_name_.find(UpperCase(dos_name));
-  return it == by_name_.end() ? nullptr : &entries_[it->second];
+std::vector<IndexEntry> DirIndex::Entries() {
+  while (!unsettled_.empty()) Settle(*unsettled_.begin());
+  std::vector<IndexEntry> out;
+  out.reserve(entries_.size());
+  if (own_order_)
+    for (const auto& [place, entry] : in_order_) out.push_back(*entry);
+  else
+    for (const auto& [host, entry] : entries_) out.push_back(entry);
+  return out;
 }
 
-std::shared_ptr<const DirIndex> IndexCache::Get(const fs::path& dir, const fs::path& confine,
-                                                bool reuse) {
-  if (!reuse) return std::make_shared<const DirIndex>(dir, confine);
-  const std::string key = dir.string();
-  const fs::file_time_type stamp = fs::last_write_time(dir);
-  {
-    std::lock_guard lock(mutex_);
-    auto it = cache_.find(key);
-    if (it != cache_.end() && it->second->stamp() == stamp) return it->second;
+const IndexEntry* DirIndex::Find(std::string_view dos_name) {
+  const std::string upper = UpperCase(dos_name);
+  const IndexEntry* found = nullptr;
+  if (auto it = by_short_.find(upper); it != by_short_.end()) {
+    found = it->second;
+  } else {
+    // Host names that differ only in case: the first in host order, as a listing shows it.
+    auto [first, last] = by_long_.equal_range(upper);
+    for (; first != last; ++first)
+      if (!found || first->second->host < found->host) found = first->second;
   }
-  auto index = std::make_shared<const DirIndex>(dir, confine);
-  std::lock_guard lock(mutex_);
-  // A walk through a large tree must not keep every folder it passed.
-  if (cache_.size() >= kMostFolders) cache_.clear();
-  cache_[key] = index;
-  return index;
+  if (!found || !unsettled_.count(found->host)) return found;
+  return Settle(found->host) ? Find(dos_name) : nullptr;
 }
 
-void IndexCache::Invalidate(const fs::path& dir) {
-  std::lock_guard lock(mutex_);
-  cache_.erase(dir.string());
+const IndexEntry* DirIndex::FindHost(const std::string& host) {
+  auto it = entries_.find(host);
+  if (it == entries_.end()) return nullptr;
+  if (unsettled_.count(host) && !Settle(host)) return nullptr;
+  return &it->second;
+}
+
+void DirIndex::Added(const std::string& host, bool known_folder) {
+  Insert(host, known_folder);
+  if (known_folder)
+    unsettled_.erase(host);
+  else
+    unsettled_.insert(host);
+}
+
+void DirIndex::Removed(const std::string& host) {
+  auto it = entries_.find(host);
+  if (it == entries_.end()) return;
+  IndexEntry* entry = &it->second;
+  if (auto short_it = by_short_.find(entry->short_name);
+      short_it != by_short_.end() && short_it->second == entry)
+    by_short_.erase(short_it);
+  auto [first, last] = by_long_.equal_range(UpperCase(entry->long_name));
+  for (; first != last; ++first)
+    if (first->second == entry) {
+      by_long_.erase(first);
+      break;
+    }
+  unsettled_.erase(host);
+  if (auto place = place_.find(entry); place != place_.end()) {
+    in_order_.erase(place->second);
+    place_.erase(place);
+  }
+  entries_.erase(it);
+}
+
+IndexEntry& DirIndex::Insert(const std::string& host, bool directory) {
+  auto [it, fresh] = entries_.try_emplace(host);
+  IndexEntry& entry = it->second;
+  entry.directory = directory;
+  if (!fresh) return entry;
+  entry.host = host;
+  entry.long_name = ToCp437(host);
+  Place(entry);
+  by_long_.emplace(UpperCase(entry.long_name), &entry);
+  GiveShortName(entry);
+  return entry;
+}
+
+// A name that is 8.3 already is its own short name, even where an alias had taken it: that
+// entry gets another alias.
+void DirIndex::GiveShortName(IndexEntry& entry) {
+  const std::string upper = UpperCase(entry.long_name);
+  if (!IsShortName(entry.long_name)) return GiveAlias(entry);
+  auto [it, free] = by_short_.emplace(upper, &entry);
+  if (free) {
+    entry.short_name = upper;
+    return;
+  }
+  IndexEntry* holder = it->second;
+  if (UpperCase(holder->long_name) == upper) return GiveAlias(entry);
+  it->second = &entry;
+  entry.short_name = upper;
+  GiveAlias(*holder);
+}
+
+void DirIndex::GiveAlias(IndexEntry& entry) {
+  const AliasParts parts = AliasBase(entry.long_name);
+  int& number = last_alias_[parts.stem + "." + parts.extension];
+  std::string alias;
+  do alias = MakeAlias(parts, ++number);
+  while (!by_short_.emplace(alias, &entry).second);
+  entry.short_name = alias;
+}
+
+bool DirIndex::Settle(std::string host) {
+  unsettled_.erase(host);
+  const fs::path path = dir_ / host;
+  struct stat info {};
+  const bool exists = ::lstat(path.c_str(), &info) == 0;
+  const Kind kind = exists ? KindOf(path, S_ISLNK(info.st_mode), S_ISDIR(info.st_mode), confine_)
+                           : Kind::kLeftOut;
+  if (kind == Kind::kLeftOut) {
+    Removed(host);
+    return false;
+  }
+  entries_.at(host).directory = kind == Kind::kFolder;
+  return true;
 }
 
 }  // namespace platform::dos

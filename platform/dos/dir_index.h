@@ -1,14 +1,15 @@
 // The DOS view of one host directory: every entry with its long name and its 8.3 name (an
 // alias NAME~N.EXT for a long name), looked up by either name case-insensitively in constant
-// time. Indexes are cached per directory and rebuilt when the directory changes.
+// time, and kept up to date in place as entries come and go: a name once given keeps its alias.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
-#include <memory>
-#include <mutex>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace platform::dos {
@@ -22,36 +23,48 @@ struct IndexEntry {
 
 class DirIndex {
  public:
-  // Lists `dir`; entries whose link leads outside `confine` (a canonical folder) are left out.
-  DirIndex(const std::filesystem::path& dir, const std::filesystem::path& confine);
+  // Lists the open folder `dir_fd` (taken over and closed), which is `dir`; entries whose
+  // link leads outside `confine` (a canonical folder) are left out. Throws
+  // std::filesystem::filesystem_error when it cannot be read.
+  DirIndex(int dir_fd, const std::filesystem::path& dir, const std::filesystem::path& confine);
   // Of a listing made elsewhere (a FAT folder's, in its directory order): each entry's host
-  // name and kind given.
+  // name and kind given. It keeps that order; entries added later come last.
   explicit DirIndex(std::vector<IndexEntry> listed);
-  // In host-name order for a host folder, the order of DOS listings.
-  const std::vector<IndexEntry>& entries() const { return entries_; }
-  // By long or short name, any case.
-  const IndexEntry* Find(std::string_view dos_name) const;
-  std::filesystem::file_time_type stamp() const { return stamp_; }
+  DirIndex(const DirIndex&) = delete;
+  DirIndex& operator=(const DirIndex&) = delete;
+
+  // In host-name order for a host folder, the order of DOS listings; else as listed.
+  std::vector<IndexEntry> Entries();
+  // By long or short name, any case; by exact host name.
+  const IndexEntry* Find(std::string_view dos_name);
+  const IndexEntry* FindHost(const std::string& host);
+
+  // An entry that appeared (or was replaced) under `host`. Where its kind is not known (any
+  // entry but a folder), it is looked at when first asked for: a link that leads outside is
+  // left out then.
+  void Added(const std::string& host, bool known_folder);
+  void Removed(const std::string& host);
 
  private:
+  IndexEntry& Insert(const std::string& host, bool directory);
   void Name();
-  std::vector<IndexEntry> entries_;
-  std::unordered_map<std::string, std::size_t> by_name_;
-  std::filesystem::file_time_type stamp_{};
-};
+  void Place(IndexEntry& entry);
+  void GiveShortName(IndexEntry& entry);
+  void GiveAlias(IndexEntry& entry);
+  // Looks at an entry whose kind is not known yet; false when it is left out.
+  bool Settle(std::string host);
 
-class IndexCache {
- public:
-  // The index of `dir` as it stands now; throws std::filesystem::filesystem_error when it
-  // cannot be read. Without `reuse` it is always read anew.
-  std::shared_ptr<const DirIndex> Get(const std::filesystem::path& dir,
-                                      const std::filesystem::path& confine, bool reuse = true);
-  // Forget `dir` after a change made here (the folder's time may not have moved).
-  void Invalidate(const std::filesystem::path& dir);
-
- private:
-  std::mutex mutex_;
-  std::unordered_map<std::string, std::shared_ptr<const DirIndex>> cache_;
+  std::filesystem::path dir_;
+  std::filesystem::path confine_;
+  std::map<std::string, IndexEntry> entries_;  // by host name
+  // For a listing made elsewhere: its order, by place.
+  bool own_order_ = false;
+  std::map<std::uint64_t, IndexEntry*> in_order_;
+  std::unordered_map<const IndexEntry*, std::uint64_t> place_;
+  std::unordered_map<std::string, IndexEntry*> by_short_;
+  std::unordered_multimap<std::string, IndexEntry*> by_long_;  // upper-case
+  std::unordered_map<std::string, int> last_alias_;            // by alias base
+  std::unordered_set<std::string> unsettled_;                  // host names
 };
 
 // True when `path` (which exists) leads to a place inside the canonical folder `confine`.

@@ -105,6 +105,8 @@ class Dos {
   virtual Handle Create(std::string_view path) = 0;  // an existing file is truncated
   // Creates a file only where none of that name exists; DosError 80 otherwise.
   virtual Handle CreateNew(std::string_view path) = 0;
+  // Reads and seeks of a file opened on a diskette happen only on that diskette: with another
+  // one in the drive they ask for it back (critical error), and fail with 71.
   virtual std::size_t Read(Handle handle, std::span<char> buffer) = 0;
   // Writes what fits; throws DosError 61 (disk full) when not all of it did. A write, and the
   // close that stamps the file, happen only on the medium the file was opened on: with another
@@ -116,6 +118,11 @@ class Dos {
   virtual void SetStamp(Handle handle, FileStamp stamp) = 0;
   virtual void Delete(std::string_view path) = 0;
   virtual FileOrigin OriginOf(Handle handle) = 0;
+  // Opens again the very file `origin` names, on its own medium, with a position of its own
+  // (a worker thread's own handle on a file opened elsewhere). With another medium (or none) in
+  // the drive the critical-error handler is asked for it; after Fail, DosError 71. DosError 2
+  // when its name there no longer leads to that file.
+  virtual Handle Reopen(const FileOrigin& origin, Access access) = 0;
   // Deletes the file `origin` names from its own medium. Nothing is done when its name there
   // no longer leads to that file. With another medium (or none) in the drive the critical-error
   // handler is asked for it; after Fail, DosError 71 and the file stays.
@@ -152,9 +159,18 @@ class Dos {
   // While the handler is asked about drive `letter` because another medium is in it: the label
   // of the one wanted back ("" for a medium without a label). Nothing otherwise.
   virtual std::optional<std::string> AwaitedVolume(char letter) = 0;
+  // Asks the critical-error handler on the calling thread as a drive call would, AwaitedVolume
+  // naming `awaited` meanwhile: for a question that another thread's call handed over.
+  virtual CriticalAnswer AskCritical(char letter, bool writing,
+                                     const std::optional<std::string>& awaited) = 0;
   // While the handler is asked about a fault of the medium in drive `letter`: its words
   // ("General failure", "Write protect error", "Not ready"). Nothing otherwise.
   virtual std::optional<std::string> MediumFaultText(char) { return std::nullopt; }
+
+  // How many times a folder was read from its medium to find or list its entries: once per
+  // folder, not once per file made, renamed or removed in it (none for services that pass
+  // their calls on to others).
+  virtual std::uint64_t FolderListings() const { return 0; }
 };
 
 }  // namespace platform::dos

@@ -36,6 +36,8 @@ struct Volume {
   std::string identity;
   // New names are made upper-case 8.3, as on a FAT diskette.
   bool short_names_only = false;
+  // It can be taken out and another put in: a file's every read checks it is still there.
+  bool removable = false;
 };
 
 class Drive {

@@ -40,6 +40,7 @@ class FolderDrive final : public Drive {
     volume.storage = storage_;
     volume.root = root_;
     volume.identity = volume.root.string();
+    volume.removable = removable_;
     volume.serial = static_cast<std::uint32_t>(std::hash<std::string>{}(volume.identity));
     if (removable_) {
       const std::string name = cp437::FromUtf8(volume.root.filename().string()).value_or("");

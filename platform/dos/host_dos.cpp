@@ -24,6 +24,8 @@ struct OpenFile {
   std::unique_ptr<StoredFile> io;  // none: the nul device
   FileOrigin origin;
   bool layout = false;
+  // On a medium that can be swapped: every read and seek checks that it is still there.
+  bool removable = false;
   Access access = Access::kRead;
   bool written = false;
   std::optional<FileStamp> stamp;
@@ -85,7 +87,6 @@ class HostDos final : public Dos {
     if (at.IsRoot() || at.entry) throw DosError(doserr::kAccessDenied, std::string(path));
     const std::string name = NewHostName(at, path);
     Check(at.volume.storage->MakeFolder(at.folder / name), path);
-    index_.Invalidate(at.folder);
   }
 
   void RemoveDirectory(std::string_view path) override {
@@ -97,7 +98,6 @@ class HostDos final : public Dos {
     if (UpperCase(CurrentDirectory(at.path.drive)) == UpperCase(JoinParts(parts)))
       throw DosError(doserr::kRemoveCurrentDirectory, std::string(path));
     Check(at.volume.storage->RemoveFolder(at.Host()), path, doserr::kAccessDenied);
-    index_.Invalidate(at.folder);
   }
 
   std::string FullPath(std::string_view path) override {
@@ -139,7 +139,6 @@ class HostDos final : public Dos {
     int code = 0;
     auto io = at.volume.storage->Create(host, at.entry.has_value(), only_new, code);
     if (!io) throw DosError(code, std::string(path));
-    index_.Invalidate(at.folder);
     auto file = MakeFile(std::move(io), at, host, Access::kReadWrite, path);
     file->written = true;
     return AddHandle(std::move(file));
@@ -150,6 +149,7 @@ class HostDos final : public Dos {
     std::lock_guard lock(file->mutex);
     if (file->access == Access::kWrite) throw DosError(doserr::kAccessDenied, file->subject);
     if (!file->io) return 0;
+    OnItsMedium(*file);
     bool ok = true;
     const std::size_t got = file->io->Read(buffer, ok);
     if (!ok) throw DosError(doserr::kAccessDenied, file->subject);
@@ -175,6 +175,7 @@ class HostDos final : public Dos {
     auto file = Get(handle);
     std::lock_guard lock(file->mutex);
     if (!file->io) return 0;
+    OnItsMedium(*file);
     const std::int64_t at = file->io->Seek(offset, whence);
     if (at < 0) throw DosError(doserr::kAccessDenied, file->subject);
     return static_cast<std::uint64_t>(at);
@@ -199,7 +200,7 @@ class HostDos final : public Dos {
     const bool flushed = io->Flush();
     if (file->stamp || file->written) {
       const DateTime when = file->stamp ? UnpackStamp(*file->stamp) : clock_();
-      io->SetTime(UnixFromLocal(when));
+      io->SetTime(TimeItHolds(file->removable, UnixFromLocal(when)));
     }
     if (!flushed) throw DosError(doserr::kDiskFull, file->subject);
   }
@@ -225,7 +226,6 @@ class HostDos final : public Dos {
     if (at.entry->directory || ReadOnly(at, at.Host()))
       throw DosError(doserr::kAccessDenied, std::string(path));
     Check(at.volume.storage->Delete(at.Host()), path, doserr::kAccessDenied);
-    index_.Invalidate(at.folder);
   }
 
   FileOrigin OriginOf(Handle handle) override {
@@ -239,12 +239,36 @@ class HostDos final : public Dos {
     return origin;
   }
 
+  Handle Reopen(const FileOrigin& origin, Access access) override {
+    if (!origin.drive) return AddHandle(NulFile(access));
+    const bool writing = access != Access::kRead;
+    const Volume volume = Ready(origin.drive, writing, origin.path, &origin);
+    const auto info = volume.storage->Stat(origin.host);
+    if (!info || info->id != ObjectId{origin.host_device, origin.host_inode})
+      throw DosError(doserr::kFileNotFound, origin.path);
+    if (writing && info->read_only) throw DosError(doserr::kAccessDenied, origin.path);
+    int code = 0;
+    auto io = volume.storage->Open(origin.host, access, code);
+    if (!io) throw DosError(code, origin.path);
+    // The name may have been given to another file between the look and the open.
+    if (io->Id() != ObjectId{origin.host_device, origin.host_inode})
+      throw DosError(doserr::kFileNotFound, origin.path);
+    auto file = std::make_shared<OpenFile>();
+    file->io = std::move(io);
+    file->origin = origin;
+    file->origin.pin.reset();
+    file->layout = volume.layout.has_value();
+    file->removable = volume.removable;
+    file->access = access;
+    file->subject = origin.path;
+    return AddHandle(std::move(file));
+  }
+
   void DeleteOrigin(const FileOrigin& origin) override {
     if (!origin.drive) return;  // a device
     const Volume volume = Ready(origin.drive, true, origin.path, &origin);
     if (!StillNamed(volume, origin)) return;
     Check(volume.storage->Delete(origin.host), origin.path, doserr::kAccessDenied);
-    index_.Invalidate(fs::path(origin.host).parent_path());
   }
 
   void RenameOrigin(const FileOrigin& origin, std::string_view to, bool replace) override {
@@ -290,8 +314,7 @@ class HostDos final : public Dos {
   std::optional<DirEntry> StatHostName(std::string_view folder,
                                        std::string_view host_name) override {
     const Located at = LocateFolder(folder, host_name, false);
-    const auto index = IndexOf(index_, at.Host(), at.volume);
-    const IndexEntry* entry = ByHostName(*index, host_name);
+    const auto entry = FindHostEntry(at.Host(), at.volume, host_name);
     if (!entry) return std::nullopt;
     return Describe(at.volume, at.Host(), *entry);
   }
@@ -309,20 +332,19 @@ class HostDos final : public Dos {
     const Located at = LocateFolder(folder, host_name, true, &origin);
     if (at.volume.short_names_only) throw DosError(doserr::kAccessDenied, subject);
     const fs::path destination = at.Host() / std::string(host_name);
-    const auto index = IndexOf(index_, at.Host(), at.volume);
-    if (const IndexEntry* entry = ByHostName(*index, host_name);
+    if (const auto entry = FindHostEntry(at.Host(), at.volume, host_name);
         entry && destination != origin.host) {
       if (!replace || entry->directory || ReadOnly(at, destination))
         throw DosError(doserr::kAccessDenied, subject);
     }
     RenameInside(at.volume, origin.host, destination, replace, subject);
-    index_.Invalidate(at.Host());
   }
 
   void SetUnixTime(std::string_view path, std::int64_t unix_time) override {
     Located at = Locate(path, true);
     if (at.IsRoot() || !at.entry) throw DosError(doserr::kFileNotFound, std::string(path));
-    Check(at.volume.storage->SetTime(at.Host(), unix_time), path, doserr::kAccessDenied);
+    Check(at.volume.storage->SetTime(at.Host(), TimeItHolds(at.volume.removable, unix_time)), path,
+          doserr::kAccessDenied);
   }
 
   std::vector<DirEntry> Find(std::string_view pattern, std::uint8_t attributes) override {
@@ -341,9 +363,9 @@ class HostDos final : public Dos {
       found.push_back(label);
     }
     if (attributes == attr::kVolume) return found;
-    const auto index = IndexOf(index_, folder, at.volume);
+    const auto entries = ListEntries(index_, folder, at.volume);
     const std::string upper_pattern = UpperCase(name_pattern);
-    for (const IndexEntry& entry : index->entries()) {
+    for (const IndexEntry& entry : entries) {
       if (entry.directory && !(attributes & attr::kDirectory)) continue;
       if (!WildcardMatch(name_pattern, entry.short_name) &&
           UpperCase(entry.long_name) != upper_pattern)
@@ -376,6 +398,15 @@ class HostDos final : public Dos {
     std::lock_guard lock(mutex_);
     std::swap(handler, critical_);
     return handler;
+  }
+
+  std::uint64_t FolderListings() const override { return index_.listings(); }
+
+  CriticalAnswer AskCritical(char letter, bool writing,
+                             const std::optional<std::string>& awaited) override {
+    letter = CheckedDrive(letter);
+    std::lock_guard asking(critical_mutex_);
+    return Ask(letter, writing, awaited);
   }
 
   std::optional<std::string> AwaitedVolume(char letter) override {
@@ -427,22 +458,10 @@ class HostDos final : public Dos {
     };
     for (;;) {
       if (auto volume = drive.Mount(); fits(volume)) return *volume;
-      CriticalErrorHandler handler;
-      {
-        std::lock_guard lock(mutex_);
-        handler = critical_;
-      }
       std::lock_guard asking(critical_mutex_);
       if (auto volume = drive.Mount(); fits(volume)) return *volume;
-      SetAwaited(letter, bound);
-      CriticalAnswer answer = CriticalAnswer::kFail;
-      try {
-        if (handler) answer = handler(letter, writing);
-      } catch (...) {
-        SetAwaited(letter, nullptr);
-        throw;
-      }
-      SetAwaited(letter, nullptr);
+      const CriticalAnswer answer =
+          Ask(letter, writing, bound ? std::optional(bound->volume) : std::nullopt);
       if (answer == CriticalAnswer::kFail) throw DosError(doserr::kNotReady, subject);
       if (answer == CriticalAnswer::kAbort) throw AbortProgram{};
     }
@@ -479,12 +498,44 @@ class HostDos final : public Dos {
       faults_[letter] = std::string(words);
   }
 
-  void SetAwaited(char letter, const FileOrigin* bound) {
+  // The handler's answer, AwaitedVolume naming `awaited` while it is asked; critical_mutex_
+  // is held.
+  CriticalAnswer Ask(char letter, bool writing, const std::optional<std::string>& awaited) {
+    CriticalErrorHandler handler;
+    {
+      std::lock_guard lock(mutex_);
+      handler = critical_;
+    }
+    SetAwaited(letter, awaited);
+    CriticalAnswer answer = CriticalAnswer::kFail;
+    try {
+      if (handler) answer = handler(letter, writing);
+    } catch (...) {
+      SetAwaited(letter, std::nullopt);
+      throw;
+    }
+    SetAwaited(letter, std::nullopt);
+    return answer;
+  }
+
+  void SetAwaited(char letter, const std::optional<std::string>& awaited) {
     std::lock_guard lock(mutex_);
-    if (bound)
-      awaited_[letter] = bound->volume;
+    if (awaited)
+      awaited_[letter] = *awaited;
     else
       awaited_.erase(letter);
+  }
+
+  // A diskette's FAT keeps a file's time to two seconds: the time it would hold, on the host too,
+  // so that every tool that reads the medium finds the same time.
+  static std::int64_t TimeItHolds(bool diskette, std::int64_t unix_time) {
+    if (!diskette) return unix_time;
+    return UnixFromLocal(UnpackStamp(PackStamp(LocalFromUnix(unix_time))));
+  }
+
+  // A read or seek of a file on a medium that can be swapped: only with that medium in the drive.
+  void OnItsMedium(OpenFile& file) {
+    if (file.removable) Ready(file.origin.drive, false, file.subject, &file.origin);
   }
 
   // Whether the file's name still leads to the file itself.
@@ -505,7 +556,6 @@ class HostDos final : public Dos {
       destination = target.folder / NewHostName(target, to);
     }
     RenameInside(target.volume, source, destination, true, to);
-    index_.Invalidate(target.folder);
   }
 
   // Renames `source` to `destination`; without `replace` an existing destination is left
@@ -513,7 +563,6 @@ class HostDos final : public Dos {
   void RenameInside(const Volume& volume, const fs::path& source, const fs::path& destination,
                     bool replace, std::string_view subject) {
     Check(volume.storage->Rename(source, destination, replace), subject, doserr::kAccessDenied);
-    index_.Invalidate(source.parent_path());
   }
 
   // The folder `folder` (a DOS path) for an entry named `host_name` exactly; DosError 5 for
@@ -537,10 +586,13 @@ class HostDos final : public Dos {
     return std::string(folder) + (joined ? "" : "\\") + std::string(name);
   }
 
-  static const IndexEntry* ByHostName(const DirIndex& index, std::string_view host_name) {
-    for (const IndexEntry& entry : index.entries())
-      if (entry.host == host_name) return &entry;
-    return nullptr;
+  std::optional<IndexEntry> FindHostEntry(const fs::path& folder, const Volume& volume,
+                                          std::string_view host_name) {
+    std::optional<IndexEntry> found;
+    volume.storage->WithIndex(index_, folder, [&](DirIndex& index) {
+      if (const IndexEntry* entry = index.FindHost(std::string(host_name))) found = *entry;
+    });
+    return found;
   }
 
   // With `bound`: on that file's own medium only, asking for it as Ready does.
@@ -588,6 +640,7 @@ class HostDos final : public Dos {
     origin.host_inode = id.object;
     file->io = std::move(io);
     file->layout = at.volume.layout.has_value();
+    file->removable = at.volume.removable;
     file->access = access;
     file->subject = std::string(subject);
     return file;

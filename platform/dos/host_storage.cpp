@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "platform/core/cp437.h"
-#include "platform/dos/dir_index.h"
+#include "platform/dos/dir_index_cache.h"
 #include "platform/dos/diskette_space.h"
 #include "platform/dos/file_buffer.h"
 #include "platform/dos/open_inside.h"
@@ -97,9 +97,10 @@ class HostStorage final : public Storage {
  public:
   explicit HostStorage(HostStorageSetup setup) : setup_(std::move(setup)) {}
 
-  std::shared_ptr<const DirIndex> Index(IndexCache& cache, const fs::path& folder) override {
+  void WithIndex(IndexCache& cache, const fs::path& folder,
+                 const std::function<void(DirIndex&)>& use) override {
     try {
-      return cache.Get(folder, setup_.root, setup_.listings_cacheable);
+      cache.With(folder, setup_.root, setup_.listings_cacheable, use);
     } catch (const fs::filesystem_error&) {
       throw DosError(doserr::kPathNotFound, cp437::FromUtf8(folder.string()).value_or(""));
     }

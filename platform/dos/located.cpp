@@ -18,9 +18,20 @@ bool ValidNewName(std::string_view name) {
 
 }  // namespace
 
-std::shared_ptr<const DirIndex> IndexOf(IndexCache& cache, const fs::path& folder,
-                                        const Volume& volume) {
-  return volume.storage->Index(cache, folder);
+std::optional<IndexEntry> FindEntry(IndexCache& cache, const fs::path& folder, const Volume& volume,
+                                    std::string_view name) {
+  std::optional<IndexEntry> found;
+  volume.storage->WithIndex(cache, folder, [&](DirIndex& index) {
+    if (const IndexEntry* entry = index.Find(name)) found = *entry;
+  });
+  return found;
+}
+
+std::vector<IndexEntry> ListEntries(IndexCache& cache, const fs::path& folder,
+                                    const Volume& volume) {
+  std::vector<IndexEntry> entries;
+  volume.storage->WithIndex(cache, folder, [&](DirIndex& index) { entries = index.Entries(); });
+  return entries;
 }
 
 Located LocateOnVolume(IndexCache& cache, DosPath path, Volume volume, const std::string& subject) {
@@ -29,12 +40,9 @@ Located LocateOnVolume(IndexCache& cache, DosPath path, Volume volume, const std
   at.volume = std::move(volume);
   at.folder = at.volume.root;
   for (std::size_t i = 0; i < at.path.parts.size(); ++i) {
-    // The index is held while its entry is read: a listing that is never cached, or one that
-    // another thread drops from the cache, goes away with its last holder.
-    const auto index = IndexOf(cache, at.folder, at.volume);
-    const IndexEntry* entry = index->Find(at.path.parts[i]);
+    std::optional<IndexEntry> entry = FindEntry(cache, at.folder, at.volume, at.path.parts[i]);
     if (i + 1 == at.path.parts.size()) {
-      if (entry) at.entry = *entry;
+      at.entry = std::move(entry);
       break;
     }
     if (!entry || !entry->directory) throw DosError(doserr::kPathNotFound, subject);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/dir_index.h"
+#include "platform/dos/dir_index_cache.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive.h"
 
@@ -27,9 +27,12 @@ struct Located {
 
 // Throws DosError 3 when a folder on the way is missing.
 Located LocateOnVolume(IndexCache& cache, DosPath path, Volume volume, const std::string& subject);
-// The index of a folder of the volume; DosError 3 when it cannot be read.
-std::shared_ptr<const DirIndex> IndexOf(IndexCache& cache, const std::filesystem::path& folder,
-                                        const Volume& volume);
+// The entry `name` (a DOS name, any case) of a folder of the volume, when there is one, and
+// every entry of it; DosError 3 when it cannot be read.
+std::optional<IndexEntry> FindEntry(IndexCache& cache, const std::filesystem::path& folder,
+                                    const Volume& volume, std::string_view name);
+std::vector<IndexEntry> ListEntries(IndexCache& cache, const std::filesystem::path& folder,
+                                    const Volume& volume);
 // The host name a new file or folder at `at` gets: upper-case 8.3 on a diskette, as typed
 // elsewhere. DosError 5 for a name DOS does not allow.
 std::string NewHostName(const Located& at, std::string_view subject);

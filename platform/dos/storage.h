@@ -68,9 +68,11 @@ class Storage {
  public:
   virtual ~Storage() = default;
 
-  // The listing of `folder` as it stands now; DosError 3 when it cannot be read.
-  virtual std::shared_ptr<const DirIndex> Index(IndexCache& cache,
-                                                const std::filesystem::path& folder) = 0;
+  // Runs `use` on the listing of `folder` as it stands now, with `cache` to itself meanwhile;
+  // DosError 3 when it cannot be read. A kept listing is brought up to date in place as
+  // entries come and go (DirIndex::Added, Removed), never listed again for each of them.
+  virtual void WithIndex(IndexCache& cache, const std::filesystem::path& folder,
+                         const std::function<void(DirIndex&)>& use) = 0;
   virtual std::optional<StoredInfo> Stat(const std::filesystem::path& path) = 0;
 
   // Opens an existing file; nothing, with the DOS code in `code`, when it cannot be.

@@ -123,14 +123,7 @@ class FatVolume::Impl {
       if (fault == Fault::kNone) break;
       if (!handler_ || !handler_(fault, false)) throw FatError(ErrcOf(fault), "");
     }
-    if (mounted_ && device_.Generation() == generation_) {
-      if (!device_.Slow()) return;
-      // A real drive may not tell of a swapped diskette: its boot sector does.
-      Sector now;
-      ReadSectors(0, now);
-      if (now == boot_) return;
-    }
-    Mount();
+    if (!mounted_ || device_.Generation() != generation_) Mount();
   }
 
   void Mount() {
@@ -219,10 +212,10 @@ class FatVolume::Impl {
     for (std::uint16_t cluster : Chain(first)) fat_.Set(cluster, kFreeCluster);
   }
 
-  // Moves the file bytes [offset, offset + length) of `chain` to or from `buffer` (zeros when
-  // writing from none).
-  void Transfer(const std::vector<std::uint16_t>& chain, std::uint64_t offset, std::uint8_t* buffer,
-                std::size_t length, bool writing) {
+  // Moves the file bytes [offset, offset + length) of `chain` into `to`, or else writes them
+  // from `from` (zeros when there is none).
+  void Transfer(const std::vector<std::uint16_t>& chain, std::uint64_t offset, std::size_t length,
+                const std::uint8_t* from, std::uint8_t* to) {
     const std::uint32_t per_cluster = layout_.sectors_per_cluster;
     auto medium_sector = [&](std::uint64_t file_sector) {
       return SectorOf(chain[file_sector / per_cluster]) +
@@ -239,11 +232,11 @@ class FatVolume::Impl {
         Sector part;
         const std::size_t n = std::min<std::size_t>(kSectorBytes - within, left);
         ReadSectors(sector, part);
-        if (!writing) {
-          std::memcpy(buffer + done, part.data() + within, n);
+        if (to) {
+          std::memcpy(to + done, part.data() + within, n);
         } else {
-          if (buffer)
-            std::memcpy(part.data() + within, buffer + done, n);
+          if (from)
+            std::memcpy(part.data() + within, from + done, n);
           else
             std::memset(part.data() + within, 0, n);
           WriteSectors(sector, part);
@@ -256,12 +249,15 @@ class FatVolume::Impl {
              medium_sector(file_sector + run) == sector + run)
         ++run;
       const std::size_t bytes = run * kSectorBytes;
-      if (!writing)
-        ReadSectors(sector, {buffer + done, bytes});
+      if (to)
+        ReadSectors(sector, {to + done, bytes});
       else
-        WriteSectors(sector, {buffer ? buffer + done : Zeros().data(), bytes});
+        WriteSectors(sector, {from ? from + done : Zeros().data(), bytes});
       done += bytes;
     }
+  }
+  void Zero(const std::vector<std::uint16_t>& chain, std::uint64_t offset, std::size_t length) {
+    Transfer(chain, offset, length, nullptr, nullptr);
   }
 
   // --- directories ---
@@ -365,8 +361,7 @@ class FatVolume::Impl {
     std::vector<std::uint16_t> chain = Chain(dir.cluster);
     Extend(chain, 1);
     const std::uint16_t cluster = chain.back();
-    Transfer(chain, static_cast<std::uint64_t>(chain.size() - 1) * ClusterBytes(), nullptr,
-             ClusterBytes(), true);
+    Zero(chain, static_cast<std::uint64_t>(chain.size() - 1) * ClusterBytes(), ClusterBytes());
     const std::size_t index = dir.Slots();
     for (std::uint32_t s = 0; s < layout_.sectors_per_cluster; ++s)
       dir.sectors.push_back(SectorOf(cluster) + s);
@@ -503,7 +498,7 @@ void FatVolume::MakeFolder(std::string_view path, Stamp stamp) {
   Encode(cluster.data(), *PackName("."), attr::kDirectory, stamp, chain.front(), 0);
   Encode(cluster.data() + slot::kBytes, *PackName(".."), attr::kDirectory, stamp,
          parent.dir.cluster, 0);
-  impl_->Transfer(chain, 0, cluster.data(), cluster.size(), true);
+  impl_->Transfer(chain, 0, cluster.size(), cluster.data(), nullptr);
   impl_->Commit();
   Encode(parent.dir.Slot(index), parent.name, attr::kDirectory, stamp, chain.front(), 0);
   impl_->StoreSlot(parent.dir, index);
@@ -639,7 +634,7 @@ std::size_t FatVolume::Read(EntryRef file, std::uint64_t offset, std::span<std::
       std::min<std::uint64_t>({size, offset + out.size(),
                                static_cast<std::uint64_t>(chain.size()) * impl_->ClusterBytes()});
   if (offset >= end) return 0;
-  impl_->Transfer(chain, offset, out.data(), end - offset, false);
+  impl_->Transfer(chain, offset, end - offset, nullptr, out.data());
   return end - offset;
 }
 
@@ -657,8 +652,8 @@ std::size_t FatVolume::Write(EntryRef file, std::uint64_t offset,
   const std::uint32_t wanted = impl_->ClustersFor(std::max<std::uint64_t>(end, size));
   if (wanted > chain.size())
     impl_->Extend(chain, wanted - static_cast<std::uint32_t>(chain.size()));
-  if (offset > size) impl_->Transfer(chain, size, nullptr, offset - size, true);
-  impl_->Transfer(chain, offset, const_cast<std::uint8_t*>(data.data()), end - offset, true);
+  if (offset > size) impl_->Zero(chain, size, offset - size);
+  impl_->Transfer(chain, offset, end - offset, data.data(), nullptr);
   impl_->Commit();
   impl_->Resize(at, chain, static_cast<std::uint32_t>(std::max<std::uint64_t>(end, size)));
   return end - offset;
@@ -681,7 +676,7 @@ void FatVolume::Truncate(EntryRef file, std::uint32_t size) {
   }
   if (wanted > chain.size())
     impl_->Extend(chain, wanted - static_cast<std::uint32_t>(chain.size()));
-  impl_->Transfer(chain, old_size, nullptr, size - old_size, true);
+  impl_->Zero(chain, old_size, size - old_size);
   impl_->Commit();
   impl_->Resize(at, chain, size);
 }

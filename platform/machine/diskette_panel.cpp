@@ -72,12 +72,21 @@ void Draw(Page& page, const BoxDrives& drives, const PanelState& state,
       Padded(drives.size() > 1 ? "Tab next drive  Esc close" : "Esc close", kWidth - 4), kFrame);
 }
 
+// The row of the diskette in the drive, so that the bar opens on it; the first row otherwise.
+std::size_t InsertedRow(const diskette::DisketteBox& box) {
+  const auto list = box.List();
+  const auto it = std::find_if(list.begin(), list.end(),
+                               [](const diskette::DisketteInfo& info) { return info.inserted; });
+  return it == list.end() ? 0 : static_cast<std::size_t>(it - list.begin());
+}
+
 }  // namespace
 
 void RunDiskettePanel(PanelSurface& surface, const BoxDrives& drives) {
   if (drives.empty()) return;
   const Page backdrop = surface.Canvas();
   PanelState state;
+  state.row = InsertedRow(*drives[0].second);
   for (;;) {
     diskette::DisketteBox& box = *drives[state.drive].second;
     const auto list = box.List();
@@ -92,7 +101,7 @@ void RunDiskettePanel(PanelSurface& surface, const BoxDrives& drives) {
     if (keys::IsExtended(key, keys::kDown) && state.row + 1 < list.size()) ++state.row;
     if (key == keys::kTab) {
       state.drive = (state.drive + 1) % drives.size();
-      state.row = 0;
+      state.row = InsertedRow(*drives[state.drive].second);
     }
     try {
       if (key == keys::kEnter && state.row < list.size()) box.Insert(list[state.row].label);

@@ -1,5 +1,8 @@
 #include "platform/machine/machine.h"
 
+#include <mutex>
+#include <utility>
+
 #include "platform/core/text.h"
 #include "platform/dos/host_dos.h"
 #include "platform/machine/diskette_panel.h"
@@ -11,6 +14,35 @@
 
 namespace platform {
 
+// A box drive with a hand at it, for AtLook.
+class HandAtDrive final : public dos::Drive {
+ public:
+  explicit HandAtDrive(std::unique_ptr<dos::Drive> drive) : drive_(std::move(drive)) {}
+  std::optional<dos::Volume> Mount() override {
+    std::function<void()> act;
+    {
+      std::lock_guard lock(mutex_);
+      if (act_ && --looks_left_ == 0) act = std::exchange(act_, nullptr);
+    }
+    if (act) act();
+    return drive_->Mount();
+  }
+  void AskFaultsWith(dos::FaultQuestion question) override {
+    drive_->AskFaultsWith(std::move(question));
+  }
+  void Arm(int look, std::function<void()> act) {
+    std::lock_guard lock(mutex_);
+    looks_left_ = look;
+    act_ = std::move(act);
+  }
+
+ private:
+  std::unique_ptr<dos::Drive> drive_;
+  std::mutex mutex_;
+  int looks_left_ = 0;
+  std::function<void()> act_;
+};
+
 Machine::Machine(const MachineSettings& settings, ConsoleDevice& console)
     : console_(console),
       calendar_(console.timer(), settings.clock.value_or(HostLocalNow())),
@@ -20,7 +52,9 @@ Machine::Machine(const MachineSettings& settings, ConsoleDevice& console)
     switch (drive.kind) {
       case DriveSetting::Kind::kBox: {
         auto& box = boxes_[letter] = std::make_unique<diskette::DisketteBox>(drive.folder);
-        drives[letter] = diskette::MakeBoxDrive(*box);
+        auto hand = std::make_unique<HandAtDrive>(diskette::MakeBoxDrive(*box));
+        hands_[letter] = hand.get();
+        drives[letter] = std::move(hand);
         break;
       }
       case DriveSetting::Kind::kMedium:
@@ -58,6 +92,13 @@ Machine::~Machine() {
 diskette::DisketteBox* Machine::Box(char drive) {
   auto it = boxes_.find(platform::UpperChar(drive));
   return it == boxes_.end() ? nullptr : it->second.get();
+}
+
+bool Machine::AtLook(char drive, int look, std::function<void()> act) {
+  auto it = hands_.find(platform::UpperChar(drive));
+  if (it == hands_.end()) return false;
+  it->second->Arm(look, std::move(act));
+  return true;
 }
 
 std::optional<std::string> Machine::Environment(std::string_view name) const {

@@ -23,6 +23,7 @@ namespace platform {
 namespace shell {
 class Interpreter;
 }
+class HandAtDrive;
 
 struct DriveSetting {
   enum class Kind { kFolder, kBox, kMedium };
@@ -67,6 +68,10 @@ class Machine {
   Calendar& calendar() { return calendar_; }
   // nullptr unless the drive is a box drive.
   diskette::DisketteBox* Box(char drive);
+  // A hand at box drive `drive`: `act` runs at the `look`-th look at its medium from now on (1:
+  // the next), inside the call that looks, so that a diskette can be swapped at an exact moment
+  // of a running operation. One at a time; false for a drive without a box.
+  bool AtLook(char drive, int look, std::function<void()> act);
   // A variable of the machine's DOS environment (COMSPEC, ...).
   std::optional<std::string> Environment(std::string_view name) const;
 
@@ -82,6 +87,7 @@ class Machine {
   Calendar calendar_;
   std::map<std::string, std::string, std::less<>> environment_;
   std::map<char, std::unique_ptr<diskette::DisketteBox>> boxes_;
+  std::map<char, HandAtDrive*> hands_;  // owned by the DOS services' drives
   std::map<char, std::filesystem::path> media_;
   std::unique_ptr<dos::Dos> dos_;
   std::unique_ptr<shell::Interpreter> interpreter_;

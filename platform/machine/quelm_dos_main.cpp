@@ -5,10 +5,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
 
+#include "platform/core/command_line.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_lock.h"
 #include "platform/machine/stdio_console.h"
 #include "platform/shell/interpreter.h"
 #include "platform/terminal/terminal_console.h"
@@ -21,6 +24,18 @@ std::optional<std::string> HostEnvironment(std::string_view name) {
   return std::string(value);
 }
 
+const std::string kHelpText =
+    "The QUELM machine's command interpreter on its own, on the machine that quelm uses.\n"
+    "With /C it runs COMMAND LINE and ends; without arguments it prompts (C:\\>) until exit.\n"
+    "On a terminal it takes the screen; on pipes it reads standard input and writes standard\n"
+    "output. Commands: dir, copy, del, md, rd, cd, date, format, lha, slice, splice, exit.\n\n" +
+    std::string(platform::kMachineEnvironmentHelp) +
+    "\nExit status: 0 when the line or the session ran, 1 when the machine failed, 2 for a wrong\n"
+    "argument or setting.\n\n"
+    "See quelm-dos(1) for more.\n";
+
+const platform::ProgramHelp kHelp{"quelm-dos", "[/C COMMAND LINE]", kHelpText};
+
 std::unique_ptr<platform::ConsoleDevice> OpenConsole() {
   if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO))
     return std::make_unique<platform::terminal::TerminalConsole>();
@@ -30,17 +45,17 @@ std::unique_ptr<platform::ConsoleDevice> OpenConsole() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto answered = platform::AnswerHelpOrVersion(argc, argv, kHelp, std::cout)) return *answered;
   std::optional<std::string> line;
   if (argc > 1) {
     const std::string first = argv[1];
-    if (first != "/C" && first != "/c") {
-      std::fprintf(stderr, "usage: quelm-dos [/C COMMAND LINE]\n");
-      return 2;
-    }
+    if (first != "/C" && first != "/c")
+      return platform::RefuseArguments(kHelp, "unknown argument '" + first + "'", std::cerr);
     line = "";
     for (int i = 2; i < argc; ++i) *line += (i > 2 ? " " : "") + std::string(argv[i]);
   }
   try {
+    const platform::MachineLock lock(platform::MachineHome(HostEnvironment));
     const platform::MachineSettings settings = platform::SettingsFromEnvironment(HostEnvironment);
     auto console = OpenConsole();
     platform::Machine machine(settings, *console);
@@ -52,6 +67,9 @@ int main(int argc, char** argv) {
     } catch (const platform::shell::EndOfInput&) {
     }
   } catch (const platform::MachineConfigError& error) {
+    std::fprintf(stderr, "quelm-dos: %s\n", error.what());
+    return 2;
+  } catch (const platform::MachineInUse& error) {
     std::fprintf(stderr, "quelm-dos: %s\n", error.what());
     return 2;
   } catch (const std::exception& error) {

@@ -2,9 +2,11 @@
 //   quelm-drive [A:|B:] list | new LABEL TYPE | insert LABEL | eject | label TEXT
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "platform/core/command_line.h"
 #include "platform/core/cp437.h"
 #include "platform/core/text.h"
 #include "platform/machine/machine.h"
@@ -17,9 +19,21 @@ std::optional<std::string> HostEnvironment(std::string_view name) {
   return std::string(value);
 }
 
-constexpr const char* kUsage =
-    "usage: quelm-drive [A:|B:] list | new LABEL TYPE | insert LABEL | eject | label TEXT\n"
-    "       TYPE is 360K, 720K, 1.2M or 1.44M\n";
+const std::string kHelpText =
+    "The diskette box of floppy drive A: (or B:) of the QUELM machine, from the host shell, as a\n"
+    "hand swaps diskettes: it works while quelm runs.\n\n"
+    "  list                the box, and which diskette is in the drive\n"
+    "  new LABEL TYPE      a new blank diskette; TYPE is 360K, 720K, 1.2M or 1.44M\n"
+    "  insert LABEL        put a diskette into the drive\n"
+    "  eject               take the diskette out of the drive\n"
+    "  label TEXT          the volume label of the diskette in the drive\n\n" +
+    std::string(platform::kMachineEnvironmentHelp) +
+    "\nExit status: 0 when done, 1 when the box refused (no such diskette, a damaged box), 2 for\n"
+    "a wrong argument.\n\n"
+    "See quelm-drive(1) for more.\n";
+
+const platform::ProgramHelp kHelp{
+    "quelm-drive", "[A:|B:] list | new LABEL TYPE | insert LABEL | eject | label TEXT", kHelpText};
 
 // Labels and folder names come from the box's files, which a hand may have written: no code
 // in them reaches the terminal as a control.
@@ -52,48 +66,54 @@ void List(const platform::diskette::DisketteBox& box, char letter) {
     std::printf("No diskette in the drive\n");
 }
 
-int Run(platform::diskette::DisketteBox& box, char letter, const std::vector<std::string>& args) {
-  namespace diskette = platform::diskette;
-  const std::string& command = args[0];
-  if (command == "list" && args.size() == 1) {
-    List(box, letter);
-    return 0;
-  }
-  if (command == "new" && args.size() == 3) {
-    const auto type = diskette::ParseType(args[2]);
-    if (!type) return Fail("unknown diskette type '" + args[2] + "' (360K, 720K, 1.2M or 1.44M)");
-    box.Create(args[1], *type);
-    return 0;
-  }
-  if (command == "insert" && args.size() == 2) {
-    box.Insert(args[1]);
-    return 0;
-  }
-  if (command == "eject" && args.size() == 1) {
-    box.Eject();
-    return 0;
-  }
-  if (command == "label" && args.size() == 2) {
-    box.Relabel(args[1]);
-    return 0;
-  }
-  std::fputs(kUsage, stderr);
-  return 2;
+using Args = std::vector<std::string>;
+using Box = platform::diskette::DisketteBox;
+
+int NewDiskette(Box& box, char, const Args& args) {
+  const auto type = platform::diskette::ParseType(args[2]);
+  if (!type) return Fail("unknown diskette type '" + args[2] + "' (360K, 720K, 1.2M or 1.44M)");
+  box.Create(args[1], *type);
+  return 0;
+}
+
+// The commands, each with the number of words it takes after its name.
+struct Command {
+  std::string_view name;
+  std::size_t words;
+  int (*run)(Box& box, char letter, const Args& args);
+};
+constexpr Command kCommands[] = {
+    {"list", 0, [](Box& box, char letter, const Args&) { return List(box, letter), 0; }},
+    {"new", 2, NewDiskette},
+    {"insert", 1, [](Box& box, char, const Args& args) { return box.Insert(args[1]), 0; }},
+    {"eject", 0, [](Box& box, char, const Args&) { return box.Eject(), 0; }},
+    {"label", 1, [](Box& box, char, const Args& args) { return box.Relabel(args[1]), 0; }},
+};
+
+// The command that `args` call for, checked before the machine is touched.
+const Command* Find(const Args& args) {
+  for (const Command& command : kCommands)
+    if (args[0] == command.name && args.size() == command.words + 1) return &command;
+  return nullptr;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto answered = platform::AnswerHelpOrVersion(argc, argv, kHelp, std::cout)) return *answered;
   std::vector<std::string> args(argv + 1, argv + argc);
   char letter = 'A';
   if (!args.empty() && args[0].size() == 2 && args[0][1] == ':') {
     letter = platform::UpperChar(args[0][0]);
     args.erase(args.begin());
   }
-  if (args.empty() || (letter != 'A' && letter != 'B')) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (letter != 'A' && letter != 'B')
+    return platform::RefuseArguments(kHelp, "only A: and B: are floppy drives", std::cerr);
+  if (args.empty()) return platform::RefuseArguments(kHelp, "a command is needed", std::cerr);
+  const Command* command = Find(args);
+  if (command == nullptr)
+    return platform::RefuseArguments(kHelp, "unknown command or wrong arguments '" + args[0] + "'",
+                                     std::cerr);
   try {
     const auto settings = platform::SettingsFromEnvironment(HostEnvironment);
     auto drive = settings.drives.find(letter);
@@ -103,7 +123,7 @@ int main(int argc, char** argv) {
     if (drive->second.kind != platform::DriveSetting::Kind::kBox)
       return Fail(std::string("drive ") + letter + ": is a host folder, not a diskette box");
     platform::diskette::DisketteBox box(drive->second.folder);
-    return Run(box, letter, args);
+    return command->run(box, letter, args);
   } catch (const platform::MachineConfigError& error) {
     return Fail(error.what());
   } catch (const platform::diskette::BoxError& error) {

@@ -2,6 +2,7 @@
 #include <system_error>
 
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_lock.h"
 
 namespace fs = std::filesystem;
 
@@ -75,12 +76,15 @@ SpeakerSetting SpeakerFrom(const std::string& value) {
 MachineConfigError::MachineConfigError(std::string variable, const std::string& message)
     : std::runtime_error(message), variable_(std::move(variable)) {}
 
+fs::path MachineHome(const Getenv& getenv) {
+  const auto home = NonEmpty(getenv, "QUELM_HOME");
+  return fs::absolute(home ? fs::path(*home) : DefaultHome(getenv));
+}
+
 MachineSettings SettingsFromEnvironment(Getenv getenv) {
   MachineSettings settings;
-  const auto home = NonEmpty(getenv, "QUELM_HOME");
-  settings.home = home ? fs::path(*home) : DefaultHome(getenv);
+  settings.home = MachineHome(getenv);
   MakeFolder(settings.home, "QUELM_HOME");
-  settings.home = fs::absolute(settings.home);
 
   if (auto c = NonEmpty(getenv, "QUELM_DRIVE_C")) {
     settings.drives['C'] = FolderSetting("QUELM_DRIVE_C", *c);

@@ -64,6 +64,11 @@ std::string ListPattern(dos::Dos& dos, std::string argument) {
   return argument;
 }
 
+long long FreeBytes(const dos::DiskFree& free) {
+  return static_cast<long long>(free.free_clusters) * free.sectors_per_cluster *
+         free.bytes_per_sector;
+}
+
 }  // namespace
 
 void DirCommand(CommandContext& context, std::string_view tail) {
@@ -87,18 +92,15 @@ void DirCommand(CommandContext& context, std::string_view tail) {
       found.insert(found.begin(), self);
     }
     // Everything that can fail is asked before the first line goes out.
-    const std::optional<dos::DiskFree> free =
-        found.empty() ? std::nullopt : std::optional(dos.FreeSpace(letter));
+    const long long bytes = found.empty() ? 0 : FreeBytes(dos.FreeSpace(letter));
     Listing listing(context.out);
     Heading(listing, letter, label, serial, folder);
-    if (!free) {
+    if (found.empty()) {
       listing.Text("File not found\r\n");
       listing.Flush();
       return;
     }
     for (const dos::DirEntry& entry : found) EntryLine(listing, entry);
-    const long long bytes = static_cast<long long>(free->free_clusters) *
-                            free->sectors_per_cluster * free->bytes_per_sector;
     char line[96];
     std::snprintf(line, sizeof line, "%9zu File(s) %9lld bytes free\r\n", found.size(), bytes);
     listing.Text(line);

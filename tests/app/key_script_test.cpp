@@ -30,9 +30,12 @@ TEST(KeyScript, TokensTextAndComments) {
 }
 
 TEST(KeyScript, Actions) {
-  const auto items =
-      ParseKeyScript("{snap start} {insert A MONDAY} n {eject A} {new B X 720K} {wait 250}");
-  ASSERT_EQ(items.size(), 6u);
+  const auto items = ParseKeyScript(
+      "{snap start} {insert A MONDAY} n {eject A} {new B X 720K} {wait 250} "
+      "{swap A TUESDAY 12}");
+  ASSERT_EQ(items.size(), 7u);
+  EXPECT_EQ(items[6].kind, Kind::kSwap);
+  EXPECT_EQ(items[6].args, (std::vector<std::string>{"A", "TUESDAY", "12"}));
   EXPECT_EQ(items[5].kind, Kind::kWait);
   EXPECT_EQ(items[5].args, (std::vector<std::string>{"250"}));
   EXPECT_EQ(items[0].kind, Kind::kSnap);
@@ -46,10 +49,10 @@ TEST(KeyScript, Actions) {
 }
 
 TEST(KeyScript, MistakesNameTheirLine) {
-  for (const char* bad :
-       {"Enter\nEnterr", "Enter\n{snap}", "Enter\n{fly A}", "Enter\n\"open", "Enter\n{snap x",
-        "Enter\n{snap ../x}", "Enter\n{snap a/b}", "Enter\n{snap final}", "Enter\n{wait soon}",
-        "Enter\n{wait 3600001}", "Enter\n{wait -5}"}) {
+  for (const char* bad : {"Enter\nEnterr", "Enter\n{snap}", "Enter\n{fly A}", "Enter\n\"open",
+                          "Enter\n{snap x", "Enter\n{snap ../x}", "Enter\n{snap a/b}",
+                          "Enter\n{snap final}", "Enter\n{wait soon}", "Enter\n{wait 3600001}",
+                          "Enter\n{wait -5}", "Enter\n{swap A X 0}", "Enter\n{swap A X many}"}) {
     try {
       ParseKeyScript(bad);
       ADD_FAILURE() << bad;

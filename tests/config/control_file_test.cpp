@@ -91,6 +91,10 @@ class FullOnFirstClose final : public platform::dos::Dos {
   platform::dos::FileOrigin OriginOf(platform::dos::Handle handle) override {
     return dos_.OriginOf(handle);
   }
+  platform::dos::Handle Reopen(const platform::dos::FileOrigin& origin,
+                               platform::dos::Access access) override {
+    return dos_.Reopen(origin, access);
+  }
   void DeleteOrigin(const platform::dos::FileOrigin& origin) override { dos_.DeleteOrigin(origin); }
   void RenameOrigin(const platform::dos::FileOrigin& origin, std::string_view to,
                     bool replace) override {
@@ -98,6 +102,10 @@ class FullOnFirstClose final : public platform::dos::Dos {
   }
   std::optional<std::string> AwaitedVolume(char letter) override {
     return dos_.AwaitedVolume(letter);
+  }
+  platform::dos::CriticalAnswer AskCritical(char letter, bool writing,
+                                            const std::optional<std::string>& awaited) override {
+    return dos_.AskCritical(letter, writing, awaited);
   }
 
  private:

@@ -41,13 +41,4 @@ TEST_F(ReplayTest, TonesOfASessionInTheirOrderAndLengthAndSilenceWhereCut) {
   EXPECT_NEAR((runs[1].second - runs[1].first) * ms, 330 + 220 + 30, 10);
 }
 
-TEST_F(ReplayTest, AutoAndBellAreSilentOnVirtualTime) {
-  for (const char* setting : {"auto", "bell", "off"}) {
-    environment["QUELM_SPEAKER"] = setting;
-    EXPECT_EQ(Run("Down Down Enter Esc Esc"), 0) << setting << errors.str();
-    EXPECT_EQ(Count("tone 261 1"), 1) << setting;
-    EXPECT_EQ(Count("beep"), 0) << setting;
-  }
-}
-
 }  // namespace

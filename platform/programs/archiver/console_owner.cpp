@@ -7,6 +7,8 @@ namespace {
 struct NotReady {
   char letter = 0;
   bool writing = false;
+  std::optional<std::string> awaited;
+  unsigned long since = 0;
 };
 thread_local std::optional<NotReady> not_ready;
 
@@ -21,11 +23,18 @@ ConsoleOwner::~ConsoleOwner() { dos_.SetCriticalErrorHandler(std::move(previous_
 
 dos::CriticalAnswer ConsoleOwner::Handle(char letter, bool writing) {
   if (std::this_thread::get_id() == owner_) {
-    return previous_ ? previous_(letter, writing) : dos::CriticalAnswer::kFail;
+    const dos::CriticalAnswer given =
+        previous_ ? previous_(letter, writing) : dos::CriticalAnswer::kFail;
+    const std::lock_guard lock(mutex_);
+    ++answers_;
+    last_letter_ = letter;
+    last_answer_ = given;
+    return given;
   }
   // A worker waits for no answer inside the DOS call (it would hold the drive's question
   // from the owner): the call fails now and the step asks afterwards.
-  not_ready = NotReady{letter, writing};
+  const std::lock_guard lock(mutex_);
+  not_ready = NotReady{letter, writing, dos_.AwaitedVolume(letter), answers_};
   return dos::CriticalAnswer::kFail;
 }
 
@@ -39,7 +48,7 @@ dos::CriticalAnswer ConsoleOwner::Ask() {
   {
     const std::lock_guard lock(mutex_);
     if (closed_) return dos::CriticalAnswer::kFail;
-    questions_.push_back(Question{drive.letter, drive.writing, {}});
+    questions_.push_back(Question{drive.letter, drive.writing, drive.awaited, drive.since, {}});
     answer = questions_.back().answer.get_future();
   }
   const dos::CriticalAnswer given = answer.get();
@@ -50,15 +59,23 @@ dos::CriticalAnswer ConsoleOwner::Ask() {
 void ConsoleOwner::Serve() {
   for (;;) {
     Question question;
+    bool answered = false;
     {
       const std::lock_guard lock(mutex_);
       if (questions_.empty()) return;
       question = std::move(questions_.front());
       questions_.pop_front();
+      answered = answers_ > question.since && last_letter_ == question.letter &&
+                 last_answer_ == dos::CriticalAnswer::kRetry;
+    }
+    if (answered) {
+      question.answer.set_value(dos::CriticalAnswer::kRetry);
+      continue;
     }
     try {
-      question.answer.set_value(previous_ ? previous_(question.letter, question.writing)
-                                          : dos::CriticalAnswer::kFail);
+      // Asked here as the worker's call would have asked: the diskette it wants is named.
+      question.answer.set_value(
+          dos_.AskCritical(question.letter, question.writing, question.awaited));
     } catch (...) {
       question.answer.set_exception(std::current_exception());
     }

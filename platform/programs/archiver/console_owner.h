@@ -11,6 +11,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -77,6 +78,8 @@ class ConsoleOwner {
   struct Question {
     char letter = 0;
     bool writing = false;
+    std::optional<std::string> awaited;  // the medium the worker's call was bound to
+    unsigned long since = 0;             // answers given before the worker's call failed
     std::promise<dos::CriticalAnswer> answer;
   };
   dos::CriticalAnswer Handle(char letter, bool writing);
@@ -92,6 +95,11 @@ class ConsoleOwner {
   std::mutex mutex_;
   std::deque<Question> questions_;
   bool closed_ = false;
+  // The answers given so far, and the last: a worker whose call failed before a Retry for its
+  // drive was given retries at once instead of asking again.
+  unsigned long answers_ = 0;
+  char last_letter_ = 0;
+  dos::CriticalAnswer last_answer_ = dos::CriticalAnswer::kFail;
 };
 
 }  // namespace platform::programs

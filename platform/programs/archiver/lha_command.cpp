@@ -58,12 +58,12 @@ std::optional<LhaCommand> ParseLhaCommand(std::string_view tail) {
 }
 
 int WithArchive(shell::ProgramContext& context, const LhaCommand& command,
-                const std::function<int(LzhReader&)>& body) {
+                const std::function<int(LzhReader&, DosFile&)>& body) {
   try {
     DosFile file = DosFile::Open(context.dos, command.archive);
     DosSource bytes(file);
     LzhReader reader(bytes);
-    return body(reader);
+    return body(reader, file);
   } catch (const LzhError& error) {
     Say(context, command.archive + " is not an LZH archive or is damaged (" + error.what() + ")");
     return shell::exitcode::kDamaged;

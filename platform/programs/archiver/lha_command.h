@@ -15,6 +15,8 @@
 
 namespace platform::programs {
 
+class DosFile;
+
 struct LhaCommand {
   char command = 0;    // 'a', 'e' or 'l', lower case
   bool paths = false;  // /x: store and restore folder paths
@@ -35,10 +37,11 @@ int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddO
 int LhaList(shell::ProgramContext& context, const LhaCommand& command);
 int LhaExtract(shell::ProgramContext& context, const LhaCommand& command);
 
-// Opens the command's archive and runs `body` on its reader; a missing, unreadable, damaged
-// or foreign archive gives its message and kDamaged (kFailed for a DOS failure).
+// Opens the command's archive and runs `body` on its reader and its file; a missing,
+// unreadable, damaged or foreign archive gives its message and kDamaged (kFailed for a DOS
+// failure).
 int WithArchive(shell::ProgramContext& context, const LhaCommand& command,
-                const std::function<int(LzhReader&)>& body);
+                const std::function<int(LzhReader&, DosFile&)>& body);
 
 // The exit code of a program stopped by `error`: kDiskFull or kFailed.
 int ExitCodeOf(const DosError& error);

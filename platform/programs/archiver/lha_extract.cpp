@@ -43,12 +43,14 @@ struct Decoded {
 
 // With `new_target`, a target no file had when the member was handed out: the worker puts
 // the file there itself unless one has come meanwhile.
-Decoded Decode(dos::Dos& dos, const std::string& archive, std::uint64_t header_offset,
+Decoded Decode(dos::Dos& dos, const dos::FileOrigin& archive, std::uint64_t header_offset,
                const std::string& folder, std::int64_t unix_time,
                const std::optional<Destination>& new_target) {
   Decoded decoded;
   try {
-    DosFile file = DosFile::Open(dos, archive);
+    // The archive the command opened, on its own diskette: never a file of the same name on
+    // another diskette put in meanwhile.
+    DosFile file(dos, dos.Reopen(archive, dos::Access::kRead));
     DosSource bytes(file, header_offset);
     LzhReader reader(bytes);
     MemberInfo info;
@@ -80,10 +82,10 @@ struct Pending {
 
 class Extractor {
  public:
-  Extractor(shell::ProgramContext& context, const LhaCommand& command, const std::string& archive)
+  Extractor(shell::ProgramContext& context, const LhaCommand& command, dos::FileOrigin archive)
       : context_(context),
         command_(command),
-        archive_(archive),
+        archive_(std::move(archive)),
         wanted_(dos::UpperCase(command.rest)),
         owner_(context.dos),
         threads_(std::max(1u, std::thread::hardware_concurrency())),
@@ -121,7 +123,7 @@ class Extractor {
     } catch (const DosError& error) {
       return Refused(pending.display, error, !info.directory);
     }
-    pending.decoded = pool_.Submit([&owner = owner_, &dos = context_.dos, archive = archive_,
+    pending.decoded = pool_.Submit([&owner = owner_, &dos = context_.dos, &archive = archive_,
                                     offset = info.header_offset, folder = TempFolderFor(*parts),
                                     time = info.unix_time, new_target] {
       return owner.Retrying([&] { return Decode(dos, archive, offset, folder, time, new_target); });
@@ -331,7 +333,7 @@ class Extractor {
 
   shell::ProgramContext& context_;
   const LhaCommand& command_;
-  std::string archive_;
+  dos::FileOrigin archive_;
   std::string wanted_;
   ShortNames names_;
   std::vector<std::string> links_;
@@ -356,8 +358,8 @@ class Extractor {
 }  // namespace
 
 int LhaExtract(shell::ProgramContext& context, const LhaCommand& command) {
-  return WithArchive(context, command, [&](LzhReader& reader) {
-    Extractor extractor(context, command, context.dos.FullPath(command.archive));
+  return WithArchive(context, command, [&](LzhReader& reader, DosFile& archive) {
+    Extractor extractor(context, command, context.dos.OriginOf(archive.handle()));
     MemberInfo info;
     try {
       while (reader.Next(info)) extractor.Extract(info);

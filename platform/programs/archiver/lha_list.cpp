@@ -39,7 +39,7 @@ std::string Line(const char* format, auto... values) {
 }  // namespace
 
 int LhaList(shell::ProgramContext& context, const LhaCommand& command) {
-  return WithArchive(context, command, [&](LzhReader& reader) {
+  return WithArchive(context, command, [&](LzhReader& reader, DosFile&) {
     shell::Listing out(context.out);
     out.Text("Listing of archive ");
     out.Name(context.dos.FullPath(command.archive));

@@ -1,8 +1,10 @@
 // Diskettes as drives: FAT12 free space, disk full, the root's entry limit, not ready.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/diskette/diskette_box.h"
 #include "platform/dos/host_dos.h"
+#include "platform/dos/host_time.h"
 #include "tests/platform/dos/temp_folder.h"
 
 namespace platform::diskette {
@@ -19,7 +21,7 @@ class DisketteDriveTest : public ::testing::Test {
     std::map<char, std::unique_ptr<dos::Drive>> drives;
     drives['A'] = MakeBoxDrive(box_);
     drives['C'] = dos::MakeFolderDrive(temp_.path() / "C", false);
-    dos_ = dos::MakeHostDos(std::move(drives), [] { return DateTime{2026, 12, 21, 9, 0, 0}; });
+    dos_ = dos::MakeHostDos(std::move(drives), [this] { return now_; });
   }
   void Insert(DisketteType type, const std::string& label = "DISK") {
     box_.Create(label, type);
@@ -39,6 +41,7 @@ class DisketteDriveTest : public ::testing::Test {
     return 0;
   }
 
+  DateTime now_{2026, 12, 21, 9, 0, 0};
   testing::TempFolder temp_;
   DisketteBox box_;
   std::unique_ptr<dos::Dos> dos_;
@@ -200,6 +203,109 @@ TEST_F(DisketteDriveTest, AWriteGoesOnWhenItsDisketteIsPutBack) {
   dos_->Write(handle, std::string_view("two"));
   dos_->Close(handle);
   EXPECT_EQ(testing::ReadHostFile(box_.Mounted()->root / "FILE.TXT"), "one,two");
+}
+
+// A file opened on one diskette, another diskette with a file of the same name put in: no
+// read, seek or re-open of it ever reads the other diskette.
+TEST_F(DisketteDriveTest, ReadsSeeksAndReopensStayOnTheDisketteTheFileWasOpenedOn) {
+  Insert(DisketteType::k1440K, "SECOND");
+  ASSERT_EQ(WriteFile("a:\\file.txt", 8), 0);  // "xxxxxxxx"
+  Insert(DisketteType::k1440K, "FIRST");
+  const dos::Handle made = dos_->Create("a:\\file.txt");
+  dos_->Write(made, std::string_view("01234567"));
+  dos_->Close(made);
+  const dos::Handle handle = dos_->Open("a:\\file.txt", Access::kRead);
+  const dos::FileOrigin origin = dos_->OriginOf(handle);
+  char two[2];
+  ASSERT_EQ(dos_->Read(handle, two), 2u);
+  box_.Insert("SECOND");
+
+  std::vector<std::optional<std::string>> awaited;
+  dos_->SetCriticalErrorHandler([&](char letter, bool writing) {
+    EXPECT_FALSE(writing);
+    awaited.push_back(dos_->AwaitedVolume(letter));
+    return CriticalAnswer::kFail;
+  });
+  const std::function<void()> calls[] = {
+      [&] { dos_->Read(handle, two); },
+      [&] { dos_->Seek(handle, 4, SEEK_SET); },
+      [&] { dos_->Reopen(origin, Access::kRead); },
+  };
+  for (const auto& call : calls) {
+    try {
+      call();
+      ADD_FAILURE() << "a call went to the other diskette";
+    } catch (const DosError& error) {
+      EXPECT_EQ(error.code(), doserr::kNotReady);
+    }
+  }
+  EXPECT_EQ(awaited, (std::vector<std::optional<std::string>>(3, "FIRST")));
+
+  // Put back at the question, the file goes on where it was, and a re-open reads it afresh.
+  dos_->SetCriticalErrorHandler([&](char, bool) {
+    box_.Insert("FIRST");
+    return CriticalAnswer::kRetry;
+  });
+  ASSERT_EQ(dos_->Read(handle, two), 2u);
+  EXPECT_EQ(std::string(two, 2), "23");
+  box_.Insert("SECOND");
+  const dos::Handle again = dos_->Reopen(origin, Access::kRead);
+  char all[8];
+  ASSERT_EQ(dos_->Read(again, all), 8u);
+  EXPECT_EQ(std::string(all, 8), "01234567");
+  box_.Insert("SECOND");
+  EXPECT_EQ(dos_->Seek(handle, 6, SEEK_SET), 6u);
+  EXPECT_EQ(dos_->Read(handle, two), 2u);
+  EXPECT_EQ(std::string(two, 2), "67");
+  dos_->Close(again);
+  dos_->Close(handle);
+
+  // A re-open finds only that very file: not another one given its name since.
+  dos_->Delete("a:\\file.txt");
+  ASSERT_EQ(WriteFile("a:\\file.txt", 3), 0);
+  try {
+    dos_->Reopen(origin, Access::kRead);
+    ADD_FAILURE() << "another file was opened";
+  } catch (const DosError& error) {
+    EXPECT_EQ(error.code(), doserr::kFileNotFound);
+  }
+}
+
+// A question handed over from another thread names the diskette that thread's call wants.
+TEST_F(DisketteDriveTest, AQuestionAskedForAnotherCallNamesItsDiskette) {
+  std::optional<std::string> named;
+  dos_->SetCriticalErrorHandler([&](char letter, bool) {
+    named = dos_->AwaitedVolume(letter);
+    return CriticalAnswer::kFail;
+  });
+  EXPECT_EQ(dos_->AskCritical('A', false, std::string("MONDAY")), CriticalAnswer::kFail);
+  EXPECT_EQ(named, "MONDAY");
+  EXPECT_FALSE(dos_->AwaitedVolume('A'));
+}
+
+// A FAT diskette holds a file's time to two seconds: what is written there gets that time, on
+// the host as well, whichever call gave it; a hard disk keeps the second.
+TEST_F(DisketteDriveTest, FilesOnADisketteGetTheTimeItCanHold) {
+  Insert(DisketteType::k1440K);
+  now_ = DateTime{2026, 12, 21, 9, 0, 1};
+  const std::int64_t even = dos::UnixFromLocal(DateTime{2026, 12, 21, 9, 0, 0});
+  const auto host_time = [](const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return static_cast<std::int64_t>(info.st_mtime);
+  };
+  for (const char* drive : {"a:", "c:"}) {
+    SCOPED_TRACE(drive);
+    const bool diskette = drive[0] == 'a';
+    const fs::path root = diskette ? box_.Mounted()->root : temp_.path() / "C";
+    ASSERT_EQ(WriteFile(std::string(drive) + "\\closed.txt", 4), 0);
+    EXPECT_EQ(host_time(root / (diskette ? "CLOSED.TXT" : "closed.txt")),
+              diskette ? even : even + 1);
+    ASSERT_EQ(WriteFile(std::string(drive) + "\\given.txt", 4), 0);
+    dos_->SetUnixTime(std::string(drive) + "\\given.txt", even + 3);
+    EXPECT_EQ(host_time(root / (diskette ? "GIVEN.TXT" : "given.txt")),
+              diskette ? even + 2 : even + 3);
+  }
 }
 
 TEST_F(DisketteDriveTest, ACleanUpLeavesAFileThatTookTheNameMeanwhile) {

@@ -58,5 +58,21 @@ TEST(DiskettePanel, SwapsDiskettesAndLeavesNoTrace) {
   EXPECT_EQ(surface.shown_.back(), FakeSurface::Text(surface.backdrop_));
 }
 
+TEST(DiskettePanel, OpensWithTheBarOnTheDisketteInTheDrive) {
+  testing::TempFolder temp;
+  diskette::DisketteBox a(temp.path() / "A");
+  diskette::DisketteBox b(temp.path() / "B");
+  a.CreateDefaults();
+  b.CreateDefaults();
+  a.Insert("THURSDAY");
+  b.Insert("SATURDAY");
+  // Enter at once keeps THURSDAY in A:; Tab to B:, Up once and Enter gives FRIDAY there.
+  FakeSurface surface(
+      {keys::kEnter, keys::kTab, keys::Extended(keys::kUp), keys::kEnter, keys::kEsc});
+  RunDiskettePanel(surface, {{'A', &a}, {'B', &b}});
+  EXPECT_EQ(a.Inserted(), "THURSDAY");
+  EXPECT_EQ(b.Inserted(), "FRIDAY");
+}
+
 }  // namespace
 }  // namespace platform

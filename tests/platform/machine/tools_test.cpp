@@ -55,11 +55,9 @@ TEST_F(ToolsTest, DriveToolSwapsDiskettesAndReportsFailures) {
   EXPECT_NE(Run(drive_ + " list").output.find("No diskette in the drive"), std::string::npos);
 
   const std::pair<const char*, const char*> failures[] = {
-      {" insert NOSUCH", "no diskette labelled NOSUCH"},
-      {" new MONDAY 1.44M", "already holds"},
-      {" new ODD 2.88M", "unknown diskette type"},
-      {" b: list", "no drive B:"},
-      {" frobnicate", "usage"},
+      {" insert NOSUCH", "no diskette labelled NOSUCH"}, {" new MONDAY 1.44M", "already holds"},
+      {" new ODD 2.88M", "unknown diskette type"},       {" b: list", "no drive B:"},
+      {" frobnicate", "Try 'quelm-drive --help'"},
   };
   for (const auto& [arguments, message] : failures) {
     const Outcome outcome = Run(drive_ + arguments);

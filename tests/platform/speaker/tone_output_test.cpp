@@ -208,6 +208,31 @@ TEST(SoundDevice, AlsaTakesTheSquareWaveAsItIs) {
   EXPECT_EQ(wav.samples.back(), 0) << "faded out";
 }
 
+// ALSA's file plugin stands for the host's sound output: a device opened leaves its capture
+// file. On virtual time (a replay) the host's output is never opened; on real time it is.
+TEST(SpeakerConnect, AutoOpensTheHostOutputOnRealTimeOnly) {
+  const fs::path config = TempFile("alsa-auto.conf"), capture = TempFile("auto.raw");
+  std::ofstream(config) << "pcm.!default { type file slave.pcm { type null } file \""
+                        << capture.string() << "\" format \"raw\" }\n";
+  ::setenv("PULSE_SERVER", "unix:/nonexistent-quelm-socket", 1);
+  ::setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  const auto tone_on = [](platform::Timer& timer) {
+    platform::Speaker speaker(timer);
+    speaker.Connect({platform::SpeakerSetting::Kind::kAuto, {}});
+    speaker.PlayTone(440, 1);
+    // Connecting anew ends the output, once it has tried its device.
+    speaker.Connect({platform::SpeakerSetting::Kind::kOff, {}});
+  };
+  platform::VirtualTimer virtual_time;
+  tone_on(virtual_time);
+  EXPECT_FALSE(fs::exists(capture)) << "a replay opened the host's sound output";
+  platform::RealTimer real_time;
+  tone_on(real_time);
+  EXPECT_TRUE(fs::exists(capture)) << "the host's sound output was not opened";
+  fs::remove(config);
+  fs::remove(capture);
+}
+
 TEST(SpeakerConnect, BellRingsOncePerToneAndWavTakesVirtualTime) {
   platform::VirtualTimer timer;
   platform::Speaker speaker(timer);

@@ -1,45 +1,91 @@
-// Diskettes swapped at random moments while copy, lha a, slice and splice write to drive A:.
-// A second thread swaps (seeded, at most a few times, within a bounded time); the questions
-// the tools and the drive ask are answered as a hand would: the diskette wanted back is put
-// in and Retry pressed, or, once in a run, Fail is pressed with the other diskette left in.
-// Whatever happens, every diskette ends holding the whole file or none of it, and the diskettes the
-// file was never made on are left as they were.
-#include <atomic>
-#include <chrono>
+// Diskettes swapped at chosen moments while copy, lha a, slice and splice write to drive A:.
+// A hand swaps at looks at the drive that the seed picks (at most a few times), so that a seed
+// always gives the same run; the questions the tools and the drive ask are answered as a hand
+// would: the diskette wanted back is put in and Retry pressed, or, once in a run, Fail is
+// pressed with the other diskette left in. Whatever happens, every diskette ends holding the
+// whole file or none of it, and the diskettes the file was never made on are left as they were.
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <random>
-#include <thread>
 
+#include "platform/core/calendar.h"
+#include "platform/core/timer.h"
+#include "platform/diskette/diskette_box.h"
+#include "platform/dos/host_dos.h"
+#include "platform/programs/archiver/archiver.h"
 #include "platform/programs/archiver/crc.h"
 #include "platform/programs/slicing/piece.h"
-#include "tests/platform/programs/archiver/machine_fixture.h"
+#include "platform/programs/slicing/slicing.h"
+#include "platform/shell/interpreter.h"
+#include "tests/platform/dos/hooked_drive.h"
+#include "tests/platform/dos/temp_folder.h"
+#include "tests/platform/programs/archiver/samples.h"
 
 namespace platform::programs {
 namespace {
 
+namespace fs = std::filesystem;
 using diskette::DisketteType;
 using Contents = std::map<std::string, std::string>;  // file name -> bytes
 
 constexpr int kMostSwaps = 4;
-constexpr auto kLongestRun = std::chrono::seconds(3);
+constexpr unsigned kLongestGap = 12;  // looks at the drive between two swaps, at most
 constexpr unsigned kSeeds = 8;
 
-class SwapStress : public ArchiverMachine {
+// The console of the tools: what they write collects; each key they wait for is asked of
+// `answer`.
+class AnsweringTty final : public Tty {
+ public:
+  explicit AnsweringTty(std::function<std::string()> answer) : answer_(std::move(answer)) {}
+  void Write(std::string_view text) override { written += text; }
+  void WriteGlyphs(std::string_view text) override { written += text; }
+  std::string ReadKey() override { return answer_(); }
+  std::string ReadLine(std::size_t) override { return ""; }
+  std::string written;
+
+ private:
+  std::function<std::string()> answer_;
+};
+
+class SwapStress : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ArchiverMachine::SetUp();
-    for (const char* label : {"SW1", "SW2", "SW3"}) Box().Create(label, DisketteType::k1440K);
-    Box().Insert("SW1");
-    OnKey([this] { Answer(); });
+  SwapStress() : box_(temp_.path() / "A"), tty_([this] { return Answer(); }) {
+    fs::create_directories(C());
+    for (const char* label : {"SW1", "SW2", "SW3"}) box_.Create(label, DisketteType::k1440K);
+    box_.Insert("SW1");
+    std::map<char, std::unique_ptr<dos::Drive>> drives;
+    drives['A'] = std::make_unique<testing::HookedDrive>(diskette::MakeBoxDrive(box_), on_look_);
+    drives['C'] = dos::MakeFolderDrive(C(), false);
+    dos_ = dos::MakeHostDos(std::move(drives), [this] { return calendar_.Now(); });
+    interpreter_ = std::make_unique<shell::Interpreter>(
+        *dos_, tty_, calendar_, timer_,
+        shell::ProgramTable{{"lha", Lha}, {"slice", Slice}, {"splice", Splice}});
+    on_look_ = [this] { Look(); };
   }
   void TearDown() override {
-    StopSwapping();
     EXPECT_GT(asked_back_, 0) << "no swap came in the middle of a write in any run";
-    ArchiverMachine::TearDown();
   }
 
-  fs::path Files(const std::string& label) { return DisketteFile(label, ""); }
+  fs::path C(const std::string& relative = "") const { return temp_.path() / "C" / relative; }
+  fs::path Files(const std::string& label) {
+    for (const auto& info : box_.List())
+      if (info.label == label) return box_.folder() / info.folder / "files";
+    return {};
+  }
+  static void Write(const fs::path& path, const std::string& bytes) {
+    testing::WriteHostFile(path, bytes);
+  }
+  static std::string Read(const fs::path& path) { return testing::ReadHostFile(path); }
+  void Run(const std::string& line) { interpreter_->RunLine(line); }
+  // The end of what the tools wrote, for a failure's message.
+  std::string Screen() const {
+    const std::size_t shown = std::min<std::size_t>(tty_.written.size(), 2000);
+    return tty_.written.substr(tty_.written.size() - shown);
+  }
+
   Contents ContentsOf(const std::string& label) {
     Contents contents;
     for (const auto& entry : fs::directory_iterator(Files(label)))
@@ -56,53 +102,51 @@ class SwapStress : public ArchiverMachine {
     return count;
   }
 
-  // Starts the hand once `armed` holds (the file was made on the first diskette), with `seed`.
+  // Arms the hand with `seed`: once `armed` holds (the file was made on the first diskette), it
+  // swaps at looks at the drive the seed picks.
   void StartSwapping(unsigned seed, std::function<bool()> armed) {
+    std::lock_guard lock(hand_mutex_);
     random_.seed(seed);
+    armed_ = std::move(armed);
     failed_once_ = false;
-    stop_ = false;
     swaps_ = 0;
-    hand_ = std::thread([this, armed = std::move(armed), seed] {
-      std::mt19937 local(seed * 7919u + 1);
-      const auto end = std::chrono::steady_clock::now() + kLongestRun;
-      while (!stop_ && swaps_ < kMostSwaps && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::microseconds(local() % 300));
-        std::lock_guard lock(hand_mutex_);
-        if (stop_ || !armed()) continue;
-        // Another diskette than the one in the drive.
-        const std::string in = Box().Inserted().value_or("");
-        std::string other;
-        do other = "SW" + std::to_string(1 + local() % 3);
-        while (other == in);
-        Box().Insert(other);
-        ++swaps_;
-      }
-    });
+    looks_ = 0;
+    next_swap_ = 1 + random_() % kLongestGap;
   }
   void StopSwapping() {
-    stop_ = true;
-    if (hand_.joinable()) hand_.join();
+    std::lock_guard lock(hand_mutex_);
+    armed_ = nullptr;
+  }
+
+  // Before each look at drive A:: on the chosen ones, another diskette than the one in it.
+  void Look() {
+    std::lock_guard lock(hand_mutex_);
+    if (!armed_ || swaps_ >= kMostSwaps || !armed_()) return;
+    if (++looks_ < next_swap_) return;
+    const std::string in = box_.Inserted().value_or("");
+    std::string other;
+    do other = "SW" + std::to_string(1 + random_() % 3);
+    while (other == in);
+    box_.Insert(other);
+    ++swaps_;
+    next_swap_ = looks_ + 1 + random_() % kLongestGap;
   }
 
   // A key is wanted: for the drive's question, the diskette it waits for goes back in and
   // Retry is pressed (or, once in a run, Fail); a tool's own question gets `next_diskette_`.
-  void Answer() {
+  std::string Answer() {
     std::lock_guard lock(hand_mutex_);
-    if (const auto awaited = machine_->dos().AwaitedVolume('A')) {
+    if (const auto awaited = dos_->AwaitedVolume('A')) {
       ++asked_back_;
       // Giving up leaves the other diskette in the drive: what follows must not touch it.
       const bool fail = !failed_once_ && random_() % 3 == 0;
       failed_once_ = failed_once_ || fail;
-      if (!fail) Box().Insert(*awaited);
-      keys_.push_back(fail ? "f" : "r");
-      return;
+      if (!fail) box_.Insert(*awaited);
+      return fail ? "f" : "r";
     }
-    if (Screen().find("Abort, Retry, Fail?") != std::string::npos) {
-      keys_.push_back("r");
-      return;
-    }
-    if (next_diskette_) Box().Insert(next_diskette_());
-    keys_.push_back(" ");
+    if (tty_.written.ends_with("Abort, Retry, Fail?")) return "r";
+    if (next_diskette_) box_.Insert(next_diskette_());
+    return " ";
   }
 
   // The whole `bytes` or nothing under `name` on the first diskette, nothing else new there,
@@ -138,20 +182,29 @@ class SwapStress : public ArchiverMachine {
       if (std::string(label) != "SW1") Write(Files(label) / name, std::string("decoy of ") + label);
       before[label] = ContentsOf(label);
     }
-    Box().Insert("SW1");
+    box_.Insert("SW1");
     StartSwapping(seed, [this] { return Count("SW1") > 0; });
     Run(line);
     StopSwapping();
     ExpectWholeOrNone(name, bytes, before, seed);
   }
 
+  testing::TempFolder temp_;
+  diskette::DisketteBox box_;
+  AnsweringTty tty_;
+  std::function<void()> on_look_;
+  VirtualTimer timer_;
+  Calendar calendar_{timer_, DateTime{2026, 12, 21, 10, 30, 0}};
+  std::unique_ptr<dos::Dos> dos_;
+  std::unique_ptr<shell::Interpreter> interpreter_;
+
+  std::mutex hand_mutex_;
   std::mt19937 random_;
+  std::function<bool()> armed_;
+  int swaps_ = 0;
+  unsigned looks_ = 0, next_swap_ = 0;
   bool failed_once_ = false;
   std::function<std::string()> next_diskette_;
-  std::mutex hand_mutex_;
-  std::thread hand_;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> swaps_{0};
   int asked_back_ = 0;  // how often a diskette was asked for back, over the seeds
 };
 
@@ -194,7 +247,7 @@ TEST_F(SwapStress, Splice) {
       before[label] = ContentsOf(label);
     }
     before["SW1"] = ContentsOf("SW1");
-    Box().Insert("SW1");
+    box_.Insert("SW1");
     next_diskette_ = [] { return std::string("SW1"); };
     StartSwapping(seed, [this] { return Count("SW1") > 1; });
     Run("splice a:");
@@ -211,7 +264,7 @@ TEST_F(SwapStress, Slice) {
       fs::remove_all(Files(label));
       fs::create_directories(Files(label));
     }
-    Box().Insert("SW1");
+    box_.Insert("SW1");
     // Every diskette the tool asks for in turn, whatever the hand did meanwhile.
     int asked = 1;
     next_diskette_ = [&asked] { return "SW" + std::to_string(1 + asked++ % 3); };

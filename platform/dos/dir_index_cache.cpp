@@ -1,0 +1,132 @@
+#include "platform/dos/dir_index_cache.h"
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace platform::dos {
+namespace {
+
+// A walk through a large tree must not keep every folder it passed.
+constexpr int kMostWatches = 512;
+
+constexpr std::uint32_t kWatched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t kAppeared = IN_CREATE | IN_MOVED_TO;
+constexpr std::uint32_t kGone = IN_DELETE | IN_MOVED_FROM;
+constexpr std::uint32_t kLost = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
+
+[[noreturn]] void Unreadable(const fs::path& dir) {
+  throw fs::filesystem_error("cannot list", dir, std::error_code(errno, std::generic_category()));
+}
+
+}  // namespace
+
+IndexCache::IndexCache() : notify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+IndexCache::~IndexCache() {
+  if (notify_ >= 0) ::close(notify_);
+}
+
+DirIndex& IndexCache::Current(const fs::path& dir, const fs::path& confine, bool reuse,
+                              std::unique_ptr<DirIndex>& unkept) {
+  if (reuse) Drain();
+  const std::string key = dir.string();
+  auto it = kept_.find(key);
+  if (reuse && it != kept_.end()) {
+    struct stat now {};
+    if (::stat(dir.c_str(), &now) != 0) Unreadable(dir);
+    if (now.st_dev == it->second.device && now.st_ino == it->second.inode) return *it->second.index;
+  }
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) Unreadable(dir);
+  struct stat opened {};
+  ::fstat(fd, &opened);
+  int watch = -1;
+  if (reuse && notify_ >= 0) {
+    if (watches_ >= kMostWatches) {
+      Reset();
+      it = kept_.end();
+    }
+    // Watched through the descriptor, so that the watch, the listing and the identity kept
+    // are of one folder, whatever is swapped in under its path meanwhile.
+    const std::string held = "/proc/self/fd/" + std::to_string(fd);
+    watch = ::inotify_add_watch(notify_, held.c_str(), kWatched);
+    if (watch >= 0) ++watches_;
+  }
+  ++listings_;
+  auto index = std::make_unique<DirIndex>(fd, dir, confine);
+  // Without a watch (none to be had), the listing serves this one call.
+  if (watch < 0) {
+    unkept = std::move(index);
+    return *unkept;
+  }
+  if (it != kept_.end()) Drop(it);
+  Kept& kept = kept_[key];
+  kept.index = std::move(index);
+  kept.watch = watch;
+  kept.device = opened.st_dev;
+  kept.inode = opened.st_ino;
+  by_watch_.emplace(watch, key);
+  return *kept.index;
+}
+
+void IndexCache::Drain() {
+  alignas(inotify_event) char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = notify_ < 0 ? -1 : ::read(notify_, buffer, sizeof buffer);
+    if (got <= 0) return;
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (event->mask & IN_Q_OVERFLOW) {
+        // Events were lost: no index can be trusted.
+        Reset();
+        return;
+      }
+      Apply(event->wd, event->mask, event->len ? std::string(event->name) : std::string());
+    }
+  }
+}
+
+void IndexCache::Apply(int watch, std::uint32_t mask, const std::string& name) {
+  if (mask & kLost) return Forget(watch);
+  auto [first, last] = by_watch_.equal_range(watch);
+  for (; first != last; ++first) {
+    DirIndex& index = *kept_.at(first->second).index;
+    if (mask & kAppeared) index.Added(name, mask & IN_ISDIR);
+    if (mask & kGone) index.Removed(name);
+  }
+}
+
+void IndexCache::Drop(std::unordered_map<std::string, Kept>::iterator kept) {
+  auto [first, last] = by_watch_.equal_range(kept->second.watch);
+  for (; first != last; ++first)
+    if (first->second == kept->first) {
+      by_watch_.erase(first);
+      break;
+    }
+  kept_.erase(kept);
+}
+
+void IndexCache::Forget(int watch) {
+  auto [first, last] = by_watch_.equal_range(watch);
+  for (auto it = first; it != last; ++it) kept_.erase(it->second);
+  by_watch_.erase(first, last);
+}
+
+void IndexCache::Reset() {
+  kept_.clear();
+  by_watch_.clear();
+  watches_ = 0;
+  if (notify_ >= 0) ::close(notify_);
+  notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+}
+
+}  // namespace platform::dos

@@ -1,0 +1,69 @@
+// Folder indexes kept between calls. Each kept folder is watched (inotify), and every entry
+// made, renamed or removed in it, by this program or any other, is applied to its index in
+// place from the watch's events before the index is used again: a folder is listed once,
+// whatever number of files come and go in it. A folder whose path leads to another folder
+// than the one listed, or whose watch is lost (moved, removed, too many events), is listed anew.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "platform/dos/dir_index.h"
+
+namespace platform::dos {
+
+class IndexCache {
+ public:
+  IndexCache();
+  ~IndexCache();
+  IndexCache(const IndexCache&) = delete;
+  IndexCache& operator=(const IndexCache&) = delete;
+
+  // Runs `use` on the index of `dir` as it stands now, with the cache to itself meanwhile.
+  // Without `reuse` the folder is listed anew and not kept. Throws
+  // std::filesystem::filesystem_error when the folder cannot be read.
+  template <typename Use>
+  auto With(const std::filesystem::path& dir, const std::filesystem::path& confine, bool reuse,
+            Use&& use) {
+    std::lock_guard lock(mutex_);
+    std::unique_ptr<DirIndex> unkept;
+    return use(Current(dir, confine, reuse, unkept));
+  }
+
+  // How many times a folder was listed from its medium.
+  std::uint64_t listings() const { return listings_; }
+
+ private:
+  struct Kept {
+    std::unique_ptr<DirIndex> index;
+    int watch = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+
+  DirIndex& Current(const std::filesystem::path& dir, const std::filesystem::path& confine,
+                    bool reuse, std::unique_ptr<DirIndex>& unkept);
+  // Applies the events that came since the last call.
+  void Drain();
+  void Apply(int watch, std::uint32_t mask, const std::string& name);
+  void Forget(int watch);
+  void Drop(std::unordered_map<std::string, Kept>::iterator kept);
+  // Drops every index and watch.
+  void Reset();
+
+  std::mutex mutex_;
+  int notify_ = -1;
+  int watches_ = 0;                             // added since the last reset
+  std::unordered_map<std::string, Kept> kept_;  // by host path
+  std::unordered_multimap<int, std::string> by_watch_;
+  std::atomic<std::uint64_t> listings_{0};
+};
+
+}  // namespace platform::dos

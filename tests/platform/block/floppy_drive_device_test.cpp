@@ -1,0 +1,197 @@
+#include "platform/block/floppy_drive_device.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/block/image_file_device.h"
+#include "platform/fat/fat_volume.h"
+#include "platform/fat/format.h"
+#include "tests/platform/dos/temp_folder.h"
+#include "tests/platform/fat/peers.h"
+
+namespace platform::block {
+namespace {
+
+using fat::testing::FsckReport;
+using fat::testing::RunPeer;
+using platform::testing::TempFolder;
+
+TEST(FloppyDriveTest, ErrnosBecomeTheDrivesFaults) {
+  const std::pair<int, Fault> cases[] = {
+      {ENOMEDIUM, Fault::kNotReady}, {ENXIO, Fault::kNotReady},
+      {EROFS, Fault::kWriteProtect}, {EACCES, Fault::kWriteProtect},
+      {EIO, Fault::kGeneralFailure}, {ENOSPC, Fault::kGeneralFailure},
+  };
+  for (const auto& [error, fault] : cases) EXPECT_EQ(FaultOfErrno(error), fault) << error;
+}
+
+// Formats the drive as 1.44M, writes a file over several tracks through the volume, and checks
+// the image with the field's tools.
+void WriteThroughTheDrive(BlockDevice& drive, const std::filesystem::path& image) {
+  const std::string text(40000, 'q');
+  fat::Format(drive, {&fat::KindOf(fat::KindId::k1440K), "DRIVE", 1, {}});
+  fat::FatVolume volume(drive);
+  const fat::Entry entry = volume.Create("FILE.TXT", 0, {}, false);
+  volume.Write(entry.ref, 0, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  volume.Flush();
+  EXPECT_EQ(FsckReport(image.string()), "");
+  EXPECT_EQ(RunPeer("mtype -i '" + image.string() + "' ::FILE.TXT").output, text);
+}
+
+TEST(FloppyDriveTest, TheDrivesCodeWorksOnAPlainFileOfADiskettesSize) {
+  SKIP_WITHOUT_PEERS();
+  TempFolder folder;
+  CreateImageFile(folder.path() / "a.img", 2880);
+  OpenedDrive opened = OpenFloppyDriveOnFile(folder.path() / "a.img");
+  ASSERT_TRUE(opened.device) << opened.refusal;
+  EXPECT_EQ(opened.device->Probe(), Fault::kNone);
+  EXPECT_EQ(opened.device->geometry()->name, "1.44M");
+  EXPECT_FALSE(opened.device->Slow());
+  WriteThroughTheDrive(*opened.device, folder.path() / "a.img");
+}
+
+TEST(FloppyDriveTest, ADriveLeftAloneHasItsBootSectorLookedAtForASwappedDiskette) {
+  TempFolder folder;
+  const std::filesystem::path image = folder.path() / "a.img";
+  CreateImageFile(image, 1440);
+  OpenedDrive opened = OpenFloppyDriveOnFile(image);
+  ASSERT_TRUE(opened.device) << opened.refusal;
+  FloppyDriveDevice& drive = *opened.device;
+  drive.SetRecheckAfter(std::chrono::hours(1));
+  ASSERT_EQ(drive.Probe(), Fault::kNone);
+  const std::uint64_t first = drive.Generation();
+  // Our own write of the boot sector is no other diskette.
+  std::vector<std::uint8_t> sector(kSectorBytes, 0x11);
+  ASSERT_EQ(drive.Write(0, sector), Fault::kNone);
+  const auto swap = [&](char byte) {
+    std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
+    file.put(byte);
+  };
+  swap('a');
+  EXPECT_EQ(drive.Probe(), Fault::kNone);
+  EXPECT_EQ(drive.Generation(), first);  // not left alone long enough
+  drive.SetRecheckAfter({});
+  EXPECT_EQ(drive.Probe(), Fault::kNone);
+  const std::uint64_t second = drive.Generation();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(drive.Probe(), Fault::kNone);
+  EXPECT_EQ(drive.Generation(), second);
+}
+
+TEST(FloppyDriveTest, RefusesWhatIsNoFloppyDriveBeforeTouchingIt) {
+  TempFolder folder;
+  CreateImageFile(folder.path() / "odd.img", 1000);
+  const OpenedDrive odd = OpenFloppyDriveOnFile(folder.path() / "odd.img");
+  EXPECT_FALSE(odd.device);
+  EXPECT_NE(odd.refusal.find("no diskette's size"), std::string::npos) << odd.refusal;
+
+  const OpenedDrive plain = OpenFloppyDrive(folder.path() / "odd.img");
+  EXPECT_FALSE(plain.device);
+  EXPECT_NE(plain.refusal.find("is not a block device"), std::string::npos) << plain.refusal;
+
+  const OpenedDrive missing = OpenFloppyDrive(folder.path() / "none");
+  EXPECT_FALSE(missing.device);
+  EXPECT_NE(missing.refusal.find("No such file"), std::string::npos) << missing.refusal;
+}
+
+// The first fixed disk of the machine, when the test may see one.
+std::filesystem::path FixedDisk() {
+  for (const auto& entry : std::filesystem::directory_iterator("/sys/block")) {
+    const std::string name = entry.path().filename();
+    if (name.starts_with("loop") || name.starts_with("ram") || name.starts_with("zram")) continue;
+    std::ifstream removable(entry.path() / "removable");
+    std::string value;
+    removable >> value;
+    if (value == "0" && std::filesystem::exists("/dev/" + name)) return "/dev/" + name;
+  }
+  return {};
+}
+
+TEST(FloppyDriveTest, RefusesADiskThatIsNotRemovable) {
+  const std::filesystem::path disk = FixedDisk();
+  if (disk.empty()) GTEST_SKIP() << "no fixed disk is visible here";
+  const OpenedDrive opened = OpenFloppyDrive(disk);
+  EXPECT_FALSE(opened.device);
+  EXPECT_NE(opened.refusal.find("is not a removable drive"), std::string::npos) << opened.refusal;
+}
+
+// A loop device over an image file, standing in for a floppy drive.
+class LoopDevice {
+ public:
+  LoopDevice(const std::filesystem::path& image, bool read_only) {
+    const fat::testing::PeerResult result = RunPeer(
+        std::string("losetup -f --show ") + (read_only ? "-r " : "") + "'" + image.string() + "'");
+    if (result.status == 0)
+      path_ = result.output.substr(0, result.output.find('\n'));
+    else
+      why_ = result.output;
+  }
+  ~LoopDevice() {
+    if (!path_.empty()) RunPeer("losetup -d " + path_);
+  }
+  const std::string& path() const { return path_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  std::string path_;
+  std::string why_;
+};
+
+#define SKIP_WITHOUT_LOOP(loop) \
+  if ((loop).path().empty()) GTEST_SKIP() << "no loop device can be made here: " << (loop).why()
+
+TEST(FloppyDriveTest, ALoopDeviceStandsInForAFloppyDrive) {
+  SKIP_WITHOUT_PEERS();
+  TempFolder folder;
+  CreateImageFile(folder.path() / "a.img", 2880);
+  LoopDevice loop(folder.path() / "a.img", false);
+  SKIP_WITHOUT_LOOP(loop);
+  OpenedDrive opened = OpenFloppyDrive(loop.path());
+  ASSERT_TRUE(opened.device) << opened.refusal;
+  EXPECT_FALSE(opened.device->ReadOnly());
+  // Opened exclusively: nobody else (a desktop mounting it) gets it meanwhile.
+  EXPECT_LT(open(loop.path().c_str(), O_RDONLY | O_EXCL), 0);
+  EXPECT_EQ(errno, EBUSY);
+  WriteThroughTheDrive(*opened.device, folder.path() / "a.img");
+}
+
+TEST(FloppyDriveTest, RefusesADeviceInUseOrOfTheWrongSize) {
+  TempFolder folder;
+  CreateImageFile(folder.path() / "a.img", 2880);
+  CreateImageFile(folder.path() / "odd.img", 3000);
+  LoopDevice loop(folder.path() / "a.img", false);
+  LoopDevice odd(folder.path() / "odd.img", false);
+  SKIP_WITHOUT_LOOP(loop);
+  SKIP_WITHOUT_LOOP(odd);
+  const int holder = open(loop.path().c_str(), O_RDONLY | O_EXCL);  // as a mount holds it
+  ASSERT_GE(holder, 0);
+  const OpenedDrive busy = OpenFloppyDrive(loop.path());
+  close(holder);
+  EXPECT_FALSE(busy.device);
+  EXPECT_NE(busy.refusal.find("is in use"), std::string::npos) << busy.refusal;
+
+  const OpenedDrive wrong = OpenFloppyDrive(odd.path());
+  EXPECT_FALSE(wrong.device);
+  EXPECT_NE(wrong.refusal.find("no diskette's size"), std::string::npos) << wrong.refusal;
+}
+
+TEST(FloppyDriveTest, AReadOnlyDeviceIsAWriteProtectedDiskette) {
+  TempFolder folder;
+  CreateImageFile(folder.path() / "a.img", 1440);
+  LoopDevice loop(folder.path() / "a.img", true);
+  SKIP_WITHOUT_LOOP(loop);
+  OpenedDrive opened = OpenFloppyDrive(loop.path());
+  ASSERT_TRUE(opened.device) << opened.refusal;
+  EXPECT_TRUE(opened.device->ReadOnly());
+  std::vector<std::uint8_t> sector(kSectorBytes);
+  EXPECT_EQ(opened.device->Read(0, sector), Fault::kNone);
+  EXPECT_EQ(opened.device->Write(0, sector), Fault::kWriteProtect);
+  EXPECT_EQ(opened.device->geometry()->name, "720K");
+}
+
+}  // namespace
+}  // namespace platform::block
