@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "program/splash_texts.h"
 #include "replay_harness.h"
 
 namespace {
@@ -182,10 +181,15 @@ TEST_F(OptionsReplay, EditArchivesMenuAndItsScreen) {
   EXPECT_EQ(run.Snap("delete").Attribute(13, 32), "70");
 
   const Snapshot screen = run.Snap("screen");
-  for (int row = 1; row <= 5; ++row) {
-    const std::u32string logo = Decode(std::string(program::kLogoRows[row - 1]));
-    EXPECT_EQ(screen.Text(row, 18, static_cast<int>(logo.size())), logo) << row;
-  }
+  // QUELM in block letters, as the user sees it.
+  const std::u32string logo[] = {
+      U"┌─────┐   ┬     ┬  ┌──────  ┬        ┌┐   ┌┐   ",
+      U"│     │   │     │  │        │        │└┐ ┌┘│   ",
+      U"│     │   │     │  ├────    │        │ └─┘ │   ",
+      U"│   └─┤   │     │  │        │        │     │   ",
+      U"└─────┴─  └─────┘  └──────  └──────  ┴     ┴   ",
+  };
+  for (int row = 1; row <= 5; ++row) EXPECT_EQ(screen.Text(row, 18, 47), logo[row - 1]) << row;
   EXPECT_EQ(screen.Attribute(1, 18), "0f");
   EXPECT_EQ(screen.Text(8, 17, 19), U"C:\\ONE\\*.*  ONE-   ");
   EXPECT_EQ(screen.Attribute(8, 15), "1f");

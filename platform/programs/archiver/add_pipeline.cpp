@@ -100,19 +100,27 @@ void Pipeline::QueueMember(std::size_t index, const std::shared_ptr<const Source
   }
   std::uint16_t crc = 0;
   std::uint64_t size = 0;
+  // Each piece carries the end of the one before, for its matches to reach into.
+  std::vector<std::uint8_t> history;
   try {
     DosFile in = owner_.Retrying([&] { return DosFile::Open(context_.dos, source.dos_path); });
     while (const std::size_t n = owner_.Retrying([&] { return in.ReadFull(buffer_); })) {
-      auto piece = std::make_shared<const std::vector<std::uint8_t>>(
-          buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(n));
-      crc = Crc16(crc, *piece);
+      auto bytes = std::make_shared<std::vector<std::uint8_t>>(history);
+      bytes->insert(bytes->end(), buffer_.begin(),
+                    buffer_.begin() + static_cast<std::ptrdiff_t>(n));
+      const std::size_t before = history.size();
+      crc = Crc16(crc, std::span(*bytes).subspan(before));
+      history.assign(
+          bytes->end() - static_cast<std::ptrdiff_t>(std::min(kLh5History, bytes->size())),
+          bytes->end());
+      std::shared_ptr<const std::vector<std::uint8_t>> piece = std::move(bytes);
       size += n;
       if (size > kLargestMember) {
         Push(Item::Of(Item::Kind::kFailed, index));
         return TooLarge(index, source);
       }
       Item item = Item::Of(Item::Kind::kPiece, index, shared);
-      auto job = [piece] { return CompressLh5(*piece); };
+      auto job = [piece, before] { return CompressLh5(*piece, before); };
       item.bits = pool_ ? pool_->Submit(job) : std::async(std::launch::deferred, job);
       if (!Push(std::move(item))) return;
     }

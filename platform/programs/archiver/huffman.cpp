@@ -53,15 +53,17 @@ void LimitCounts(std::vector<int>& count, int max_length) {
 std::vector<std::uint8_t> HuffmanLengths(std::span<const std::uint32_t> frequencies,
                                          int max_length) {
   std::vector<std::uint8_t> lengths(frequencies.size(), 0);
-  std::vector<std::size_t> used;
+  // Each used symbol as its frequency over its index: sorted, the rarest come first, and
+  // equal frequencies in symbol order.
+  std::vector<std::uint64_t> keys;
   for (std::size_t i = 0; i < frequencies.size(); ++i) {
-    if (frequencies[i] > 0) used.push_back(i);
+    if (frequencies[i] > 0) keys.push_back(std::uint64_t{frequencies[i]} << 16 | i);
   }
-  if (used.size() < 2) return lengths;
-  std::stable_sort(used.begin(), used.end(),
-                   [&](std::size_t a, std::size_t b) { return frequencies[a] < frequencies[b]; });
-  std::vector<std::uint32_t> sorted(used.size());
-  for (std::size_t i = 0; i < used.size(); ++i) sorted[i] = frequencies[used[i]];
+  if (keys.size() < 2) return lengths;
+  std::sort(keys.begin(), keys.end());
+  std::vector<std::uint32_t> sorted(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    sorted[i] = static_cast<std::uint32_t>(keys[i] >> 16);
   std::vector<int> depth = LeafDepths(sorted);
   int deepest = *std::max_element(depth.begin(), depth.end());
   std::vector<int> count(static_cast<std::size_t>(std::max(deepest, max_length)) + 1, 0);
@@ -70,7 +72,8 @@ std::vector<std::uint8_t> HuffmanLengths(std::span<const std::uint32_t> frequenc
   // The rarest symbols take the longest codes.
   std::size_t k = 0;
   for (int length = max_length; length >= 1; --length) {
-    for (int c = 0; c < count[length]; ++c) lengths[used[k++]] = static_cast<std::uint8_t>(length);
+    for (int c = 0; c < count[length]; ++c)
+      lengths[keys[k++] & 0xFFFF] = static_cast<std::uint8_t>(length);
   }
   return lengths;
 }

@@ -1,8 +1,10 @@
-// The -lh5- compressor: LZSS over an 8 KiB window with matches of 3 to 256 bytes, lazy
-// matching on hash chains, and blocks of canonical Huffman codes (the code-length table, the
-// literal/length table and the position table).
+// The -lh5- compressor: LZSS over an 8 KiB window with matches of 3 to 256 bytes, and blocks
+// of canonical Huffman codes (the code-length table, the literal/length table and the
+// position table). The parse is the cheapest under each block's own code lengths, found in
+// a few rounds, and blocks end where a new set of tables pays for itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -10,8 +12,13 @@
 
 namespace platform::programs {
 
-// Compresses one piece of a member on its own: its matches never reach before the piece, so
-// pieces compress in parallel and their streams are joined in order with BitStream::Append.
-BitStream CompressLh5(std::span<const std::uint8_t> data);
+// The bytes before a piece that its matches may reach.
+constexpr std::size_t kLh5History = 8191;
+
+// Compresses data[history..], one piece of a member, on its own: its matches may reach back
+// into data[..history] (the member's bytes just before the piece, of which the last
+// kLh5History count), so the pieces of a member compress in parallel and their streams are joined
+// in order with BitStream::Append. The result depends on nothing but the bytes given.
+BitStream CompressLh5(std::span<const std::uint8_t> data, std::size_t history = 0);
 
 }  // namespace platform::programs

@@ -41,27 +41,35 @@ struct Decoded {
   std::exception_ptr error;        // a DOS error, handled as the console's thread sees fit
 };
 
+// Whether the member a worker found at `listed`'s header offset (read from there, so at 0)
+// is the one listed: where that header does not look like one to the library, it would
+// search on and give the next member instead.
+bool SameMember(const MemberInfo& listed, const MemberInfo& found) {
+  return found.header_offset == 0 && found.stored == listed.stored && found.path == listed.path &&
+         found.method == listed.method && found.size == listed.size &&
+         found.packed_size == listed.packed_size && found.crc == listed.crc;
+}
+
 // With `new_target`, a target no file had when the member was handed out: the worker puts
 // the file there itself unless one has come meanwhile.
-Decoded Decode(dos::Dos& dos, const dos::FileOrigin& archive, std::uint64_t header_offset,
-               const std::string& folder, std::int64_t unix_time,
-               const std::optional<Destination>& new_target) {
+Decoded Decode(dos::Dos& dos, const dos::FileOrigin& archive, const MemberInfo& listed,
+               const std::string& folder, const std::optional<Destination>& new_target) {
   Decoded decoded;
   try {
     // The archive the command opened, on its own diskette: never a file of the same name on
     // another diskette put in meanwhile.
     DosFile file(dos, dos.Reopen(archive, dos::Access::kRead));
-    DosSource bytes(file, header_offset);
+    DosSource bytes(file, listed.header_offset);
     LzhReader reader(bytes);
     MemberInfo info;
-    if (!reader.Next(info)) throw LzhError("damaged header");
+    if (!reader.Next(info) || !SameMember(listed, info)) throw LzhError("damaged header");
     auto temp = std::make_unique<TempFile>(dos, folder);
     std::vector<char> buffer(1 << 16);
     while (std::size_t n = reader.Read(buffer))
       temp->file().Write(std::string_view(buffer.data(), n));
     temp->file().Close();
     // The time goes with the file when it is renamed.
-    dos.SetUnixTime(temp->path(), unix_time);
+    dos.SetUnixTime(temp->path(), listed.unix_time);
     decoded.placed = new_target && temp->PutInPlaceOfNone(*new_target);
     if (!decoded.placed) decoded.temp = std::move(temp);
   } catch (const LzhError& error) {
@@ -123,11 +131,19 @@ class Extractor {
     } catch (const DosError& error) {
       return Refused(pending.display, error, !info.directory);
     }
-    pending.decoded = pool_.Submit([&owner = owner_, &dos = context_.dos, &archive = archive_,
-                                    offset = info.header_offset, folder = TempFolderFor(*parts),
-                                    time = info.unix_time, new_target] {
-      return owner.Retrying([&] { return Decode(dos, archive, offset, folder, time, new_target); });
-    });
+    if (!info.known_method) {
+      // Said in its turn; no worker need look at it.
+      Decoded unknown;
+      unknown.problem = "unknown method " + info.method;
+      std::promise<Decoded> refused;
+      refused.set_value(std::move(unknown));
+      pending.decoded = refused.get_future();
+    } else {
+      pending.decoded = pool_.Submit([&owner = owner_, &dos = context_.dos, &archive = archive_,
+                                      listed = info, folder = TempFolderFor(*parts), new_target] {
+        return owner.Retrying([&] { return Decode(dos, archive, listed, folder, new_target); });
+      });
+    }
     pending_.push_back(std::move(pending));
     // Members handed out ahead of the one awaited: enough that one large member does not hold
     // up the threads (their data goes to files, not memory), bounded for the open futures.
@@ -206,7 +222,12 @@ class Extractor {
   // The members still on their way, in order; then the folders get their times, which the
   // files put into them since have changed.
   void Finish() {
-    while (!pending_.empty()) PutInPlace();
+    try {
+      while (!pending_.empty()) PutInPlace();
+    } catch (...) {
+      Abandon();
+      throw;
+    }
     for (const auto& [folder, time] : folder_times_) {
       try {
         context_.dos.SetUnixTime(folder, time);
@@ -216,21 +237,31 @@ class Extractor {
     }
   }
 
+  // After an error that ends the extraction: the members a worker has put in place already
+  // are said, for every file written is named; the others are dropped, and counted as not
+  // extracted.
+  void Abandon() {
+    while (!pending_.empty()) {
+      Pending pending = std::move(pending_.front());
+      pending_.pop_front();
+      try {
+        if (owner_.Get(pending.decoded).placed) {
+          Say(context_, "Melting  " + pending.target);
+        } else {
+          ++not_extracted_;
+        }
+      } catch (...) {
+        // The console or a worker failed as well: what is said stops here.
+        not_extracted_ += 1 + static_cast<int>(pending_.size());
+        pending_.clear();
+      }
+    }
+  }
+
   bool found() const { return found_; }
   // Files and links that were to be extracted and are not.
   int not_extracted() const { return not_extracted_; }
 
-  // After a stop: the members still on their way are waited for, and those their workers did
-  // not put in place are dropped; their number.
-  int Abandon() {
-    int dropped = 0;
-    while (!pending_.empty()) {
-      Decoded decoded = owner_.Get(pending_.front().decoded);
-      pending_.pop_front();
-      if (!decoded.placed) ++dropped;
-    }
-    return dropped;
-  }
   // Whether a member not reached would have been extracted.
   bool Counts(const MemberInfo& info) {
     if (info.directory) return false;
@@ -355,6 +386,24 @@ class Extractor {
   std::deque<Pending> pending_;
 };
 
+// A full disk or a drive not ready has ended the extraction: nothing after the member it met
+// is extracted. Says how many files are not, and gives that count as the exit code.
+int Stopped(shell::ProgramContext& context, Extractor& extractor, LzhReader& reader,
+            const DosError& error) {
+  extractor.Abandon();
+  int left = 0;
+  try {
+    MemberInfo info;
+    while (reader.Next(info)) left += extractor.Counts(info) ? 1 : 0;
+  } catch (const LzhError&) {
+    // Counted as far as the headers could be read.
+  }
+  const int not_extracted = std::max(1, extractor.not_extracted() + left);
+  Say(context, DosMessage(error) + ": " + std::to_string(not_extracted) +
+                   (not_extracted == 1 ? " file" : " files") + " not extracted");
+  return shell::exitcode::Counted(not_extracted);
+}
+
 }  // namespace
 
 int LhaExtract(shell::ProgramContext& context, const LhaCommand& command) {
@@ -363,19 +412,20 @@ int LhaExtract(shell::ProgramContext& context, const LhaCommand& command) {
     MemberInfo info;
     try {
       while (reader.Next(info)) extractor.Extract(info);
+    } catch (const LzhError&) {
+      // A damaged header ends the listing: the members before it are still extracted.
+      extractor.Finish();
+      throw;
+    } catch (const DosError& error) {
+      return Stopped(context, extractor, reader, error);
+    } catch (...) {
+      extractor.Abandon();
+      throw;
+    }
+    try {
       extractor.Finish();
     } catch (const DosError& error) {
-      // A full disk or a drive not ready: nothing after this member is extracted.
-      int left = extractor.Abandon();
-      try {
-        while (reader.Next(info)) left += extractor.Counts(info) ? 1 : 0;
-      } catch (const LzhError&) {
-        // Counted as far as the headers could be read.
-      }
-      const int not_extracted = std::max(1, extractor.not_extracted() + left);
-      Say(context, DosMessage(error) + ": " + std::to_string(not_extracted) +
-                       (not_extracted == 1 ? " file" : " files") + " not extracted");
-      return shell::exitcode::Counted(not_extracted);
+      return Stopped(context, extractor, reader, error);
     }
     if (!command.rest.empty() && !extractor.found()) {
       Say(context, command.rest + ": not found in " + command.archive);

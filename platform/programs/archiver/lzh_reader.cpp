@@ -224,6 +224,8 @@ bool LzhReader::Fetch(MemberInfo& info) {
   check_crc_ = !info.directory && !info.link;
   known_method_ =
       info.directory || info.link || lha_decoder_for_name(header->compress_method) != nullptr;
+  info.known_method = known_method_;
+  info.crc = header->crc;
   method_ = info.method;
   expected_crc_ = header->crc;
   crc_ = 0;

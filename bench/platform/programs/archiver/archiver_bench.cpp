@@ -1,10 +1,13 @@
 // The -lh5- writer side by side with gzip -6 and Debian's jlha, on a corpus built from files
 // every Debian machine has: the licence texts, the Perl library and /usr/bin/cmake.
 //
-//   Codec/...      our compressor on one thread over the corpus joined into one stream, and
-//                  gzip -6 as a whole process on the same stream (bytes_per_second, ratio)
+//   Codec/...      our compressor on one thread over the corpus joined into one stream (in
+//                  pieces as lha a cuts a member), and gzip -6 as a whole process on the
+//                  same stream (bytes_per_second, ratio)
 //   Archive/...    the whole `lha a /x` of the corpus tree through the machine, on 1 thread
-//                  and on every core, and jlha on the same tree (packed = archive size)
+//                  and on every core, jlha's -lh5- archive of the same tree (packed = archive
+//                  size) and `tar | gzip -6` of the tree; lha's runs say their size against
+//                  jlha's (vs_jlha) and their wall time against tar | gzip -6's (vs_tar_gzip6)
 //   Licence        /usr/share/common-licenses/GPL-2 in -lh5- data bytes
 //   PeakMemory/... a child process archiving the corpus, and the corpus plus a 256 MiB file:
 //                  its peak resident size (maxrss_kib), which should not grow with the file
@@ -17,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -110,8 +114,9 @@ void CodecLh5(benchmark::State& state) {
   for (auto _ : state) {
     BitStream out;
     for (std::size_t at = 0; at < data.size(); at += 1 << 20) {
-      out.Append(
-          CompressLh5(Bytes(data.data() + at, std::min<std::size_t>(1 << 20, data.size() - at))));
+      const std::size_t before = std::min(at, kLh5History);
+      const std::size_t n = std::min<std::size_t>(1 << 20, data.size() - at);
+      out.Append(CompressLh5(Bytes(data.data() + at - before, before + n), before));
     }
     packed = out.Finish().size();
   }
@@ -136,28 +141,82 @@ void CodecGzip6(benchmark::State& state) {
   state.counters["ratio"] = static_cast<double>(fs::file_size(out)) / size;
 }
 
+// jlha's -lh5- archive of the corpus tree, made once: its size and the seconds it took.
+struct JlhaRun {
+  std::uint64_t packed = 0;
+  double seconds = 0;
+};
+const JlhaRun& Jlha() {
+  static const JlhaRun run = [] {
+    const Corpus& corpus = TheCorpus();
+    const fs::path archive = corpus.home / "jlha.lzh";
+    const std::string command = "cd '" + (corpus.home / "C").string() + "' && jlha a '" +
+                                archive.string() + "' $(find CORPUS -type f) > /dev/null 2>&1";
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = std::system(command.c_str()) == 0;
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    JlhaRun result{ok ? fs::file_size(archive) : 0, took.count()};
+    fs::remove(archive);
+    return result;
+  }();
+  return run;
+}
+
+// `tar | gzip -6` of the corpus tree (gzip on one core), the best of three: seconds, size.
+struct TarGzipRun {
+  std::uint64_t packed = 0;
+  double seconds = 0;
+};
+const TarGzipRun& TarGzip6() {
+  static const TarGzipRun run = [] {
+    const Corpus& corpus = TheCorpus();
+    const fs::path out = corpus.home / "corpus.tar.gz";
+    const std::string command = "tar -cf - -C '" + (corpus.home / "C").string() +
+                                "' CORPUS | gzip -6 > '" + out.string() + "'";
+    TarGzipRun result;
+    for (int i = 0; i < 3; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      if (std::system(command.c_str()) != 0) return TarGzipRun{};
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      if (i == 0 || took.count() < result.seconds) result.seconds = took.count();
+    }
+    result.packed = fs::file_size(out);
+    fs::remove(out);
+    return result;
+  }();
+  return run;
+}
+
 void ArchiveLha(benchmark::State& state) {
   const Corpus& corpus = TheCorpus();
   const unsigned threads = state.range(0) == 0 ? std::thread::hardware_concurrency()
                                                : static_cast<unsigned>(state.range(0));
   std::uint64_t packed = 0;
-  for (auto _ : state) packed = ArchiveCorpus(corpus.home, threads);
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    packed = ArchiveCorpus(corpus.home, threads);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    seconds += took.count();
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.bytes));
   state.counters["threads"] = threads;
   state.counters["packed"] = static_cast<double>(packed);
+  state.counters["vs_jlha"] = static_cast<double>(packed) / static_cast<double>(Jlha().packed);
+  state.counters["vs_tar_gzip6"] =
+      seconds / static_cast<double>(state.iterations()) / TarGzip6().seconds;
 }
 
 void ArchiveJlha(benchmark::State& state) {
-  const Corpus& corpus = TheCorpus();
-  const fs::path archive = corpus.home / "jlha.lzh";
-  for (auto _ : state) {
-    fs::remove(archive);
-    const std::string command = "cd '" + (corpus.home / "C").string() + "' && jlha a '" +
-                                archive.string() + "' $(find CORPUS -type f) > /dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) state.SkipWithError("jlha failed");
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.bytes));
-  state.counters["packed"] = static_cast<double>(fs::file_size(archive));
+  for (auto _ : state) state.SetIterationTime(Jlha().seconds);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * TheCorpus().bytes));
+  state.counters["packed"] = static_cast<double>(Jlha().packed);
+}
+
+void ArchiveTarGzip6(benchmark::State& state) {
+  for (auto _ : state) state.SetIterationTime(TarGzip6().seconds);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * TheCorpus().bytes));
+  state.counters["packed"] = static_cast<double>(TarGzip6().packed);
 }
 
 void Licence(benchmark::State& state) {
@@ -287,7 +346,8 @@ BENCHMARK(ArchiveLha)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);
-BENCHMARK(ArchiveJlha)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(ArchiveJlha)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(ArchiveTarGzip6)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(Licence)->Iterations(1);
 BENCHMARK(PeakMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(ExtractLha)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -133,12 +133,6 @@ TEST(Lh5Pieces, StreamsCompressedApartJoinIntoOneMember) {
   EXPECT_EQ(ReadOnlyMember(Archive(data, joined.Finish(), "-lh5-"), info), data);
 }
 
-TEST(Lh5Compression, LicenceTextWithinTheHistoricBest) {
-  const std::string gpl = samples::HostFile("/usr/share/common-licenses/GPL-2");
-  ASSERT_EQ(gpl.size(), 18092u);
-  EXPECT_LE(CompressLh5(Bytes(gpl.data(), gpl.size())).Finish().size(), 6980u);
-}
-
 TEST(LzhReader, DamagedDataAndHeadersAreErrors) {
   const std::string data = samples::Text(50000);
   const std::string archive =

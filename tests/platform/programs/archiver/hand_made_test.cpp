@@ -179,6 +179,50 @@ TEST_F(ArchiverMachine, MacLhaMembersGiveTheFilesDataWithoutItsWrapping) {
   EXPECT_NE(Screen().find("CRC error"), std::string::npos) << Screen();
 }
 
+// A worker reads each member again from its header's offset: where that header does not
+// look like one (a method byte off), the library would find the next member instead. Each
+// file holds its own member's data, or is refused with words.
+TEST_F(ArchiverMachine, AMemberIsNeverWrittenWithAnotherMembersData) {
+  const auto member = [](int level, const std::string& name, const std::string& method) {
+    Member m{.level = level, .data = "the data of " + name, .method = method};
+    if (level < 2)
+      m.base_name = name;
+    else
+      m.extended = {{hand::kName, name}};
+    m.time = level < 2 ? kDosTime : kUnixTime;
+    return m;
+  };
+  for (const int level : {0, 1, 2}) {
+    SCOPED_TRACE(level);
+    Write(C("ODD.LZH"), hand::Bytes(member(level, "first.txt", "-lh0-")) +
+                            hand::Bytes(member(level, "odd.txt", "-lh0_")) +
+                            hand::Bytes(member(level, "next.txt", "-lh0-")) +
+                            std::string(1, kEndOfArchive));
+    fs::remove_all(C("out"));
+    fs::create_directories(C("out"));
+    Run("cd \\out");
+    Run("lha e \\ODD");
+    Run("cd \\");
+    EXPECT_FALSE(fs::exists(C("out/odd.txt"))) << Read(C("out/odd.txt"));
+    EXPECT_EQ(Read(C("out/first.txt")), "the data of first.txt") << Screen();
+    EXPECT_EQ(Read(C("out/next.txt")), "the data of next.txt") << Screen();
+    EXPECT_NE(Screen().find("odd.txt: unknown method -lh0_, not extracted"), std::string::npos)
+        << Screen();
+  }
+}
+
+// A damaged header ends the listing; the files written before it are there, and said.
+TEST_F(ArchiverMachine, EveryFileWrittenBeforeADamagedHeaderIsSaid) {
+  const Member good{.level = 2, .extended = {{hand::kName, "good.txt"}}, .data = "good"};
+  std::string damaged = hand::Bytes(Member{.level = 2, .extended = {{hand::kName, "bad.txt"}}});
+  damaged[0] = '\x01';  // a header size no header has
+  Write(C("DAMAGED.LZH"), hand::Bytes(good) + damaged + std::string(1, kEndOfArchive));
+  Run("lha e DAMAGED");
+  EXPECT_EQ(Read(C("good.txt")), "good");
+  EXPECT_NE(Screen().find("Melting  good.txt"), std::string::npos) << Screen();
+  EXPECT_NE(Screen().find("damaged header"), std::string::npos) << Screen();
+}
+
 INSTANTIATE_TEST_SUITE_P(Systems, HandMade, testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 

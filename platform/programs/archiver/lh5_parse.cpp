@@ -1,0 +1,97 @@
+#include "platform/programs/archiver/lh5_parse.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace platform::programs::lh5 {
+
+namespace {
+
+// A long match is offered at its full length and cut short only to this many bytes: ending
+// it elsewhere seldom pays.
+constexpr std::size_t kEveryLengthUpTo = 24;
+
+// A symbol the model's table lacks costs a little more than its rarest symbol: using it
+// means a longer table and longer codes for the others.
+template <std::size_t N>
+void Fill(std::array<float, N>& cost, const std::array<std::uint8_t, N>& lengths) {
+  const std::uint8_t longest = *std::max_element(lengths.begin(), lengths.end());
+  const float unused = static_cast<float>(std::max<int>(longest, 1) + 1);
+  for (std::size_t i = 0; i < N; ++i) cost[i] = lengths[i] ? lengths[i] : unused;
+}
+
+}  // namespace
+
+Costs Costs::Of(const CodeLengths& lengths) {
+  Costs costs;
+  Fill(costs.literal, lengths.literal);
+  Fill(costs.position, lengths.position);
+  for (int i = 0; i < kPositionCodes; ++i)
+    costs.position[i] += static_cast<float>(PositionExtraBits(i));
+  return costs;
+}
+
+void Parser::Cheapest(std::size_t begin, std::size_t end, const Costs& costs, Tokens& out) {
+  const std::size_t n = end - begin;
+  cost_.assign(n + 1, std::numeric_limits<float>::infinity());
+  step_.resize(n + 1);
+  cost_[0] = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float here = cost_[i];
+    const float literal = here + costs.literal[piece_[begin + i]];
+    if (literal < cost_[i + 1]) {
+      cost_[i + 1] = literal;
+      step_[i + 1] = {1, 0};
+    }
+    // Near the end of the stretch the matches are cut short, and none may be shorter than
+    // the shortest the format has.
+    const std::size_t room = n - i;
+    if (room < kMinMatch) continue;
+    std::size_t done = kMinMatch - 1;
+    for (const Candidate& c : matches_.At(begin + i)) {
+      const std::size_t length = std::min<std::size_t>(c.length, room);
+      const float far = here + costs.position[PositionCode(c.distance - 1u)];
+      const std::size_t shorter = std::min(length - 1, std::max(done, kEveryLengthUpTo));
+      auto offer = [&](std::size_t l) {
+        const float total = far + costs.literal[LengthSymbol(static_cast<int>(l))];
+        if (total < cost_[i + l]) {
+          cost_[i + l] = total;
+          step_[i + l] = {static_cast<std::uint16_t>(l), c.distance};
+        }
+      };
+      for (std::size_t l = done + 1; l <= shorter; ++l) offer(l);
+      offer(length);
+      done = std::max(done, length);
+      if (length == room) break;
+    }
+  }
+  path_.clear();
+  for (std::size_t at = n; at > 0; at -= step_[at].length) path_.push_back(step_[at]);
+  std::size_t at = begin;
+  for (auto step = path_.rbegin(); step != path_.rend(); ++step) {
+    if (step->length == 1) {
+      out.Literal(piece_[at]);
+    } else {
+      out.Copy(step->length, step->distance);
+    }
+    at += step->length;
+  }
+}
+
+void Parser::Greedy(std::size_t begin, std::size_t end, Tokens& out) const {
+  std::size_t i = begin;
+  while (i < end) {
+    const auto candidates = matches_.At(i);
+    const std::size_t length =
+        candidates.empty() ? 0 : std::min<std::size_t>(candidates.back().length, end - i);
+    if (length < kMinMatch) {
+      out.Literal(piece_[i]);
+      ++i;
+      continue;
+    }
+    out.Copy(static_cast<int>(length), candidates.back().distance);
+    i += length;
+  }
+}
+
+}  // namespace platform::programs::lh5

@@ -1,0 +1,42 @@
+// The parse of a stretch of a piece into literals and matches: the cheapest one under a cost
+// model taken from a block's code lengths, or the greedy one that seeds the first model.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/programs/archiver/lh5_block.h"
+#include "platform/programs/archiver/lh5_matches.h"
+
+namespace platform::programs::lh5 {
+
+// What each symbol costs in bits; a position code's cost includes its extra bits.
+struct Costs {
+  std::array<float, kLiteralCodes> literal{};
+  std::array<float, kPositionCodes> position{};
+  static Costs Of(const CodeLengths& lengths);
+};
+
+// Positions count from the start of the piece, data[begin] of Matches::Find.
+class Parser {
+ public:
+  Parser(std::span<const std::uint8_t> piece, const Matches& matches)
+      : piece_(piece), matches_(matches) {}
+
+  // Appends the cheapest tokens for piece[begin, end) under `costs`.
+  void Cheapest(std::size_t begin, std::size_t end, const Costs& costs, Tokens& out);
+  // Appends the tokens of the longest match at each step.
+  void Greedy(std::size_t begin, std::size_t end, Tokens& out) const;
+
+ private:
+  std::span<const std::uint8_t> piece_;
+  const Matches& matches_;
+  std::vector<float> cost_;
+  std::vector<Candidate> step_;  // how each position is reached at its cost
+  std::vector<Candidate> path_;
+};
+
+}  // namespace platform::programs::lh5
