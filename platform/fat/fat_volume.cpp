@@ -64,6 +64,12 @@ class FatVolume::Impl {
   FatTable fat_;
   std::vector<std::uint8_t> fat_on_medium_;  // the first copy as the medium holds it
   std::uint32_t next_free_ = kFirstCluster;
+  // The chain last walked or grown, while the FAT stays as it was then.
+  struct {
+    std::uint16_t first = 0;
+    std::uint64_t version = 0;
+    std::vector<std::uint16_t> chain;
+  } walked_;
 
   // An operation that writes: whatever it leaves half done in memory is dropped when it fails,
   // and read afresh from the medium by the next one.
@@ -153,6 +159,7 @@ class FatVolume::Impl {
     fat_ = std::move(table);
     fat_on_medium_ = std::move(first);
     next_free_ = kFirstCluster;
+    walked_ = {};
     generation_ = device_.Generation();
     mounted_ = true;
   }
@@ -181,13 +188,19 @@ class FatVolume::Impl {
     return layout_.DataStart() + (cluster - kFirstCluster) * layout_.sectors_per_cluster;
   }
 
-  std::vector<std::uint16_t> Chain(std::uint16_t first) const {
+  std::vector<std::uint16_t> Chain(std::uint16_t first) {
+    if (first != 0 && walked_.first == first && walked_.version == fat_.version())
+      return walked_.chain;
     std::vector<std::uint16_t> chain;
     for (std::uint16_t cluster = first; fat_.IsLink(cluster); cluster = fat_.Get(cluster)) {
       chain.push_back(cluster);
       if (chain.size() > layout_.clusters) throw FatError(Errc::kBadFat, "a chain runs in a loop");
     }
+    Walked(chain);
     return chain;
+  }
+  void Walked(const std::vector<std::uint16_t>& chain) {
+    if (!chain.empty()) walked_ = {chain.front(), fat_.version(), chain};
   }
 
   std::uint16_t Allocate() {
@@ -206,6 +219,7 @@ class FatVolume::Impl {
       if (!chain.empty()) fat_.Set(chain.back(), cluster);
       chain.push_back(cluster);
     }
+    Walked(chain);
   }
 
   void FreeChain(std::uint16_t first) {
