@@ -64,12 +64,14 @@ Decoded Decode(dos::Dos& dos, const dos::FileOrigin& archive, const MemberInfo& 
     MemberInfo info;
     if (!reader.Next(info) || !SameMember(listed, info)) throw LzhError("damaged header");
     auto temp = std::make_unique<TempFile>(dos, folder);
-    std::vector<char> buffer(1 << 16);
-    while (std::size_t n = reader.Read(buffer))
-      temp->file().Write(std::string_view(buffer.data(), n));
-    temp->file().Close();
+    // Left unfilled: the decoder writes it before it is read.
+    constexpr std::size_t kChunk = 1 << 16;
+    const std::unique_ptr<char[]> buffer(new char[kChunk]);
+    while (std::size_t n = reader.Read(std::span<char>(buffer.get(), kChunk)))
+      temp->file().Write(std::string_view(buffer.get(), n));
     // The time goes with the file when it is renamed.
-    dos.SetUnixTime(temp->path(), listed.unix_time);
+    dos.StampUnixTime(temp->file().handle(), listed.unix_time);
+    temp->file().Close();
     decoded.placed = new_target && temp->PutInPlaceOfNone(*new_target);
     if (!decoded.placed) decoded.temp = std::move(temp);
   } catch (const LzhError& error) {
