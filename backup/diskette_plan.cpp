@@ -28,6 +28,8 @@ double ReadArchiveListing(Program& program, BackupState& backup) {
   return total;
 }
 
+}  // namespace
+
 // Counting up from 1 while the count is below the quotient.
 int DisketteCountFor(double total, double capacity) {
   if (capacity <= 0) return 1;
@@ -35,8 +37,6 @@ int DisketteCountFor(double total, double capacity) {
   while (count < total / capacity) ++count;
   return count;
 }
-
-}  // namespace
 
 double SizeValue(const std::string& text) {
   double value = 0;

@@ -13,6 +13,9 @@ DisketteFigures MeasureDiskette(Program& program);
 // Lists the built archives, sets ArchiveSizes and DisketteCount, and asks for, formats or
 // empties each further diskette; AbortFlag when there is nothing to write or the user gives up.
 void PlanDiskettes(Program& program, BackupState& backup);
+// How many diskettes of `capacity` bytes `total` bytes take: at least 1, and a diskette more only
+// past a whole number of them.
+int DisketteCountFor(double total, double capacity);
 // The slot of the built archive whose name the listing shows as `listed_name` (the name's
 // columns, blanks removed), 0 for none.
 int FindBuiltArchive(const BackupState& backup, const std::string& listed_name);

@@ -18,7 +18,10 @@ namespace {
 
 constexpr std::size_t kAlignment = 4096;
 constexpr unsigned kLoopMajor = 7;
-constexpr int kLargestTrack = 36;
+constexpr std::size_t kLargestTrack = 36;
+// aligned_alloc takes a whole number of alignments.
+constexpr std::size_t kBufferBytes =
+    (kLargestTrack * kSectorBytes + kAlignment - 1) / kAlignment * kAlignment;
 
 // The attribute file of a whole block device in sysfs, e.g. .../8:16/removable.
 std::string SysfsValue(dev_t device, const char* name) {
@@ -132,8 +135,7 @@ OpenedDrive OpenFloppyDriveOnFile(const std::filesystem::path& file) {
 FloppyDriveDevice::FloppyDriveDevice(int fd, int flags, bool read_only, bool slow,
                                      std::filesystem::path path)
     : fd_(fd), flags_(flags), read_only_(read_only), slow_(slow), path_(std::move(path)) {
-  buffer_ =
-      static_cast<std::uint8_t*>(std::aligned_alloc(kAlignment, kLargestTrack * kSectorBytes));
+  buffer_ = static_cast<std::uint8_t*>(std::aligned_alloc(kAlignment, kBufferBytes));
 }
 
 FloppyDriveDevice::~FloppyDriveDevice() {

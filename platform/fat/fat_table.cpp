@@ -11,7 +11,11 @@ std::uint32_t ByteOf(std::uint32_t cluster) { return cluster + cluster / 2; }
 }  // namespace
 
 FatTable::FatTable(std::vector<std::uint8_t> bytes, std::uint32_t clusters)
-    : bytes_(std::move(bytes)), clusters_(clusters) {}
+    : bytes_(std::move(bytes)), clusters_(clusters) {
+  if (ByteOf(End()) + 1 > bytes_.size()) return;  // not Sound()
+  for (std::uint32_t cluster = kFirstCluster; cluster < End(); ++cluster)
+    free_ += Get(cluster) == kFreeCluster;
+}
 
 std::uint16_t FatTable::Get(std::uint32_t cluster) const {
   const std::uint32_t at = ByteOf(cluster);
@@ -20,6 +24,9 @@ std::uint16_t FatTable::Get(std::uint32_t cluster) const {
 }
 
 void FatTable::Set(std::uint32_t cluster, std::uint16_t value) {
+  const std::uint16_t old = Get(cluster);
+  free_ += (value == kFreeCluster) - (old == kFreeCluster);
+  ++version_;
   const std::uint32_t at = ByteOf(cluster);
   if (cluster % 2 == 0) {
     bytes_[at] = static_cast<std::uint8_t>(value);
@@ -39,13 +46,6 @@ bool FatTable::Sound() const {
     if (value != kFreeCluster && !IsLink(value) && value < kFirstReserved) return false;
   }
   return true;
-}
-
-std::uint32_t FatTable::FreeCount() const {
-  std::uint32_t count = 0;
-  for (std::uint32_t cluster = kFirstCluster; cluster < End(); ++cluster)
-    count += Get(cluster) == kFreeCluster;
-  return count;
 }
 
 std::optional<std::uint16_t> FatTable::FindFree(std::uint32_t from) const {

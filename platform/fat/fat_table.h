@@ -28,7 +28,9 @@ class FatTable {
   bool IsLink(std::uint16_t value) const { return value >= kFirstCluster && value < End(); }
   // Every entry is free, bad, an end of chain or a cluster of the medium.
   bool Sound() const;
-  std::uint32_t FreeCount() const;
+  std::uint32_t FreeCount() const { return free_; }
+  // Moves on with every change of an entry.
+  std::uint64_t version() const { return version_; }
   // A free cluster, searching from `from` on and wrapping around.
   std::optional<std::uint16_t> FindFree(std::uint32_t from) const;
 
@@ -40,6 +42,8 @@ class FatTable {
  private:
   std::vector<std::uint8_t> bytes_;
   std::uint32_t clusters_ = 0;
+  std::uint32_t free_ = 0;
+  std::uint64_t version_ = 0;
   std::set<std::uint32_t> dirty_;
 };
 

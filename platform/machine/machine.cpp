@@ -107,7 +107,10 @@ std::optional<std::string> Machine::Environment(std::string_view name) const {
   return it->second;
 }
 
-void Machine::RunInterpreterLine(std::string_view line) { interpreter_->RunLine(line); }
+int Machine::RunInterpreterLine(std::string_view line) {
+  interpreter_->RunLine(line);
+  return interpreter_->status();
+}
 
 void Machine::RunInteractive() { interpreter_->RunInteractive(); }
 

@@ -76,8 +76,8 @@ class Machine {
   std::optional<std::string> Environment(std::string_view name) const;
 
   // Runs one interpreter command line as COMMAND.COM /C would (internal commands, programs,
-  // redirection); the sys::CommandShell calls this.
-  void RunInterpreterLine(std::string_view line);
+  // redirection); the sys::CommandShell calls this. Gives back the line's exit code.
+  int RunInterpreterLine(std::string_view line);
   // The interpreter's prompt until "exit" or the end of the console's input.
   void RunInteractive();
 

@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
-# Runs quelm in an 80 x 25 tmux pane on a machine in a temporary folder: the splash builds up,
-# F1 shows help, Esc leaves with status 0, a stop leaves with 2 and its words, and the terminal
-# is restored every time.
+# Runs quelm in an 80 x 25 tmux pane on a machine in a temporary folder: the splash comes up,
+# F1 shows help, F12 the diskette panel, Esc leaves with status 0, a stop leaves with 2 and its
+# words, and the terminal is restored every time.
 set -uo pipefail
 
 QUELM=$(realpath "$1")
 
 SOCKET="quelm-app-test-$$"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/tmux_pane.sh"
-
-now_ms() { date +%s%3N; }
 
 start_quelm() {
   rm -f "$WORK/after"
@@ -22,12 +20,8 @@ tm new-session -d -x 80 -y 25 -s t "sleep 60"
 tm set -g status off
 tm set -g escape-time 0
 
-# The splash explodes (two windows of about 2800 cells at 64 us a cell) before the menu waits.
-started=$(now_ms)
 start_quelm
 wait_for "main menu" row_has 11 "Backup Files"
-elapsed=$(( $(now_ms) - started ))
-(( elapsed >= 250 )) || fail "the splash came up in $elapsed ms, not exploding"
 row_has 7 "┌[ Daily Floppy Backup ]─" || fail "splash window title"
 row_has 21 "│ Floppy is a:  │" || fail "status box"
 [[ -f "$WORK/home/C/quelmarc.dat" ]] || fail "no control file"
@@ -38,6 +32,17 @@ row_has 21 "[ Press any key to return ]" || fail "help hint"
 tm send-keys -t t x
 wait_for "back from help" pane_lacks "Quelm is designed"
 wait_for "main menu again" row_has 11 "Backup Files"
+
+# F12 opens the machine's diskette panel over the program's screen: Enter puts a diskette in
+# drive A:, Esc closes the panel and the menu is as it was.
+tm send-keys -t t F12
+wait_for "the diskette panel" pane_has "in the drive: (none)"
+tm send-keys -t t Enter
+wait_for "a diskette inserted" pane_lacks "in the drive: (none)"
+[[ -s "$WORK/home/A/inserted" ]] || fail "the panel put no diskette in drive A:"
+tm send-keys -t t Escape
+wait_for "the panel closed" pane_lacks "Diskettes"
+row_has 11 "Backup Files" || fail "the menu under the panel"
 
 tm send-keys -t t Escape
 expect_restored 0

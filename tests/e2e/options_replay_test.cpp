@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "program/splash_texts.h"
 #include "replay_harness.h"
 
 namespace {
@@ -182,10 +181,15 @@ TEST_F(OptionsReplay, EditArchivesMenuAndItsScreen) {
   EXPECT_EQ(run.Snap("delete").Attribute(13, 32), "70");
 
   const Snapshot screen = run.Snap("screen");
-  for (int row = 1; row <= 5; ++row) {
-    const std::u32string logo = Decode(std::string(program::kLogoRows[row - 1]));
-    EXPECT_EQ(screen.Text(row, 18, static_cast<int>(logo.size())), logo) << row;
-  }
+  // QUELM in block letters, as the user sees it.
+  const std::u32string logo[] = {
+      U"┌─────┐   ┬     ┬  ┌──────  ┬        ┌┐   ┌┐   ",
+      U"│     │   │     │  │        │        │└┐ ┌┘│   ",
+      U"│     │   │     │  ├────    │        │ └─┘ │   ",
+      U"│   └─┤   │     │  │        │        │     │   ",
+      U"└─────┴─  └─────┘  └──────  └──────  ┴     ┴   ",
+  };
+  for (int row = 1; row <= 5; ++row) EXPECT_EQ(screen.Text(row, 18, 47), logo[row - 1]) << row;
   EXPECT_EQ(screen.Attribute(1, 18), "0f");
   EXPECT_EQ(screen.Text(8, 17, 19), U"C:\\ONE\\*.*  ONE-   ");
   EXPECT_EQ(screen.Attribute(8, 15), "1f");
@@ -390,6 +394,22 @@ TEST_F(AddArchiveReplay, DriveAndDirectoryBuildTheLineAndLeaveCCurrent) {
   EXPECT_EQ(std::vector<std::string>(check.end() - 2, check.end()),
             (std::vector<std::string>{"cmd d:", "cmd c:"}));
   EXPECT_EQ(ControlFile(), "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\nd:\\DATA\\*.TXT,DAT\r\n");
+}
+
+// A name whose first four characters, case aside, are another archive's would make the same
+// archive file: refused on the message bar, and the field asked again.
+TEST_F(AddArchiveReplay, ABackupNameOfAnotherArchiveIsAskedAgain) {
+  const Replayed run = Replay(std::string(kToEditArchives) +
+                              "Enter d \"DATA\" Enter \"*.*\" Enter \"one-\" Enter {snap refused} "
+                              "\"DATA\" Enter {snap confirm} Enter Space" +
+                              kQuitAll);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const Snapshot refused = run.Snap("refused");
+  EXPECT_TRUE(refused.Shows("Backup name used by archive 1"));
+  EXPECT_EQ(refused.Text(10, 17, 16), U"Backup Name     ") << "asked again, empty";
+  EXPECT_EQ(run.Count("beep"), 1);
+  EXPECT_EQ(run.Snap("confirm").Text(8, 17, 16), U"d:\\DATA\\*.* DATA");
+  EXPECT_EQ(ControlFile(), "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\nd:\\DATA\\*.*,DATA\r\n");
 }
 
 TEST_F(AddArchiveReplay, WrongDriveKeysAndMissingDirectoriesAreAskedAgain) {

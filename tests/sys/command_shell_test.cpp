@@ -1,6 +1,7 @@
 // The command lines the program runs, through RunCommand, with the effects it relies on.
 #include <filesystem>
 
+#include "tests/platform/dos/free_handles.h"
 #include "tests/sys/sys_fixture.h"
 
 namespace sys {
@@ -34,7 +35,9 @@ TEST_F(CommandShellTest, BackupCommandLinesLeaveTheirEffects) {
   const std::string out = ReadHostFile(c() / "tmp$$$" / "out.dat");
   EXPECT_EQ(out.substr(16, 3), "Mon");
 
+  const int free_handles = platform::testing::FreeHandles(dos());
   shell_->RunCommand("dir *.lzh > dir.lst");
+  EXPECT_EQ(platform::testing::FreeHandles(dos()), free_handles) << "dir.lst was left open";
   const std::string listing = ReadHostFile(c() / "tmp$$$" / "dir.lst");
   const std::size_t line = listing.find("DATA1221 LZH");
   ASSERT_NE(line, std::string::npos);

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "platform/dos/names.h"
+#include "tests/platform/dos/free_handles.h"
 #include "tests/sys/sys_fixture.h"
 
 namespace sys {
@@ -86,6 +87,7 @@ TEST_F(DiskServicesTest, ACopyThatFillsTheDisketteLeavesThePartialFile) {
 TEST_F(DiskServicesTest, NotReadyReachesTheTrapAndARetryRunsTheServiceAgain) {
   WriteHostFile(c() / "src.txt", "x");
   box().Eject();
+  const int free_handles = platform::testing::FreeHandles(dos());
   int result = 99;
   EXPECT_EQ(NotReadyCode([&] { services_->CopyFileKeepDate("src.txt", "a:src.txt", result); }),
             platform::rterr::kDiskNotReady);
@@ -98,8 +100,8 @@ TEST_F(DiskServicesTest, NotReadyReachesTheTrapAndARetryRunsTheServiceAgain) {
   EXPECT_EQ(NotReadyCode([&] { services_->FileExists("a:x", result); }), 71);
   EXPECT_EQ(NotReadyCode([&] { services_->DirectoryExists("a:\\x", result); }), 71);
   EXPECT_EQ(dos().CurrentDrive(), 'C');
-  dos().Delete("src.txt");  // nothing was left open by the abandoned copy
-  WriteHostFile(c() / "src.txt", "x");
+  EXPECT_EQ(platform::testing::FreeHandles(dos()), free_handles)
+      << "the abandoned copy left a file open";
   box().Insert("TUESDAY");
   services_->CopyFileKeepDate("src.txt", "a:src.txt", result);
   EXPECT_EQ(result, 0);

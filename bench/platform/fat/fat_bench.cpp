@@ -1,6 +1,7 @@
 // A full 1.44 MB diskette image written and read back through the FAT12 volume: a fresh
-// format, one file filling the disk written in 32 KB pieces (as `copy` writes), then read back
-// in pieces of the same size.
+// format, one file filling the disk written in pieces of 512 bytes, 4 KB or 32 KB (each piece
+// one call, which leaves the disk consistent), flushed to the medium, then read back in pieces
+// of the same size.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -16,8 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace platform;
 
-constexpr std::size_t kPiece = 32 * 1024;
-
 void BM_FillAndReadBackA144Diskette(benchmark::State& state) {
   std::string pattern = (fs::temp_directory_path() / "quelm-bench-XXXXXX").string();
   const fs::path folder = mkdtemp(pattern.data());
@@ -25,9 +24,10 @@ void BM_FillAndReadBackA144Diskette(benchmark::State& state) {
   const fat::FloppyKind& kind = fat::KindOf(fat::KindId::k1440K);
   block::CreateImageFile(image, kind.TotalSectors());
   block::ImageFileDevice device(image);
-  std::vector<std::uint8_t> piece(kPiece);
+  const std::size_t piece_bytes = static_cast<std::size_t>(state.range(0));
+  std::vector<std::uint8_t> piece(piece_bytes);
   for (std::size_t i = 0; i < piece.size(); ++i) piece[i] = static_cast<std::uint8_t>(i * 7);
-  std::vector<std::uint8_t> back(kPiece);
+  std::vector<std::uint8_t> back(piece_bytes);
   std::uint64_t bytes = 0;
   for (auto _ : state) {
     fat::Format(device, {&kind, "BENCH", 1, {}});
@@ -48,7 +48,11 @@ void BM_FillAndReadBackA144Diskette(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes * 2));
   fs::remove_all(folder);
 }
-BENCHMARK(BM_FillAndReadBackA144Diskette)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillAndReadBackA144Diskette)
+    ->Arg(512)
+    ->Arg(4096)
+    ->Arg(32768)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

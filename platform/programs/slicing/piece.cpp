@@ -48,8 +48,11 @@ std::optional<PieceHeader> DecodePieceHeader(std::span<const std::uint8_t> bytes
     return std::nullopt;
   PieceHeader header;
   std::size_t at = kMagic.size();
-  const char* name = reinterpret_cast<const char*>(bytes.data() + at);
-  header.archive_name.assign(name, std::string_view(name, kNameField).find('\0'));
+  // The name ends with a NUL within its field, as written.
+  const std::string_view name(reinterpret_cast<const char*>(bytes.data() + at), kNameField);
+  const std::size_t end = name.find('\0');
+  if (end == std::string_view::npos) return std::nullopt;
+  header.archive_name = name.substr(0, end);
   at += kNameField;
   header.number = static_cast<int>(GetLe(bytes, at, 2));
   header.last = bytes[at + 2] != 0;

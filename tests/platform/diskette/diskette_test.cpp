@@ -76,6 +76,19 @@ TEST_F(DisketteDriveTest, FreeSpaceFollowsEachTypeInWholeClusters) {
   }
 }
 
+// A sub-folder's own entries take clusters, "." and ".." among them: with 14 files a folder's
+// 16 entries fill one 512-byte cluster of a 1.44 MB diskette, with 15 files it takes two.
+TEST_F(DisketteDriveTest, AFolderTakesClustersForItsFilesAndItsTwoDotEntries) {
+  Insert(DisketteType::k1440K);
+  for (const auto& [files, clusters] : {std::pair{14, 1}, std::pair{15, 2}}) {
+    const int before = dos_->FreeSpace('A').free_clusters;
+    const std::string folder = "a:\\F" + std::to_string(files);
+    dos_->MakeDirectory(folder);
+    for (int k = 0; k < files; ++k) ASSERT_EQ(WriteFile(folder + "\\E" + std::to_string(k), 0), 0);
+    EXPECT_EQ(before - dos_->FreeSpace('A').free_clusters, clusters) << files << " files";
+  }
+}
+
 TEST_F(DisketteDriveTest, DiskFullComesOnTheWriteThatDoesNotFit) {
   Insert(DisketteType::k360K);
   const std::size_t capacity = 354 * 1024;

@@ -19,14 +19,9 @@ using testing::FsckReport;
 using testing::Image;
 using testing::RunPeer;
 
-constexpr const char* kNames[] = {"A.TXT",
-                                  "B",
-                                  "C.DAT",
-                                  "LONGNAME.EXT",
-                                  "D1",
-                                  "X.Y",
-                                  "\xE5"
-                                  "5.BIN"};
+constexpr const char* kNames[] = {"A.TXT", "B",   "C.DAT",       "LONGNAME.EXT",
+                                  "D1",    "X.Y", "\xE5\x35.BIN"};  // the free mark, then '5'
+
 constexpr int kSteps = 150;
 constexpr int kStepsBetweenChecks = 5;
 

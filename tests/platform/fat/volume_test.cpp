@@ -106,6 +106,35 @@ TEST(VolumeTest, FilesWrittenByMcopyWithLongNamesAreListedReadAndDeleted) {
   EXPECT_EQ(volume.Free().FreeBytes(), KindOf(KindId::k720K).FreeBytesWhenEmpty() - 1024);
 }
 
+TEST(VolumeTest, ADeletedFileTakesItsOwnLongNameAcrossSectorsAndNoOther) {
+  SKIP_WITHOUT_PEERS();
+  Image image(KindOf(KindId::k1440K), "LABEL");
+  // Each name takes three long-name entries and its 8.3 entry: after the label, the fourth
+  // file's entries cross from the first root sector into the second.
+  std::string names;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "A rather long file name number " + std::to_string(i) + ".txt";
+    WriteHostFile(image.folder() / name, std::to_string(i));
+    names += " '" + name + "'";
+  }
+  ASSERT_EQ(RunPeer("cd '" + image.folder().string() + "' && mcopy -i '" + image.file() + "'" +
+                    names + " ::")
+                .status,
+            0);
+  const std::vector<Entry> entries = image.volume().List("");
+  ASSERT_EQ(entries.size(), 12u);
+  for (std::size_t i = 1; i < entries.size(); i += 2) {
+    EXPECT_EQ(image.ReadAll(entries[i].name), std::to_string(i));
+    image.volume().Delete(entries[i].name);
+  }
+  EXPECT_EQ(FsckReport(image.file()), "");
+  const std::string listing = RunPeer("mdir -i '" + image.file() + "' ::").output;
+  for (int i = 0; i < 12; ++i) {
+    const bool kept = listing.find("number " + std::to_string(i) + ".txt") != std::string::npos;
+    EXPECT_EQ(kept, i % 2 == 0) << i << "\n" << listing;
+  }
+}
+
 TEST(VolumeTest, ARenamedLongNameLosesItsLongEntriesSoFsckStaysClean) {
   SKIP_WITHOUT_PEERS();
   Image image(KindOf(KindId::k1440K));

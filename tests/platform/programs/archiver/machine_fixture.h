@@ -72,7 +72,8 @@ class ArchiverMachine : public testing::Test {
     fs::remove_all(home_);
   }
 
-  void Run(const std::string& line) { machine_->RunInterpreterLine(line); }
+  // The line's exit code.
+  int Run(const std::string& line) { return machine_->RunInterpreterLine(line); }
   void Keys(std::initializer_list<std::string> keys) { keys_.insert(keys_.end(), keys); }
   // Called whenever a program waits for a key, before the key is given.
   void OnKey(std::function<void()> action) { on_key_ = std::move(action); }

@@ -21,6 +21,12 @@ TEST(Pieces, HeaderRoundTripAndDamage) {
     damaged[at] ^= 0x04;
     EXPECT_FALSE(DecodePieceHeader(Bytes(damaged.data(), damaged.size()))) << at;
   }
+  // A name field without its NUL, under a sound CRC, is no header either.
+  std::string unended = bytes;
+  unended.replace(8, 13, "ABCDEFGH.LZHX");
+  const std::uint32_t crc = Crc32(0, Bytes(unended.data(), kPieceHeaderSize - 4));
+  for (int i = 0; i < 4; ++i) unended[kPieceHeaderSize - 4 + i] = static_cast<char>(crc >> (8 * i));
+  EXPECT_FALSE(DecodePieceHeader(Bytes(unended.data(), unended.size())));
   EXPECT_EQ(PieceName("DATA1221.LZH", 1), "DATA1221.L01");
   EXPECT_EQ(PieceName("AB1221.LZH", 12), "AB1221.L12");
 }

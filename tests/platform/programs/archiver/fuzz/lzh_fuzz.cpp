@@ -1,19 +1,26 @@
 // libFuzzer target over the LZH reader: the bytes are read as an archive in memory, then
-// extracted by `lha e /x` into a scratch drive. A crash, a sanitizer report or a file written
-// outside the scratch drive's OUT folder is a finding.
+// extracted by `lha e /x` into a scratch drive. A crash, a sanitizer report, a file written
+// outside the scratch drive's OUT folder, or a file in OUT that is not a member decoded in
+// memory under that member's name is a finding.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/calendar.h"
+#include "platform/core/cp437.h"
 #include "platform/core/timer.h"
 #include "platform/dos/host_dos.h"
 #include "platform/programs/archiver/archiver.h"
 #include "platform/programs/archiver/lzh_reader.h"
+#include "platform/programs/archiver/member_names.h"
 #include "platform/shell/streams.h"
 
 namespace {
@@ -35,25 +42,67 @@ class QuietTty final : public Tty {
 constexpr std::uint64_t kLargestExtracted = 1 << 20;
 constexpr int kMostMembers = 4096;
 
-// Reads every member in memory; false when one is too large to extract as well.
-bool ReadInMemory(const std::string& bytes) {
-  bool small = true;
+// A file member read whole in memory: its data, and the names lha e may give its file under
+// OUT (host paths with '/', upper case): its DOS name, or its stored host name.
+struct Decoded {
+  std::vector<std::string> names;
+  std::string data;
+};
+
+std::string Folded(std::string path) {
+  std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  });
+  return path;
+}
+
+std::vector<std::string> NamesOf(const std::string& stored_path) {
+  const auto safe = programs::SafeDosComponents(stored_path, true);
+  if (!safe) return {};
+  std::string folder;
+  for (std::size_t i = 0; i + 1 < safe->components.size(); ++i)
+    folder += cp437::ToUtf8(safe->components[i]) + "/";
+  return {Folded(folder + cp437::ToUtf8(safe->components.back())),
+          Folded(folder + programs::StoredHostName(stored_path))};
+}
+
+// Every file member whose data reads whole and sound in memory; nothing when one is too large
+// to extract as well, or there are too many.
+std::optional<std::vector<Decoded>> ReadInMemory(const std::string& bytes) {
+  std::vector<Decoded> members;
   try {
     programs::MemorySource source(bytes);
     programs::LzhReader reader(source);
     programs::MemberInfo info;
     char buffer[4096];
-    for (int members = 0; members < kMostMembers && reader.Next(info); ++members) {
-      if (info.size > kLargestExtracted) {
-        small = false;
-        continue;
-      }
-      while (reader.Read(buffer) != 0) {
+    for (int count = 0; reader.Next(info); ++count) {
+      if (count == kMostMembers || info.size > kLargestExtracted) return std::nullopt;
+      if (info.directory || info.link) continue;
+      Decoded member{NamesOf(info.path), {}};
+      try {
+        while (const std::size_t n = reader.Read(buffer)) member.data.append(buffer, n);
+        members.push_back(std::move(member));
+      } catch (const programs::LzhError&) {
       }
     }
   } catch (const programs::LzhError&) {
   }
-  return small;
+  return members;
+}
+
+// Each file lha e wrote holds the data of a member decoded in memory under its name.
+void CheckEachFileIsItsMember(const fs::path& out, const std::vector<Decoded>& members) {
+  for (const auto& entry : fs::recursive_directory_iterator(out)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = Folded(fs::relative(entry.path(), out).string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const bool found = std::any_of(members.begin(), members.end(), [&](const Decoded& member) {
+      return member.data == data &&
+             std::find(member.names.begin(), member.names.end(), name) != member.names.end();
+    });
+    if (!found) __builtin_trap();
+  }
 }
 
 struct Scratch {
@@ -87,7 +136,8 @@ void CheckNothingOutside(const fs::path& root) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Scratch scratch;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  if (!ReadInMemory(bytes)) return 0;
+  const auto members = ReadInMemory(bytes);
+  if (!members) return 0;
   std::ofstream(scratch.root / "F.LZH", std::ios::binary | std::ios::trunc) << bytes;
   fs::remove_all(scratch.root / "OUT");
   fs::create_directory(scratch.root / "OUT");
@@ -101,5 +151,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   programs::Lha(context);
   scratch.dos->ChangeDirectory("\\");
   CheckNothingOutside(scratch.root);
+  CheckEachFileIsItsMember(scratch.root / "OUT", *members);
   return 0;
 }
