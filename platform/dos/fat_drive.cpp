@@ -338,6 +338,7 @@ class FatDrive final : public Drive {
                       std::to_string(medium_->device->Generation());
     volume.short_names_only = true;
     volume.removable = true;
+    volume.slow = medium_->device->Slow();
     return volume;
   }
 

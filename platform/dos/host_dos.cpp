@@ -26,6 +26,7 @@ struct OpenFile {
   bool layout = false;
   // On a medium that can be swapped: every read and seek checks that it is still there.
   bool removable = false;
+  bool slow = false;
   Access access = Access::kRead;
   bool written = false;
   std::optional<FileStamp> stamp;
@@ -251,6 +252,12 @@ class HostDos final : public Dos {
     return origin;
   }
 
+  bool OnSlowMedium(Handle handle) override {
+    auto file = Get(handle);
+    std::lock_guard lock(file->mutex);
+    return file->slow;
+  }
+
   Handle Reopen(const FileOrigin& origin, Access access) override {
     if (!origin.drive) return AddHandle(NulFile(access));
     const bool writing = access != Access::kRead;
@@ -271,6 +278,7 @@ class HostDos final : public Dos {
     file->origin.pin.reset();
     file->layout = volume.layout.has_value();
     file->removable = volume.removable;
+    file->slow = volume.slow;
     file->access = access;
     file->subject = origin.path;
     return AddHandle(std::move(file));
@@ -655,6 +663,7 @@ class HostDos final : public Dos {
     file->io = std::move(io);
     file->layout = at.volume.layout.has_value();
     file->removable = at.volume.removable;
+    file->slow = at.volume.slow;
     file->access = access;
     file->subject = std::string(subject);
     return file;
