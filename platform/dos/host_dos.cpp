@@ -153,7 +153,9 @@ class HostDos final : public Dos {
     if (!file->io) return 0;
     OnItsMedium(*file);
     bool ok = true;
-    const std::size_t got = file->io->Read(buffer, ok);
+    std::size_t got = 0;
+    do got = file->io->Read(buffer, ok);
+    while (!ok && GivenBack(*file, false));
     if (!ok) throw DosError(doserr::kAccessDenied, file->subject);
     return got;
   }
@@ -166,7 +168,9 @@ class HostDos final : public Dos {
     // A diskette's file is written only on its own diskette.
     if (file->layout) Ready(file->origin.drive, true, file->subject, &file->origin);
     bool ok = true;
-    const std::size_t done = file->io->Write(data, ok);
+    std::size_t done = 0;
+    do done = file->io->Write(data, ok);
+    while (!ok && GivenBack(*file, true));
     file->written = true;
     if (!ok) throw DosError(doserr::kAccessDenied, file->subject);
     if (done < data.size()) throw DosError(doserr::kDiskFull, file->subject);
@@ -558,6 +562,17 @@ class HostDos final : public Dos {
   // A read or seek of a file on a medium that can be swapped: only with that medium in the drive.
   void OnItsMedium(OpenFile& file) {
     if (file.removable) Ready(file.origin.drive, false, file.subject, &file.origin);
+  }
+
+  // After a failed access to a file on a medium that can be swapped: when another medium is in
+  // the drive by now (a diskette changed in the middle of the access, an invalid disk change),
+  // asks for the file's own one back as Ready does, and gives true to try the access again.
+  bool GivenBack(OpenFile& file, bool writing) {
+    if (!file.removable) return false;
+    const auto now = drives_.at(file.origin.drive)->Mount();
+    if (!now || now->identity == file.origin.identity) return false;
+    Ready(file.origin.drive, writing, file.subject, &file.origin);
+    return true;
   }
 
   // Whether the file's name still leads to the file itself.
