@@ -16,7 +16,6 @@ constexpr std::array kGeometries = {
 
 }  // namespace
 
-std::span<const Geometry> Geometries() { return kGeometries; }
 
 const Geometry& GeometryOf(DisketteType type) { return kGeometries[static_cast<int>(type)]; }
 
