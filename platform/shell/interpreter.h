@@ -20,7 +20,7 @@ namespace platform::shell {
 struct EndOfInput {};
 
 // Programs by lower-case name without extension ("lha", "format").
-using ProgramTable = std::map<std::string, Program, std::less<>>;
+using ProgramTable = std::map<std::string, ProgramEntry, std::less<>>;
 
 class Interpreter {
  public:

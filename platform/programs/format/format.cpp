@@ -154,7 +154,7 @@ bool FormatOnce(shell::ProgramContext& context, const FormatDrives& drives,
 
 }  // namespace
 
-shell::Program MakeFormat(FormatDrives drives) {
+shell::ProgramEntry MakeFormat(FormatDrives drives) {
   return [drives = std::move(drives)](shell::ProgramContext& context) {
     std::string problem;
     const auto request = ParseTail(context.tail, problem);

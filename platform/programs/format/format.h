@@ -18,6 +18,6 @@ struct FormatDrives {
   std::function<std::optional<std::filesystem::path>(char drive)> medium;
 };
 
-shell::Program MakeFormat(FormatDrives drives);
+shell::ProgramEntry MakeFormat(FormatDrives drives);
 
 }  // namespace platform::programs
