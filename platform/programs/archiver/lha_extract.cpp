@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dos/dos_path.h"
 #include "platform/dos/names.h"
 #include "platform/programs/archiver/console_owner.h"
 #include "platform/programs/archiver/dos_file.h"
@@ -190,14 +191,10 @@ class Extractor {
                             const std::string& stored, const std::string& display,
                             const std::string& short_name) {
     if (DosHoldsName(dos_name) && DosHoldsHostName(StoredHostName(stored)))
-      return Destination(JoinName(folder, dos_name));
+      return Destination(dos::InFolder(folder, dos_name));
     if (context_.dos.HoldsHostNames(folder)) return Destination(folder, StoredHostName(stored));
     Say(context_, display + ": a name DOS cannot give back, extracted as " + short_name);
-    return Destination(JoinName(folder, short_name));
-  }
-
-  static std::string JoinName(const std::string& folder, const std::string& name) {
-    return folder.empty() ? name : folder + "\\" + name;
+    return Destination(dos::InFolder(folder, short_name));
   }
 
   // Temporary files go into a folder of their own where one can be made, else beside their target.
