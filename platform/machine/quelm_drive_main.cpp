@@ -13,12 +13,6 @@
 
 namespace {
 
-std::optional<std::string> HostEnvironment(std::string_view name) {
-  const char* value = std::getenv(std::string(name).c_str());
-  if (!value) return std::nullopt;
-  return std::string(value);
-}
-
 const std::string kHelpText =
     "The diskette box of floppy drive A: (or B:) of the QUELM machine, from the host shell, as a\n"
     "hand swaps diskettes: it works while quelm runs.\n\n"
@@ -115,7 +109,7 @@ int main(int argc, char** argv) {
     return platform::RefuseArguments(kHelp, "unknown command or wrong arguments '" + args[0] + "'",
                                      std::cerr);
   try {
-    const auto settings = platform::SettingsFromEnvironment(HostEnvironment);
+    const auto settings = platform::SettingsFromEnvironment(platform::HostEnvironment);
     auto drive = settings.drives.find(letter);
     if (drive == settings.drives.end())
       return Fail(std::string("the machine has no drive ") + letter + ": (set QUELM_DRIVE_" +
