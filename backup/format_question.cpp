@@ -5,6 +5,7 @@
 
 #include "backup/backup_steps.h"
 #include "platform/core/keys.h"
+#include "platform/diskette/geometry.h"
 #include "program/light_bar_menu.h"
 #include "program/menu.h"
 #include "program/palette.h"
@@ -22,7 +23,11 @@ constexpr int kTypeColumn = 34;
 constexpr int kFirstHelpTopic = 3;
 constexpr int kNextHelpTopic = 4;
 
-enum class DisketteType { k360K = 1, k1200K = 2, k720K = 3, k1440K = 4 };
+using platform::diskette::DisketteType;
+
+// The diskette-type menu's items in the order of its labels (ProgramState::DisketteTypeLabels).
+constexpr std::array kTypeMenu{DisketteType::k360K, DisketteType::k1200K, DisketteType::k720K,
+                               DisketteType::k1440K};
 
 // The three prompt rows and the row of the answer mark.
 struct Prompt {
@@ -113,10 +118,8 @@ void SelectDisketteType(Program& program, BackupState& backup) {
       return MenuNext::kLeave;
     };
   };
-  const program::LightBarMenu menu{
+  program::LightBarMenu menu{
       .draw = DrawTypeMenu,
-      .actions = {take(DisketteType::k360K), take(DisketteType::k1200K), take(DisketteType::k720K),
-                  take(DisketteType::k1440K)},
       .escape =
           [](Program& p) {
             p.state.AbortFlag = 1;
@@ -124,6 +127,7 @@ void SelectDisketteType(Program& program, BackupState& backup) {
             return MenuNext::kLeave;
           },
   };
+  for (const DisketteType type : kTypeMenu) menu.actions.push_back(take(type));
   program::RunLightBarMenu(program, menu);
 }
 
