@@ -11,6 +11,7 @@
 #include "program/palette.h"
 #include "program/prompts.h"
 #include "program/splash.h"
+#include "program/splash_texts.h"
 #include "ui/text_helpers.h"
 
 namespace backup {
@@ -20,8 +21,6 @@ namespace keys = platform::keys;
 
 constexpr int kAnswerColumn = 60;
 constexpr int kTypeColumn = 34;
-constexpr int kFirstHelpTopic = 3;
-constexpr int kNextHelpTopic = 4;
 
 using platform::diskette::DisketteType;
 
@@ -159,7 +158,7 @@ void FormatQuestion(Program& program, BackupState& backup, DisketteTurn turn, in
       break;
     }
     if (keys::IsExtended(key, keys::kF1)) {
-      state.HelpTopic = first ? kFirstHelpTopic : kNextHelpTopic;
+      state.HelpTopic = first ? program::help::kFirstDiskette : program::help::kNextDiskette;
       program::ShowHelp(program);
       if (first) {
         program::WaitKey(program);
