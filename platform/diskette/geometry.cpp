@@ -16,7 +16,6 @@ constexpr std::array kGeometries = {
 
 }  // namespace
 
-
 const Geometry& GeometryOf(DisketteType type) { return kGeometries[static_cast<int>(type)]; }
 
 std::optional<DisketteType> ParseType(std::string_view text) {
