@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         machine.RunInterpreterLine(*line);
       else
         machine.RunInteractive();
-    } catch (const platform::shell::EndOfInput&) {
+    } catch (const platform::EndOfInput&) {
     }
   } catch (const platform::MachineConfigError& error) {
     std::fprintf(stderr, "quelm-dos: %s\n", error.what());

@@ -267,8 +267,7 @@ class Extractor {
     context_.console.Write(" exists. Overwrite? [Y/N/A] ");
     for (;;) {
       const std::string key = context_.console.ReadKey();
-      // No more keys at all (input at its end) answers no.
-      const char c = key.empty() ? 'N' : key.size() == 1 ? static_cast<char>(key[0] & ~0x20) : 0;
+      const char c = key.size() == 1 ? static_cast<char>(key[0] & ~0x20) : 0;
       if (c == 'Y' || c == 'N' || c == 'A') {
         context_.console.Write(std::string(1, c) + "\r\n");
         all_ = c == 'A';

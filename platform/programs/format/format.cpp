@@ -70,7 +70,7 @@ bool WaitForEnter(Tty& console) {
   for (;;) {
     const std::string key = console.ReadKey();
     if (key == "\r") return true;
-    if (key == "\x1b" || key.empty()) return false;
+    if (key == "\x1b") return false;
   }
 }
 
@@ -78,7 +78,6 @@ bool AskYesNo(Tty& console, std::string_view question) {
   console.Write(question);
   for (;;) {
     const std::string key = console.ReadKey();
-    if (key.empty()) return false;
     const char answer = platform::UpperChar(key[0]);
     if (key.size() == 1 && (answer == 'Y' || answer == 'N')) {
       console.Write(key + "\r\n");
