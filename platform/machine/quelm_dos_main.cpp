@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
     const platform::MachineLock lock(platform::MachineHome(platform::HostEnvironment));
     const platform::MachineSettings settings =
         platform::SettingsFromEnvironment(platform::HostEnvironment);
+    for (const std::string& notice : settings.notices)
+      std::fprintf(stderr, "quelm-dos: %s\n", notice.c_str());
     auto console = OpenConsole();
     platform::Machine machine(settings, *console);
     try {

@@ -41,7 +41,7 @@ struct ProgramContext {
 };
 
 // The entry of an outside program of the interpreter (lha, format, ...): runs it and returns
-// its exit code, which QUELM itself never looks at.
+// its exit code (platform/shell/exit_codes.h).
 using ProgramEntry = std::function<int(ProgramContext&)>;
 
 }  // namespace platform::shell
