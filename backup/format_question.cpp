@@ -85,19 +85,13 @@ void AskHighDensity(Program& program, BackupState& backup) {
   backup.FormatSwitches = program::UpperKey(key) == 'Y' ? "/4" : "";
 }
 
+// 1.2 MB and 1.44 MB diskettes are formatted as the drive's own type, without a switch.
 void TakeType(Program& program, BackupState& backup, DisketteType type) {
-  switch (type) {
-    case DisketteType::k360K:
-      AskHighDensity(program, backup);
-      break;
-    case DisketteType::k720K:
-      backup.FormatSwitches = "/n:9 /t:80";
-      break;
-    case DisketteType::k1200K:
-    case DisketteType::k1440K:
-      backup.FormatSwitches.clear();
-      break;
+  if (type == DisketteType::k360K) {
+    AskHighDensity(program, backup);
+    return;
   }
+  backup.FormatSwitches = type == DisketteType::k720K ? "/n:9 /t:80" : "";
 }
 
 void DrawTypeMenu(Program& program) {
