@@ -87,7 +87,7 @@ class HostDos final : public Dos {
     Located at = Locate(path, true);
     if (at.IsRoot() || at.entry) throw DosError(doserr::kAccessDenied, std::string(path));
     const std::string name = NewHostName(at, path);
-    Check(at.volume.storage->MakeFolder(at.folder / name), path);
+    Check(at.volume.storage->MakeFolder(at.folder / name, UnixFromLocal(clock_())), path);
   }
 
   void RemoveDirectory(std::string_view path) override {
@@ -438,9 +438,11 @@ class HostDos final : public Dos {
  private:
   static char Upper(char letter) { return platform::UpperChar(letter); }
 
-  // Throws DosError `code` (or `as`, when given) unless the storage's call succeeded.
+  // Throws DosError `code` (or `as`, when given, for anything but a medium not ready)
+  // unless the storage's call succeeded.
   static void Check(int code, std::string_view subject, int as = 0) {
-    if (code != 0) throw DosError(as ? as : code, std::string(subject));
+    if (code == 0) return;
+    throw DosError(as && code != doserr::kNotReady ? as : code, std::string(subject));
   }
 
   // The read-only attribute keeps writers out, whoever the host user is.

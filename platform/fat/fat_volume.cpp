@@ -129,7 +129,21 @@ class FatVolume::Impl {
       if (fault == Fault::kNone) break;
       if (!handler_ || !handler_(fault, false)) throw FatError(ErrcOf(fault), "");
     }
-    if (!mounted_ || device_.Generation() != generation_) Mount();
+    if (!mounted_ || device_.Generation() != generation_ || !CacheHolds()) Mount();
+  }
+
+  // Whether the medium still holds the boot sector and FAT kept here. An image file's time
+  // moves in ticks of a few milliseconds: another program writing to it within the tick of our
+  // own last write leaves it looking untouched, but not its FAT. A slow drive is spared the
+  // read; its device looks at the boot sector of a drive left alone.
+  bool CacheHolds() {
+    if (device_.Slow()) return true;
+    const std::uint32_t sectors = layout_.FatStart() + layout_.sectors_per_fat;
+    std::vector<std::uint8_t> head(sectors * kSectorBytes);
+    if (device_.Read(0, head) != Fault::kNone) return false;
+    return std::equal(boot_.begin(), boot_.end(), head.begin()) &&
+           std::equal(fat_on_medium_.begin(), fat_on_medium_.end(),
+                      head.begin() + layout_.FatStart() * kSectorBytes);
   }
 
   void Mount() {

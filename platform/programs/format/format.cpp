@@ -7,6 +7,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
 #include "platform/dos/names.h"
+#include "platform/fat/format.h"
 #include "platform/shell/exit_codes.h"
 
 namespace fs = std::filesystem;
@@ -71,7 +72,7 @@ bool WaitForEnter(Tty& console) {
   for (;;) {
     const std::string key = console.ReadKey();
     if (key == "\r") return true;
-    if (key == "\x1b" || key.empty()) return false;
+    if (key == "\x1b") return false;
   }
 }
 
@@ -79,7 +80,6 @@ bool AskYesNo(Tty& console, std::string_view question) {
   console.Write(question);
   for (;;) {
     const std::string key = console.ReadKey();
-    if (key.empty()) return false;
     const char answer = platform::UpperChar(key[0]);
     if (key.size() == 1 && (answer == 'Y' || answer == 'N')) {
       console.Write(key + "\r\n");
@@ -127,18 +127,33 @@ bool FormatOnce(shell::ProgramContext& context, const FormatDrives& drives, cons
   if (!WaitForEnter(console)) return false;
   status = shell::exitcode::kFailed;
   console.Write("\r\n\r\n");
+  const auto medium = drives.fat(request.drive);
+  // Asks for a diskette while none is in the drive. A drive of its own FAT medium is not
+  // asked: what it holds need not be a file system yet, and its format says when none is in.
   try {
-    context.dos.SerialNumber(request.drive);  // asks for a diskette while none is in the drive
+    if (!medium) context.dos.SerialNumber(request.drive);
   } catch (const DosError&) {
     console.Write("Format terminated\r\n");
     return true;
   }
+  const std::uint32_t serial = fat::SerialFor(context.calendar.Now());
   if (diskette::DisketteBox* box = drives.box(request.drive)) {
     ShowProgress(console, diskette::GeometryOf(request.type).name);
     try {
-      box->Format(request.type);
+      box->Format(request.type, serial);
     } catch (const diskette::BoxError& error) {
       console.Write(std::string(error.what()) + "\r\nFormat terminated\r\n");
+      return true;
+    }
+  } else if (medium) {
+    if (medium->real_drive)
+      console.Write(
+          "A USB floppy drive takes no low-level format: the file system is written anew "
+          "(quick format)\r\n");
+    ShowProgress(console, diskette::GeometryOf(request.type).name);
+    std::string problem;
+    if (!medium->format(request.type, serial, problem)) {
+      console.Write(problem + "\r\nFormat terminated\r\n");
       return true;
     }
   } else {
@@ -159,7 +174,7 @@ bool FormatOnce(shell::ProgramContext& context, const FormatDrives& drives, cons
 
 }  // namespace
 
-shell::Program MakeFormat(FormatDrives drives) {
+shell::ProgramEntry MakeFormat(FormatDrives drives) {
   return [drives = std::move(drives)](shell::ProgramContext& context) {
     std::string problem;
     const auto request = ParseTail(context.tail, problem);
@@ -171,7 +186,8 @@ shell::Program MakeFormat(FormatDrives drives) {
       context.console.Write(std::string(DosErrorText(doserr::kInvalidDrive)) + "\r\n");
       return shell::exitcode::kFailed;
     }
-    if (!drives.box(request->drive) && !drives.medium(request->drive)) {
+    if (!drives.box(request->drive) && !drives.medium(request->drive) &&
+        !drives.fat(request->drive)) {
       context.console.Write(std::string("Drive ") + request->drive +
                             ": is a fixed disk; only diskettes are formatted\r\n");
       return shell::exitcode::kFailed;

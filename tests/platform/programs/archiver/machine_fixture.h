@@ -55,7 +55,8 @@ class ArchiverMachine : public testing::Test {
     MachineSettings settings;
     settings.home = home_;
     settings.drives['C'] = {DriveSetting::Kind::kFolder, home_ / "C"};
-    settings.drives['A'] = {DriveSetting::Kind::kBox, home_ / "A"};
+    // These tests look into the box's diskettes as host folders.
+    settings.drives['A'] = {DriveSetting::Kind::kBox, home_ / "A", diskette::BoxStore::kFolders};
     settings.clock = DateTime{2026, 12, 21, 10, 30, 0};
     console_.SetKeySource([this]() -> std::optional<std::string> {
       if (on_key_) on_key_();
