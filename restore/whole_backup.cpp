@@ -16,6 +16,7 @@ void ExtractFromDiskette(program::Program& p) {
 bool JoinPieces(program::Program& p) {
   const std::string& floppy = p.state.FloppyDrive;
   Command(p, std::string("md\\") + kWorkDirectory);
+  program::MarkWorkDirectory(p);
   Command(p, kToWorkDirectory);
   Command(p, floppy + "splice " + floppy);
   return FileThere(p, ArchiveName(p.state) + ".LZH");
