@@ -13,10 +13,12 @@ using program::Program;
 
 enum class BackupScope { kAllArchives, kSelectedArchives, kOneDirectory };
 
-// One (source spec, backup name) pair to compress.
+// One (source spec, backup name) pair to compress, and the table entry it comes from (0 for
+// the directory backup).
 struct BuildPair {
   std::string SourceSpec;
   std::string BackupName;
+  int Entry = 0;
 };
 
 inline constexpr int kBuiltSlots = 20;
@@ -33,6 +35,7 @@ struct BackupState {
   // it ("" when it was run).
   std::array<std::string, kBuiltSlots> BuiltSources;
   std::array<std::string, kBuiltSlots> NotBuiltReasons;
+  std::array<int, kBuiltSlots> BuiltEntries{};  // the table entry of each slot
   // Per built slot: the size text from this backup's listing, "" when the work directory held
   // no such archive.
   std::array<std::string, kBuiltSlots> ArchiveSizes;
@@ -44,6 +47,12 @@ struct BackupState {
   // The serial number the drive listed right after the control file was copied onto it; ""
   // before.
   std::string ControlFileSerial;
+
+  // What keeps the backup from being complete: files the archiver could not archive, archives
+  // left out that had files to back up, and the archive a tool did not write whole.
+  int FilesNotArchived = 0;
+  int SkippedArchives = 0;
+  std::string UnfinishedArchive;
 };
 
 }  // namespace backup

@@ -25,8 +25,8 @@ DisketteFigures MeasureDrive(Program& program, const std::string& drive) {
   return figures;
 }
 
-void Command(Program& program, const std::string& line) {
-  program.trap.Run(kCommandStep, [&] { program.shell.RunCommand(line); });
+int Command(Program& program, const std::string& line) {
+  return program.trap.Run(kCommandStep, [&] { return program.shell.RunCommand(line); });
 }
 
 void BlinkingNotice(Program& program, std::string_view text, int row) {
@@ -49,11 +49,6 @@ void ReadListing(Program& program, const std::function<void(const std::string& f
 void Answer(Program& program, int row, int column) {
   program::AwaitAnswer(program, program::colors::kBlinkingBlack, row, column);
   program.console.SetColor(program::colors::kBlack);
-}
-
-void OutsideProgramScreen(Program& program) {
-  program.console.SetColor(program::colors::kOutsideProgram);
-  program.console.ClearScreen();
 }
 
 void RedrawBaseScreen(Program& program) {

@@ -32,8 +32,8 @@ struct DisketteFigures {
 };
 DisketteFigures MeasureDrive(Program& program, const std::string& drive);
 
-// RunCommand through the error trap.
-void Command(Program& program, const std::string& line);
+// RunCommand through the error trap; the command's exit status.
+int Command(Program& program, const std::string& line);
 // `text` centred on `row` in blinking black on the work area; the foreground is 0 afterwards.
 void BlinkingNotice(Program& program, std::string_view text, int row);
 // Reads the work file "dir.lst" field by field, hands each field to `take`, then closes and
@@ -42,8 +42,6 @@ void ReadListing(Program& program, const std::function<void(const std::string& f
 // The blinking answer mark at (row, column) and a key into LastKey; black on the current
 // background afterwards.
 void Answer(Program& program, int row, int column);
-// The screen cleared to yellow on black, for an outside program's own output.
-void OutsideProgramScreen(Program& program);
 // The base screen drawn anew on page 0 over what an outside program left.
 void RedrawBaseScreen(Program& program);
 // Characters `first` to `last` (1-based) of `text`, as far as it has them.

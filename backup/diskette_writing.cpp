@@ -11,6 +11,7 @@
 #include "platform/core/keys.h"
 #include "program/menu.h"
 #include "program/prompts.h"
+#include "program/tool_screen.h"
 #include "sys/disk_services.h"
 #include "ui/text_helpers.h"
 
@@ -97,7 +98,8 @@ std::string MissingReason(Program& program, const std::string& spec) {
   return exists != 0 ? "No file matches" : "Directory not found";
 }
 
-// Says which archive is left out and why, and waits for a key.
+// Says which archive is left out and why, and waits for a key. An archive the archiver made
+// none of because its source holds no file to archive is left out as the user would expect.
 void SkipNotice(Program& program, const BackupState& backup, int slot, std::string reason) {
   const std::string& spec = backup.BuiltSources[slot - 1];
   if (reason.empty()) reason = MissingReason(program, spec);
@@ -112,11 +114,14 @@ void SkipNotice(Program& program, const BackupState& backup, int slot, std::stri
   ShowCopying(program, 12);
 }
 
-void Slice(Program& program, const std::string& file_name) {
-  OutsideProgramScreen(program);
-  Command(program, "slice " + file_name + " " + program.state.FloppyDrive);
+// False, with the tool's screen held, when the slice tool did not write the archive whole.
+bool Slice(Program& program, const std::string& file_name) {
+  program::ClearToolScreen(program);
+  const int status = program::HoldIfFailed(
+      program, Command(program, "slice " + file_name + " " + program.state.FloppyDrive));
   RedrawBaseScreen(program);
   ShowCopying(program, 11);
+  return status == 0;
 }
 
 // The control file onto diskette 1. The drive is measured first, so that an empty one brings
@@ -138,7 +143,7 @@ void WriteControlFileCopy(Program& program, BackupState& backup) {
 
 enum class Outcome { kNext, kAgain, kGiveUp };
 
-Outcome WriteArchive(Program& program, const BackupState& backup, int slot) {
+Outcome WriteArchive(Program& program, BackupState& backup, int slot) {
   const std::string file_name = backup.BuiltArchives[slot - 1] + ".LZH";
   const std::string& reason = backup.NotBuiltReasons[slot - 1];
   if (!reason.empty() || backup.ArchiveSizes[slot - 1].empty()) {
@@ -154,6 +159,7 @@ Outcome WriteArchive(Program& program, const BackupState& backup, int slot) {
                      [&] { program.disk.CopyFileKeepDate(file_name, drive + file_name, result); });
     if (result == 0) return Outcome::kNext;
     if (result > 0) {
+      ++backup.SkippedArchives;
       SkipNotice(program, backup, slot, "Archive could not be read");
       return Outcome::kNext;
     }
@@ -163,8 +169,9 @@ Outcome WriteArchive(Program& program, const BackupState& backup, int slot) {
     return NewDisketteAfterFailedCopy(program, backup) ? Outcome::kAgain : Outcome::kGiveUp;
   }
   if (free_bytes >= kSliceThreshold) {
-    Slice(program, file_name);
-    return Outcome::kNext;
+    if (Slice(program, file_name)) return Outcome::kNext;
+    backup.UnfinishedArchive = file_name;
+    return Outcome::kGiveUp;
   }
   program::ClearWorkArea(program);
   program.console.Beep();

@@ -10,6 +10,7 @@
 #include "program/palette.h"
 #include "program/prompts.h"
 #include "program/splash.h"
+#include "program/tool_screen.h"
 #include "ui/text_helpers.h"
 
 namespace backup {
@@ -46,8 +47,9 @@ Prompt PromptFor(const Program& program, const BackupState& backup, DisketteTurn
 void Format(Program& program, BackupState& backup) {
   SelectDisketteType(program, backup);
   if (program.state.AbortFlag != 0) return;
-  OutsideProgramScreen(program);
-  Command(program, "format " + program.state.FloppyDrive + " " + backup.FormatSwitches);
+  program::ClearToolScreen(program);
+  program::HoldIfFailed(program, Command(program, "format " + program.state.FloppyDrive + " " +
+                                                      backup.FormatSwitches));
   RedrawBaseScreen(program);
 }
 

@@ -24,17 +24,39 @@ std::vector<BuildPair> BuildList(const Program& program, const BackupState& back
       continue;
     }
     const auto& archive = state.ArchiveTable[entry - 1];
-    pairs.push_back({Trimmed(archive.SourceSpec), archive.BackupName});
+    pairs.push_back({Trimmed(archive.SourceSpec), archive.BackupName, entry});
   }
   return pairs;
 }
 
-void ShowOutcome(Program& program) {
+std::string Counted(int count, const std::string& what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+// What keeps the backup from being complete, in the window's width; "" when nothing does.
+std::string Shortfall(const BackupState& backup) {
+  std::string words;
+  if (backup.FilesNotArchived > 0)
+    words = Counted(backup.FilesNotArchived, "file") + " not archived";
+  if (backup.SkippedArchives > 0) {
+    words += (words.empty() ? "" : ", ") + Counted(backup.SkippedArchives, "archive") + " skipped";
+  }
+  return words;
+}
+
+void ShowOutcome(Program& program, const BackupState& backup) {
   auto& console = program.console;
   program::ClearWorkArea(program);
+  const std::string shortfall = Shortfall(backup);
   if (program.state.AbortFlag != 0) {
     ui::PrintCentered(console, "Aborted backup..", 11);
     ui::PrintCentered(console, "======", 12);
+    if (!backup.UnfinishedArchive.empty())
+      ui::PrintCentered(console, backup.UnfinishedArchive + " not written whole", 15);
+  } else if (!shortfall.empty()) {
+    console.PlayTone(60, 4);
+    ui::PrintCentered(console, "Backup incomplete", 11);
+    ui::PrintCentered(console, shortfall, 12);
   } else {
     console.PlayTone(440, 2);
     console.PlayTone(265, 1);
@@ -53,7 +75,7 @@ void BuildAndWrite(Program& program, BackupState& backup) {
   program.state.AbortFlag = 0;
   for (const BuildPair& pair : BuildList(program, backup)) BuildArchive(program, backup, pair);
   WriteBackupDiskettes(program, backup);
-  ShowOutcome(program);
+  ShowOutcome(program, backup);
   RemoveWorkDirectory(program);
 }
 

@@ -114,10 +114,27 @@ std::string WithBackslashes(std::string directory) {
   return directory;
 }
 
-void AskPatternAndName(program::Program& program, Form form, ArchiveParts& parts) {
+// Asks until the name's archive file is no other archive's; `own_slot` is the archive being
+// changed (0 for a new one).
+void AskName(program::Program& program, Form form, ArchiveParts& parts, int own_slot) {
+  auto& console = program.console;
+  ShowPart(program, form, Part::kName);
+  for (;;) {
+    console.SetColor(colors::kBackdrop);
+    EditPart(program, Part::kName, parts.name);
+    const int other = EntrySharingName(program.state, parts.name, own_slot);
+    if (other == 0) return;
+    console.Beep();
+    console.SetColor(colors::kWorkArea);
+    ui::PrintCentered(console, "Backup name used by archive " + std::to_string(other), 12);
+    parts.name.clear();
+  }
+}
+
+void AskPatternAndName(program::Program& program, Form form, ArchiveParts& parts, int own_slot) {
   AskPart(program, form, Part::kPattern, parts.pattern);
   PrintOnArchiveLine(program, 19 + static_cast<int>(parts.directory.size()), parts.pattern);
-  AskPart(program, form, Part::kName, parts.name);
+  AskName(program, form, parts, own_slot);
   PrintOnArchiveLine(program, 20 + static_cast<int>(parts.directory.size() + parts.pattern.size()),
                      parts.name);
 }
@@ -205,14 +222,14 @@ bool AskNewDirectory(program::Program& program, ArchiveParts& parts) {
 }
 
 // Every part once more, each starting from what it holds.
-void EditAllParts(program::Program& program, ArchiveParts& parts) {
+void EditAllParts(program::Program& program, ArchiveParts& parts, int own_slot) {
   BlankArchiveLine(program);
   AskPart(program, Form::kChange, Part::kDrive, parts.letter);
   PrintOnArchiveLine(program, 17, parts.letter + ":");
   AskPart(program, Form::kChange, Part::kDirectory, parts.directory);
   parts.directory = WithBackslashes(parts.directory);
   PrintOnArchiveLine(program, 19, parts.directory);
-  AskPatternAndName(program, Form::kChange, parts);
+  AskPatternAndName(program, Form::kChange, parts, own_slot);
 }
 
 // The archive form; `slot` 0 is re-edit mode, otherwise the parts are reloaded from the slot
@@ -220,7 +237,7 @@ void EditAllParts(program::Program& program, ArchiveParts& parts) {
 bool RunArchiveForm(program::Program& program, ArchiveParts& parts, int slot) {
   for (;;) {
     if (slot > 0) parts = SplitArchive(program.state.ArchiveTable[slot - 1]);
-    EditAllParts(program, parts);
+    EditAllParts(program, parts, slot);
     switch (Confirm(program)) {
       case Answer::kAbandon:
         return false;
@@ -260,6 +277,17 @@ ArchiveParts SplitArchive(const program::ArchiveEntry& entry) {
   return parts;
 }
 
+int EntrySharingName(const program::ProgramState& state, const std::string& name, int own_slot) {
+  if (name.empty()) return 0;
+  const std::string key = platform::UpperCase(name.substr(0, 4));
+  for (int slot = 1; slot <= state.ArchiveCount; ++slot) {
+    if (slot != own_slot &&
+        platform::UpperCase(state.ArchiveTable[slot - 1].BackupName.substr(0, 4)) == key)
+      return slot;
+  }
+  return 0;
+}
+
 bool FitsControlFile(std::string_view text, bool starts_field) {
   return WithoutBreakers(text, starts_field) == text;
 }
@@ -276,7 +304,7 @@ void AddArchive(program::Program& program) {
     program::ShowMainPage(program);
     return;
   }
-  AskPatternAndName(program, Form::kAdd, parts);
+  AskPatternAndName(program, Form::kAdd, parts, 0);
   const Answer answer = Confirm(program);
   if (answer == Answer::kAbandon || (answer == Answer::kNo && !ReEditArchiveForm(program, parts))) {
     program::ShowMainPage(program);

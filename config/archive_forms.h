@@ -28,6 +28,11 @@ ArchiveParts SplitArchive(const program::ArchiveEntry& entry);
 // quote. `starts_field` is true for the parts that begin a field (drive letter, backup name).
 bool FitsControlFile(std::string_view text, bool starts_field);
 
+// The archive, other than slot `own_slot`, whose backup name begins with the same four
+// characters as `name` (case aside), so that both would build one archive file; 0 for none.
+// Empty names are told apart when the control file is read.
+int EntrySharingName(const program::ProgramState& state, const std::string& name, int own_slot);
+
 // Adds an archive after the last one; ends with page 0 active and visible.
 void AddArchive(program::Program& program);
 // Change mode on slot `slot`; true when the changed archive was stored.

@@ -14,6 +14,7 @@
 namespace program {
 
 inline const std::string kBlankMenuLabel(17, ' ');
+inline constexpr int kSomeNotRestored = -1;
 
 // One entry of a Marked list: the name shown and its mark, " " or ">".
 struct MarkedEntry {
@@ -64,6 +65,9 @@ struct ProgramState {
   std::string ChosenBackup;
   int ChosenPosition = 0;
   std::string DestinationDrive;
+  // Files the restore's tools reported as not restored; kSomeNotRestored when a tool failed
+  // without a count.
+  int FilesNotRestored = 0;
 
   // The label tables of every menu; they never change.
   std::vector<std::string> MainMenuLabels{"   Backup Files  ", "  Restore Files  ",

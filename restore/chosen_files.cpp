@@ -3,6 +3,7 @@
 #include "program/palette.h"
 #include "program/scrolling_list.h"
 #include "program/splash.h"
+#include "program/tool_screen.h"
 #include "restore/restore_steps.h"
 #include "sys/disk_services.h"
 #include "ui/text_helpers.h"
@@ -31,10 +32,10 @@ void BringArchiveIn(program::Program& p) {
     Command(p, "copy " + floppy + ArchiveName(p.state) + ".LZH > nul");
     return;
   }
-  ClearToolScreen(p);
-  Command(p, floppy + "splice " + floppy);
+  program::ClearToolScreen(p);
+  const int status = Command(p, floppy + "splice " + floppy + " " + ArchiveName(p.state));
   // What the joining tool reports stays readable when it could not join the pieces.
-  if (!FileThere(p, ArchiveName(p.state) + ".LZH")) HoldToolScreen(p);
+  if (status != 0 || !FileThere(p, ArchiveName(p.state) + ".LZH")) program::HoldToolScreen(p);
 }
 
 void ReadFileList(program::Program& p) {
@@ -67,13 +68,15 @@ void ShowFileList(program::Program& p) {
   program::RunMarkedList(p);
 }
 
+// One archiver run per marked file; each one that failed is a file not restored.
 void ExtractMarked(program::Program& p) {
-  ClearToolScreen(p);
+  program::ClearToolScreen(p);
   Command(p, p.state.DestinationDrive);
   Command(p, "cd\\");
   const std::string archive = std::string("c:\\") + kWorkDirectory + "\\" + ArchiveName(p.state);
   for (const program::MarkedEntry& entry : p.state.MarkedList) {
-    if (entry.mark == ">") Command(p, "lha e /x " + archive + " " + entry.name);
+    if (entry.mark == ">")
+      CountNotRestored(p.state, Command(p, "lha e /x " + archive + " " + entry.name), 1);
   }
   Command(p, "c:");
 }
@@ -88,6 +91,7 @@ void RemoveWorkDirectory(program::Program& p) {
 }  // namespace
 
 void RestoreChosenFiles(program::Program& p) {
+  p.state.FilesNotRestored = 0;
   EnterWorkDirectory(p);
   BringArchiveIn(p);
   ReadFileList(p);
@@ -95,7 +99,7 @@ void RestoreChosenFiles(program::Program& p) {
   const bool extracted = p.state.SelectionCount > 0;
   if (extracted) ExtractMarked(p);
   RemoveWorkDirectory(p);
-  if (extracted) HoldToolScreen(p);
+  if (p.state.FilesNotRestored != 0) program::HoldToolScreen(p);
   p.console.SetPages(0, 0);
   p.console.SetColor(program::colors::kWorkArea);
 }

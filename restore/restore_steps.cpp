@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
-#include "program/palette.h"
-#include "program/prompts.h"
+#include "platform/shell/exit_codes.h"
 #include "sys/command_shell.h"
 #include "sys/disk_services.h"
 #include "sys/text_files.h"
 
 namespace restore {
 
-void Command(program::Program& p, const std::string& line) {
-  p.trap.Run(kCommandLocation, [&] { p.shell.RunCommand(line); });
+int Command(program::Program& p, const std::string& line) {
+  return p.trap.Run(kCommandLocation, [&] { return p.shell.RunCommand(line); });
 }
 
 std::string ArchiveName(const program::ProgramState& s) {
@@ -22,6 +21,18 @@ std::string ArchiveName(const program::ProgramState& s) {
 
 bool IsWholeArchive(const program::ProgramState& s) {
   return s.ChosenBackup.size() >= 3 && s.ChosenBackup.substr(s.ChosenBackup.size() - 3) == "LZH";
+}
+
+void CountNotRestored(program::ProgramState& s, int status, int files) {
+  namespace exitcode = platform::shell::exitcode;
+  if (status == exitcode::kDone || s.FilesNotRestored == program::kSomeNotRestored) return;
+  if (exitcode::IsCount(status)) {
+    s.FilesNotRestored += status;
+  } else if (files > 0) {
+    s.FilesNotRestored += files;
+  } else {
+    s.FilesNotRestored = program::kSomeNotRestored;
+  }
 }
 
 bool FileThere(program::Program& p, const std::string& name) {
@@ -42,18 +53,6 @@ std::vector<std::string> ReadListingLines(program::Program& p) {
   p.trap.Run(kCloseListing, [&] { p.files.Close(file); });
   p.trap.Run(kDeleteListing, [&] { p.files.Kill(kListingFile); });
   return lines;
-}
-
-void ClearToolScreen(program::Program& p) {
-  p.console.SetColor(program::colors::kOutsideProgram);
-  p.console.ClearScreen();
-}
-
-void HoldToolScreen(program::Program& p) {
-  p.console.SetColor(program::colors::kOutsideProgram);
-  if (p.console.CursorColumn() != 1) p.console.PrintLine("");
-  p.console.PrintText("Press any key to continue");
-  program::WaitKey(p);
 }
 
 }  // namespace restore

@@ -1,5 +1,5 @@
 // What the restore's routines share: its command lines through the error trap, the names taken
-// from the chosen backup, the listing reader and the outside tools' screen.
+// from the chosen backup, the listing reader.
 #pragma once
 
 #include <string>
@@ -26,8 +26,8 @@ enum Location {
 inline constexpr const char* kListingFile = "dir.lst";
 using program::kWorkDirectory;
 
-// One command line through the command interpreter.
-void Command(program::Program& program, const std::string& line);
+// One command line through the command interpreter; its exit status.
+int Command(program::Program& program, const std::string& line);
 
 // The archive name of ChosenBackup: its first 8 characters, trailing blanks dropped, so that a
 // name shorter than 8 still makes one word of name + ".LZH".
@@ -36,6 +36,9 @@ std::string ArchiveName(const program::ProgramState& state);
 using platform::UpperCase;
 // True when ChosenBackup is a whole archive (it ends in "LZH"), false for a cut one.
 bool IsWholeArchive(const program::ProgramState& state);
+// Adds what a tool's exit status says of files not restored to FilesNotRestored: a count, or
+// kSomeNotRestored for a failure without one (the whole archive's files, or `files` asked for).
+void CountNotRestored(program::ProgramState& state, int status, int files = 0);
 // True when `name` opens for reading.
 bool FileThere(program::Program& program, const std::string& name);
 
@@ -44,11 +47,5 @@ bool FileThere(program::Program& program, const std::string& name);
 // in a host file's name, which the archive's listing shows in full, never splits a line or
 // runs one into the next: only the columns at the start of a line are read.
 std::vector<std::string> ReadListingLines(program::Program& program);
-
-// The outside tools' screen: yellow on black, cleared.
-void ClearToolScreen(program::Program& program);
-// Keeps what the tools wrote on the screen until a key, so that what they report (a damaged
-// piece, a CRC error, a question answered) is read before the program's own screen returns.
-void HoldToolScreen(program::Program& program);
 
 }  // namespace restore

@@ -95,16 +95,23 @@ bool RestoreOneWay(program::Program& p) {
   return true;
 }
 
+// The closing words: complete only when every file asked for came back.
+std::string ClosingWords(const program::ProgramState& s) {
+  if (s.SelectionCount == 0) return "No files restored, press any key";
+  if (s.FilesNotRestored == 0) return "Restore complete, press any key";
+  if (s.FilesNotRestored == program::kSomeNotRestored)
+    return "Not all files restored, press any key";
+  return std::to_string(s.FilesNotRestored) + (s.FilesNotRestored == 1 ? " file" : " files") +
+         " not restored, press any key";
+}
+
 void CloseRestore(program::Program& p) {
   p.state.WindowSpec.page = 0;
   p.state.WindowSpec.mode = 3;
   program::DrawSplash(p);
   p.console.PlayTone(130, 1);
   p.console.PlayTone(261, 1);
-  Say(p,
-      p.state.SelectionCount > 0 ? "Restore complete, press any key"
-                                 : "No files restored, press any key",
-      11);
+  ui::PrintCentered(p.console, ClosingWords(p.state), 11);
   program::WaitKey(p);
 }
 

@@ -1,5 +1,6 @@
 #include "restore/whole_backup.h"
 
+#include "program/tool_screen.h"
 #include "restore/restore_steps.h"
 
 namespace restore {
@@ -8,24 +9,30 @@ namespace {
 const std::string kToWorkDirectory = std::string("cd\\") + kWorkDirectory;
 
 void ExtractFromDiskette(program::Program& p) {
-  ClearToolScreen(p);
-  Command(p, "lha e /x " + p.state.FloppyDrive + ArchiveName(p.state));
+  program::ClearToolScreen(p);
+  const int status = Command(p, "lha e /x " + p.state.FloppyDrive + ArchiveName(p.state));
+  CountNotRestored(p.state, program::HoldIfFailed(p, status));
 }
 
-// Joins the pieces in the work directory; false when the joining tool left no archive there.
+// Joins the pieces of the chosen archive in the work directory; false, with the joining tool's
+// screen held, when it left no archive there.
 bool JoinPieces(program::Program& p) {
   const std::string& floppy = p.state.FloppyDrive;
   Command(p, std::string("md\\") + kWorkDirectory);
   program::MarkWorkDirectory(p);
   Command(p, kToWorkDirectory);
-  Command(p, floppy + "splice " + floppy);
-  return FileThere(p, ArchiveName(p.state) + ".LZH");
+  const int status = Command(p, floppy + "splice " + floppy + " " + ArchiveName(p.state));
+  if (status == 0 && FileThere(p, ArchiveName(p.state) + ".LZH")) return true;
+  program::HoldToolScreen(p);
+  return false;
 }
 
 void ExtractJoined(program::Program& p) {
   Command(p, "cd\\");
-  ClearToolScreen(p);
-  Command(p, std::string("lha e /x \\") + kWorkDirectory + "\\" + ArchiveName(p.state));
+  program::ClearToolScreen(p);
+  const int status =
+      Command(p, std::string("lha e /x \\") + kWorkDirectory + "\\" + ArchiveName(p.state));
+  CountNotRestored(p.state, program::HoldIfFailed(p, status));
   Command(p, kToWorkDirectory);
 }
 
@@ -39,17 +46,17 @@ void RemoveWorkDirectory(program::Program& p) {
 
 void RestoreWholeBackup(program::Program& p) {
   p.state.SelectionCount = 1;
+  p.state.FilesNotRestored = 0;
   if (IsWholeArchive(p.state)) {
     ExtractFromDiskette(p);
-  } else {
-    if (JoinPieces(p)) {
-      ExtractJoined(p);
-    } else {
-      p.state.SelectionCount = 0;
-    }
-    RemoveWorkDirectory(p);
+    return;
   }
-  HoldToolScreen(p);
+  if (JoinPieces(p)) {
+    ExtractJoined(p);
+  } else {
+    p.state.SelectionCount = 0;
+  }
+  RemoveWorkDirectory(p);
 }
 
 }  // namespace restore

@@ -9,9 +9,9 @@
 # Folders on one line stand side by side and include nothing of each other.
 #
 # Inside platform/ each folder stands on the ones named for it in `stands_on` below, and so on
-# everything those stand on: core at the ground, then speaker and block, then screen, fat and
-# dos, then terminal, replay, diskette and shell, then the programs (slicing over archiver), and
-# machine at the top.
+# everything those stand on: core at the ground; speaker and block on it; screen on speaker and
+# fat on block; terminal and replay on screen, dos on fat; diskette and shell on dos; the
+# programs on shell (format on diskette too, slicing on archiver); machine at the top.
 #
 # Usage: scripts/check_layers.sh [TREE] (default: the tree this script is in).
 set -euo pipefail
@@ -36,7 +36,7 @@ declare -A stands_on=(
   [platform/block]="platform/core"
   [platform/screen]="platform/speaker"
   [platform/fat]="platform/block"
-  [platform/dos]="platform/core"
+  [platform/dos]="platform/fat"
   [platform/terminal]="platform/screen"
   [platform/replay]="platform/screen"
   [platform/diskette]="platform/dos"

@@ -13,15 +13,16 @@ constexpr std::size_t kLongestLine = 124;
 
 CommandShell::CommandShell(platform::Machine& machine) : machine_(machine) {}
 
-void CommandShell::RunCommand(const std::string& command_line) {
+int CommandShell::RunCommand(const std::string& command_line) {
   // Told first, so that a log shows the line that is refused as well.
   if (observer_) observer_(command_line);
   if (command_line.size() > kLongestLine)
     throw platform::RunTimeError(platform::rterr::kIllegalFunctionCall, command_line);
-  if (command_line.empty())
+  if (command_line.empty()) {
     machine_.RunInteractive();
-  else
-    machine_.RunInterpreterLine(command_line);
+    return 0;
+  }
+  return machine_.RunInterpreterLine(command_line);
 }
 
 void CommandShell::SetObserver(std::function<void(std::string_view)> observer) {

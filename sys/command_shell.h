@@ -15,8 +15,10 @@ class CommandShell {
   explicit CommandShell(platform::Machine& machine);
 
   // At most 124 characters; a longer line raises run-time error 5 before anything runs. An
-  // empty line starts the interpreter for interactive use.
-  void RunCommand(const std::string& command_line);
+  // empty line starts the interpreter for interactive use. Gives back the interpreter's exit
+  // status: the program's own exit code (platform/shell/exit_codes.h), or an internal
+  // command's 0 or 1.
+  int RunCommand(const std::string& command_line);
   // Told every command line before it runs (a refused one too).
   void SetObserver(std::function<void(std::string_view command_line)> observer);
   // The interpreter's name as the environment's COMSPEC gives it ("\COMMAND.COM" without one).

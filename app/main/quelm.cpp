@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
   try {
     lock.emplace(platform::MachineHome(app::HostEnvironment));
     settings = platform::SettingsFromEnvironment(app::HostEnvironment);
+    for (const std::string& notice : settings.notices) std::cerr << "quelm: " << notice << '\n';
   } catch (const std::runtime_error& e) {
     std::cerr << "quelm: " << e.what() << '\n';
     return kStopped;

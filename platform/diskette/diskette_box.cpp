@@ -2,9 +2,13 @@
 
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <random>
 #include <sstream>
 
+#include "platform/block/image_file_device.h"
+#include "platform/diskette/image_diskette.h"
+#include "platform/dos/fat_drive.h"
 #include "platform/dos/host_storage.h"
 #include "platform/dos/names.h"
 
@@ -16,6 +20,8 @@ namespace {
 constexpr std::string_view kInsertedFile = "inserted";
 constexpr std::string_view kInfoFile = "diskette.ini";
 constexpr std::string_view kFilesFolder = "files";
+constexpr std::string_view kImageExtension = ".img";
+constexpr std::string_view kConvertedFolder = "converted";
 constexpr std::array<std::string_view, 7> kDayLabels = {
     "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
 
@@ -78,6 +84,23 @@ std::string ProblemOf(const fs::path& folder, const Fields& fields) {
   return "";
 }
 
+bool IsImageName(const fs::path& path) {
+  return dos::UpperCase(path.extension().string()) == dos::UpperCase(kImageExtension);
+}
+
+DisketteInfo DescribeImage(const fs::path& image, bool inserted) {
+  DisketteInfo info;
+  info.folder = image.filename().string();
+  info.inserted = inserted;
+  info.label = image.stem().string();
+  const auto facts = ReadImage(image, info.problem);
+  if (facts) {
+    if (!facts->label.empty()) info.label = facts->label;
+    info.type = facts->type;
+  }
+  return info;
+}
+
 DisketteInfo Describe(const fs::path& folder, bool inserted) {
   DisketteInfo info;
   info.folder = folder.filename().string();
@@ -114,12 +137,56 @@ std::optional<std::string> NormaliseLabel(std::string_view text) {
   return dos::UpperCase(text);
 }
 
-DisketteBox::DisketteBox(fs::path folder) : folder_(std::move(folder)) {}
+DisketteBox::DisketteBox(fs::path folder, BoxStore store)
+    : folder_(std::move(folder)), store_(store) {}
 
-void DisketteBox::CreateDefaults() {
+std::optional<std::string> DisketteBox::CreateDefaults() {
   fs::create_directories(folder_);
-  if (!List().empty()) return;
-  for (std::string_view day : kDayLabels) Create(std::string(day), DisketteType::k1440K);
+  std::optional<std::string> notice;
+  if (store_ == BoxStore::kImages) notice = ConvertFolders();
+  if (List().empty())
+    for (std::string_view day : kDayLabels) Create(std::string(day), DisketteType::k1440K);
+  return notice;
+}
+
+std::optional<std::string> DisketteBox::ConvertFolders() {
+  std::vector<fs::path> old;
+  std::error_code error;
+  for (const fs::directory_entry& item : fs::directory_iterator(folder_, error))
+    if (item.is_directory() && fs::exists(item.path() / kInfoFile)) old.push_back(item.path());
+  if (old.empty()) return std::nullopt;
+  std::sort(old.begin(), old.end());
+  const std::string inserted = ReadInserted(folder_);
+  std::string names;
+  for (const fs::path& folder : old) {
+    const DisketteInfo info = Describe(folder, false);
+    if (!info.type) throw BoxError("diskette " + info.label + " is damaged: " + info.problem);
+    const Fields fields = ReadFields(folder / kInfoFile);
+    fs::path image = folder_ / (folder.filename().string() + std::string(kImageExtension));
+    std::string problem;
+    if (!WriteBlankImage(image, *info.type, info.label, SerialOf(fields), problem) ||
+        !CopyFolderIntoImage(folder / kFilesFolder, image, problem)) {
+      fs::remove(image, error);
+      throw BoxError("cannot convert diskette " + info.label + ": " + problem);
+    }
+    fs::create_directories(folder_ / kConvertedFolder);
+    fs::rename(folder, folder_ / kConvertedFolder / folder.filename());
+    if (inserted == folder.filename())
+      WriteText(folder_ / kInsertedFile, image.filename().string() + "\n");
+    names += (names.empty() ? "" : " ") + info.label;
+  }
+  return "The diskettes of " + folder_.string() + " are disk images now (" + names +
+         "); the old folders are in " + (folder_ / kConvertedFolder).string();
+}
+
+std::optional<DisketteInfo> DisketteBox::DescribeEntry(const fs::path& path, bool inserted) const {
+  std::error_code error;
+  if (store_ == BoxStore::kImages) {
+    if (!fs::is_regular_file(path, error) || !IsImageName(path)) return std::nullopt;
+    return DescribeImage(path, inserted);
+  }
+  if (!fs::is_directory(path, error) || path.filename() == kConvertedFolder) return std::nullopt;
+  return Describe(path, inserted);
 }
 
 std::vector<DisketteInfo> DisketteBox::List() const {
@@ -127,8 +194,8 @@ std::vector<DisketteInfo> DisketteBox::List() const {
   const std::string inserted = ReadInserted(folder_);
   std::error_code error;
   for (const fs::directory_entry& item : fs::directory_iterator(folder_, error))
-    if (item.is_directory())
-      list.push_back(Describe(item.path(), item.path().filename() == inserted));
+    if (auto info = DescribeEntry(item.path(), item.path().filename() == inserted))
+      list.push_back(std::move(*info));
   // The day diskettes first, in the order of the week, then the others by name.
   const auto rank = [](const DisketteInfo& info) {
     const auto day = std::find(kDayLabels.begin(), kDayLabels.end(), info.label);
@@ -151,11 +218,53 @@ void DisketteBox::Create(const std::string& label, DisketteType type) {
   if (!normal)
     throw BoxError("invalid label '" + label + "' (1 to 11 characters, no * ? . , : \\)");
   if (Find(*normal)) throw BoxError("the box already holds a diskette labelled " + *normal);
+  const std::string suffix = store_ == BoxStore::kImages ? std::string(kImageExtension) : "";
   std::string name = *normal;
-  for (int n = 2; fs::exists(folder_ / name); ++n) name = *normal + "-" + std::to_string(n);
-  const fs::path diskette = folder_ / name;
+  for (int n = 2; fs::exists(folder_ / (name + suffix)); ++n)
+    name = *normal + "-" + std::to_string(n);
+  const fs::path diskette = folder_ / (name + suffix);
+  if (store_ == BoxStore::kImages) {
+    fs::create_directories(folder_);
+    std::string problem;
+    if (!WriteBlankImage(diskette, type, *normal, NewSerial(), problem)) throw BoxError(problem);
+    return;
+  }
   fs::create_directories(diskette / kFilesFolder);
   WriteInfo(diskette, *normal, type, NewSerial());
+}
+
+std::optional<fs::path> DisketteBox::ImageOf(const std::string& label) const {
+  const auto info = Find(label);
+  if (!info || store_ != BoxStore::kImages) return std::nullopt;
+  return folder_ / info->folder;
+}
+
+void DisketteBox::Import(const fs::path& image) {
+  if (store_ != BoxStore::kImages) throw BoxError("a box of folders takes no images");
+  std::string problem;
+  const auto facts = ReadImage(image, problem);
+  if (!facts || !facts->type) throw BoxError(image.string() + " is no diskette image: " + problem);
+  const std::string label = facts->label.empty() ? image.stem().string() : facts->label;
+  const auto normal = NormaliseLabel(label);
+  if (!normal) throw BoxError("the image's name '" + label + "' is no diskette label");
+  if (Find(*normal)) throw BoxError("the box already holds a diskette labelled " + *normal);
+  std::string name = *normal;
+  for (int n = 2; fs::exists(folder_ / (name + std::string(kImageExtension))); ++n)
+    name = *normal + "-" + std::to_string(n);
+  const fs::path target = folder_ / (name + std::string(kImageExtension));
+  const fs::path temporary = target.string() + ".new";
+  std::error_code error;
+  fs::copy_file(image, temporary, fs::copy_options::overwrite_existing, error);
+  if (error) throw BoxError("cannot copy " + image.string() + ": " + error.message());
+  fs::rename(temporary, target);
+}
+
+void DisketteBox::Export(const std::string& label, const fs::path& image) const {
+  const auto from = ImageOf(label);
+  if (!from) throw BoxError("no diskette image labelled " + dos::UpperCase(label) + " in the box");
+  std::error_code error;
+  fs::copy_file(*from, image, fs::copy_options::overwrite_existing, error);
+  if (error) throw BoxError("cannot write " + image.string() + ": " + error.message());
 }
 
 void DisketteBox::Insert(const std::string& label) {
@@ -175,8 +284,7 @@ std::optional<DisketteInfo> DisketteBox::InsertedInfo() const {
   const std::string name = ReadInserted(folder_);
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
     return std::nullopt;
-  if (!fs::is_directory(folder_ / name)) return std::nullopt;
-  return Describe(folder_ / name, true);
+  return DescribeEntry(folder_ / name, true);
 }
 
 std::optional<std::string> DisketteBox::MissingInserted() const {
@@ -201,20 +309,31 @@ void DisketteBox::Relabel(const std::string& label) {
   const auto other = Find(*normal);
   if (other && other->folder != info->folder)
     throw BoxError("the box already holds a diskette labelled " + *normal);
+  if (store_ == BoxStore::kImages) {
+    std::string problem;
+    if (!RelabelImage(folder_ / info->folder, *normal, problem)) throw BoxError(problem);
+    return;
+  }
   WriteInfo(folder_ / info->folder, *normal, *info->type,
             SerialOf(ReadFields(folder_ / info->folder / kInfoFile)));
 }
 
-void DisketteBox::Format(DisketteType type) {
+void DisketteBox::Format(DisketteType type, std::uint32_t serial) {
   const auto info = InsertedInfo();
   if (!info) throw BoxError("no diskette in the drive");
   const fs::path diskette = folder_ / info->folder;
+  if (store_ == BoxStore::kImages) {
+    std::string problem;
+    if (!WriteBlankImage(diskette, type, info->label, serial, problem)) throw BoxError(problem);
+    return;
+  }
   fs::remove_all(diskette / kFilesFolder);
   fs::create_directories(diskette / kFilesFolder);
   WriteInfo(diskette, info->label, type, NewSerial());
 }
 
 std::optional<dos::Volume> DisketteBox::Mounted() const {
+  if (store_ == BoxStore::kImages) return std::nullopt;
   const auto info = InsertedInfo();
   if (!info || !info->type) return std::nullopt;
   const fs::path diskette = folder_ / info->folder;
@@ -239,10 +358,35 @@ namespace {
 class BoxDrive final : public dos::Drive {
  public:
   explicit BoxDrive(DisketteBox& box) : box_(box) {}
-  std::optional<dos::Volume> Mount() override { return box_.Mounted(); }
+
+  std::optional<dos::Volume> Mount() override {
+    if (box_.store() == BoxStore::kFolders) return box_.Mounted();
+    std::lock_guard lock(mutex_);
+    const std::string name = ReadInserted(box_.folder());
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+      return std::nullopt;
+    // Each image keeps its own drive across swaps: a diskette taken out and put back
+    // unchanged is the same medium, and its files' identities stay.
+    auto& image = images_[name];
+    if (!image) {
+      const fs::path file = box_.folder() / name;
+      image = dos::MakeFatDrive(std::make_unique<block::ImageFileDevice>(file), file.string());
+      image->AskFaultsWith(question_);
+    }
+    return image->Mount();
+  }
+
+  void AskFaultsWith(dos::FaultQuestion question) override {
+    std::lock_guard lock(mutex_);
+    question_ = std::move(question);
+    for (auto& [name, image] : images_) image->AskFaultsWith(question_);
+  }
 
  private:
   DisketteBox& box_;
+  std::mutex mutex_;
+  dos::FaultQuestion question_;
+  std::map<std::string, std::unique_ptr<dos::Drive>> images_;
 };
 
 }  // namespace

@@ -2,9 +2,12 @@
 // a time. The box remembers which diskette is in the drive, so that every process that opens
 // the same folder (quelm, quelm-drive in another terminal) sees the same one.
 //
-// Folder layout: "inserted" holds the folder name of the diskette in the drive (absent or
-// empty: none); each diskette is a sub-folder with "diskette.ini" (type, label, serial) and
-// "files/", its root directory.
+// Folder layout: "inserted" holds the file or folder name of the diskette in the drive (absent
+// or empty: none). A box of images (the usual kind) holds each diskette as a FAT12 image file
+// "LABEL.img", which emulators, mtools and `dd` to a real floppy take as it is. A box of
+// folders (the old kind) holds each as a sub-folder with "diskette.ini" (type, label, serial)
+// and "files/", its root directory; a box of images converts such diskettes when it is first
+// used.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +29,11 @@ class BoxError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+enum class BoxStore { kImages, kFolders };
+
 struct DisketteInfo {
   std::string label;
-  std::string folder;                // the sub-folder's name
+  std::string folder;                // the image's file name, or the sub-folder's name
   std::optional<DisketteType> type;  // none when the diskette is damaged
   std::string problem;               // why it is damaged, "" when sound
   bool inserted = false;
@@ -36,12 +41,22 @@ struct DisketteInfo {
 
 class DisketteBox {
  public:
-  explicit DisketteBox(std::filesystem::path folder);
+  explicit DisketteBox(std::filesystem::path folder, BoxStore store = BoxStore::kImages);
 
   const std::filesystem::path& folder() const { return folder_; }
+  BoxStore store() const { return store_; }
   // A folder without any diskette gets the seven blank 1.44 MB day diskettes MONDAY ... SUNDAY,
-  // none inserted.
-  void CreateDefaults();
+  // none inserted. A box of images first converts the diskettes of the old kind it holds
+  // (files, folders, times, label and serial kept; the old folders moved into "converted/")
+  // and returns one line that says so.
+  std::optional<std::string> CreateDefaults();
+  // The image file of the diskette of that label (a box of images only).
+  std::optional<std::filesystem::path> ImageOf(const std::string& label) const;
+  // An image from elsewhere joins the box, after its boot sector is checked; its label (or,
+  // without one, the file's name) must be new to the box.
+  void Import(const std::filesystem::path& image);
+  // A copy of the image of the diskette of that label.
+  void Export(const std::string& label, const std::filesystem::path& image) const;
 
   std::vector<DisketteInfo> List() const;
   // A blank diskette; the label must be new to the box.
@@ -56,18 +71,23 @@ class DisketteBox {
   std::optional<std::string> Inserted() const;
   // Gives the diskette in the drive a new label.
   void Relabel(const std::string& label);
-  // Makes the diskette in the drive an empty one of `type`, with a new serial number.
-  void Format(DisketteType type);
+  // Makes the diskette in the drive an empty one of `type`, with the serial number given (a
+  // box of folders makes its own).
+  void Format(DisketteType type, std::uint32_t serial);
   // The diskette in the drive as a volume; nothing when no sound diskette is inserted.
   std::optional<dos::Volume> Mounted() const;
 
  private:
   std::optional<DisketteInfo> Find(const std::string& label) const;
   std::optional<DisketteInfo> InsertedInfo() const;
+  std::optional<DisketteInfo> DescribeEntry(const std::filesystem::path& path, bool inserted) const;
+  std::optional<std::string> ConvertFolders();
   std::filesystem::path folder_;
+  BoxStore store_;
 };
 
-// The drive of a box, for the DOS file services.
+// The drive of a box, for the DOS file services: a box of images mounts the image in the
+// drive as a FAT12 volume.
 std::unique_ptr<dos::Drive> MakeBoxDrive(DisketteBox& box);
 
 // DOS volume label rules: 1 to 11 characters, no wildcards or separators; returned upper-case.

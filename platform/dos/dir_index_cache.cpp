@@ -34,16 +34,19 @@ IndexCache::~IndexCache() {
   if (notify_ >= 0) ::close(notify_);
 }
 
-DirIndex& IndexCache::Current(const fs::path& dir, const fs::path& confine, bool reuse,
+IndexCache::Identity IndexCache::IdentityOf(const fs::path& dir) {
+  struct stat now {};
+  if (::stat(dir.c_str(), &now) != 0) Unreadable(dir);
+  return {now.st_dev, now.st_ino};
+}
+
+DirIndex& IndexCache::Current(const fs::path& dir, const fs::path& confine, const Identity& now,
                               std::unique_ptr<DirIndex>& unkept) {
+  const bool reuse = now.inode != 0;
   if (reuse) Drain();
   const std::string key = dir.string();
   auto it = kept_.find(key);
-  if (reuse && it != kept_.end()) {
-    struct stat now {};
-    if (::stat(dir.c_str(), &now) != 0) Unreadable(dir);
-    if (now.st_dev == it->second.device && now.st_ino == it->second.inode) return *it->second.index;
-  }
+  if (reuse && it != kept_.end() && it->second.identity == now) return *it->second.index;
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) Unreadable(dir);
   struct stat opened {};
@@ -71,8 +74,7 @@ DirIndex& IndexCache::Current(const fs::path& dir, const fs::path& confine, bool
   Kept& kept = kept_[key];
   kept.index = std::move(index);
   kept.watch = watch;
-  kept.device = opened.st_dev;
-  kept.inode = opened.st_ino;
+  kept.identity = {opened.st_dev, opened.st_ino};
   by_watch_.emplace(watch, key);
   return *kept.index;
 }

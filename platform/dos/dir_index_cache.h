@@ -32,24 +32,32 @@ class IndexCache {
   template <typename Use>
   auto With(const std::filesystem::path& dir, const std::filesystem::path& confine, bool reuse,
             Use&& use) {
+    // Looked at before the lock is taken, so that threads do not wait on each other's call.
+    const Identity now = reuse ? IdentityOf(dir) : Identity{};
     std::lock_guard lock(mutex_);
     std::unique_ptr<DirIndex> unkept;
-    return use(Current(dir, confine, reuse, unkept));
+    return use(Current(dir, confine, now, unkept));
   }
 
   // How many times a folder was listed from its medium.
   std::uint64_t listings() const { return listings_; }
 
  private:
+  // The folder a path leads to; none (0) for a listing that is not kept.
+  struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const Identity&, const Identity&) = default;
+  };
   struct Kept {
     std::unique_ptr<DirIndex> index;
     int watch = -1;
-    dev_t device = 0;
-    ino_t inode = 0;
+    Identity identity;
   };
 
+  static Identity IdentityOf(const std::filesystem::path& dir);
   DirIndex& Current(const std::filesystem::path& dir, const std::filesystem::path& confine,
-                    bool reuse, std::unique_ptr<DirIndex>& unkept);
+                    const Identity& now, std::unique_ptr<DirIndex>& unkept);
   // Applies the events that came since the last call.
   void Drain();
   void Apply(int watch, std::uint32_t mask, const std::string& name);

@@ -116,6 +116,8 @@ class Dos {
   virtual void Close(Handle handle) = 0;
   virtual FileStamp GetStamp(Handle handle) = 0;
   virtual void SetStamp(Handle handle, FileStamp stamp) = 0;
+  // The time, to the second, the file takes when it is closed (SetStamp's has two seconds).
+  virtual void StampUnixTime(Handle handle, std::int64_t unix_time) = 0;
   virtual void Delete(std::string_view path) = 0;
   virtual FileOrigin OriginOf(Handle handle) = 0;
   // Opens again the very file `origin` names, on its own medium, with a position of its own

@@ -10,6 +10,9 @@
 namespace platform::dos {
 namespace {
 
+// A file's buffer starts small and grows as the file is read or written on: a small file costs
+// a small buffer, a large one few host calls.
+constexpr std::size_t kFirstBytes = 16 * 1024;
 constexpr std::size_t kBufferBytes = 256 * 1024;
 
 // The host read, repeated until `size` bytes or the end; -1 on an error.
@@ -44,7 +47,16 @@ FileBuffer::FileBuffer(int fd, bool buffered) : fd_(fd), buffered_(buffered) {}
 
 // The buffer is taken at the first read or write: most opened files are only looked at.
 void FileBuffer::Prepare() {
-  if (buffered_ && buffer_.empty()) buffer_.resize(kBufferBytes);
+  if (!buffered_ || buffer_) return;
+  size_ = kFirstBytes;
+  buffer_.reset(new char[size_]);
+}
+
+// Only while it holds nothing.
+void FileBuffer::Grow() {
+  if (!buffer_ || size_ >= kBufferBytes || pending_ != 0 || begin_ != end_) return;
+  size_ = std::min(size_ * 4, kBufferBytes);
+  buffer_.reset(new char[size_]);
 }
 
 void FileBuffer::DropReadAhead() {
@@ -54,7 +66,7 @@ void FileBuffer::DropReadAhead() {
 
 bool FileBuffer::Flush() {
   if (pending_ == 0) return true;
-  const ssize_t put = WriteFully(fd_, buffer_.data(), pending_);
+  const ssize_t put = WriteFully(fd_, buffer_.get(), pending_);
   const bool all = put == static_cast<ssize_t>(pending_);
   pending_ = 0;
   return all;
@@ -68,18 +80,19 @@ std::size_t FileBuffer::Read(std::span<char> out, bool& ok) {
   while (total < out.size()) {
     if (begin_ < end_) {
       const std::size_t take = std::min(end_ - begin_, out.size() - total);
-      std::memcpy(out.data() + total, buffer_.data() + begin_, take);
+      std::memcpy(out.data() + total, buffer_.get() + begin_, take);
       begin_ += take;
       total += take;
       continue;
     }
     const std::size_t want = out.size() - total;
-    if (want >= buffer_.size()) {
+    if (end_ != 0) Grow();
+    if (want >= size_) {
       const ssize_t got = ReadFully(fd_, out.data() + total, want);
       if (got < 0) ok = false;
       return got < 0 ? total : total + static_cast<std::size_t>(got);
     }
-    const ssize_t got = ReadFully(fd_, buffer_.data(), buffer_.size());
+    const ssize_t got = ReadFully(fd_, buffer_.get(), size_);
     if (got <= 0) {
       ok = got == 0;
       return total;
@@ -94,11 +107,14 @@ std::size_t FileBuffer::Write(std::span<const char> data, bool& ok) {
   Prepare();
   ok = true;
   DropReadAhead();
-  if (pending_ + data.size() > buffer_.size() && !Flush()) return 0;
-  if (data.size() < buffer_.size()) {
-    std::memcpy(buffer_.data() + pending_, data.data(), data.size());
+  if (pending_ + data.size() > size_) {
+    if (!Flush()) return 0;
+    Grow();
+  }
+  if (data.size() < size_) {
+    std::memcpy(buffer_.get() + pending_, data.data(), data.size());
     pending_ += data.size();
-    if (pending_ == buffer_.size() && !Flush()) return 0;
+    if (pending_ == size_ && !Flush()) return 0;
     return data.size();
   }
   const ssize_t put = WriteFully(fd_, data.data(), data.size());

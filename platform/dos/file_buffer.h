@@ -5,8 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 namespace platform::dos {
 
@@ -32,9 +32,11 @@ class FileBuffer {
  private:
   void DropReadAhead();
   void Prepare();
+  void Grow();
   int fd_;
   bool buffered_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t size_ = 0;
   std::size_t begin_ = 0;  // read-ahead: unread bytes are [begin_, end_)
   std::size_t end_ = 0;
   std::size_t pending_ = 0;  // write-behind: bytes [0, pending_) not yet written

@@ -31,6 +31,7 @@ struct OpenFile {
   Access access = Access::kRead;
   bool written = false;
   std::optional<FileStamp> stamp;
+  std::optional<std::int64_t> unix_time;  // the stamp to the second
   std::string subject;
 };
 
@@ -89,7 +90,7 @@ class HostDos final : public Dos {
     Located at = Locate(path, true);
     if (at.IsRoot() || at.entry) throw DosError(doserr::kAccessDenied, std::string(path));
     const std::string name = NewHostName(at, path);
-    Check(at.volume.storage->MakeFolder(at.folder / name), path);
+    Check(at.volume.storage->MakeFolder(at.folder / name, UnixFromLocal(clock_())), path);
   }
 
   void RemoveDirectory(std::string_view path) override {
@@ -198,13 +199,15 @@ class HostDos final : public Dos {
     const std::unique_ptr<StoredFile> io = std::move(file->io);
     // Stamping a written file whose diskette was taken out would write to a medium not in
     // the drive: the diskette is asked for back, as for a write.
-    if (file->layout && (file->written || file->stamp))
+    const bool stamped = file->stamp || file->unix_time;
+    if (file->layout && (file->written || stamped))
       Ready(file->origin.drive, true, file->subject, &file->origin);
     const bool flushed = io->Flush();
-    if (file->stamp || file->written) {
-      const DateTime when = file->stamp ? UnpackStamp(*file->stamp) : clock_();
-      io->SetTime(TimeItHolds(file->removable, UnixFromLocal(when)));
-    }
+    if (file->unix_time)
+      io->SetTime(TimeItHolds(file->removable, *file->unix_time));
+    else if (stamped || file->written)
+      io->SetTime(TimeItHolds(file->removable,
+                              UnixFromLocal(file->stamp ? UnpackStamp(*file->stamp) : clock_())));
     if (!flushed) throw DosError(doserr::kDiskFull, file->subject);
   }
 
@@ -212,6 +215,7 @@ class HostDos final : public Dos {
     auto file = Get(handle);
     std::lock_guard lock(file->mutex);
     if (file->stamp) return *file->stamp;
+    if (file->unix_time) return PackStamp(LocalFromUnix(*file->unix_time));
     if (!file->io) return PackStamp(clock_());
     return PackStamp(LocalFromUnix(file->io->Time()));
   }
@@ -220,6 +224,14 @@ class HostDos final : public Dos {
     auto file = Get(handle);
     std::lock_guard lock(file->mutex);
     file->stamp = stamp;
+    file->unix_time.reset();
+  }
+
+  void StampUnixTime(Handle handle, std::int64_t unix_time) override {
+    auto file = Get(handle);
+    std::lock_guard lock(file->mutex);
+    file->unix_time = unix_time;
+    file->stamp.reset();
   }
 
   void Delete(std::string_view path) override {
@@ -484,9 +496,11 @@ class HostDos final : public Dos {
  private:
   static char Upper(char letter) { return platform::UpperChar(letter); }
 
-  // Throws DosError `code` (or `as`, when given) unless the storage's call succeeded.
+  // Throws DosError `code` (or `as`, when given, for anything but a medium not ready)
+  // unless the storage's call succeeded.
   static void Check(int code, std::string_view subject, int as = 0) {
-    if (code != 0) throw DosError(as ? as : code, std::string(subject));
+    if (code == 0) return;
+    throw DosError(as && code != doserr::kNotReady ? as : code, std::string(subject));
   }
 
   // The read-only attribute keeps writers out, whoever the host user is.

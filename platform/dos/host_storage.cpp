@@ -142,7 +142,7 @@ class HostStorage final : public Storage {
     return Opened(OpenInside(setup_.root, path, flags, 0644), code);
   }
 
-  int MakeFolder(const fs::path& path) override {
+  int MakeFolder(const fs::path& path, std::int64_t) override {
     if (setup_.layout &&
         ((InRoot(path) && RootFull()) || FreeClusters(setup_.root, *setup_.layout) < 1))
       return doserr::kAccessDenied;

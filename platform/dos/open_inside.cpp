@@ -82,15 +82,17 @@ int OpenChecked(const fs::path& root, const fs::path& host, int flags, mode_t mo
 int OpenInside(const fs::path& root, const fs::path& host, int flags, mode_t mode) {
   const fs::path relative = host.lexically_relative(root);
   if (relative.empty() || *relative.begin() == "..") return Refuse();
-  const bool truncate = flags & O_TRUNC;
-  flags = (flags & ~O_TRUNC) | O_CLOEXEC;
-  int fd = OpenBeneath(root, relative, flags, mode);
+  flags |= O_CLOEXEC;
+  // The kernel truncates only what it reached beneath the root.
+  const int fd = OpenBeneath(root, relative, flags, mode);
   // EXDEV: the walk met an absolute link or left the root; the object itself decides.
-  if (fd < 0 && (errno == ENOSYS || errno == EXDEV || errno == EPERM || errno == EAGAIN))
-    fd = OpenChecked(root, host, flags, mode);
-  if (fd < 0) return -1;
-  Descriptor opened(fd);
-  if (truncate && ::ftruncate(fd, 0) != 0) return -1;
+  if (fd >= 0 || !(errno == ENOSYS || errno == EXDEV || errno == EPERM || errno == EAGAIN))
+    return fd;
+  // A file made new here has nothing to cut.
+  const bool truncate = (flags & O_TRUNC) && !(flags & O_EXCL);
+  Descriptor opened(OpenChecked(root, host, flags & ~O_TRUNC, mode));
+  if (opened.get() < 0) return -1;
+  if (truncate && ::ftruncate(opened.get(), 0) != 0) return -1;
   return opened.release();
 }
 

@@ -86,7 +86,9 @@ class Storage {
   virtual std::unique_ptr<StoredFile> Create(const std::filesystem::path& path, bool existing,
                                              bool exclusive, int& code) = 0;
 
-  virtual int MakeFolder(const std::filesystem::path& path) = 0;
+  // `unix_time`: the machine's time, for a medium that stamps folders itself (the host gives
+  // its own).
+  virtual int MakeFolder(const std::filesystem::path& path, std::int64_t unix_time) = 0;
   virtual int RemoveFolder(const std::filesystem::path& path) = 0;
   virtual int Delete(const std::filesystem::path& path) = 0;
   // Without `replace` an existing `to` is left alone (code 5).

@@ -129,7 +129,21 @@ class FatVolume::Impl {
       if (fault == Fault::kNone) break;
       if (!handler_ || !handler_(fault, false)) throw FatError(ErrcOf(fault), "");
     }
-    if (!mounted_ || device_.Generation() != generation_) Mount();
+    if (!mounted_ || device_.Generation() != generation_ || !CacheHolds()) Mount();
+  }
+
+  // Whether the medium still holds the boot sector and FAT kept here. An image file's time
+  // moves in ticks of a few milliseconds: another program writing to it within the tick of our
+  // own last write leaves it looking untouched, but not its FAT. A slow drive is spared the
+  // read; its device looks at the boot sector of a drive left alone.
+  bool CacheHolds() {
+    if (device_.Slow()) return true;
+    const std::uint32_t sectors = layout_.FatStart() + layout_.sectors_per_fat;
+    std::vector<std::uint8_t> head(sectors * kSectorBytes);
+    if (device_.Read(0, head) != Fault::kNone) return false;
+    return std::equal(boot_.begin(), boot_.end(), head.begin()) &&
+           std::equal(fat_on_medium_.begin(), fat_on_medium_.end(),
+                      head.begin() + layout_.FatStart() * kSectorBytes);
   }
 
   void Mount() {
@@ -401,6 +415,35 @@ class FatVolume::Impl {
     for (std::size_t s : sectors) StoreSlot(dir, s * slot::kPerSector);
   }
 
+  // Whether folder `cluster` is `folder` or lies below it.
+  bool Below(std::uint16_t cluster, std::uint16_t folder) {
+    std::uint16_t up = cluster;
+    for (std::uint32_t depth = 0; up != 0 && depth <= layout_.clusters; ++depth) {
+      if (up == folder) return true;
+      up = Get16(LoadDir(up).Slot(1) + slot::kFirstCluster);
+    }
+    if (up != 0) throw FatError(Errc::kBadFat, "folders lead up in a loop");
+    return false;
+  }
+
+  // Moves the entry into another folder under the target's name: the new entry first, then
+  // the old one freed, then a moved folder's ".." led to its new parent.
+  Entry Move(DirImage& from, std::size_t index, Parent& target) {
+    const std::size_t to = FreeSlot(target.dir);
+    Commit();
+    std::copy(from.Slot(index), from.Slot(index) + slot::kBytes, target.dir.Slot(to));
+    std::copy(target.name.begin(), target.name.end(), target.dir.Slot(to));
+    StoreSlot(target.dir, to);
+    Remove(from, index);
+    const std::uint8_t* moved = target.dir.Slot(to);
+    if (moved[slot::kAttributes] & attr::kDirectory) {
+      DirImage inside = LoadDir(Get16(moved + slot::kFirstCluster));
+      Put16(inside.Slot(1) + slot::kFirstCluster, target.dir.cluster);
+      StoreSlot(inside, 1);
+    }
+    return Decode(moved, target.dir.Ref(to));
+  }
+
   // --- entries by their place ---
 
   struct AtRef {
@@ -591,6 +634,9 @@ Entry FatVolume::Rename(std::string_view from, std::string_view to, bool replace
   // One image of a folder that is both, so that no write undoes another.
   DirImage& from_dir = same_folder ? target.dir : source->dir;
   const std::size_t from_index = source->index;
+  const std::uint16_t moved_cluster = Get16(from_dir.Slot(from_index) + slot::kFirstCluster);
+  if (folder && !same_folder && impl_->Below(target.dir.cluster, moved_cluster))
+    throw FatError(Errc::kAccessDenied, std::string(to));
   if (const std::optional<std::size_t> existing = impl_->FindIn(target.dir, target.name)) {
     if (same_folder && *existing == from_index)
       return Decode(target.dir.Slot(*existing), target.dir.Ref(*existing));
@@ -603,34 +649,13 @@ Entry FatVolume::Rename(std::string_view from, std::string_view to, bool replace
     impl_->FreeChain(first);
     impl_->Commit();
   }
-  const std::uint16_t moved_cluster = Get16(from_dir.Slot(from_index) + slot::kFirstCluster);
   if (same_folder) {
     impl_->Remove(from_dir, from_index, true);
     std::copy(target.name.begin(), target.name.end(), from_dir.Slot(from_index));
     impl_->StoreSlot(from_dir, from_index);
     return Decode(from_dir.Slot(from_index), from_dir.Ref(from_index));
   }
-  if (folder) {
-    // Not into itself or a folder below it.
-    for (std::uint16_t up = target.dir.cluster; up != 0;) {
-      if (up == moved_cluster) throw FatError(Errc::kAccessDenied, std::string(to));
-      const DirImage above = impl_->LoadDir(up);
-      up = Get16(above.Slot(1) + slot::kFirstCluster);
-    }
-  }
-  const std::size_t index = impl_->FreeSlot(target.dir);
-  impl_->Commit();
-  std::copy(from_dir.Slot(from_index), from_dir.Slot(from_index) + slot::kBytes,
-            target.dir.Slot(index));
-  std::copy(target.name.begin(), target.name.end(), target.dir.Slot(index));
-  impl_->StoreSlot(target.dir, index);
-  impl_->Remove(from_dir, from_index);
-  if (folder) {
-    DirImage inside = impl_->LoadDir(moved_cluster);
-    Put16(inside.Slot(1) + slot::kFirstCluster, target.dir.cluster);
-    impl_->StoreSlot(inside, 1);
-  }
-  return Decode(target.dir.Slot(index), target.dir.Ref(index));
+  return impl_->Move(from_dir, from_index, target);
 }
 
 Entry FatVolume::At(EntryRef file) {

@@ -7,7 +7,9 @@
 // Names are 8.3 as DOS shows them (upper case is the caller's business; the volume takes the
 // bytes as given, 0xE5 first bytes included). Every operation that writes has put the medium in
 // a consistent state (data, then both FAT copies, then the directory entry) when it returns.
-// Each operation first looks at the device: a changed medium drops every cached sector and FAT.
+// Each operation first looks at the device, and (but on a slow drive) at the boot sector and FAT
+// on the medium: a changed medium drops the boot sector and FAT kept in memory. Nothing else is
+// kept between calls.
 // Failures throw FatError. One caller at a time.
 #pragma once
 

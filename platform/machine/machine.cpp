@@ -3,7 +3,10 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/block/floppy_drive_device.h"
+#include "platform/block/image_file_device.h"
 #include "platform/core/text.h"
+#include "platform/dos/fat_drive.h"
 #include "platform/dos/host_dos.h"
 #include "platform/machine/diskette_panel.h"
 #include "platform/programs/archiver/archiver.h"
@@ -51,7 +54,8 @@ Machine::Machine(const MachineSettings& settings, ConsoleDevice& console)
   for (const auto& [letter, drive] : settings.drives) {
     switch (drive.kind) {
       case DriveSetting::Kind::kBox: {
-        auto& box = boxes_[letter] = std::make_unique<diskette::DisketteBox>(drive.folder);
+        auto& box = boxes_[letter] =
+            std::make_unique<diskette::DisketteBox>(drive.folder, drive.store);
         auto hand = std::make_unique<HandAtDrive>(diskette::MakeBoxDrive(*box));
         hands_[letter] = hand.get();
         drives[letter] = std::move(hand);
@@ -64,6 +68,19 @@ Machine::Machine(const MachineSettings& settings, ConsoleDevice& console)
       case DriveSetting::Kind::kFolder:
         drives[letter] = dos::MakeFolderDrive(drive.folder, false);
         break;
+      case DriveSetting::Kind::kImage:
+        drives[letter] = dos::MakeFatDrive(std::make_unique<block::ImageFileDevice>(drive.folder),
+                                           drive.folder.string());
+        fat_drives_[letter] = {drives[letter].get(), false};
+        break;
+      case DriveSetting::Kind::kDevice: {
+        auto opened = block::OpenFloppyDrive(drive.folder);
+        if (!opened.device)
+          throw MachineConfigError(std::string("QUELM_DRIVE_") + letter, opened.refusal);
+        drives[letter] = dos::MakeFatDrive(std::move(opened.device), drive.folder.string());
+        fat_drives_[letter] = {drives[letter].get(), true};
+        break;
+      }
     }
   }
   dos_ = dos::MakeHostDos(
@@ -75,7 +92,8 @@ Machine::Machine(const MachineSettings& settings, ConsoleDevice& console)
                                          auto it = media_.find(letter);
                                          if (it == media_.end()) return std::nullopt;
                                          return it->second;
-                                       }};
+                                       },
+                                       [this](char letter) { return FatMediumOf(letter); }};
   shell::ProgramTable programs{{"lha", programs::Lha},
                                {"slice", programs::Slice},
                                {"splice", programs::Splice},
@@ -96,6 +114,18 @@ diskette::DisketteBox* Machine::Box(char drive) {
   return it == boxes_.end() ? nullptr : it->second.get();
 }
 
+std::optional<programs::FatMedium> Machine::FatMediumOf(char letter) {
+  auto it = fat_drives_.find(platform::UpperChar(letter));
+  if (it == fat_drives_.end()) return std::nullopt;
+  dos::Drive* drive = it->second.first;
+  programs::FatMedium medium;
+  medium.real_drive = it->second.second;
+  medium.format = [drive](diskette::DisketteType type, std::uint32_t serial, std::string& problem) {
+    return dos::FormatFatDrive(*drive, diskette::GeometryOf(type).name, serial, problem);
+  };
+  return medium;
+}
+
 bool Machine::AtLook(char drive, int look, std::function<void()> act) {
   auto it = hands_.find(platform::UpperChar(drive));
   if (it == hands_.end()) return false;
@@ -109,7 +139,10 @@ std::optional<std::string> Machine::Environment(std::string_view name) const {
   return it->second;
 }
 
-void Machine::RunInterpreterLine(std::string_view line) { interpreter_->RunLine(line); }
+int Machine::RunInterpreterLine(std::string_view line) {
+  interpreter_->RunLine(line);
+  return interpreter_->status();
+}
 
 void Machine::RunInteractive() { interpreter_->RunInteractive(); }
 

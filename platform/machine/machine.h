@@ -11,11 +11,14 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/calendar.h"
 #include "platform/core/console_device.h"
 #include "platform/diskette/diskette_box.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/drive.h"
+#include "platform/programs/format/format.h"
 #include "platform/speaker/speaker_setting.h"
 
 namespace platform {
@@ -26,9 +29,10 @@ class Interpreter;
 class HandAtDrive;
 
 struct DriveSetting {
-  enum class Kind { kFolder, kBox, kMedium };
+  enum class Kind { kFolder, kBox, kMedium, kImage, kDevice };
   Kind kind = Kind::kFolder;
-  std::filesystem::path folder;
+  std::filesystem::path folder;  // the folder, the box's folder, the image file or the device
+  diskette::BoxStore store = diskette::BoxStore::kImages;  // a box's
 };
 
 struct MachineSettings {
@@ -37,6 +41,7 @@ struct MachineSettings {
   std::optional<DateTime> clock;        // fixed start of the machine's clock; none: host time
   SpeakerSetting speaker;
   std::map<std::string, std::string, std::less<>> environment;  // the DOS environment
+  std::vector<std::string> notices;  // one line each, for the user before the machine starts
 };
 
 // A setting the machine cannot start with; variable() names the environment variable.
@@ -49,10 +54,11 @@ class MachineConfigError : public std::runtime_error {
   std::string variable_;
 };
 
-// From the environment (QUELM_HOME, QUELM_DRIVE_C..Z, QUELM_DRIVE_A/B, QUELM_CLOCK,
-// QUELM_SPEAKER); creates
-// the first-start defaults (the home folder, C:'s folder, A:'s box of seven day diskettes);
-// throws MachineConfigError (what() names the variable).
+// From the environment (QUELM_HOME, QUELM_DRIVE_C..Z, QUELM_DRIVE_A/B, QUELM_DISKETTES,
+// QUELM_CLOCK, QUELM_SPEAKER); creates the first-start defaults (the home folder, C:'s folder,
+// A:'s box of seven day diskettes) and converts a box of the old kind; throws
+// MachineConfigError (what() names the variable). A device: drive is checked (a removable
+// floppy drive of a diskette's size, not mounted) before anything is read or written.
 MachineSettings SettingsFromEnvironment(
     std::function<std::optional<std::string>(std::string_view)> getenv);
 
@@ -76,19 +82,22 @@ class Machine {
   std::optional<std::string> Environment(std::string_view name) const;
 
   // Runs one interpreter command line as COMMAND.COM /C would (internal commands, programs,
-  // redirection); the sys::CommandShell calls this.
-  void RunInterpreterLine(std::string_view line);
+  // redirection); the sys::CommandShell calls this. Gives back the line's exit code.
+  int RunInterpreterLine(std::string_view line);
   // The interpreter's prompt until "exit" or the end of the console's input.
   void RunInteractive();
 
  private:
   void InstallPanel();
+  std::optional<programs::FatMedium> FatMediumOf(char letter);
   ConsoleDevice& console_;
   Calendar calendar_;
   std::map<std::string, std::string, std::less<>> environment_;
   std::map<char, std::unique_ptr<diskette::DisketteBox>> boxes_;
   std::map<char, HandAtDrive*> hands_;  // owned by the DOS services' drives
   std::map<char, std::filesystem::path> media_;
+  // The drives of an image file or a real floppy drive (true), owned by the DOS services.
+  std::map<char, std::pair<dos::Drive*, bool>> fat_drives_;
   std::unique_ptr<dos::Dos> dos_;
   std::unique_ptr<shell::Interpreter> interpreter_;
 };

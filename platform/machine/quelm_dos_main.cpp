@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
   try {
     const platform::MachineLock lock(platform::MachineHome(HostEnvironment));
     const platform::MachineSettings settings = platform::SettingsFromEnvironment(HostEnvironment);
+    for (const std::string& notice : settings.notices)
+      std::fprintf(stderr, "quelm-dos: %s\n", notice.c_str());
     auto console = OpenConsole();
     platform::Machine machine(settings, *console);
     const platform::ExitSignals::Scope unwind(signals,

@@ -1,5 +1,6 @@
 // quelm-drive: the diskette box of a drive from the host shell.
 //   quelm-drive [A:|B:] list | new LABEL TYPE | insert LABEL | eject | label TEXT
+//                       | import FILE.img | export LABEL FILE.img
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -23,17 +24,23 @@ const std::string kHelpText =
     "The diskette box of floppy drive A: (or B:) of the QUELM machine, from the host shell, as a\n"
     "hand swaps diskettes: it works while quelm runs.\n\n"
     "  list                the box, and which diskette is in the drive\n"
-    "  new LABEL TYPE      a new blank diskette; TYPE is 360K, 720K, 1.2M or 1.44M\n"
+    "  new LABEL TYPE      a new blank diskette; TYPE is 160K, 180K, 320K, 360K, 720K,\n"
+    "                      1.2M, 1.44M or 2.88M\n"
     "  insert LABEL        put a diskette into the drive\n"
     "  eject               take the diskette out of the drive\n"
-    "  label TEXT          the volume label of the diskette in the drive\n\n" +
+    "  label TEXT          the volume label of the diskette in the drive\n"
+    "  import FILE.img     an image from elsewhere joins the box (its boot sector checked)\n"
+    "  export LABEL FILE   a copy of a diskette's image, for an emulator or dd\n\n" +
     std::string(platform::kMachineEnvironmentHelp) +
     "\nExit status: 0 when done, 1 when the box refused (no such diskette, a damaged box), 2 for\n"
     "a wrong argument.\n\n"
     "See quelm-drive(1) for more.\n";
 
 const platform::ProgramHelp kHelp{
-    "quelm-drive", "[A:|B:] list | new LABEL TYPE | insert LABEL | eject | label TEXT", kHelpText};
+    "quelm-drive",
+    "[A:|B:] list | new LABEL TYPE | insert LABEL | eject | label TEXT | import FILE.img | "
+    "export LABEL FILE.img",
+    kHelpText};
 
 // Labels and folder names come from the box's files, which a hand may have written: no code
 // in them reaches the terminal as a control.
@@ -71,7 +78,9 @@ using Box = platform::diskette::DisketteBox;
 
 int NewDiskette(Box& box, char, const Args& args) {
   const auto type = platform::diskette::ParseType(args[2]);
-  if (!type) return Fail("unknown diskette type '" + args[2] + "' (360K, 720K, 1.2M or 1.44M)");
+  if (!type)
+    return Fail("unknown diskette type '" + args[2] +
+                "' (160K, 180K, 320K, 360K, 720K, 1.2M, 1.44M or 2.88M)");
   box.Create(args[1], *type);
   return 0;
 }
@@ -88,6 +97,8 @@ constexpr Command kCommands[] = {
     {"insert", 1, [](Box& box, char, const Args& args) { return box.Insert(args[1]), 0; }},
     {"eject", 0, [](Box& box, char, const Args&) { return box.Eject(), 0; }},
     {"label", 1, [](Box& box, char, const Args& args) { return box.Relabel(args[1]), 0; }},
+    {"import", 1, [](Box& box, char, const Args& args) { return box.Import(args[1]), 0; }},
+    {"export", 2, [](Box& box, char, const Args& args) { return box.Export(args[1], args[2]), 0; }},
 };
 
 // The command that `args` call for, checked before the machine is touched.
@@ -116,13 +127,15 @@ int main(int argc, char** argv) {
                                      std::cerr);
   try {
     const auto settings = platform::SettingsFromEnvironment(HostEnvironment);
+    for (const std::string& notice : settings.notices)
+      std::fprintf(stderr, "quelm-drive: %s\n", Shown(notice).c_str());
     auto drive = settings.drives.find(letter);
     if (drive == settings.drives.end())
       return Fail(std::string("the machine has no drive ") + letter + ": (set QUELM_DRIVE_" +
                   letter + ")");
     if (drive->second.kind != platform::DriveSetting::Kind::kBox)
       return Fail(std::string("drive ") + letter + ": is a host folder, not a diskette box");
-    platform::diskette::DisketteBox box(drive->second.folder);
+    platform::diskette::DisketteBox box(drive->second.folder, drive->second.store);
     return command->run(box, letter, args);
   } catch (const platform::MachineConfigError& error) {
     return Fail(error.what());

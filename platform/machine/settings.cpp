@@ -1,6 +1,7 @@
 #include <cctype>
 #include <system_error>
 
+#include "platform/block/floppy_drive_device.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_lock.h"
 
@@ -38,19 +39,49 @@ DriveSetting FolderSetting(const std::string& variable, const std::string& value
   return DriveSetting{DriveSetting::Kind::kFolder, fs::absolute(value)};
 }
 
-// "box:FOLDER" for a box of virtual diskettes (made with the day diskettes when new), or the
-// folder of a removable medium (not ready while it is missing).
-DriveSetting FloppySetting(const std::string& variable, const std::string& value) {
-  constexpr std::string_view kBox = "box:";
-  if (value.rfind(kBox, 0) == 0) {
-    if (value.size() == kBox.size())
-      throw MachineConfigError(variable, variable + ": box: names no folder");
-    const fs::path folder = fs::absolute(value.substr(kBox.size()));
-    MakeFolder(folder, variable);
-    diskette::DisketteBox(folder).CreateDefaults();
-    return DriveSetting{DriveSetting::Kind::kBox, folder};
+// What follows `prefix` in `value`; nothing when `value` does not start with it.
+std::optional<std::string> After(const std::string& value, std::string_view prefix,
+                                 const std::string& variable) {
+  if (value.rfind(prefix, 0) != 0) return std::nullopt;
+  if (value.size() == prefix.size())
+    throw MachineConfigError(variable, variable + ": " + std::string(prefix) + " names nothing");
+  return value.substr(prefix.size());
+}
+
+// "box:FOLDER" for a box of virtual diskettes (made with the day diskettes when new),
+// "image:FILE" for one image file as the drive's diskette (not ready while it is missing),
+// "device:/dev/sdX" for a real floppy drive, or the folder of a removable medium (not ready
+// while it is missing).
+DriveSetting FloppySetting(const std::string& variable, const std::string& value,
+                           diskette::BoxStore store, std::vector<std::string>& notices) {
+  if (auto folder = After(value, "box:", variable)) {
+    DriveSetting setting{DriveSetting::Kind::kBox, fs::absolute(*folder), store};
+    MakeFolder(setting.folder, variable);
+    try {
+      if (auto notice = diskette::DisketteBox(setting.folder, store).CreateDefaults())
+        notices.push_back(*notice);
+    } catch (const diskette::BoxError& error) {
+      throw MachineConfigError(variable, variable + ": " + error.what());
+    }
+    return setting;
+  }
+  if (auto file = After(value, "image:", variable))
+    return DriveSetting{DriveSetting::Kind::kImage, fs::absolute(*file)};
+  if (auto device = After(value, "device:", variable)) {
+    // Refused here, before anything is read or written: never a hard disk.
+    const auto opened = block::OpenFloppyDrive(*device);
+    if (!opened.device) throw MachineConfigError(variable, variable + ": " + opened.refusal);
+    return DriveSetting{DriveSetting::Kind::kDevice, *device};
   }
   return DriveSetting{DriveSetting::Kind::kMedium, fs::absolute(value)};
+}
+
+diskette::BoxStore StoreFrom(const Getenv& getenv) {
+  const auto value = NonEmpty(getenv, "QUELM_DISKETTES");
+  if (!value || *value == "images") return diskette::BoxStore::kImages;
+  if (*value == "folders") return diskette::BoxStore::kFolders;
+  throw MachineConfigError("QUELM_DISKETTES",
+                           "QUELM_DISKETTES: '" + *value + "' is not images or folders");
 }
 
 // A WAV file must be one the machine can make; it is written only once the machine runs.
@@ -97,11 +128,13 @@ MachineSettings SettingsFromEnvironment(Getenv getenv) {
     if (auto value = NonEmpty(getenv, variable))
       settings.drives[letter] = FolderSetting(variable, *value);
   }
+  const diskette::BoxStore store = StoreFrom(getenv);
   const auto a = NonEmpty(getenv, "QUELM_DRIVE_A");
   settings.drives['A'] =
-      FloppySetting("QUELM_DRIVE_A", a.value_or("box:" + (settings.home / "A").string()));
+      FloppySetting("QUELM_DRIVE_A", a.value_or("box:" + (settings.home / "A").string()), store,
+                    settings.notices);
   if (auto b = NonEmpty(getenv, "QUELM_DRIVE_B"))
-    settings.drives['B'] = FloppySetting("QUELM_DRIVE_B", *b);
+    settings.drives['B'] = FloppySetting("QUELM_DRIVE_B", *b, store, settings.notices);
 
   if (auto clock = NonEmpty(getenv, "QUELM_CLOCK")) {
     settings.clock = ParseDateTime(*clock);

@@ -2,6 +2,7 @@
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
 #include "platform/shell/command_line.h"
+#include "platform/shell/exit_codes.h"
 #include "platform/shell/internal_commands.h"
 
 namespace platform::shell {
@@ -22,6 +23,7 @@ void FolderOperation(CommandContext& context, std::string_view tail,
 
 void ChangeDrive(CommandContext& context, char letter) {
   if (!context.dos.DriveExists(letter)) {
+    context.status = exitcode::kCommandFailed;
     context.out.Write(std::string(DosErrorText(doserr::kInvalidDrive)) + "\r\n");
     return;
   }
@@ -30,7 +32,10 @@ void ChangeDrive(CommandContext& context, char letter) {
     // Touching the drive's current directory asks for the medium, as DOS does.
     context.dos.ChangeDirectory(drive + ".");
   } catch (const DosError& error) {
-    if (error.code() == doserr::kNotReady) return;
+    if (error.code() == doserr::kNotReady) {
+      context.status = exitcode::kCommandFailed;
+      return;
+    }
     context.dos.ChangeDirectory(drive + "\\");
   }
   context.dos.SetCurrentDrive(letter);
@@ -41,6 +46,7 @@ void ChangeDirectoryCommand(CommandContext& context, std::string_view tail) {
   if (path.empty() || (path.size() == 2 && path[1] == ':')) {
     const char letter = path.empty() ? context.dos.CurrentDrive() : platform::UpperChar(path[0]);
     if (!context.dos.DriveExists(letter)) {
+      context.status = exitcode::kCommandFailed;
       context.out.Write(std::string(DosErrorText(doserr::kInvalidDrive)) + "\r\n");
       return;
     }

@@ -7,6 +7,7 @@
 #include "platform/dos/new_file.h"
 #include "platform/dos/same_file.h"
 #include "platform/shell/command_line.h"
+#include "platform/shell/exit_codes.h"
 #include "platform/shell/internal_commands.h"
 #include "platform/shell/streams.h"
 
@@ -107,6 +108,7 @@ void DeleteCommand(CommandContext& context, std::string_view tail) {
       return;
     const auto found = context.dos.Find(pattern, 0);
     if (found.empty()) {
+      context.status = exitcode::kCommandFailed;
       context.out.Write("File not found\r\n");
       return;
     }
@@ -115,6 +117,7 @@ void DeleteCommand(CommandContext& context, std::string_view tail) {
         context.dos.Delete(parts.folder + entry.name);
       } catch (const DosError& error) {
         if (error.code() == doserr::kNotReady) throw;
+        context.status = exitcode::kCommandFailed;
         context.out.Write("Access denied\r\n");
       }
     }
@@ -139,11 +142,15 @@ void CopyCommand(CommandContext& context, std::string_view tail) {
     if (into_folder && !folder.empty() && folder.back() != '\\' && folder.back() != ':')
       folder += '\\';
     const auto found = dos.Find(pattern, 0);
-    if (found.empty()) context.out.Write("File not found - " + arguments[0] + "\r\n");
+    if (found.empty()) {
+      context.status = exitcode::kCommandFailed;
+      context.out.Write("File not found - " + arguments[0] + "\r\n");
+    }
     for (const dos::DirEntry& entry : found) {
       const std::string from = source.folder + entry.name;
       const std::string to = into_folder ? folder + entry.name : destination;
       if (dos::SameFile(dos, from, to)) {
+        context.status = exitcode::kCommandFailed;
         context.out.Write("File cannot be copied onto itself\r\n");
         break;
       }
@@ -191,11 +198,13 @@ void IfCommand(CommandContext& context, std::string_view tail) {
     word = take_word();
   }
   if (dos::UpperCase(word) != "EXIST") {
+    context.status = exitcode::kCommandFailed;
     context.out.Write("Syntax error\r\n");
     return;
   }
   const std::string pattern = take_word();
   if (pattern.empty() || rest.empty()) {
+    context.status = exitcode::kCommandFailed;
     context.out.Write("Syntax error\r\n");
     return;
   }
@@ -205,7 +214,7 @@ void IfCommand(CommandContext& context, std::string_view tail) {
   } catch (const DosError& error) {
     if (error.code() == doserr::kNotReady) return;
   }
-  if (exists != negate) context.run(rest);
+  if (exists != negate) context.status = context.run(rest);
 }
 
 void EchoCommand(CommandContext& context, std::string_view tail) {

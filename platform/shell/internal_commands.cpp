@@ -5,6 +5,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
+#include "platform/shell/exit_codes.h"
 
 namespace platform::shell {
 namespace {
@@ -37,6 +38,7 @@ InternalCommand FindInternal(std::string_view name) {
 std::optional<std::string> RequiredArgument(CommandContext& context, std::string_view tail) {
   const std::size_t start = tail.find_first_not_of(" \t,");
   if (start == std::string_view::npos) {
+    context.status = exitcode::kCommandFailed;
     context.out.Write("Required parameter missing\r\n");
     return std::nullopt;
   }
@@ -45,6 +47,7 @@ std::optional<std::string> RequiredArgument(CommandContext& context, std::string
 }
 
 void ReportFailure(CommandContext& context, const DosError& error, std::string_view message) {
+  context.status = exitcode::kCommandFailed;
   if (error.code() == doserr::kNotReady) return;
   context.out.Write(error.code() == doserr::kInvalidDrive
                         ? std::string(DosErrorText(doserr::kInvalidDrive)) + "\r\n"

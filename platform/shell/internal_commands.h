@@ -20,7 +20,10 @@ struct CommandContext {
   Output& out;
   Calendar& calendar;
   // Runs a command (without redirections) with this context's input and output: `if exist`.
-  std::function<void(std::string_view command)> run;
+  // Gives back its exit code.
+  std::function<int(std::string_view command)> run;
+  // The command's exit code: set to kCommandFailed by a command that failed.
+  int status = 0;
 };
 
 using InternalCommand = void (*)(CommandContext& context, std::string_view tail);
@@ -44,7 +47,8 @@ void EchoCommand(CommandContext& context, std::string_view tail);
 
 // The first argument of the tail; without one, "Required parameter missing" and nothing.
 std::optional<std::string> RequiredArgument(CommandContext& context, std::string_view tail);
-// Writes a command's failure message; a drive that is not ready has had its prompt already.
+// Writes a command's failure message (a drive that is not ready has had its prompt already)
+// and marks the command as failed.
 void ReportFailure(CommandContext& context, const DosError& error, std::string_view message);
 
 // A DOS pattern's folder part with its trailing separator ("A:", "C:\DATA\", "") and its name.

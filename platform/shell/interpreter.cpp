@@ -5,6 +5,7 @@
 #include "platform/core/text.h"
 #include "platform/dos/names.h"
 #include "platform/shell/command_line.h"
+#include "platform/shell/exit_codes.h"
 #include "platform/shell/internal_commands.h"
 #include "platform/shell/streams.h"
 
@@ -72,19 +73,26 @@ Interpreter::Interpreter(dos::Dos& dos, Tty& console, Calendar& calendar, Timer&
       programs_(std::move(programs)) {}
 
 bool Interpreter::RunLine(std::string_view line) {
+  status_ = exitcode::kCommandFailed;
   if (line.size() > kLongestLine) {
     console_.Write("Line too long\r\n");
     return true;
   }
   std::string text = Trim(line);
   if (!text.empty() && text[0] == '@') text = Trim(text.substr(1));
-  if (text.empty()) return true;
+  if (text.empty()) {
+    status_ = exitcode::kDone;
+    return true;
+  }
   const auto redirected = SplitRedirections(text);
   if (!redirected) {
     console_.Write("Syntax error\r\n");
     return true;
   }
-  if (dos::UpperCase(redirected->command) == "EXIT") return false;
+  if (dos::UpperCase(redirected->command) == "EXIT") {
+    status_ = exitcode::kDone;
+    return false;
+  }
   HandlerScope scope(dos_, [this](char letter, bool writing) {
     return AskAbortRetryFail(console_, letter, writing, dos_.AwaitedVolume(letter),
                              dos_.MediumFaultText(letter));
@@ -117,42 +125,45 @@ bool Interpreter::RunLine(std::string_view line) {
         return true;
       }
     }
-    Run(redirected->command, *in, *out);
+    status_ = Run(redirected->command, *in, *out);
   } catch (const dos::AbortProgram&) {
+    status_ = exitcode::kFailed;
   } catch (const DosError& error) {
     // A failure no command reported itself ends the line with the DOS words for it.
+    status_ = exitcode::kFailed;
     if (error.code() != doserr::kNotReady)
       console_.Write(std::string(DosErrorText(error.code())) + "\r\n");
   }
   return true;
 }
 
-void Interpreter::Run(std::string_view command, Input& in, Output& out) {
+int Interpreter::Run(std::string_view command, Input& in, Output& out) {
   const CommandWord word = SplitCommandWord(command);
   CommandContext context{
       dos_, console_,  in,
-      out,  calendar_, [this, &in, &out](std::string_view next) { Run(next, in, out); }};
+      out,  calendar_, [this, &in, &out](std::string_view next) { return Run(next, in, out); }};
   const std::string upper = dos::UpperCase(word.word);
   if (upper.size() == 2 && upper[1] == ':' && std::isalpha(static_cast<unsigned char>(upper[0]))) {
     if (word.tail.empty()) {
       ChangeDrive(context, upper[0]);
-      return;
+      return context.status;
     }
   } else if (InternalCommand internal = FindInternal(upper)) {
     internal(context, word.tail);
-    return;
+    return context.status;
   }
   auto program = programs_.find(ProgramName(word.word));
   if (program == programs_.end() || word.word.back() == ':') {
     out.Write("Bad command or file name\r\n");
-    return;
+    return exitcode::kCommandFailed;
   }
   ProgramContext program_context{dos_, console_, in, out, calendar_, timer_, word.word, word.tail};
   try {
-    program->second(program_context);
+    return program->second(program_context);
   } catch (const DosError& error) {
     if (error.code() != doserr::kNotReady)
       out.Write(std::string(DosErrorText(error.code())) + "\r\n");
+    return error.code() == doserr::kDiskFull ? exitcode::kDiskFull : exitcode::kFailed;
   }
 }
 

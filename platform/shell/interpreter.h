@@ -28,16 +28,20 @@ class Interpreter {
 
   // Runs one command line. Returns false when the line was "exit".
   bool RunLine(std::string_view line);
+  // The exit code of the last line run: the program's own, an internal command's 0 or
+  // kCommandFailed, kCommandFailed for a line refused or a failure no command reported.
+  int status() const { return status_; }
   // Prompts ("C:\>") and runs lines read from the console until "exit" or the end of input.
   void RunInteractive();
 
  private:
-  void Run(std::string_view command, Input& in, Output& out);
+  int Run(std::string_view command, Input& in, Output& out);
   dos::Dos& dos_;
   Tty& console_;
   Calendar& calendar_;
   Timer& timer_;
   ProgramTable programs_;
+  int status_ = 0;
 };
 
 }  // namespace platform::shell

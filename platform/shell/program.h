@@ -40,7 +40,7 @@ struct ProgramContext {
   std::string_view tail;  // the rest of the line, redirections removed, leading blanks dropped
 };
 
-// Returns the program's exit code (the program never looks at it).
+// Returns the program's exit code (platform/shell/exit_codes.h).
 using Program = std::function<int(ProgramContext&)>;
 
 }  // namespace platform::shell

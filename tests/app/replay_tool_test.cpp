@@ -20,7 +20,7 @@ TEST_F(ReplayTest, ActionsRunJustBeforeTheNextKeyInScriptOrder) {
   EXPECT_LT(at("key Down"), at("snap one"));
   EXPECT_LT(at("snap one"), at("key Esc"));
   EXPECT_EQ(Count("key Down"), 2);
-  platform::diskette::DisketteBox box(home / "A");
+  platform::diskette::DisketteBox box(home / "A", platform::diskette::BoxStore::kFolders);
   EXPECT_EQ(box.Inserted(), "MONDAY");
   bool extra = false;
   for (const auto& d : box.List()) extra |= d.label == "EXTRA";

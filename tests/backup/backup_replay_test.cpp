@@ -132,7 +132,7 @@ TEST_F(SlicedBackup, SpreadsOverTwoDiskettesWithTheSliceToolsOwnPrompt) {
   EXPECT_EQ(Cells("next.txt", 15, 60, 1), U"_");
   EXPECT_EQ(Cells("one.txt", 11, 31, 17), U"Insert diskette 1");
   EXPECT_EQ(Cells("one.txt", 13, 27, 25), U"Press any key to continue");
-  EXPECT_TRUE(Shows("slice", "Insert diskette 2 in drive A: and press any key..."));
+  EXPECT_TRUE(Shows("slice", "Insert the next diskette for BIG-1221.L02 in drive A:"));
   EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
   const vector<string> commands = Commands();
   EXPECT_NE(std::find(commands.begin(), commands.end(), "format a: /n:9 /t:80"), commands.end());

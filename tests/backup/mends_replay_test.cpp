@@ -27,14 +27,15 @@ class Mends : public BackupReplay {
 };
 
 TEST_F(Mends, AnArchiveMadeOfNothingIsSkippedWithWordsAndTheRestWritten) {
+  // A source that holds nothing leaves the backup complete; one refused had files to back up.
   struct Case {
-    string entry, reason;
+    string entry, reason, end;
   };
   const vector<Case> cases{
-      {"c:\\gone\\*.*,GONE", "Directory not found"},
-      {"c:\\data\\*.zip,GONE", "No file matches"},
-      {"q:\\data\\*.*,GONE", "Drive not found"},
-      {"c:\\data\\*.* > c:\\x.txt,GONE", "Source holds < > or |"},
+      {"c:\\gone\\*.*,GONE", "Directory not found", "Backup complete "},
+      {"c:\\data\\*.zip,GONE", "No file matches", "Backup complete "},
+      {"q:\\data\\*.*,GONE", "Drive not found", "Backup complete "},
+      {"c:\\data\\*.* > c:\\x.txt,GONE", "Source holds < > or |", "Backup incomplete"},
   };
   for (const Case& c : cases) {
     WriteControlFile("a:,ASK\r\n" + c.entry + "\r\nc:\\data\\*.*,DATA\r\n");
@@ -44,7 +45,7 @@ TEST_F(Mends, AnArchiveMadeOfNothingIsSkippedWithWordsAndTheRestWritten) {
         << c.entry;
     EXPECT_TRUE(Shows("skipped", c.reason)) << c.entry;
     EXPECT_TRUE(Shows("skipped", "Press any key to continue"));
-    EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ") << c.entry;
+    EXPECT_TRUE(Shows("end", c.end)) << c.entry;
     EXPECT_EQ(Files("MONDAY"), (vector<string>{"DATA1221.LZH", "QUELMARC.DAT"})) << c.entry;
     EXPECT_FALSE(fs::exists(home / "C" / "x.txt"));
   }
@@ -80,18 +81,21 @@ TEST_F(Mends, NoArchiveAtAllEndsAborted) {
   EXPECT_EQ(Files("MONDAY"), vector<string>{});
 }
 
-TEST_F(Mends, TwoEntriesOfOneNameAreOneArchiveWrittenOnce) {
-  WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\nc:\\more\\*.*,DATA\r\n");
-  ASSERT_EQ(Run(kBackupAll + kMondayKept + "{snap end} Enter Esc"), 0) << errors.str();
-  EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
-  const vector<string> commands = Commands();
-  EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
-                          [](const string& c) { return c.rfind("lha a /x DATA1221 ", 0) == 0; }),
-            2);
-  EXPECT_EQ(Files("MONDAY"), (vector<string>{"DATA1221.LZH", "QUELMARC.DAT"}));
+// Two entries whose backup names begin alike (case aside) would make one archive file, in
+// which a file of the same path in both sources is kept once: the second is skipped, said so.
+TEST_F(Mends, ASecondEntryOfTheSameBackupNameIsSkippedWithWords) {
+  WriteOnC("more/a.txt", "more's a\r\n");
+  WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\nc:\\more\\*.*,datax\r\n");
+  ASSERT_EQ(Run(kBackupAll + "{snap same} Enter " + kMondayKept + "{snap end} Enter Esc"), 0)
+      << errors.str();
+  EXPECT_EQ(Cells("same.txt", 11, 18, 44), U"DATA has the backup name of entry 1, skipped");
+  EXPECT_TRUE(Shows("same", "c:\\more\\*.*"));
+  EXPECT_EQ(Archivers(), vector<string>{"lha a /x DATA1221 c:\\data\\*.*"});
+  EXPECT_TRUE(Shows("end", "Backup incomplete"));
+  EXPECT_TRUE(Shows("end", "1 archive skipped"));
   const auto got = ReadBack("7z x -y", Diskette("MONDAY") / "files" / "DATA1221.LZH");
-  EXPECT_EQ(got.size(), 2u);
-  EXPECT_TRUE(got.count("data/a.txt") && got.count("more/b.txt"));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got.at("data/a.txt").bytes, "data\r\n");
 }
 
 // A diskette whose root has room for two more entries: the control file and the first archive

@@ -57,6 +57,9 @@ class FullOnFirstClose final : public platform::dos::Dos {
   void SetStamp(platform::dos::Handle handle, platform::dos::FileStamp stamp) override {
     dos_.SetStamp(handle, stamp);
   }
+  void StampUnixTime(platform::dos::Handle handle, std::int64_t unix_time) override {
+    dos_.StampUnixTime(handle, unix_time);
+  }
   void Delete(std::string_view path) override { dos_.Delete(path); }
   void Rename(std::string_view from, std::string_view to, bool replace) override {
     dos_.Rename(from, to, replace);

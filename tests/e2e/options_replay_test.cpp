@@ -396,6 +396,22 @@ TEST_F(AddArchiveReplay, DriveAndDirectoryBuildTheLineAndLeaveCCurrent) {
   EXPECT_EQ(ControlFile(), "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\nd:\\DATA\\*.TXT,DAT\r\n");
 }
 
+// A name whose first four characters, case aside, are another archive's would make the same
+// archive file: refused on the message bar, and the field asked again.
+TEST_F(AddArchiveReplay, ABackupNameOfAnotherArchiveIsAskedAgain) {
+  const Replayed run = Replay(std::string(kToEditArchives) +
+                              "Enter d \"DATA\" Enter \"*.*\" Enter \"one-\" Enter {snap refused} "
+                              "\"DATA\" Enter {snap confirm} Enter Space" +
+                              kQuitAll);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const Snapshot refused = run.Snap("refused");
+  EXPECT_TRUE(refused.Shows("Backup name used by archive 1"));
+  EXPECT_EQ(refused.Text(10, 17, 16), U"Backup Name     ") << "asked again, empty";
+  EXPECT_EQ(run.Count("beep"), 1);
+  EXPECT_EQ(run.Snap("confirm").Text(8, 17, 16), U"d:\\DATA\\*.* DATA");
+  EXPECT_EQ(ControlFile(), "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\nd:\\DATA\\*.*,DATA\r\n");
+}
+
 TEST_F(AddArchiveReplay, WrongDriveKeysAndMissingDirectoriesAreAskedAgain) {
   const Replayed run = Replay(std::string(kToEditArchives) +
                               "Enter a {snap wrong} B 7 Up c \"NOPE\" Enter {snap missing} "

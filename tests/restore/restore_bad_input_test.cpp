@@ -79,14 +79,48 @@ TEST_F(RestoreBadInput, AFileThatFailsItsCheckIsNamedAndTheOldOneStays) {
   Damage(DisketteFile("MONDAY", "DATA1221.LZH"), 30000);
   fs::remove_all(C("DATA"));
   Write(C("DATA/N.BIN"), "the copy on the disk");
-  ASSERT_EQ(Replay(std::string(kToRestore) + "Enter Enter Enter {snap tools} Enter Enter Esc"), 0)
+  ASSERT_EQ(Replay(std::string(kToRestore) +
+                   "Enter Enter Enter {snap tools} Enter {snap done} Enter Esc"),
+            0)
       << errors.str();
   EXPECT_EQ(Attr("tools.attr", 1, 1), 0x0e);
   EXPECT_TRUE(Shows("tools", "DATA\\N.BIN: CRC error, not extracted"))
       << Slurp(out() / "tools.txt");
   EXPECT_TRUE(Shows("tools", "Press any key to continue"));
+  EXPECT_TRUE(Shows("done", "1 file not restored, press any key"));
   EXPECT_EQ(Slurp(C("DATA/N.BIN")), "the copy on the disk");
   EXPECT_EQ(Slurp(C("DATA/A.TXT")), "archived a");
+}
+
+// The archive was damaged before it was cut: the pieces join, and the member fails its check.
+TEST_F(RestoreBadInput, ACrcErrorInACutArchiveIsCountedByBothKindsOfRestore) {
+  Write(C("DATA/A.TXT"), "archived a");
+  Write(C("DATA/N.BIN"), Noise(500000));
+  for (const char* label : {"S1", "S2"}) NewDiskette(label, DisketteType::k360K);
+  Box().Insert("S1");
+  Dos("c:");
+  Dos("cd\\");
+  Dos("lha a /x DATA1221 c:\\data\\*.*");
+  Damage(C("DATA1221.LZH"), 30000);
+  Dos("copy c:\\quelmarc.dat a: > nul");
+  Dos("slice DATA1221.LZH a:", {Insert("S2")});
+  Dos("del DATA1221.LZH");
+  struct Case {
+    const char* kind;  // the answer to "All or Individual?"
+    const char* list;  // the keys of the file list
+  };
+  for (const Case& c : {Case{"Enter", ""}, Case{"i", "Space Space Enter "}}) {
+    fs::remove_all(C("DATA"));
+    ASSERT_EQ(Replay("{insert A S1} " + std::string(kToRestore) + "Enter Enter " + c.kind +
+                     " {insert A S2} x " + c.list + "{snap tools} x {snap done} x Esc"),
+              0)
+        << c.kind << errors.str() << Slurp(out() / "final.txt");
+    EXPECT_TRUE(Shows("tools", "N.BIN: CRC error, not extracted")) << c.kind;
+    EXPECT_TRUE(Shows("done", "1 file not restored, press any key")) << c.kind;
+    EXPECT_EQ(Slurp(C("DATA/A.TXT")), "archived a") << c.kind;
+    EXPECT_FALSE(fs::exists(C("DATA/N.BIN"))) << c.kind;
+    EXPECT_FALSE(Holds(C(), "tmp$$$")) << c.kind;
+  }
 }
 
 TEST_F(RestoreBadInput, ExistingFilesAreReplacedOnlyWhenTheUserSaysSo) {
@@ -96,10 +130,9 @@ TEST_F(RestoreBadInput, ExistingFilesAreReplacedOnlyWhenTheUserSaysSo) {
   Write(C("DATA/A.TXT"), "edited since");
   Write(C("DATA/B.TXT"), "edited too");
   // Whole: N for A.TXT, Y for B.TXT. Then A.TXT alone, with Y.
-  ASSERT_EQ(
-      Replay(std::string(kToRestore) + "Enter Enter Enter n {snap whole} y Enter Enter " +
-             kToRestore + "Enter Enter i {snap list} Space Enter {snap single} Y Enter Enter Esc"),
-      0)
+  ASSERT_EQ(Replay(std::string(kToRestore) + "Enter Enter Enter n {snap whole} y Enter " +
+                   kToRestore + "Enter Enter i {snap list} Space Enter {snap single} Y Enter Esc"),
+            0)
       << errors.str();
   EXPECT_TRUE(Shows("whole", "DATA\\A.TXT exists. Overwrite? [Y/N/A] N"));
   EXPECT_TRUE(Shows("whole", "DATA\\B.TXT exists. Overwrite? [Y/N/A]"));

@@ -65,16 +65,17 @@ TEST_F(RestorePrompts, ConfirmationAndKindTakeTheirKeysInEitherCase) {
   Write(C("DATA/A.TXT"), "a");
   WholeArchiveOn("MONDAY", "DATA1221", "c:\\data\\*.*");
   struct Case {
-    std::string confirm, kind, extract;
+    std::string confirm, kind, extract, rest;
   };
-  const std::string whole = "lha e /x a:DATA1221";       // then the tools' screen, the closing
+  const std::string whole = "lha e /x a:DATA1221";       // then the closing
   const std::string files = "lha l DATA1221 > dir.lst";  // then the list, the closing
   for (const Case& c :
-       {Case{"y", "a", whole}, Case{"Y", "Space", whole}, Case{"Esc", "Enter", whole},
-        Case{"Enter", "I", files}, Case{"Space", "i", files}}) {
+       {Case{"y", "a", whole, "Enter Esc"}, Case{"Y", "Space", whole, "Enter Esc"},
+        Case{"Esc", "Enter", whole, "Enter Esc"}, Case{"Enter", "I", files, "Esc Enter Esc"},
+        Case{"Space", "i", files, "Esc Enter Esc"}}) {
     fs::remove_all(C("DATA"));
     ASSERT_EQ(Replay(std::string(kToRestore) + "Enter {snap confirm} " + c.confirm +
-                     " {snap kind} " + c.kind + " Esc Enter Esc"),
+                     " {snap kind} " + c.kind + " " + c.rest),
               0)
         << c.confirm << " " << c.kind << errors.str();
     EXPECT_EQ(Count("cmd " + c.extract), 1) << c.confirm << " " << c.kind;
@@ -153,7 +154,7 @@ TEST_F(RestorePrompts, ALongFileListScrollsAndNothingMarkedRestoresNothing) {
   for (int k = 1; k < 120; ++k) downs += "Down ";
   ASSERT_EQ(Replay(std::string(kToRestore) + "Enter Enter i " + downs + "Down {snap end} Esc " +
                    "{snap nothing} Enter " + kToRestore + "Enter Enter i " + downs +
-                   "Space {snap last} Enter {snap tools} Enter {snap done} Enter Esc"),
+                   "Space {snap last} Enter {snap done} Enter Esc"),
             0)
       << errors.str();
   EXPECT_NE(RowText("end", 22).find("Last File"), std::string::npos) << RowText("end", 22);

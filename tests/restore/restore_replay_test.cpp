@@ -40,14 +40,12 @@ TEST_F(RestoreReplay, WholeArchivesGoBackToTheDriveOfTheirBackupName) {
   WholeArchiveOn("MONDAY", "DATA1221", "c:\\data\\*.*");
   fs::remove_all(C("DATA"));
   fs::remove_all(D("MAIL"));
-  ASSERT_EQ(Replay(std::string(kToRestore) +
-                   "{snap pick} Enter Enter Enter {snap tools} Enter {snap done} Enter " +
-                   kToRestore + "Down Enter Enter Enter Enter Enter Esc"),
+  ASSERT_EQ(Replay(std::string(kToRestore) + "{snap pick} Enter Enter Enter {snap done} Enter " +
+                   kToRestore + "Down Enter Enter Enter Enter Esc"),
             0)
       << errors.str();
   EXPECT_NE(RowText("pick", 8).find("DATA1221"), std::string::npos) << RowText("pick", 8);
   EXPECT_NE(RowText("pick", 9).find("MAIL1221"), std::string::npos) << RowText("pick", 9);
-  EXPECT_TRUE(Shows("tools", "Press any key to continue"));
   EXPECT_TRUE(Shows("done", "Restore complete, press any key"));
   EXPECT_EQ(CommandsFrom("dir a: > dir.lst"),
             (std::vector<std::string>{"dir a: > dir.lst", "C:", "cd\\", "lha e /x a:DATA1221",
@@ -69,19 +67,43 @@ TEST_F(RestoreReplay, CutArchiveIsJoinedInTheWorkDirectoryAndExtractedAtTheRoot)
   const std::string big = Slurp(C("DATA/BIG.BIN"));
   fs::remove_all(C("DATA"));
   ASSERT_EQ(Replay("{insert A S1} " + std::string(kToRestore) +
-                   "{snap pick} Enter Enter Enter {insert A S2} x {snap tools} Enter {snap done} "
-                   "Enter Esc"),
+                   "{snap pick} Enter Enter Enter {insert A S2} x {snap done} Enter Esc"),
             0)
       << errors.str();
   EXPECT_NE(RowText("pick", 8).find("DATA1221"), std::string::npos) << RowText("pick", 8);
-  EXPECT_EQ(CommandsFrom("C:"), (std::vector<std::string>{
-                                    "C:", "cd\\", "md\\tmp$$$", "cd\\tmp$$$", "a:splice a:", "cd\\",
-                                    "lha e /x \\tmp$$$\\DATA1221", "cd\\tmp$$$",
-                                    "if exist *.lzh del *.lzh", "cd\\", "rd\\tmp$$$"}));
+  EXPECT_EQ(
+      CommandsFrom("C:"),
+      (std::vector<std::string>{"C:", "cd\\", "md\\tmp$$$", "cd\\tmp$$$", "a:splice a: DATA1221",
+                                "cd\\", "lha e /x \\tmp$$$\\DATA1221", "cd\\tmp$$$",
+                                "if exist *.lzh del *.lzh", "cd\\", "rd\\tmp$$$"}));
   EXPECT_TRUE(Shows("done", "Restore complete, press any key"));
   EXPECT_TRUE(Slurp(C("DATA/BIG.BIN")) == big) << "BIG.BIN restored with its bytes";
   EXPECT_EQ(Slurp(C("DATA/A.TXT")), "first file\r\n");
   EXPECT_FALSE(Holds(C(), "tmp$$$"));
+}
+
+// Two cut archives begin on the same diskette: the one chosen, listed second, is joined, not
+// the first listed.
+TEST_F(RestoreReplay, TheChosenCutArchiveIsJoinedAmongTwo) {
+  WriteControlFile("a:,ASK\r\nC:\\DATA\\*.*,DATA\r\nC:\\MAIL\\*.*,MAIL\r\n");
+  MakeTrees();
+  Write(C("MAIL/BIG.BIN"), Noise(500000));
+  NewDiskette("S1", DisketteType::k360K);
+  NewDiskette("S2", DisketteType::k360K);
+  SlicedArchiveOn({"S1"}, "DATA1221", "c:\\data\\*.*");
+  SlicedArchiveOn({"S1", "S2"}, "MAIL1221", "c:\\mail\\*.*");
+  const std::string big = Slurp(C("MAIL/BIG.BIN"));
+  fs::remove_all(C("DATA"));
+  fs::remove_all(C("MAIL"));
+  ASSERT_EQ(Replay("{insert A S1} " + std::string(kToRestore) +
+                   "{snap pick} Down Enter Enter Enter {insert A S2} x {snap done} Enter Esc"),
+            0)
+      << errors.str() << Slurp(out() / "final.txt");
+  ASSERT_NE(RowText("pick", 9).find("MAIL1221"), std::string::npos) << RowText("pick", 9);
+  EXPECT_EQ(Count("cmd a:splice a: MAIL1221"), 1);
+  EXPECT_TRUE(Shows("done", "Restore complete, press any key"));
+  EXPECT_TRUE(Slurp(C("MAIL/BIG.BIN")) == big) << "BIG.BIN restored with its bytes";
+  EXPECT_FALSE(fs::exists(C("DATA"))) << "the other archive is left alone";
 }
 
 TEST_F(RestoreReplay, ChosenFilesOfAWholeArchiveAreExtractedOneByOneAtTheDestinationRoot) {
@@ -94,7 +116,7 @@ TEST_F(RestoreReplay, ChosenFilesOfAWholeArchiveAreExtractedOneByOneAtTheDestina
   // Mark 1 and 2, back up to 2 and unmark it, mark 3.
   ASSERT_EQ(Replay(std::string(kToRestore) +
                    "Enter Enter i {snap list} Space Space Up Space Space {snap marked} Esc "
-                   "{snap tools} Enter {snap done} Enter Esc"),
+                   "{snap done} Enter Esc"),
             0)
       << errors.str();
   EXPECT_NE(RowText("list", 7).find("File list"), std::string::npos);
@@ -129,14 +151,14 @@ TEST_F(RestoreReplay, ChosenFilesOfACutArchiveRemoveAWorkDirectoryLeftOver) {
   Write(C("TMP$$$/DATA1221.LZH"), "an archive a killed run left");
   ASSERT_EQ(Replay("{insert A S1} " + std::string(kToRestore) +
                    "Enter Enter i {snap splice} {insert A S2} x {snap list} "
-                   "Space Space Space Space Enter {snap tools} Enter Enter Esc"),
+                   "Space Space Space Space Enter Enter Esc"),
             0)
       << errors.str();
   EXPECT_EQ(Attr("splice.attr", 1, 1), 0x0e) << "the joining tool talks on yellow on black";
   EXPECT_EQ(
       CommandsFrom("C:"),
       (std::vector<std::string>{"C:", "cd\\", "c:", "md\\tmp$$$", "cd\\tmp$$$",
-                                "a:splice a:", "lha l DATA1221 > dir.lst", "C:", "cd\\",
+                                "a:splice a: DATA1221", "lha l DATA1221 > dir.lst", "C:", "cd\\",
                                 "lha e /x c:\\tmp$$$\\DATA1221 A.TXT       ",
                                 "lha e /x c:\\tmp$$$\\DATA1221 BIG.BIN     ",
                                 "lha e /x c:\\tmp$$$\\DATA1221 EMPTY.TXT   ",

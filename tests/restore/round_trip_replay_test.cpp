@@ -92,8 +92,8 @@ TEST_P(RoundTrip, WholeBackupsComeBackAsTheyWere) {
   BackUp();
   RemoveTrees();
   ASSERT_EQ(Replay("{insert A M1} " + std::string(kToRestore) + "Enter Enter Enter " +
-                   "{insert A M2} x {snap work} x {snap done} x " + "{insert A M2} " + kToRestore +
-                   "Enter Enter Enter {snap mail} x x Esc"),
+                   "{insert A M2} x {snap done} x " + "{insert A M2} " + kToRestore +
+                   "Enter Enter Enter {snap mail} x Esc"),
             0)
       << errors.str();
   EXPECT_TRUE(Shows("done", "Restore complete, press any key"));
@@ -106,10 +106,11 @@ TEST_P(RoundTrip, FileByFileRestoresComeBackAsTheyWere) {
   RemoveTrees();
   const std::string mark_all = "Space Space Space Space Space Space Space ";  // seven files
   ASSERT_EQ(Replay("{insert A M1} " + std::string(kToRestore) + "Enter Enter i " +
-                   "{insert A M2} x {snap list} " + mark_all + "Esc {snap work} x x " +
-                   "{insert A M2} " + kToRestore + "Enter Enter i Space Esc x x Esc"),
+                   "{insert A M2} x {snap list} " + mark_all + "Esc {snap done} x " +
+                   "{insert A M2} " + kToRestore + "Enter Enter i Space Esc x Esc"),
             0)
       << errors.str();
+  EXPECT_TRUE(Shows("done", "Restore complete, press any key"));
   int extracts = 0;
   for (const auto& line : Commands()) extracts += line.rfind("lha e /x c:\\tmp$$$\\", 0) == 0;
   EXPECT_EQ(extracts, 8) << "one extract per file";

@@ -53,9 +53,10 @@ TEST_F(SwappedRestore, ASwapAtAnyLookNeverMixesInTheOtherDiskettesData) {
     SCOPED_TRACE("swap at look " + std::to_string(look));
     fs::remove_all(C("DATA"));
     // The swap is armed at the key that starts the extraction; at the question, MONDAY goes
-    // back in and the answer is Retry.
+    // back in and the answer is Retry. The screen is taken at that question; a restore that
+    // asked none is at its closing words by then.
     Replay("{insert A MONDAY} " + std::string(kToRestore) + "Enter Enter " + "{swap A OTHER " +
-           std::to_string(look) + "} Enter " + "{insert A MONDAY} r {snap tools} Enter Enter Esc");
+           std::to_string(look) + "} Enter " + "{insert A MONDAY} {snap tools} r Enter Esc");
     if (Count("swap A OTHER " + std::to_string(look)) == 0) break;
     const bool question = Shows("tools", "Insert diskette MONDAY in drive A");
     asked += question;

@@ -36,7 +36,8 @@ class SysTest : public ::testing::Test {
   platform::MachineSettings Settings() {
     std::map<std::string, std::string> env{{"QUELM_HOME", home().string()},
                                            {"QUELM_DRIVE_D", d().string()},
-                                           {"QUELM_CLOCK", "2026-12-21T10:30:00"}};
+                                           {"QUELM_CLOCK", "2026-12-21T10:30:00"},
+                                           {"QUELM_DISKETTES", "folders"}};
     auto settings =
         platform::SettingsFromEnvironment([&](std::string_view name) -> std::optional<std::string> {
           auto it = env.find(std::string(name));

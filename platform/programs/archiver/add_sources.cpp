@@ -82,6 +82,8 @@ void Walker::Walk(const std::string& folder, const std::vector<std::string>& sto
   for (const dos::DirEntry& entry : Find(JoinDos(folder, "*.*"), kFiles | dos::attr::kDirectory)) {
     if (!(entry.attributes & dos::attr::kDirectory) || entry.name == "." || entry.name == "..")
       continue;
+    const std::string full = dos::UpperCase(JoinDos(full_folder, entry.name));
+    if (std::find(skip_.begin(), skip_.end(), full) != skip_.end()) continue;
     // A link back to a folder the walk stands in would repeat the tree without end.
     const HostId id{entry.host_device, entry.host_inode};
     if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) continue;

@@ -51,7 +51,7 @@ std::optional<Spec> SplitSpec(const std::string& spec);
 
 // Finds the members of a spec and hands each to `emit`: the folder's matching files, then
 // each subfolder (as a folder member) and its own members, depth first. `skip` holds full
-// paths never archived (the archive and its temporary file).
+// upper-case paths never archived (the archive, its temporary file, folders left out).
 class Walker {
  public:
   using Emit = std::function<void(const Source&)>;

@@ -35,6 +35,8 @@ void ArchiveWriter::Take(Item& item) {
     case Item::Kind::kDirectory:
       return Directory(*item.source);
     case Item::Kind::kMessage:
+      // Every message of the stream tells of a member that is not archived.
+      ++not_archived_;
       return Say(context_, item.message);
     case Item::Kind::kWhole:
       return Whole(*item.source, item.whole.get());
@@ -55,7 +57,10 @@ void ArchiveWriter::Take(Item& item) {
 }
 
 void ArchiveWriter::Whole(const Source& source, WholeFile whole) {
-  if (!whole.problem.empty()) return Say(context_, whole.problem);
+  if (!whole.problem.empty()) {
+    ++not_archived_;
+    return Say(context_, whole.problem);
+  }
   MemberHeader header;
   header.path = source.stored;
   header.unix_time = source.unix_time;
@@ -108,7 +113,10 @@ void ArchiveWriter::End(const Source& source, std::uint64_t size, std::uint16_t 
   header_.method = "-lh5-";
   if (packed >= size) {
     header_.method = "-lh0-";
-    if (!StoreRaw(source, size, crc)) return Drop();
+    if (!StoreRaw(source, size, crc)) {
+      ++not_archived_;
+      return Drop();
+    }
     packed = size;
   }
   header_.packed_size = static_cast<std::uint32_t>(packed);

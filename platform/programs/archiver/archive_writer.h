@@ -26,6 +26,8 @@ class ArchiveWriter {
   std::uint64_t position() const { return position_; }
   std::uint64_t high_water() const { return high_water_; }
   int written() const { return written_; }
+  // Files that were to be archived and are not: unreadable, changed while read, too large.
+  int not_archived() const { return not_archived_; }
 
  private:
   void Directory(const Source& source);
@@ -50,6 +52,7 @@ class ArchiveWriter {
   MemberHeader header_;
   BitStream bits_;
   int written_ = 0;
+  int not_archived_ = 0;
   std::string pending_;
 };
 

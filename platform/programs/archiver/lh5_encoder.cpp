@@ -14,10 +14,12 @@ namespace {
 
 using namespace lh5;
 
-// Rounds of the parse over the whole piece, then over each block with its own tables.
-constexpr int kPieceRounds = 1;
+// A piece is parsed a stretch at a time, so that a thread's buffers stay small.
+constexpr std::size_t kStretchBytes = 64 << 10;
+// Rounds of the parse over the whole stretch, then over each block with its own tables.
+constexpr int kStretchRounds = 1;
 constexpr int kBlockRounds = 1;
-// Block ends are sought between runs of this many tokens of the piece's parse.
+// Block ends are sought between runs of this many tokens of the stretch's parse.
 constexpr std::size_t kSegmentTokens = 1024;
 // Places tried for a cut across a long stretch before the search narrows.
 constexpr std::size_t kCoarseCuts = 32;
@@ -89,17 +91,17 @@ void Split(const Segments& segments, std::size_t a, std::size_t b, std::vector<s
   Split(segments, cut, b, ends);
 }
 
-// The piece offset at which each token starts, and the piece's end.
-std::vector<std::size_t> TokenOffsets(const Tokens& tokens) {
-  std::vector<std::size_t> at(tokens.size() + 1, 0);
+// The stretch offset at which each token starts, and the stretch's end.
+std::vector<std::uint32_t> TokenOffsets(const Tokens& tokens) {
+  std::vector<std::uint32_t> at(tokens.size() + 1, 0);
   for (std::size_t t = 0; t < tokens.size(); ++t) {
     const int c = tokens.code[t];
-    at[t + 1] = at[t] + (c < 256 ? 1 : static_cast<std::size_t>(c - 256 + kMinMatch));
+    at[t + 1] = at[t] + (c < 256 ? 1 : static_cast<std::uint32_t>(c - 256 + kMinMatch));
   }
   return at;
 }
 
-// The cheapest tokens of piece[begin, end) found in `rounds` rounds of the parse, each under
+// The cheapest tokens of stretch[begin, end) found in `rounds` rounds of the parse, each under
 // the tables of the round before, starting from `tokens` (replaced by the best one of at
 // most `most` tokens).
 void Refine(Parser& parser, std::size_t begin, std::size_t end, int rounds, std::size_t most,
@@ -107,7 +109,7 @@ void Refine(Parser& parser, std::size_t begin, std::size_t end, int rounds, std:
   Frequencies freq;
   freq.Add(tokens, 0, tokens.size());
   std::uint64_t best = BlockBits(freq);
-  Tokens trial;
+  thread_local Tokens trial;
   for (int round = 0; round < rounds; ++round) {
     trial.Clear();
     parser.Cheapest(begin, end, Costs::Of(BlockCodeLengths(freq)), trial);
@@ -121,28 +123,26 @@ void Refine(Parser& parser, std::size_t begin, std::size_t end, int rounds, std:
   }
 }
 
-}  // namespace
-
-BitStream CompressLh5(std::span<const std::uint8_t> data, std::size_t history) {
-  BitStream out;
+// Compresses data[begin..] into `out`, reaching back before `begin` for matches.
+void CompressStretch(BitStream& out, std::span<const std::uint8_t> data, std::size_t begin) {
   // Each thread keeps its tables and buffers, so that compressing many small files does
   // not allocate (and fault in) fresh memory for each.
   thread_local Matches matches;
   thread_local Tokens whole;
   thread_local Tokens block;
-  const std::span<const std::uint8_t> piece = data.subspan(history);
-  if (piece.empty()) return out;
-  matches.Find(data, history);
-  Parser parser(piece, matches);
+  thread_local Parser parser;
+  const std::span<const std::uint8_t> stretch = data.subspan(begin);
+  matches.Find(data, begin);
+  parser.Reset(stretch, matches);
 
   whole.Clear();
-  parser.Greedy(0, piece.size(), whole);
-  Refine(parser, 0, piece.size(), kPieceRounds, SIZE_MAX, whole);
+  parser.Greedy(0, stretch.size(), whole);
+  Refine(parser, 0, stretch.size(), kStretchRounds, SIZE_MAX, whole);
 
   const Segments segments(whole);
   std::vector<std::size_t> ends;
   Split(segments, 0, segments.count(), ends);
-  const std::vector<std::size_t> offsets = TokenOffsets(whole);
+  const std::vector<std::uint32_t> offsets = TokenOffsets(whole);
   std::size_t first = 0;
   for (const std::size_t last : ends) {
     block.Clear();
@@ -152,6 +152,14 @@ BitStream CompressLh5(std::span<const std::uint8_t> data, std::size_t history) {
     WriteBlock(out, block, 0, block.size());
     first = last;
   }
+}
+
+}  // namespace
+
+BitStream CompressLh5(std::span<const std::uint8_t> data, std::size_t history) {
+  BitStream out;
+  for (std::size_t at = history; at < data.size(); at += kStretchBytes)
+    CompressStretch(out, data.first(std::min(data.size(), at + kStretchBytes)), at);
   return out;
 }
 

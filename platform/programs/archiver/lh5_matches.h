@@ -1,5 +1,5 @@
-// Every useful match at every position of a piece, found once on hash chains and then read
-// by each round of the parse.
+// Every useful match at every position of a stretch of data, found once on hash chains and then
+// read by each round of the parse.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,7 @@ struct Candidate {
 class Matches {
  public:
   // Searches data[begin..]: matches may reach back into data[..begin] (the bytes of the
-  // member before the piece) but not past the end.
+  // member before the stretch) but not past the end.
   void Find(std::span<const std::uint8_t> data, std::size_t begin);
 
   // The candidates at position `begin + i`, longer ones further away: each is the nearest

@@ -38,17 +38,17 @@ void Parser::Cheapest(std::size_t begin, std::size_t end, const Costs& costs, To
   cost_[0] = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const float here = cost_[i];
-    const float literal = here + costs.literal[piece_[begin + i]];
+    const float literal = here + costs.literal[stretch_[begin + i]];
     if (literal < cost_[i + 1]) {
       cost_[i + 1] = literal;
       step_[i + 1] = {1, 0};
     }
-    // Near the end of the stretch the matches are cut short, and none may be shorter than
-    // the shortest the format has.
+    // Near `end` the matches are cut short, and none may be shorter than the shortest the
+    // format has.
     const std::size_t room = n - i;
     if (room < kMinMatch) continue;
     std::size_t done = kMinMatch - 1;
-    for (const Candidate& c : matches_.At(begin + i)) {
+    for (const Candidate& c : matches_->At(begin + i)) {
       const std::size_t length = std::min<std::size_t>(c.length, room);
       const float far = here + costs.position[PositionCode(c.distance - 1u)];
       const std::size_t shorter = std::min(length - 1, std::max(done, kEveryLengthUpTo));
@@ -70,7 +70,7 @@ void Parser::Cheapest(std::size_t begin, std::size_t end, const Costs& costs, To
   std::size_t at = begin;
   for (auto step = path_.rbegin(); step != path_.rend(); ++step) {
     if (step->length == 1) {
-      out.Literal(piece_[at]);
+      out.Literal(stretch_[at]);
     } else {
       out.Copy(step->length, step->distance);
     }
@@ -81,11 +81,11 @@ void Parser::Cheapest(std::size_t begin, std::size_t end, const Costs& costs, To
 void Parser::Greedy(std::size_t begin, std::size_t end, Tokens& out) const {
   std::size_t i = begin;
   while (i < end) {
-    const auto candidates = matches_.At(i);
+    const auto candidates = matches_->At(i);
     const std::size_t length =
         candidates.empty() ? 0 : std::min<std::size_t>(candidates.back().length, end - i);
     if (length < kMinMatch) {
-      out.Literal(piece_[i]);
+      out.Literal(stretch_[i]);
       ++i;
       continue;
     }

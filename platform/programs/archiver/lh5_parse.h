@@ -1,4 +1,4 @@
-// The parse of a stretch of a piece into literals and matches: the cheapest one under a cost
+// The parse of stretches of the data into literals and matches: the cheapest one under a cost
 // model taken from a block's code lengths, or the greedy one that seeds the first model.
 #pragma once
 
@@ -20,20 +20,25 @@ struct Costs {
   static Costs Of(const CodeLengths& lengths);
 };
 
-// Positions count from the start of the piece, data[begin] of Matches::Find.
+// Positions count from data[begin] of Matches::Find, the start of the stretch.
 class Parser {
  public:
-  Parser(std::span<const std::uint8_t> piece, const Matches& matches)
-      : piece_(piece), matches_(matches) {}
+  Parser() = default;
+  Parser(std::span<const std::uint8_t> stretch, const Matches& matches) { Reset(stretch, matches); }
+  // Turns to another stretch, keeping the buffers.
+  void Reset(std::span<const std::uint8_t> stretch, const Matches& matches) {
+    stretch_ = stretch;
+    matches_ = &matches;
+  }
 
-  // Appends the cheapest tokens for piece[begin, end) under `costs`.
+  // Appends the cheapest tokens for stretch[begin, end) under `costs`.
   void Cheapest(std::size_t begin, std::size_t end, const Costs& costs, Tokens& out);
   // Appends the tokens of the longest match at each step.
   void Greedy(std::size_t begin, std::size_t end, Tokens& out) const;
 
  private:
-  std::span<const std::uint8_t> piece_;
-  const Matches& matches_;
+  std::span<const std::uint8_t> stretch_;
+  const Matches* matches_ = nullptr;
   std::vector<float> cost_;
   std::vector<Candidate> step_;  // how each position is reached at its cost
   std::vector<Candidate> path_;

@@ -20,6 +20,7 @@ namespace platform::programs {
 
 namespace {
 
+namespace exitcode = shell::exitcode;
 using add::ArchiveWriter;
 using add::LongFolderComponents;
 using add::PathKey;
@@ -62,22 +63,29 @@ struct AddTarget {
   std::string archive;
   std::string folder;
   std::string pattern;
+  std::vector<std::string> skip;  // full upper-case paths never archived
   std::unique_ptr<TempFile> temp;
 };
 
-// Resolves the command line; nothing, with its message said, when it names no folder or
-// the archive cannot be written.
-std::optional<AddTarget> Resolve(shell::ProgramContext& context, const LhaCommand& command) {
+// Resolves the command line; nothing, with its message said and `status` set, when it names
+// no folder or the archive cannot be written.
+std::optional<AddTarget> Resolve(shell::ProgramContext& context, const LhaCommand& command,
+                                 int& status) {
   const auto spec = SplitSpec(command.rest);
   if (command.rest.empty() || !spec) {
     Say(context, "Invalid path - " + command.rest);
+    status = exitcode::kUsage;
     return std::nullopt;
   }
   AddTarget target;
   target.pattern = spec->pattern;
+  // A source on a drive or in a folder that is not there holds nothing to archive.
+  status = exitcode::kNothingFound;
   try {
     target.archive = context.dos.FullPath(command.archive);
     RefuseReadOnly(context.dos, target.archive);
+    for (const std::string& skipped : command.skipped)
+      target.skip.push_back(dos::UpperCase(context.dos.FullPath(skipped)));
     target.folder = context.dos.FullPath(spec->folder.empty() ? "." : spec->folder);
     const bool root = target.folder.size() <= 3;  // the drive's root
     const auto stat = root ? std::nullopt : context.dos.Stat(target.folder);
@@ -89,8 +97,13 @@ std::optional<AddTarget> Resolve(shell::ProgramContext& context, const LhaComman
     target.temp = std::make_unique<TempFile>(context.dos, FolderOf(target.archive));
   } catch (const DosError& error) {
     Say(context, DosMessage(error));
+    const bool no_source =
+        error.code() == doserr::kInvalidDrive || error.code() == doserr::kPathNotFound;
+    if (!no_source) status = ExitCodeOf(error);
     return std::nullopt;
   }
+  target.skip.push_back(dos::UpperCase(target.archive));
+  target.skip.push_back(dos::UpperCase(context.dos.FullPath(target.temp->path())));
   return target;
 }
 
@@ -101,32 +114,32 @@ Pipeline::Producer Walk(shell::ProgramContext& context, const LhaCommand& comman
     const std::vector<std::string> base =
         command.paths ? StoredComponents(LongFolderComponents(context.dos, owner, target.folder))
                       : std::vector<std::string>{};
-    const std::string temp_path = context.dos.FullPath(target.temp->path());
-    Walker walker(context, owner, {dos::UpperCase(target.archive), dos::UpperCase(temp_path)},
-                  [&](const Source& source) {
-                    if (command.paths) return emit(source);
-                    Source bare = source;
-                    bare.stored = {source.stored.back()};
-                    emit(bare);
-                  });
+    Walker walker(context, owner, target.skip, [&](const Source& source) {
+      if (command.paths) return emit(source);
+      Source bare = source;
+      bare.stored = {source.stored.back()};
+      emit(bare);
+    });
     walker.Walk(target.folder, base, target.pattern, command.paths);
   };
 }
 
 // Replacing members needs every new path before the old members are copied: the walk, done
-// ahead. Nothing, with its message said, when it finds no file.
+// ahead. Nothing, with its message said and `status` set, when it finds no file.
 std::optional<std::vector<Source>> Collect(shell::ProgramContext& context,
                                            const LhaCommand& command,
-                                           const Pipeline::Producer& walk) {
+                                           const Pipeline::Producer& walk, int& status) {
   std::vector<Source> sources;
   try {
     walk([&](const Source& source) { sources.push_back(source); });
   } catch (const DosError& error) {
     Say(context, DosMessage(error));
+    status = ExitCodeOf(error);
     return std::nullopt;
   }
   if (std::none_of(sources.begin(), sources.end(), [](const Source& s) { return !s.directory; })) {
     Say(context, "No files found - " + command.rest);
+    status = exitcode::kNothingFound;
     return std::nullopt;
   }
   return sources;
@@ -141,6 +154,7 @@ int Write(shell::ProgramContext& context, const LhaCommand& command, const AddOp
       options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
   TempFile& temp = *target.temp;
   int written = 0;
+  int not_archived = 0;
   try {
     std::uint64_t length = 0;
     std::uint64_t high_water = 0;
@@ -159,36 +173,39 @@ int Write(shell::ProgramContext& context, const LhaCommand& command, const AddOp
       length = writer.position();
       high_water = writer.high_water();
       written = writer.written();
+      not_archived = writer.not_archived();
     }
     temp.file().Close();
     if (high_water > length) CutFile(context.dos, temp.path(), length);
     if (written == 0 && !sources) {
+      if (not_archived > 0) return exitcode::Counted(not_archived);
       Say(context, "No files found - " + command.rest);
-      return 1;
+      return exitcode::kNothingFound;
     }
     temp.PutInPlace(target.archive);
   } catch (const LzhError& error) {
     Say(context, command.archive + " is not an LZH archive (" + error.what() + "): nothing added");
-    return 1;
+    return exitcode::kDamaged;
   } catch (const DosError& error) {
     Say(context, DosMessage(error) + ": archive not written");
-    return 1;
+    return ExitCodeOf(error);
   }
-  return written > 0 ? 0 : 1;
+  return exitcode::Counted(not_archived);
 }
 
 }  // namespace
 
 int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddOptions& options) {
-  auto target = Resolve(context, command);
-  if (!target) return 1;
+  int status = exitcode::kDone;
+  auto target = Resolve(context, command, status);
+  if (!target) return status;
   ConsoleOwner owner(context.dos);
   const Pipeline::Producer walk = Walk(context, command, *target, owner);
   // A new archive is written while the walk goes on.
   std::optional<std::vector<Source>> sources;
   if (context.dos.Stat(target->archive)) {
-    sources = Collect(context, command, walk);
-    if (!sources) return 1;
+    sources = Collect(context, command, walk, status);
+    if (!sources) return status;
   }
   return Write(context, command, options, *target, owner, walk, sources);
 }

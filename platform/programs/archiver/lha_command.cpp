@@ -38,6 +38,12 @@ std::optional<LhaCommand> ParseLhaCommand(std::string_view tail) {
     std::string_view rest = tail;
     word = NextWord(rest);
     if (word.size() < 2 || word[0] != '/') break;
+    if (word.size() > 3 && std::tolower(static_cast<unsigned char>(word[1])) == 's' &&
+        word[2] == ':') {
+      command.skipped.emplace_back(word.substr(3));
+      tail = rest;
+      continue;
+    }
     for (char c : word.substr(1)) {
       if (std::tolower(static_cast<unsigned char>(c)) != 'x') return std::nullopt;
     }
@@ -60,10 +66,18 @@ int WithArchive(shell::ProgramContext& context, const LhaCommand& command,
     return body(reader, file);
   } catch (const LzhError& error) {
     Say(context, command.archive + " is not an LZH archive or is damaged (" + error.what() + ")");
+    return shell::exitcode::kDamaged;
   } catch (const DosError& error) {
     Say(context, DosMessage(error));
+    // A missing archive is one that is not there to read.
+    const bool missing =
+        error.code() == doserr::kFileNotFound || error.code() == doserr::kPathNotFound;
+    return missing ? shell::exitcode::kDamaged : ExitCodeOf(error);
   }
-  return 1;
+}
+
+int ExitCodeOf(const DosError& error) {
+  return error.code() == doserr::kDiskFull ? shell::exitcode::kDiskFull : shell::exitcode::kFailed;
 }
 
 // A line is one line: the names in it show as glyphs, whatever codes they hold.

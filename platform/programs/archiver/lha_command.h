@@ -6,8 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/core/errors.h"
 #include "platform/programs/archiver/lzh_reader.h"
+#include "platform/shell/exit_codes.h"
 #include "platform/shell/program.h"
 
 namespace platform::programs {
@@ -15,8 +18,10 @@ namespace platform::programs {
 class DosFile;
 
 struct LhaCommand {
-  char command = 0;     // 'a', 'e' or 'l', lower case
-  bool paths = false;   // /x: store and restore folder paths
+  char command = 0;    // 'a', 'e' or 'l', lower case
+  bool paths = false;  // /x: store and restore folder paths
+  // /s:FOLDER (lha a): folders never archived, as typed; a backup's own work folder.
+  std::vector<std::string> skipped;
   std::string archive;  // with ".LZH" added when the name has no extension
   std::string rest;     // trailing blanks dropped
 };
@@ -33,9 +38,13 @@ int LhaList(shell::ProgramContext& context, const LhaCommand& command);
 int LhaExtract(shell::ProgramContext& context, const LhaCommand& command);
 
 // Opens the command's archive and runs `body` on its reader and its file; a missing,
-// unreadable, damaged or foreign archive gives its message and 1.
+// unreadable, damaged or foreign archive gives its message and kDamaged (kFailed for a DOS
+// failure).
 int WithArchive(shell::ProgramContext& context, const LhaCommand& command,
                 const std::function<int(LzhReader&, DosFile&)>& body);
+
+// The exit code of a program stopped by `error`: kDiskFull or kFailed.
+int ExitCodeOf(const DosError& error);
 
 // Messages to the console, one line each.
 void Say(shell::ProgramContext& context, std::string_view line);

@@ -64,12 +64,14 @@ Decoded Decode(dos::Dos& dos, const dos::FileOrigin& archive, const MemberInfo& 
     MemberInfo info;
     if (!reader.Next(info) || !SameMember(listed, info)) throw LzhError("damaged header");
     auto temp = std::make_unique<TempFile>(dos, folder);
-    std::vector<char> buffer(1 << 16);
-    while (std::size_t n = reader.Read(buffer))
-      temp->file().Write(std::string_view(buffer.data(), n));
-    temp->file().Close();
+    // Left unfilled: the decoder writes it before it is read.
+    constexpr std::size_t kChunk = 1 << 16;
+    const std::unique_ptr<char[]> buffer(new char[kChunk]);
+    while (std::size_t n = reader.Read(std::span<char>(buffer.get(), kChunk)))
+      temp->file().Write(std::string_view(buffer.get(), n));
     // The time goes with the file when it is renamed.
-    dos.SetUnixTime(temp->path(), listed.unix_time);
+    dos.StampUnixTime(temp->file().handle(), listed.unix_time);
+    temp->file().Close();
     decoded.placed = new_target && temp->PutInPlaceOfNone(*new_target);
     if (!decoded.placed) decoded.temp = std::move(temp);
   } catch (const LzhError& error) {
@@ -122,10 +124,14 @@ class Extractor {
     pending.display = DisplayPath(info.path);
     std::optional<Destination> new_target;
     try {
-      if (info.directory) return MakeFolders(*parts, parts->size());
+      if (info.directory) {
+        MakeFolders(*parts, parts->size());
+        folder_times_.emplace_back(Join(*parts, parts->size()), info.unix_time);
+        return;
+      }
       new_target = Choose(info, *parts, name, pending);
     } catch (const DosError& error) {
-      return Refused(pending.display, error);
+      return Refused(pending.display, error, !info.directory);
     }
     if (!info.known_method) {
       // Said in its turn; no worker need look at it.
@@ -151,12 +157,14 @@ class Extractor {
   std::optional<std::vector<std::string>> SafeComponents(const MemberInfo& info, bool file) {
     auto safe = SafeDosComponents(info.path, file);
     if (!safe || !SafeDosComponents(info.stored, file) || ThroughLink(info.path)) {
+      if (!info.directory) ++not_extracted_;
       Say(context_, DisplayPath(info.stored.empty() ? info.path : info.stored) +
                         ": unsafe path, not extracted");
       return std::nullopt;
     }
     if (info.link) {
       links_.push_back(info.path);
+      ++not_extracted_;
       Say(context_, DisplayPath(info.path) + ": a link, not extracted");
       return std::nullopt;
     }
@@ -213,7 +221,8 @@ class Extractor {
     return temp_folder_ ? temp_folder_->path() : Join(parts, parts.size() - 1);
   }
 
-  // The members still on their way, in order.
+  // The members still on their way, in order; then the folders get their times, which the
+  // files put into them since have changed.
   void Finish() {
     try {
       while (!pending_.empty()) PutInPlace();
@@ -221,24 +230,46 @@ class Extractor {
       Abandon();
       throw;
     }
+    for (const auto& [folder, time] : folder_times_) {
+      try {
+        context_.dos.SetUnixTime(folder, time);
+      } catch (const DosError&) {
+        // A folder whose time cannot be set keeps the one it has; its files are all there.
+      }
+    }
   }
 
   // After an error that ends the extraction: the members a worker has put in place already
-  // are said, for every file written is named; the others are dropped.
+  // are said, for every file written is named; the others are dropped, and counted as not
+  // extracted.
   void Abandon() {
     while (!pending_.empty()) {
       Pending pending = std::move(pending_.front());
       pending_.pop_front();
       try {
-        if (owner_.Get(pending.decoded).placed) Say(context_, "Melting  " + pending.target);
+        if (owner_.Get(pending.decoded).placed) {
+          Say(context_, "Melting  " + pending.target);
+        } else {
+          ++not_extracted_;
+        }
       } catch (...) {
         // The console or a worker failed as well: what is said stops here.
+        not_extracted_ += 1 + static_cast<int>(pending_.size());
         pending_.clear();
       }
     }
   }
 
   bool found() const { return found_; }
+  // Files and links that were to be extracted and are not.
+  int not_extracted() const { return not_extracted_; }
+
+  // Whether a member not reached would have been extracted.
+  bool Counts(const MemberInfo& info) {
+    if (info.directory) return false;
+    if (wanted_.empty()) return true;
+    return !info.link && names_.Next(StoredFileName(info.path)) == wanted_;
+  }
 
  private:
   bool ThroughLink(const std::string& path) const {
@@ -300,7 +331,8 @@ class Extractor {
   }
 
   // A full disk or a drive not ready ends the extraction; other DOS errors only this member.
-  void Refused(const std::string& display, const DosError& error) {
+  void Refused(const std::string& display, const DosError& error, bool file = true) {
+    if (file) ++not_extracted_;
     if (error.code() == doserr::kDiskFull || error.code() == doserr::kNotReady) throw error;
     Say(context_, display + ": " + DosMessage(error) + ", not extracted");
   }
@@ -313,6 +345,7 @@ class Extractor {
     try {
       if (decoded.error) std::rethrow_exception(decoded.error);
       if (!decoded.placed && !decoded.temp) {
+        ++not_extracted_;
         return Say(context_, pending.target + ": " + decoded.problem + ", not extracted");
       }
       // A new target was taken by the worker; an existing one is replaced only when the user says
@@ -342,6 +375,8 @@ class Extractor {
   bool all_ = false;
   bool found_ = false;
   bool told_rooted_ = false;
+  int not_extracted_ = 0;
+  std::vector<std::pair<std::string, std::int64_t>> folder_times_;  // folder members' times
   ConsoleOwner owner_;
   bool tried_temp_folder_ = false;
   // Before the pool: removed once every temporary file in it is gone.
@@ -352,6 +387,24 @@ class Extractor {
   // threads are joined.
   std::deque<Pending> pending_;
 };
+
+// A full disk or a drive not ready has ended the extraction: nothing after the member it met
+// is extracted. Says how many files are not, and gives that count as the exit code.
+int Stopped(shell::ProgramContext& context, Extractor& extractor, LzhReader& reader,
+            const DosError& error) {
+  extractor.Abandon();
+  int left = 0;
+  try {
+    MemberInfo info;
+    while (reader.Next(info)) left += extractor.Counts(info) ? 1 : 0;
+  } catch (const LzhError&) {
+    // Counted as far as the headers could be read.
+  }
+  const int not_extracted = std::max(1, extractor.not_extracted() + left);
+  Say(context, DosMessage(error) + ": " + std::to_string(not_extracted) +
+                   (not_extracted == 1 ? " file" : " files") + " not extracted");
+  return shell::exitcode::Counted(not_extracted);
+}
 
 }  // namespace
 
@@ -365,16 +418,22 @@ int LhaExtract(shell::ProgramContext& context, const LhaCommand& command) {
       // A damaged header ends the listing: the members before it are still extracted.
       extractor.Finish();
       throw;
+    } catch (const DosError& error) {
+      return Stopped(context, extractor, reader, error);
     } catch (...) {
       extractor.Abandon();
       throw;
     }
-    extractor.Finish();
+    try {
+      extractor.Finish();
+    } catch (const DosError& error) {
+      return Stopped(context, extractor, reader, error);
+    }
     if (!command.rest.empty() && !extractor.found()) {
       Say(context, command.rest + ": not found in " + command.archive);
-      return 1;
+      return shell::exitcode::kNothingFound;
     }
-    return 0;
+    return shell::exitcode::Counted(extractor.not_extracted());
   });
 }
 

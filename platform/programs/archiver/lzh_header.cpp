@@ -32,6 +32,13 @@ std::uint32_t Le32(std::span<const std::uint8_t> raw, std::size_t at) {
   return raw[at] | (raw[at + 1] << 8) | (raw[at + 2] << 16) | (std::uint32_t{raw[at + 3]} << 24);
 }
 
+// A name or folder field ends at its first NUL, as readers take it: the Amiga tools store a
+// file's comment after a NUL in the name field of levels 0 and 1.
+std::string UpToNul(std::string text) {
+  text.resize(std::min(text.find('\0'), text.size()));
+  return text;
+}
+
 std::string Separated(std::string text) {
   for (char& c : text) {
     if (c == '\\' || c == '\xFF') c = '/';
@@ -47,8 +54,8 @@ void ReadExtended(std::span<const std::uint8_t> raw, std::size_t at, int width, 
     if (size < static_cast<std::uint32_t>(width) + 1 || at + size > raw.size()) return;
     const std::string data(reinterpret_cast<const char*>(raw.data()) + at + width + 1,
                            size - width - 1);
-    if (raw[at + width] == kNameHeader) name = data;
-    if (raw[at + width] == kDirectoryHeader) folders = data;
+    if (raw[at + width] == kNameHeader) name = UpToNul(data);
+    if (raw[at + width] == kDirectoryHeader) folders = UpToNul(data);
     at += size;
   }
 }
@@ -63,7 +70,7 @@ std::string StoredPath(std::span<const std::uint8_t> raw) {
     case 0:
     case 1: {
       const std::size_t length = std::min<std::size_t>(raw[21], raw.size() - 22);
-      name.assign(reinterpret_cast<const char*>(raw.data()) + 22, length);
+      name = UpToNul(std::string(reinterpret_cast<const char*>(raw.data()) + 22, length));
       if (raw[20] == 1) ReadExtended(raw, 22 + length + 3, 2, name, folders);
       break;
     }

@@ -33,7 +33,7 @@ std::optional<std::uint16_t> StoredCrc(std::span<const std::uint8_t> raw);
 
 // The path a raw header of level 0 to 3 stores, folders and name, with '/' between folders
 // ('\\' and 0xFF separate folders too), before any reader's conversion: what safety checks
-// look at. "" when the bytes are too few.
+// look at. Each field ends at its first NUL. "" when the bytes are too few.
 std::string StoredPath(std::span<const std::uint8_t> raw);
 
 // The end of an archive.

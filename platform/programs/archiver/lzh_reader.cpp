@@ -93,20 +93,6 @@ struct LzhReader::Library {
 
 namespace {
 
-// The MacBinary header: 128 bytes before the forks, its numbers big-endian.
-constexpr std::size_t kMacBinaryHeader = 128;
-namespace macbinary {
-constexpr std::size_t kOldVersion = 0;       // always 0
-constexpr std::size_t kNameLength = 1;       // 1 to 63
-constexpr std::size_t kZeroFill = 74;        // always 0
-constexpr std::size_t kZeroFlags = 82;       // 0 in version I
-constexpr std::size_t kDataLength = 83;      // the data fork's length
-constexpr std::size_t kResourceLength = 87;  // the resource fork's length
-constexpr std::size_t kUnused = 99;          // zero in version I, up to the CRC's end
-constexpr std::size_t kCrc = 124;            // version II: CRC-16 (XMODEM) of the bytes before
-constexpr int kMaxNameLength = 63;
-}  // namespace macbinary
-
 // Where the header whose raw bytes the library gives starts: where the previous member ended,
 // or, for an archive behind a self-extracting program, further on.
 std::uint64_t HeaderOffset(ByteSource& source, std::uint64_t expected,
@@ -137,47 +123,27 @@ bool UnixLink(const LHAFileHeader& header) {
          (header.unix_perms & kTypeMask) == kLink;
 }
 
-std::uint32_t BigEndian32(std::string_view bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i)
-    value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-  return value;
-}
+// A member's stored data, as its method's decoder reads it straight from the source.
+struct StoredData {
+  ByteSource& source;
+  std::uint64_t at;
+  std::uint64_t left;
 
-std::uint16_t Crc16Xmodem(std::string_view bytes) {
-  std::uint16_t crc = 0;
-  for (unsigned char c : bytes) {
-    crc ^= static_cast<std::uint16_t>(c << 8);
-    for (int bit = 0; bit < 8; ++bit)
-      crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021) : crc << 1;
+  static std::size_t Read(void* buffer, std::size_t length, void* self) {
+    auto* data = static_cast<StoredData*>(self);
+    try {
+      const std::size_t n = data->source.ReadAt(
+          data->at,
+          std::span<char>(static_cast<char*>(buffer),
+                          static_cast<std::size_t>(std::min<std::uint64_t>(length, data->left))));
+      data->at += n;
+      data->left -= n;
+      return n;
+    } catch (...) {
+      return 0;  // a failing medium reads as the data's end: the length check reports it
+    }
   }
-  return crc;
-}
-
-// The data fork's length when `head` is a MacBinary header (version I, or II with its CRC)
-// of a member of `total` bytes: its forks, each padded to 128 bytes, fill the member.
-std::optional<std::uint64_t> MacBinaryDataFork(std::string_view head, std::uint64_t total) {
-  if (head.size() != kMacBinaryHeader || head[macbinary::kOldVersion] != 0 ||
-      head[macbinary::kZeroFill] != 0 || head[macbinary::kNameLength] < 1 ||
-      head[macbinary::kNameLength] > macbinary::kMaxNameLength) {
-    return std::nullopt;
-  }
-  const auto padded = [](std::uint64_t n) {
-    return (n + kMacBinaryHeader - 1) / kMacBinaryHeader * kMacBinaryHeader;
-  };
-  const std::uint64_t data = BigEndian32(head, macbinary::kDataLength);
-  const std::uint64_t resource = BigEndian32(head, macbinary::kResourceLength);
-  if (total < kMacBinaryHeader + data || total > kMacBinaryHeader + padded(data) + padded(resource))
-    return std::nullopt;
-  const bool version_two = Crc16Xmodem(head.substr(0, macbinary::kCrc)) ==
-                           ((static_cast<unsigned char>(head[macbinary::kCrc]) << 8) |
-                            static_cast<unsigned char>(head[macbinary::kCrc + 1]));
-  const bool version_one = head[macbinary::kZeroFlags] == 0 &&
-                           head.substr(macbinary::kUnused, macbinary::kCrc + 2 - macbinary::kUnused)
-                                   .find_first_not_of('\0') == std::string_view::npos;
-  if (!version_two && !version_one) return std::nullopt;
-  return data;
-}
+};
 
 }  // namespace
 
@@ -230,9 +196,9 @@ bool LzhReader::Fetch(MemberInfo& info) {
   expected_crc_ = header->crc;
   crc_ = 0;
   remaining_ = info.directory || info.link ? 0 : info.size;
-  macintosh_ = header->os_type == LHA_OS_TYPE_MACOS && remaining_ >= kMacBinaryHeader;
-  head_.clear();
-  wrapped_ = false;
+  macintosh_ = header->os_type == LHA_OS_TYPE_MACOS && check_crc_;
+  data_start_ = info.header_offset + header->raw_data_len;
+  packed_ = header->compressed_length;
   return true;
 }
 
@@ -246,7 +212,6 @@ bool LzhReader::Next(MemberInfo& info) {
 }
 
 std::size_t LzhReader::ReadStored(std::span<char> buffer) {
-  if (!known_method_) throw LzhError("unknown method " + method_);
   const std::size_t want =
       static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), remaining_));
   const std::size_t got = want == 0 ? 0 : lha_reader_read(library_->reader, buffer.data(), want);
@@ -257,43 +222,41 @@ std::size_t LzhReader::ReadStored(std::span<char> buffer) {
   return got;
 }
 
-void LzhReader::Unwrap() {
+// The library takes MacLHA's MacBinary wrapping off by itself, as the lhasa tool gives such a
+// file: there is no unwrapping of our own, so that lha e writes what the field's reader writes
+// (a wrapping MacLHA does not write stays as it is). Only the checks are ours.
+void LzhReader::CheckWhole() {
   macintosh_ = false;
-  head_.resize(kMacBinaryHeader);
-  std::size_t have = 0;
-  while (have < head_.size()) {
-    const std::size_t n = ReadStored(std::span<char>(head_.data() + have, head_.size() - have));
-    if (n == 0) break;
-    have += n;
+  LHADecoderType* type = lha_decoder_for_name(method_.data());
+  StoredData stored{source_, data_start_, packed_};
+  LHADecoder* decoder = lha_decoder_new(type, &StoredData::Read, &stored, remaining_);
+  if (decoder == nullptr) throw LzhError("out of memory");
+  std::uint16_t crc = 0;
+  std::uint64_t length = 0;
+  std::vector<std::uint8_t> buffer(64 * 1024);
+  while (const std::size_t n = lha_decoder_read(decoder, buffer.data(), buffer.size())) {
+    crc = Crc16(crc, std::span<const std::uint8_t>(buffer.data(), n));
+    length += n;
   }
-  head_.resize(have);
-  if (const auto fork = MacBinaryDataFork(head_, have + remaining_)) {
-    wrapped_ = true;
-    fork_left_ = *fork;
-    head_.clear();
-  }
+  lha_decoder_free(decoder);
+  if (length != remaining_) throw LzhError("truncated or damaged member data");
+  if (crc != expected_crc_) throw LzhError("CRC error");
+  check_crc_ = false;
+  remaining_ = 0;  // what the library gives is the whole data, or its data fork
 }
 
 std::size_t LzhReader::Read(std::span<char> buffer) {
-  if (macintosh_) Unwrap();
-  if (!head_.empty()) {
-    const std::size_t n = std::min(buffer.size(), head_.size());
-    std::memcpy(buffer.data(), head_.data(), n);
-    head_.erase(0, n);
-    return n;
+  if (!known_method_) throw LzhError("unknown method " + method_);
+  if (macintosh_) {
+    CheckWhole();
+    mac_fork_ = true;
   }
-  if (!wrapped_) return ReadStored(buffer);
-  if (fork_left_ == 0) {
-    // The rest (padding, resource fork) is read for the CRC only.
-    char rest[4096];
-    while (ReadStored(rest) != 0) {
-    }
-    return 0;
+  if (mac_fork_) {
+    const std::size_t got = lha_reader_read(library_->reader, buffer.data(), buffer.size());
+    if (got == 0) mac_fork_ = false;
+    return got;
   }
-  const std::size_t n = ReadStored(
-      buffer.first(static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), fork_left_))));
-  fork_left_ -= n;
-  return n;
+  return ReadStored(buffer);
 }
 
 }  // namespace platform::programs

@@ -61,8 +61,9 @@ class LzhReader {
   // The next member, or false at the end of the archive. Throws LzhError on a damaged header.
   bool Next(MemberInfo& info);
   // The current member's data; 0 at its end. Throws LzhError on damaged data, an unknown
-  // method or a CRC mismatch (found when the last byte has been read). A Macintosh member
-  // wrapped in MacBinary gives its data fork only.
+  // method or a CRC mismatch (found when the last byte has been read). Of a Macintosh member
+  // the library gives what it gives (the data fork, where MacLHA wrapped the file in a
+  // MacBinary header); its whole data is decoded first on its own, for length and CRC.
   std::size_t Read(std::span<char> buffer);
   // Where the end of the archive was found (valid after Next returned false).
   std::uint64_t end_offset() const { return end_offset_; }
@@ -73,8 +74,10 @@ class LzhReader {
   bool Fetch(MemberInfo& info);
   // The member's bytes as stored, checked.
   std::size_t ReadStored(std::span<char> buffer);
-  // Reads a Macintosh member's first bytes and decides whether they are a MacBinary wrapping.
-  void Unwrap();
+  // Decodes a Macintosh member's whole data straight from the source and checks its length
+  // and CRC: the library's own reading may leave out a MacBinary header and the padding and
+  // resource fork after the data fork, so what it gives cannot be checked against the header.
+  void CheckWhole();
 
   ByteSource& source_;
   std::unique_ptr<Library> library_;
@@ -87,10 +90,10 @@ class LzhReader {
   std::uint16_t crc_ = 0;
   std::uint64_t remaining_ = 0;
   std::uint64_t end_offset_ = 0;
-  bool macintosh_ = false;       // the member comes from a Macintosh and is not looked at yet
-  std::string head_;             // bytes read ahead to look at, still to be given
-  std::uint64_t fork_left_ = 0;  // of a wrapped member's data fork
-  bool wrapped_ = false;
+  bool macintosh_ = false;  // a Macintosh file member, not checked yet
+  bool mac_fork_ = false;   // a checked Macintosh member, read as the library gives it
+  std::uint64_t data_start_ = 0;
+  std::uint64_t packed_ = 0;
 };
 
 }  // namespace platform::programs

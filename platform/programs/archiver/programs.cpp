@@ -7,8 +7,8 @@ namespace platform::programs {
 int Lha(shell::ProgramContext& context) {
   const auto command = ParseLhaCommand(context.tail);
   if (!command) {
-    Say(context, "Usage: lha a /x NAME SPEC | lha l NAME | lha e /x NAME [FILE]");
-    return 1;
+    Say(context, "Usage: lha a /x [/s:FOLDER] NAME SPEC | lha l NAME | lha e /x NAME [FILE]");
+    return shell::exitcode::kUsage;
   }
   switch (command->command) {
     case 'a':

@@ -7,6 +7,8 @@
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
 #include "platform/dos/names.h"
+#include "platform/fat/format.h"
+#include "platform/shell/exit_codes.h"
 
 namespace fs = std::filesystem;
 
@@ -116,32 +118,50 @@ void ShowTotals(shell::ProgramContext& context, char drive) {
   context.console.Write(line);
 }
 
-// One diskette; false when the user gave up.
-bool FormatOnce(shell::ProgramContext& context, const FormatDrives& drives,
-                const Request& request) {
+// One diskette; false when the user gave up. `status` tells how it went.
+bool FormatOnce(shell::ProgramContext& context, const FormatDrives& drives, const Request& request,
+                int& status) {
   Tty& console = context.console;
   const std::string drive{request.drive, ':'};
   console.Write("Insert new diskette for drive " + drive + "\r\nand press ENTER when ready...");
+  status = shell::exitcode::kAbandoned;
   if (!WaitForEnter(console)) return false;
+  status = shell::exitcode::kFailed;
   console.Write("\r\n\r\n");
+  const auto medium = drives.fat(request.drive);
+  // Asks for a diskette while none is in the drive. A drive of its own FAT medium is not
+  // asked: what it holds need not be a file system yet, and its format says when none is in.
   try {
-    context.dos.SerialNumber(request.drive);  // asks for a diskette while none is in the drive
+    if (!medium) context.dos.SerialNumber(request.drive);
   } catch (const DosError&) {
     console.Write("Format terminated\r\n");
     return true;
   }
+  const std::uint32_t serial = fat::SerialFor(context.calendar.Now());
   if (diskette::DisketteBox* box = drives.box(request.drive)) {
     ShowProgress(console, diskette::GeometryOf(request.type).name);
     try {
-      box->Format(request.type);
+      box->Format(request.type, serial);
     } catch (const diskette::BoxError& error) {
       console.Write(std::string(error.what()) + "\r\nFormat terminated\r\n");
+      return true;
+    }
+  } else if (medium) {
+    if (medium->real_drive)
+      console.Write(
+          "A USB floppy drive takes no low-level format: the file system is written anew "
+          "(quick format)\r\n");
+    ShowProgress(console, diskette::GeometryOf(request.type).name);
+    std::string problem;
+    if (!medium->format(request.type, serial, problem)) {
+      console.Write(problem + "\r\nFormat terminated\r\n");
       return true;
     }
   } else {
     const auto folder = drives.medium(request.drive);
     console.Write("WARNING, ALL DATA ON REMOVABLE DISK\r\nDRIVE " + drive + " WILL BE LOST!\r\n");
     if (!folder || !AskYesNo(console, "Proceed with Format (Y/N)?")) {
+      if (folder) status = shell::exitcode::kAbandoned;
       console.Write("Format terminated\r\n");
       return true;
     }
@@ -149,6 +169,7 @@ bool FormatOnce(shell::ProgramContext& context, const FormatDrives& drives,
     EmptyFolder(*folder);
   }
   ShowTotals(context, request.drive);
+  status = shell::exitcode::kDone;
   return true;
 }
 
@@ -160,20 +181,23 @@ shell::Program MakeFormat(FormatDrives drives) {
     const auto request = ParseTail(context.tail, problem);
     if (!request) {
       context.console.Write(problem + "\r\n");
-      return 1;
+      return shell::exitcode::kUsage;
     }
     if (!context.dos.DriveExists(request->drive)) {
       context.console.Write(std::string(DosErrorText(doserr::kInvalidDrive)) + "\r\n");
-      return 1;
+      return shell::exitcode::kFailed;
     }
-    if (!drives.box(request->drive) && !drives.medium(request->drive)) {
+    if (!drives.box(request->drive) && !drives.medium(request->drive) &&
+        !drives.fat(request->drive)) {
       context.console.Write(std::string("Drive ") + request->drive +
                             ": is a fixed disk; only diskettes are formatted\r\n");
-      return 1;
+      return shell::exitcode::kFailed;
     }
-    while (FormatOnce(context, drives, *request))
-      if (!AskYesNo(context.console, "Format another (Y/N)?")) return 0;
-    return 0;
+    // The last diskette's outcome: the one now in the drive.
+    int status = shell::exitcode::kDone;
+    while (FormatOnce(context, drives, *request, status))
+      if (!AskYesNo(context.console, "Format another (Y/N)?")) return status;
+    return status;
   };
 }
 

@@ -5,17 +5,27 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/diskette/diskette_box.h"
 #include "platform/shell/program.h"
 
 namespace platform::programs {
 
-// What the formatter may work on: the box of a drive, or the host folder of a removable
-// medium. Any other drive (a hard disk) is refused.
+// A drive's own FAT12 medium: an image file, or a real floppy drive.
+struct FatMedium {
+  bool real_drive = false;  // a USB floppy drive takes the file system only (a quick format)
+  // Writes a fresh file system of the type; false with words in `problem`.
+  std::function<bool(diskette::DisketteType type, std::uint32_t serial, std::string& problem)>
+      format;
+};
+
+// What the formatter may work on: the box of a drive, a drive's FAT12 medium, or the host
+// folder of a removable medium. Any other drive (a hard disk) is refused.
 struct FormatDrives {
   std::function<diskette::DisketteBox*(char drive)> box;
   std::function<std::optional<std::filesystem::path>(char drive)> medium;
+  std::function<std::optional<FatMedium>(char drive)> fat;
 };
 
 shell::Program MakeFormat(FormatDrives drives);

@@ -16,6 +16,8 @@ namespace platform::programs {
 
 namespace {
 
+namespace exitcode = shell::exitcode;
+
 // A diskette with less room than this for data is taken as full.
 constexpr std::uint64_t kSmallestPiece = 512;
 constexpr std::size_t kWriteBlock = 32768;
@@ -54,7 +56,7 @@ int Slice(shell::ProgramContext& context) {
   const auto words = SplitWords(context.tail);
   if (words.size() != 2 || !DriveOf(words[1])) {
     Say(context, "Usage: slice NAME.LZH A:");
-    return 1;
+    return exitcode::kUsage;
   }
   const char drive = *DriveOf(words[1]);
   try {
@@ -86,7 +88,7 @@ int Slice(shell::ProgramContext& context) {
         const std::string path = std::string(1, drive) + ":\\" + PieceName(name, number);
         if (dos::SameFile(context.dos, words[0], path)) {
           Say(context, "File cannot be copied onto itself");
-          return 1;
+          return exitcode::kFailed;
         }
         if (WritePiece(context, archive, path, header, offset)) {
           Say(context,
@@ -95,7 +97,7 @@ int Slice(shell::ProgramContext& context) {
           if (header.last) break;
           if (++number > kMaxPieces) {
             Say(context, "Too many pieces: " + name + " not sliced whole");
-            return 1;
+            return exitcode::kTooManyPieces;
           }
         } else {
           Say(context, "No room on the diskette in drive " + std::string(1, drive) + ":");
@@ -105,19 +107,21 @@ int Slice(shell::ProgramContext& context) {
             std::string(ready ? "No room on the diskette in drive " : "Not ready: drive ") +
                 std::string(1, drive) + ":");
       }
-      if (!AskForDiskette(context, "Insert diskette " + std::to_string(number) + " in drive " +
-                                       std::string(1, drive) + ": and press any key...")) {
-        Say(context, "Slice abandoned");
-        return 1;
+      // Named by the piece it is for: the program counts its diskettes its own way.
+      if (!AskForDiskette(context, "Insert the next diskette for " + PieceName(name, number) +
+                                       " in drive " + std::string(1, drive) +
+                                       ": and press any key...")) {
+        Say(context, "Slice abandoned: " + name + " not sliced whole");
+        return exitcode::kAbandoned;
       }
     }
     Say(context,
         name + " sliced into " + std::to_string(number) + (number == 1 ? " piece" : " pieces"));
   } catch (const DosError& error) {
     Say(context, DosMessage(error));
-    return 1;
+    return ExitCodeOf(error);
   }
-  return 0;
+  return exitcode::kDone;
 }
 
 }  // namespace platform::programs

@@ -8,7 +8,7 @@ namespace platform::programs {
 
 // slice NAME.LZH A:
 int Slice(shell::ProgramContext& context);
-// splice A:  (the first piece, NAME.L01, in the drive)
+// splice A: [NAME]  (the first piece, NAME.L01, in the drive; the first listed without NAME)
 int Splice(shell::ProgramContext& context);
 
 }  // namespace platform::programs

@@ -19,6 +19,8 @@ namespace platform::programs {
 
 namespace {
 
+namespace exitcode = shell::exitcode;
+
 constexpr std::size_t kBuffer = 1 << 16;
 
 std::optional<PieceHeader> ReadHeader(DosFile& file) {
@@ -113,14 +115,19 @@ class Joiner {
   std::uint32_t whole_crc_ = 0;
 };
 
+// The first piece of the archive `name` (its extension dropped), or of the first archive
+// listed when the name is empty.
 std::optional<PieceHeader> FirstPiece(shell::ProgramContext& context, char drive,
-                                      std::string& problem) {
-  const std::string pattern = std::string(1, drive) + ":\\*.L01";
-  const auto found = context.dos.Find(pattern, 0);
+                                      const std::string& name, std::string& problem, int& status) {
+  const std::string wanted = (name.empty() ? "*" : name.substr(0, name.find('.'))) + ".L01";
+  const auto found = context.dos.Find(std::string(1, drive) + ":\\" + wanted, 0);
   if (found.empty()) {
-    problem = "No first piece (*.L01) on the diskette in drive " + std::string(1, drive) + ":";
+    problem =
+        "No first piece (" + wanted + ") on the diskette in drive " + std::string(1, drive) + ":";
+    status = exitcode::kNothingFound;
     return std::nullopt;
   }
+  status = exitcode::kDamaged;
   DosFile in = DosFile::Open(context.dos, std::string(1, drive) + ":\\" + found.front().name);
   auto header = ReadHeader(in);
   if (!header || header->number != 1) {
@@ -148,17 +155,19 @@ bool Overwrite(shell::ProgramContext& context, const std::string& target) {
 
 int Splice(shell::ProgramContext& context) {
   const auto words = SplitWords(context.tail);
-  if (words.size() != 1 || !DriveOf(words[0])) {
-    Say(context, "Usage: splice A:");
-    return 1;
+  if (words.empty() || words.size() > 2 || !DriveOf(words[0])) {
+    Say(context, "Usage: splice A: [NAME]");
+    return exitcode::kUsage;
   }
   const char drive = *DriveOf(words[0]);
   try {
     std::string problem;
-    const auto first = FirstPiece(context, drive, problem);
+    int status = exitcode::kDone;
+    const auto first =
+        FirstPiece(context, drive, words.size() > 1 ? words[1] : "", problem, status);
     if (!first) {
       Say(context, problem);
-      return 1;
+      return status;
     }
     // A plain 8.3 name, so always in the current directory.
     const std::string target = dos::UpperCase(first->archive_name);
@@ -168,11 +177,11 @@ int Splice(shell::ProgramContext& context) {
     if (replace &&
         dos::SameFile(context.dos, target, std::string(1, drive) + ":\\" + first_piece)) {
       Say(context, first_piece + " cannot be joined onto itself");
-      return 1;
+      return exitcode::kFailed;
     }
     if (replace && !Overwrite(context, target)) {
       Say(context, not_joined);
-      return 1;
+      return exitcode::kAbandoned;
     }
     // Removed on every way out unless it is put in place.
     TempFile temp(context.dos, "");
@@ -195,19 +204,19 @@ int Splice(shell::ProgramContext& context) {
     }
     if (!last) {
       Say(context, not_joined);
-      return 1;
+      return exitcode::kAbandoned;
     }
     if (!joiner.JoinedWhole()) {
       Say(context, target + " does not match its pieces' record: not joined");
-      return 1;
+      return exitcode::kDamaged;
     }
     temp.PutInPlace(target);
     Say(context, target + " joined");
   } catch (const DosError& error) {
     Say(context, DosMessage(error));
-    return 1;
+    return ExitCodeOf(error);
   }
-  return 0;
+  return exitcode::kDone;
 }
 
 }  // namespace platform::programs

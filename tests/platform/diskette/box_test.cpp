@@ -17,7 +17,7 @@ std::vector<std::string> Labels(const DisketteBox& box) {
 
 TEST(DisketteBox, StartsWithTheSevenDayDiskettesNoneInserted) {
   testing::TempFolder temp;
-  DisketteBox box(temp.path() / "A");
+  DisketteBox box(temp.path() / "A", BoxStore::kFolders);
   box.CreateDefaults();
   const auto list = box.List();
   ASSERT_EQ(list.size(), 7u);
@@ -35,8 +35,8 @@ TEST(DisketteBox, StartsWithTheSevenDayDiskettesNoneInserted) {
 
 TEST(DisketteBox, ASwapMadeElsewhereIsSeenAtTheNextAccess) {
   testing::TempFolder temp;
-  DisketteBox here(temp.path() / "A");
-  DisketteBox other_process(temp.path() / "A");
+  DisketteBox here(temp.path() / "A", BoxStore::kFolders);
+  DisketteBox other_process(temp.path() / "A", BoxStore::kFolders);
   here.CreateDefaults();
   other_process.Insert("monday");
   EXPECT_EQ(here.Inserted(), "MONDAY");
@@ -48,7 +48,7 @@ TEST(DisketteBox, ASwapMadeElsewhereIsSeenAtTheNextAccess) {
 
 TEST(DisketteBox, RefusesBadLabelsAndDuplicates) {
   testing::TempFolder temp;
-  DisketteBox box(temp.path() / "A");
+  DisketteBox box(temp.path() / "A", BoxStore::kFolders);
   box.CreateDefaults();
   EXPECT_THROW(box.Create("monday", DisketteType::k360K), BoxError);
   EXPECT_THROW(box.Create("TWELVE_CHARS", DisketteType::k360K), BoxError);
@@ -62,11 +62,11 @@ TEST(DisketteBox, RefusesBadLabelsAndDuplicates) {
 
 TEST(DisketteBox, DamageByHandIsNamedAndSparesTheOthers) {
   testing::TempFolder temp;
-  DisketteBox box(temp.path() / "A");
+  DisketteBox box(temp.path() / "A", BoxStore::kFolders);
   box.CreateDefaults();
   // An unknown type on one diskette, and the inserted diskette's folder removed.
   testing::WriteHostFile(temp.path() / "A" / "FRIDAY" / "diskette.ini",
-                         "type=2.88M\nlabel=FRIDAY\n");
+                         "type=2.5M\nlabel=FRIDAY\n");
   box.Insert("MONDAY");
   fs::remove_all(temp.path() / "A" / "MONDAY");
   EXPECT_FALSE(box.Mounted());
@@ -76,7 +76,7 @@ TEST(DisketteBox, DamageByHandIsNamedAndSparesTheOthers) {
   for (const auto& info : list) {
     if (info.label == "FRIDAY") {
       EXPECT_FALSE(info.type);
-      EXPECT_NE(info.problem.find("2.88M"), std::string::npos);
+      EXPECT_NE(info.problem.find("2.5M"), std::string::npos);
     } else {
       EXPECT_EQ(info.problem, "") << info.label;
     }
@@ -88,7 +88,7 @@ TEST(DisketteBox, DamageByHandIsNamedAndSparesTheOthers) {
 
 TEST(DisketteBox, ADamagedDisketteIniNamesTheFileAndTheField) {
   testing::TempFolder temp;
-  DisketteBox box(temp.path() / "A");
+  DisketteBox box(temp.path() / "A", BoxStore::kFolders);
   box.CreateDefaults();
   box.Insert("MONDAY");
   const fs::path ini = temp.path() / "A" / "MONDAY" / "diskette.ini";
@@ -120,12 +120,12 @@ TEST(DisketteBox, ADamagedDisketteIniNamesTheFileAndTheField) {
 
 TEST(DisketteBox, FormatEmptiesTheDisketteAndSetsItsType) {
   testing::TempFolder temp;
-  DisketteBox box(temp.path() / "A");
+  DisketteBox box(temp.path() / "A", BoxStore::kFolders);
   box.CreateDefaults();
   box.Insert("MONDAY");
   testing::WriteHostFile(box.Mounted()->root / "OLD.LZH", "old");
   const auto serial = box.Mounted()->serial;
-  box.Format(DisketteType::k720K);
+  box.Format(DisketteType::k720K, 0x12345678);
   const auto volume = box.Mounted();
   ASSERT_TRUE(volume);
   EXPECT_EQ(volume->layout->total_clusters, 713);

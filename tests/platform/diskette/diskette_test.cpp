@@ -1,10 +1,13 @@
-// Diskettes as drives: FAT12 free space, disk full, the root's entry limit, not ready.
+// Diskettes as drives: FAT12 free space, disk full, the root's entry limit, not ready; on a
+// box of images and on a box of folders alike.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/block/image_file_device.h"
 #include "platform/diskette/diskette_box.h"
 #include "platform/dos/host_dos.h"
 #include "platform/dos/host_time.h"
+#include "platform/fat/fat_volume.h"
 #include "tests/platform/dos/temp_folder.h"
 
 namespace platform::diskette {
@@ -14,9 +17,9 @@ namespace fs = std::filesystem;
 using dos::Access;
 using dos::CriticalAnswer;
 
-class DisketteDriveTest : public ::testing::Test {
+class DisketteDriveTest : public ::testing::TestWithParam<BoxStore> {
  protected:
-  DisketteDriveTest() : box_(temp_.path() / "box") {
+  DisketteDriveTest() : box_(temp_.path() / "box", GetParam()) {
     fs::create_directories(temp_.path() / "C");
     std::map<char, std::unique_ptr<dos::Drive>> drives;
     drives['A'] = MakeBoxDrive(box_);
@@ -40,6 +43,25 @@ class DisketteDriveTest : public ::testing::Test {
     dos_->Close(handle);
     return 0;
   }
+  // The size of a file in the root of the diskette of that label, looked at from outside
+  // the drive; nothing when it is not there.
+  std::optional<std::uint64_t> SizeOn(const std::string& label, const std::string& name) {
+    if (GetParam() == BoxStore::kFolders) {
+      for (const auto& info : box_.List())
+        if (info.label == label) {
+          const fs::path file = box_.folder() / info.folder / "files" / name;
+          if (!fs::exists(file)) return std::nullopt;
+          return fs::file_size(file);
+        }
+      return std::nullopt;
+    }
+    block::ImageFileDevice device(*box_.ImageOf(label));
+    device.Probe();
+    fat::FatVolume volume(device);
+    const auto entry = volume.Stat(name);
+    if (!entry) return std::nullopt;
+    return entry->size;
+  }
 
   DateTime now_{2026, 12, 21, 9, 0, 0};
   testing::TempFolder temp_;
@@ -47,7 +69,7 @@ class DisketteDriveTest : public ::testing::Test {
   std::unique_ptr<dos::Dos> dos_;
 };
 
-TEST_F(DisketteDriveTest, FreeSpaceFollowsEachTypeInWholeClusters) {
+TEST_P(DisketteDriveTest, FreeSpaceFollowsEachTypeInWholeClusters) {
   struct Case {
     DisketteType type;
     int sectors_per_cluster;
@@ -78,7 +100,7 @@ TEST_F(DisketteDriveTest, FreeSpaceFollowsEachTypeInWholeClusters) {
 
 // A sub-folder's own entries take clusters, "." and ".." among them: with 14 files a folder's
 // 16 entries fill one 512-byte cluster of a 1.44 MB diskette, with 15 files it takes two.
-TEST_F(DisketteDriveTest, AFolderTakesClustersForItsFilesAndItsTwoDotEntries) {
+TEST_P(DisketteDriveTest, AFolderTakesClustersForItsFilesAndItsTwoDotEntries) {
   Insert(DisketteType::k1440K);
   for (const auto& [files, clusters] : {std::pair{14, 1}, std::pair{15, 2}}) {
     const int before = dos_->FreeSpace('A').free_clusters;
@@ -89,7 +111,7 @@ TEST_F(DisketteDriveTest, AFolderTakesClustersForItsFilesAndItsTwoDotEntries) {
   }
 }
 
-TEST_F(DisketteDriveTest, DiskFullComesOnTheWriteThatDoesNotFit) {
+TEST_P(DisketteDriveTest, DiskFullComesOnTheWriteThatDoesNotFit) {
   Insert(DisketteType::k360K);
   const std::size_t capacity = 354 * 1024;
   ASSERT_EQ(WriteFile("a:\\exact.bin", capacity), 0);
@@ -108,7 +130,7 @@ TEST_F(DisketteDriveTest, DiskFullComesOnTheWriteThatDoesNotFit) {
   EXPECT_EQ(dos_->Stat("a:\\over.bin")->size, capacity);
 }
 
-TEST_F(DisketteDriveTest, RootDirectoryHoldsItsEntryLimitLabelIncluded) {
+TEST_P(DisketteDriveTest, RootDirectoryHoldsItsEntryLimitLabelIncluded) {
   Insert(DisketteType::k720K);  // 112 root entries, one taken by the label
   for (int i = 0; i < 111; ++i) ASSERT_EQ(WriteFile("a:\\F" + std::to_string(i), 0), 0) << i;
   EXPECT_EQ(WriteFile("a:\\LAST", 0), doserr::kAccessDenied);
@@ -124,17 +146,19 @@ TEST_F(DisketteDriveTest, RootDirectoryHoldsItsEntryLimitLabelIncluded) {
   for (int i = 0; i < 120; ++i) ASSERT_EQ(WriteFile("a:\\SUB\\G" + std::to_string(i), 0), 0);
 }
 
-TEST_F(DisketteDriveTest, NewNamesAreUpperCaseEightThree) {
+TEST_P(DisketteDriveTest, NewNamesAreUpperCaseEightThree) {
   Insert(DisketteType::k1440K);
   ASSERT_EQ(WriteFile("a:\\longname.text", 3), 0);
   ASSERT_EQ(WriteFile("a:data1221.lzh", 3), 0);
-  EXPECT_TRUE(fs::exists(box_.Mounted()->root / "LONGNAME.TEX"));
-  EXPECT_TRUE(fs::exists(box_.Mounted()->root / "DATA1221.LZH"));
+  std::vector<std::string> names;
+  for (const auto& entry : dos_->Find("a:\\*.*", 0)) names.push_back(entry.long_name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"DATA1221.LZH", "LONGNAME.TEX"}));
   EXPECT_EQ(WriteFile("a:\\with blank.txt", 1), doserr::kAccessDenied);
   EXPECT_EQ(dos_->VolumeLabel('A'), "DISK");
 }
 
-TEST_F(DisketteDriveTest, AnEmptyDriveIsNotReadyAndAsksTheHandler) {
+TEST_P(DisketteDriveTest, AnEmptyDriveIsNotReadyAndAsksTheHandler) {
   std::vector<char> asked;
   EXPECT_THROW(
       try { dos_->Open("a:\\x.txt", Access::kRead); } catch (const DosError& error) {
@@ -154,12 +178,10 @@ TEST_F(DisketteDriveTest, AnEmptyDriveIsNotReadyAndAsksTheHandler) {
   EXPECT_THROW(dos_->FreeSpace('A'), dos::AbortProgram);
 }
 
-TEST_F(DisketteDriveTest, AFileAndItsCleanUpsStayOnTheDisketteTheyWereMadeOn) {
+TEST_P(DisketteDriveTest, AFileAndItsCleanUpsStayOnTheDisketteTheyWereMadeOn) {
   Insert(DisketteType::k1440K, "SECOND");
   ASSERT_EQ(WriteFile("a:\\file.txt", 5), 0);
-  const fs::path seconds = box_.Mounted()->root / "FILE.TXT";
   Insert(DisketteType::k1440K, "FIRST");
-  const fs::path firsts = box_.Mounted()->root / "FILE.TXT";
   const dos::Handle handle = dos_->Create("a:\\file.txt");
   dos_->Write(handle, std::string_view("part"));
   const dos::FileOrigin origin = dos_->OriginOf(handle);
@@ -188,8 +210,8 @@ TEST_F(DisketteDriveTest, AFileAndItsCleanUpsStayOnTheDisketteTheyWereMadeOn) {
   EXPECT_EQ(code([&] { dos_->RenameOrigin(origin, "a:\\x.txt", true); }), doserr::kNotReady);
   EXPECT_EQ(awaited, (std::vector<std::optional<std::string>>(4, "FIRST")));
   EXPECT_FALSE(dos_->AwaitedVolume('A'));
-  EXPECT_EQ(std::filesystem::file_size(seconds), 5u) << "the other diskette is untouched";
-  EXPECT_EQ(std::filesystem::file_size(firsts), 4u);
+  EXPECT_EQ(SizeOn("SECOND", "FILE.TXT"), 5u) << "the other diskette is untouched";
+  EXPECT_EQ(SizeOn("FIRST", "FILE.TXT"), 4u);
   EXPECT_TRUE(dos_->Stat("a:\\file.txt"));
   EXPECT_FALSE(dos_->Stat("a:\\x.txt"));
 
@@ -199,11 +221,11 @@ TEST_F(DisketteDriveTest, AFileAndItsCleanUpsStayOnTheDisketteTheyWereMadeOn) {
     return CriticalAnswer::kRetry;
   });
   dos_->DeleteOrigin(origin);
-  EXPECT_FALSE(fs::exists(firsts));
-  EXPECT_EQ(std::filesystem::file_size(seconds), 5u);
+  EXPECT_FALSE(SizeOn("FIRST", "FILE.TXT"));
+  EXPECT_EQ(SizeOn("SECOND", "FILE.TXT"), 5u);
 }
 
-TEST_F(DisketteDriveTest, AWriteGoesOnWhenItsDisketteIsPutBack) {
+TEST_P(DisketteDriveTest, AWriteGoesOnWhenItsDisketteIsPutBack) {
   Insert(DisketteType::k1440K, "SECOND");
   Insert(DisketteType::k1440K, "FIRST");
   const dos::Handle handle = dos_->Create("a:\\file.txt");
@@ -215,12 +237,13 @@ TEST_F(DisketteDriveTest, AWriteGoesOnWhenItsDisketteIsPutBack) {
   });
   dos_->Write(handle, std::string_view("two"));
   dos_->Close(handle);
-  EXPECT_EQ(testing::ReadHostFile(box_.Mounted()->root / "FILE.TXT"), "one,two");
+  EXPECT_EQ(SizeOn("FIRST", "FILE.TXT"), 7u);
+  EXPECT_FALSE(SizeOn("SECOND", "FILE.TXT"));
 }
 
 // A file opened on one diskette, another diskette with a file of the same name put in: no
 // read, seek or re-open of it ever reads the other diskette.
-TEST_F(DisketteDriveTest, ReadsSeeksAndReopensStayOnTheDisketteTheFileWasOpenedOn) {
+TEST_P(DisketteDriveTest, ReadsSeeksAndReopensStayOnTheDisketteTheFileWasOpenedOn) {
   Insert(DisketteType::k1440K, "SECOND");
   ASSERT_EQ(WriteFile("a:\\file.txt", 8), 0);  // "xxxxxxxx"
   Insert(DisketteType::k1440K, "FIRST");
@@ -285,7 +308,7 @@ TEST_F(DisketteDriveTest, ReadsSeeksAndReopensStayOnTheDisketteTheFileWasOpenedO
 }
 
 // A question handed over from another thread names the diskette that thread's call wants.
-TEST_F(DisketteDriveTest, AQuestionAskedForAnotherCallNamesItsDiskette) {
+TEST_P(DisketteDriveTest, AQuestionAskedForAnotherCallNamesItsDiskette) {
   std::optional<std::string> named;
   dos_->SetCriticalErrorHandler([&](char letter, bool) {
     named = dos_->AwaitedVolume(letter);
@@ -298,7 +321,7 @@ TEST_F(DisketteDriveTest, AQuestionAskedForAnotherCallNamesItsDiskette) {
 
 // A FAT diskette holds a file's time to two seconds: what is written there gets that time, on
 // the host as well, whichever call gave it; a hard disk keeps the second.
-TEST_F(DisketteDriveTest, FilesOnADisketteGetTheTimeItCanHold) {
+TEST_P(DisketteDriveTest, FilesOnADisketteGetTheTimeItCanHold) {
   Insert(DisketteType::k1440K);
   now_ = DateTime{2026, 12, 21, 9, 0, 1};
   const std::int64_t even = dos::UnixFromLocal(DateTime{2026, 12, 21, 9, 0, 0});
@@ -310,21 +333,23 @@ TEST_F(DisketteDriveTest, FilesOnADisketteGetTheTimeItCanHold) {
   for (const char* drive : {"a:", "c:"}) {
     SCOPED_TRACE(drive);
     const bool diskette = drive[0] == 'a';
-    const fs::path root = diskette ? box_.Mounted()->root : temp_.path() / "C";
+    // The diskette's own record of the time, whichever store holds it; C:'s on the host.
+    const auto time_of = [&](const std::string& name) {
+      return diskette ? dos_->Stat(std::string(drive) + "\\" + name)->unix_time
+                      : host_time(temp_.path() / "C" / name);
+    };
     ASSERT_EQ(WriteFile(std::string(drive) + "\\closed.txt", 4), 0);
-    EXPECT_EQ(host_time(root / (diskette ? "CLOSED.TXT" : "closed.txt")),
-              diskette ? even : even + 1);
+    EXPECT_EQ(time_of("closed.txt"), diskette ? even : even + 1);
     ASSERT_EQ(WriteFile(std::string(drive) + "\\given.txt", 4), 0);
     dos_->SetUnixTime(std::string(drive) + "\\given.txt", even + 3);
-    EXPECT_EQ(host_time(root / (diskette ? "GIVEN.TXT" : "given.txt")),
-              diskette ? even + 2 : even + 3);
+    EXPECT_EQ(time_of("given.txt"), diskette ? even + 2 : even + 3);
   }
 }
 
 // Temporary files and folders marked by a run that was killed are removed by the next run's
 // clean-up, from the journal: the marked objects only, never a file that has their name now,
 // and one on a diskette that is out of the drive stays marked until it is back.
-TEST_F(DisketteDriveTest, MarkedTemporariesOutliveAKillAndOnlyTheyAreRemoved) {
+TEST_P(DisketteDriveTest, MarkedTemporariesOutliveAKillAndOnlyTheyAreRemoved) {
   Insert(DisketteType::k1440K, "FIRST");
   const fs::path journal = temp_.path() / "temporaries";
   const auto machine = [&] {
@@ -359,13 +384,18 @@ TEST_F(DisketteDriveTest, MarkedTemporariesOutliveAKillAndOnlyTheyAreRemoved) {
   EXPECT_FALSE(fs::exists(temp_.path() / "C" / "LH2.TMP"));
   EXPECT_TRUE(fs::exists(temp_.path() / "C" / "KEPT.TXT"));
   EXPECT_TRUE(fs::exists(temp_.path() / "C" / "TAKEN.TXT"));
+  EXPECT_TRUE(SizeOn("FIRST", "PIECE.L01")) << "asked for nothing";
   box_.Insert("FIRST");
-  EXPECT_TRUE(fs::exists(box_.Mounted()->root / "PIECE.L01")) << "asked for nothing";
   next->RemoveTemporaries();
-  EXPECT_FALSE(fs::exists(box_.Mounted()->root / "PIECE.L01")) << "its diskette is back";
+  // A FAT image's objects are told apart within one run only: after a kill the piece is no
+  // longer known for sure, and stays.
+  if (GetParam() == BoxStore::kFolders)
+    EXPECT_FALSE(SizeOn("FIRST", "PIECE.L01")) << "its diskette is back";
+  else
+    EXPECT_TRUE(SizeOn("FIRST", "PIECE.L01"));
 }
 
-TEST_F(DisketteDriveTest, ACleanUpLeavesAFileThatTookTheNameMeanwhile) {
+TEST_P(DisketteDriveTest, ACleanUpLeavesAFileThatTookTheNameMeanwhile) {
   Insert(DisketteType::k1440K, "FIRST");
   const dos::Handle handle = dos_->Create("a:\\file.txt");
   const dos::FileOrigin origin = dos_->OriginOf(handle);
@@ -373,9 +403,15 @@ TEST_F(DisketteDriveTest, ACleanUpLeavesAFileThatTookTheNameMeanwhile) {
   dos_->Delete("a:\\file.txt");
   ASSERT_EQ(WriteFile("a:\\file.txt", 7), 0);
   dos_->DeleteOrigin(origin);
-  EXPECT_EQ(fs::file_size(box_.Mounted()->root / "FILE.TXT"), 7u);
+  EXPECT_EQ(SizeOn("FIRST", "FILE.TXT"), 7u);
   EXPECT_THROW(dos_->RenameOrigin(origin, "a:\\y.txt", false), DosError);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, DisketteDriveTest,
+                         ::testing::Values(BoxStore::kImages, BoxStore::kFolders),
+                         [](const auto& info) {
+                           return info.param == BoxStore::kImages ? "Images" : "Folders";
+                         });
 
 }  // namespace
 }  // namespace platform::diskette

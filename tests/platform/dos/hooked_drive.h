@@ -17,6 +17,9 @@ class HookedDrive final : public dos::Drive {
     if (hook_) hook_();
     return drive_->Mount();
   }
+  void AskFaultsWith(dos::FaultQuestion question) override {
+    drive_->AskFaultsWith(std::move(question));
+  }
 
  private:
   std::unique_ptr<dos::Drive> drive_;

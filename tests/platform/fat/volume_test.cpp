@@ -265,6 +265,24 @@ TEST(VolumeTest, AChangeByAnotherProgramIsSeenAndNeverWrittenOver) {
   EXPECT_EQ(FsckReport(image.file()), "");
 }
 
+TEST(VolumeTest, AChangeWithinTheTickOfOurLastWriteIsSeenAsWell) {
+  SKIP_WITHOUT_PEERS();
+  Image image(KindOf(KindId::k720K));
+  image.WriteFile("MINE.TXT", "mine");
+  // Their write leaves the image's time as ours left it, as within one tick of the clock.
+  const auto our_time = std::filesystem::last_write_time(image.file());
+  WriteHostFile(image.folder() / "THEIRS.TXT", RandomText(3000, 7));
+  ASSERT_EQ(RunPeer("mcopy -i '" + image.file() + "' '" + (image.folder() / "THEIRS.TXT").string() +
+                    "' ::")
+                .status,
+            0);
+  std::filesystem::last_write_time(image.file(), our_time);
+  image.WriteFile("AFTER.TXT", RandomText(3000, 8));
+  EXPECT_EQ(image.ReadAll("THEIRS.TXT"), RandomText(3000, 7));
+  EXPECT_EQ(image.ReadAll("AFTER.TXT"), RandomText(3000, 8));
+  EXPECT_EQ(FsckReport(image.file()), "");
+}
+
 TEST(VolumeTest, ADamagedBootSectorOrFatIsNamedAndNeverWritten) {
   const struct {
     const char* what;

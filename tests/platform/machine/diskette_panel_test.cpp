@@ -10,6 +10,8 @@
 namespace platform {
 namespace {
 
+using diskette::BoxStore;
+
 class FakeSurface final : public PanelSurface {
  public:
   explicit FakeSurface(std::deque<std::string> keys) : keys_(std::move(keys)) {
@@ -39,8 +41,8 @@ class FakeSurface final : public PanelSurface {
 
 TEST(DiskettePanel, SwapsDiskettesAndLeavesNoTrace) {
   testing::TempFolder temp;
-  diskette::DisketteBox a(temp.path() / "A");
-  diskette::DisketteBox b(temp.path() / "B");
+  diskette::DisketteBox a(temp.path() / "A", BoxStore::kFolders);
+  diskette::DisketteBox b(temp.path() / "B", BoxStore::kFolders);
   a.CreateDefaults();
   b.CreateDefaults();
   b.Create("SPARE", diskette::DisketteType::k360K);
@@ -60,8 +62,8 @@ TEST(DiskettePanel, SwapsDiskettesAndLeavesNoTrace) {
 
 TEST(DiskettePanel, OpensWithTheBarOnTheDisketteInTheDrive) {
   testing::TempFolder temp;
-  diskette::DisketteBox a(temp.path() / "A");
-  diskette::DisketteBox b(temp.path() / "B");
+  diskette::DisketteBox a(temp.path() / "A", BoxStore::kFolders);
+  diskette::DisketteBox b(temp.path() / "B", BoxStore::kFolders);
   a.CreateDefaults();
   b.CreateDefaults();
   a.Insert("THURSDAY");

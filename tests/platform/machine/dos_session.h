@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,9 @@ class DosSession {
   void Await(const std::string& text) {
     char buffer[4096];
     while (shown_.find(text) == std::string::npos) {
+      // Only a guard against a session that waits for something that never comes.
+      pollfd ready{out_, POLLIN, 0};
+      ASSERT_GT(::poll(&ready, 1, kPatienceMs), 0) << "no \"" << text << "\" came: " << shown_;
       const ssize_t got = ::read(out_, buffer, sizeof buffer);
       ASSERT_GT(got, 0) << "quelm-dos ended before \"" << text << "\": " << shown_;
       shown_.append(buffer, static_cast<std::size_t>(got));
@@ -67,6 +71,7 @@ class DosSession {
   }
 
  private:
+  static constexpr int kPatienceMs = 60000;
   int End() {
     int status = 0;
     ::waitpid(std::exchange(pid_, -1), &status, 0);

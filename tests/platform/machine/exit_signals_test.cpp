@@ -96,7 +96,7 @@ TEST_F(StoppedTools, DuringSplice) {
   Start();
   Await(">");
   Send("slice c:\\big.lzh a:\n");
-  Await("Insert diskette 2");
+  Await("and press any key");
   ASSERT_EQ(Run(Drive("insert S2")), 0);
   Send("x");
   Await(">");

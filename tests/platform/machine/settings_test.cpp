@@ -43,7 +43,7 @@ TEST_F(SettingsTest, FirstStartLaysOutTheDefaultMachine) {
   ASSERT_EQ(settings.drives.size(), 2u);
   EXPECT_EQ(settings.drives.at('C').kind, DriveSetting::Kind::kFolder);
   EXPECT_EQ(settings.drives.at('A').kind, DriveSetting::Kind::kBox);
-  diskette::DisketteBox box(settings.drives.at('A').folder);
+  diskette::DisketteBox box(settings.drives.at('A').folder, settings.drives.at('A').store);
   EXPECT_EQ(box.List().size(), 7u);
   EXPECT_FALSE(box.Inserted());
   EXPECT_FALSE(settings.clock);
@@ -55,6 +55,7 @@ TEST_F(SettingsTest, FirstStartLaysOutTheDefaultMachine) {
 TEST_F(SettingsTest, DrivesAndClockFromTheirVariables) {
   fs::create_directories(temp_.path() / "home-data");
   env_["QUELM_HOME"] = (temp_.path() / "machine").string();
+  env_["QUELM_DISKETTES"] = "folders";
   env_["QUELM_DRIVE_D"] = (temp_.path() / "home-data").string();
   env_["QUELM_DRIVE_A"] = (temp_.path() / "usb-stick").string();  // may be missing: not ready
   env_["QUELM_DRIVE_B"] = "box:" + (temp_.path() / "box-b").string();
@@ -63,7 +64,9 @@ TEST_F(SettingsTest, DrivesAndClockFromTheirVariables) {
   EXPECT_EQ(settings.drives.at('D').folder, temp_.path() / "home-data");
   EXPECT_EQ(settings.drives.at('A').kind, DriveSetting::Kind::kMedium);
   EXPECT_EQ(settings.drives.at('B').kind, DriveSetting::Kind::kBox);
-  EXPECT_EQ(diskette::DisketteBox(temp_.path() / "box-b").List().size(), 7u);
+  EXPECT_EQ(
+      diskette::DisketteBox(temp_.path() / "box-b", diskette::BoxStore::kFolders).List().size(),
+      7u);
   EXPECT_EQ(settings.clock, (DateTime{2026, 12, 21, 23, 59, 30}));
   EXPECT_TRUE(fs::is_directory(temp_.path() / "machine" / "C"));
 }

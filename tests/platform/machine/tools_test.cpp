@@ -23,7 +23,7 @@ class ToolsTest : public ::testing::Test {
   Outcome Run(const std::string& arguments, const std::string& input = "") {
     const fs::path input_file = temp_.path() / "stdin.txt";
     testing::WriteHostFile(input_file, input);
-    const std::string command = "QUELM_HOME='" + home().string() +
+    const std::string command = "QUELM_DISKETTES=folders QUELM_HOME='" + home().string() +
                                 "' QUELM_CLOCK=2026-12-21T10:00:00 " + arguments + " < '" +
                                 input_file.string() + "' 2>&1";
     Outcome outcome;
@@ -56,7 +56,7 @@ TEST_F(ToolsTest, DriveToolSwapsDiskettesAndReportsFailures) {
 
   const std::pair<const char*, const char*> failures[] = {
       {" insert NOSUCH", "no diskette labelled NOSUCH"}, {" new MONDAY 1.44M", "already holds"},
-      {" new ODD 2.88M", "unknown diskette type"},       {" b: list", "no drive B:"},
+      {" new ODD 5M", "unknown diskette type"},          {" b: list", "no drive B:"},
       {" frobnicate", "Try 'quelm-drive --help'"},
   };
   for (const auto& [arguments, message] : failures) {

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <fstream>
 
 #include "tests/platform/shell/shell_fixture.h"
 
@@ -81,6 +82,34 @@ TEST_F(InterpreterTest, DirectoryCommandsAndDriveChanges) {
   Run("q:");
   EXPECT_NE(tty_.written.find("Invalid drive specification"), std::string::npos);
   EXPECT_EQ(dos_->CurrentDrive(), 'C');
+}
+
+// The exit status of each line: a program's own code, 0 for an internal command that did its
+// work, 1 for a line refused or a command that failed.
+TEST_F(InterpreterTest, EveryLineGivesAnExitStatus) {
+  Shell({{"seven", [](shell::ProgramContext&) { return 7; }}});
+  std::ofstream(c() / "here.txt") << "here";
+  const std::vector<std::pair<std::string, int>> lines = {
+      {"seven", 7},
+      {"lha a /x X c:\\*.*", 0},
+      {"md\\new", 0},
+      {"md\\new", 1},
+      {"cd\\nowhere", 1},
+      {"q:", 1},
+      {"nosuch", 1},
+      {"del nothere.txt", 1},
+      {"copy nothere.txt d:", 1},
+      {"if exist nothere.txt del nothere.txt", 0},
+      {"if exist here.txt seven", 7},
+      {"dir > d:\\nofolder\\dir.lst", 1},
+      {std::string(130, 'x'), 1},
+      {"", 0},
+      {"dir", 0},
+  };
+  for (const auto& [line, status] : lines) {
+    interpreter_->RunLine(line);
+    EXPECT_EQ(interpreter_->status(), status) << line;
+  }
 }
 
 TEST_F(InterpreterTest, FolderNamesMayHaveBlanks) {

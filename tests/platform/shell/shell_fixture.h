@@ -17,7 +17,7 @@ namespace platform::testing {
 
 class ShellTest : public ::testing::Test {
  protected:
-  ShellTest() : box_(temp_.path() / "A") {
+  ShellTest() : box_(temp_.path() / "A", platform::diskette::BoxStore::kFolders) {
     std::filesystem::create_directories(c());
     std::filesystem::create_directories(d());
     box_.CreateDefaults();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/programs/archiver/lh5_encoder.h"
 #include "platform/programs/archiver/lzh_header.h"
 #include "tests/platform/programs/archiver/archiver_trees.h"
 #include "tests/platform/programs/archiver/hand_made_archives.h"
@@ -25,24 +26,35 @@ std::string Le32(std::uint32_t value) {
   return out;
 }
 
-// MacLHA's wrapping of a Macintosh file: a 128-byte MacBinary II header (name, type, creator,
-// fork lengths, its own CRC-16/XMODEM), the data fork padded to 128 bytes, no resource fork.
-std::string MacBinary(const std::string& name, const std::string& data) {
+// A Macintosh file in a 128-byte MacBinary header: name, type and creator, the forks' lengths
+// and the modification time (seconds since 1904), the data fork padded to 128 bytes, no
+// resource fork. MacLHA writes version I's form (nothing after the times); `crc` makes it
+// version II's, with its own CRC-16/XMODEM, which MacLHA does not write.
+std::string MacBinary(const std::string& name, const std::string& data, std::uint32_t unix_time,
+                      bool crc = false) {
   std::string header(128, '\0');
   header[1] = static_cast<char>(name.size());
   header.replace(2, name.size(), name);
   header.replace(65, 8, "TEXTttxt");
-  for (int i = 0; i < 4; ++i) header[83 + i] = static_cast<char>(data.size() >> (8 * (3 - i)));
-  header[122] = static_cast<char>(129);
-  header[123] = static_cast<char>(129);
-  std::uint16_t crc = 0;
-  for (int i = 0; i < 124; ++i) {
-    crc ^= static_cast<std::uint16_t>(static_cast<unsigned char>(header[i]) << 8);
-    for (int bit = 0; bit < 8; ++bit)
-      crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021) : crc << 1;
+  const auto big_endian = [&](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) header[at + i] = static_cast<char>(value >> (8 * (3 - i)));
+  };
+  big_endian(83, static_cast<std::uint32_t>(data.size()));
+  constexpr std::uint32_t kMacEpoch = 2082844800;  // 1904-01-01 to 1970-01-01
+  big_endian(91, unix_time + kMacEpoch);
+  big_endian(95, unix_time + kMacEpoch);
+  if (crc) {
+    header[122] = static_cast<char>(129);
+    header[123] = static_cast<char>(129);
+    std::uint16_t sum = 0;
+    for (int i = 0; i < 124; ++i) {
+      sum ^= static_cast<std::uint16_t>(static_cast<unsigned char>(header[i]) << 8);
+      for (int bit = 0; bit < 8; ++bit)
+        sum = (sum & 0x8000) ? static_cast<std::uint16_t>((sum << 1) ^ 0x1021) : sum << 1;
+    }
+    header[124] = static_cast<char>(sum >> 8);
+    header[125] = static_cast<char>(sum);
   }
-  header[124] = static_cast<char>(crc >> 8);
-  header[125] = static_cast<char>(crc);
   return header + data + std::string((128 - data.size() % 128) % 128, '\0');
 }
 
@@ -123,7 +135,44 @@ std::vector<HandCase> Cases() {
                     .extended = {{hand::kName, "Read Me"}},
                     .data = text,
                     .time = kUnixTime};
+  // Compressed by the test itself (the encoder is not ready while the cases are made).
+  const auto lh5 = [](Member m) {
+    m.method = "-lh5-";
+    return m;
+  };
+  // MacLHA's members: levels 1 and 2, wrapped; lhasa gives the data fork. A wrapping MacLHA does
+  // not write stays as it is.
+  const Member level1_maclha{.level = 1,
+                             .os = 'm',
+                             .base_name = "Read Me",
+                             .data = MacBinary("Read Me", text, kUnixTime),
+                             .time = kDosTime};
+  const Member level2_maclha{.level = 2,
+                             .os = 'm',
+                             .extended = {{hand::kName, "Read Me"}},
+                             .data = MacBinary("Read Me", text, kUnixTime),
+                             .time = kUnixTime};
+  Member level2_macbinary2 = level2_maclha;
+  level2_macbinary2.data = MacBinary("Read Me", text, kUnixTime, true);
+  // The Amiga tools' levels 0 and 1: a file comment after a NUL in the name field.
+  const Member level0_amiga_note{.level = 0,
+                                 .base_name = std::string("Work\\notes.txt\0a file note", 26),
+                                 .data = text,
+                                 .time = kDosTime};
+  const Member level1_amiga_note{.level = 1,
+                                 .os = 'A',
+                                 .base_name = std::string("notes.txt\0a file note", 21),
+                                 .data = bytes,
+                                 .time = kDosTime};
   return {
+      {"Level1MacLhaWrapped", {level1_maclha}, 1},
+      {"Level1MacLhaWrappedLh5", {lh5(level1_maclha)}, 1},
+      {"Level2MacLhaWrapped", {level2_maclha}, 1},
+      {"Level2MacLhaWrappedLh5", {lh5(level2_maclha)}, 1},
+      {"Level2MacBinaryII", {level2_macbinary2}, 1},
+      {"Level0AmigaNote", {level0_amiga_note}, 1},
+      {"Level1AmigaNote", {level1_amiga_note}, 1},
+      {"Level1AmigaNoteLh5", {lh5(level1_amiga_note)}, 1},
       {"Level0Dos", {level0, level0_plain}, 2},
       {"Level1DosFolders", {level1_dos}, 1},
       {"Level1AmigaNoteAndFolder", {level1_amiga}, 1},
@@ -140,8 +189,13 @@ std::vector<HandCase> Cases() {
 class HandMade : public ArchiverMachine, public testing::WithParamInterface<HandCase> {};
 
 TEST_P(HandMade, ExtractsAsLhasaDoesAndListsEveryFile) {
+  if (!Host("command -v lhasa")) GTEST_SKIP() << "lhasa is not installed: no peer to compare with";
   std::string archive;
-  for (const Member& member : GetParam().members) archive += hand::Bytes(member);
+  for (Member member : GetParam().members) {
+    if (member.method == "-lh5-")
+      member.packed = CompressLh5(Bytes(member.data.data(), member.data.size())).Finish();
+    archive += hand::Bytes(member);
+  }
   archive += std::string(1, kEndOfArchive);
   Write(C("CASE.LZH"), archive);
   const Tree expected = LhasaTree(C("CASE.LZH"));
@@ -161,7 +215,7 @@ TEST_F(ArchiverMachine, MacLhaMembersGiveTheFilesDataWithoutItsWrapping) {
   const Member mac{.level = 2,
                    .os = 'm',
                    .extended = {{hand::kName, "Read Me"}},
-                   .data = MacBinary("Read Me", text),
+                   .data = MacBinary("Read Me", text, kUnixTime),
                    .time = kUnixTime};
   Write(C("MAC.LZH"), hand::Bytes(mac) + std::string(1, kEndOfArchive));
   Run("lha e /x MAC");

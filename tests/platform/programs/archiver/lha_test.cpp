@@ -12,6 +12,7 @@
 #include "platform/programs/archiver/crc.h"
 #include "platform/programs/archiver/lh5_encoder.h"
 #include "platform/programs/archiver/lzh_header.h"
+#include "platform/shell/exit_codes.h"
 #include "tests/platform/programs/archiver/archiver_trees.h"
 #include "tests/platform/programs/archiver/machine_fixture.h"
 
@@ -161,7 +162,7 @@ TEST_F(ArchiverMachine, ADamagedLevelZeroMemberFailsItsCrc) {
   std::string archive = Read(C("J0.LZH"));
   archive[archive.size() / 2] ^= 0x08;
   Write(C("J0.LZH"), archive);
-  Run("lha e /x J0");
+  EXPECT_EQ(Run("lha e /x J0"), 1) << "one file not extracted";
   EXPECT_FALSE(fs::exists(C("TEXT.TXT")));
   const std::string screen = Screen();
   EXPECT_NE(screen.find("text.txt: "), std::string::npos) << "the name as lhasa gives it\n"
@@ -199,7 +200,7 @@ TEST_F(ArchiverMachine, ListingColumnsNameEveryMemberAndEachExtractsAlone) {
       count += entry.is_regular_file();
     EXPECT_EQ(count, i + 1) << "only the named member is written";
   }
-  Run("lha e /x WORK NOSUCH.TXT");
+  EXPECT_EQ(Run("lha e /x WORK NOSUCH.TXT"), shell::exitcode::kNothingFound);
   EXPECT_NE(Screen().find("NOSUCH.TXT: not found"), std::string::npos) << Screen();
 }
 
@@ -277,6 +278,43 @@ TEST_F(ArchiverMachine, ExtractsFromTheDisketteIntoTheCurrentDirectory) {
   fs::remove_all(C("data"));
   Run("lha e /x a:DATA1221");
   EXPECT_EQ(Read(C("data/ONE.TXT")), "one") << Screen();
+}
+
+// Onto a diskette too small for the three files: the exit code counts the files that are not
+// there, the one the disk filled up on and those after it.
+TEST_F(ArchiverMachine, ExtractingOntoAFullDiskCountsEveryFileNotExtracted) {
+  for (const char* name : {"ONE.BIN", "TWO.BIN", "THREE.BIN"})
+    Write(C(std::string("data/") + name), samples::Random(150000, static_cast<unsigned>(name[1])));
+  Run("lha a /x DATA1221 c:\\data\\*.*");
+  Box().Create("SMALL", diskette::DisketteType::k360K);
+  Box().Insert("SMALL");
+  Run("a:");
+  const int status = Run("lha e /x c:DATA1221");
+  std::size_t extracted = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(DisketteFile("SMALL", "")))
+    extracted += entry.is_regular_file();
+  // How many fit depends on how the workers' temporary files met the full disk.
+  ASSERT_LT(extracted, 3u) << Screen();
+  EXPECT_EQ(status, static_cast<int>(3 - extracted)) << Screen();
+  EXPECT_NE(Screen().find(std::to_string(3 - extracted) + " file"), std::string::npos) << Screen();
+}
+
+// A folder's time is the archive's, though files were put into it after it was made.
+TEST_F(ArchiverMachine, FoldersGetTheirTimesFromTheArchive) {
+  Write(C("data/sub/deeper/a.txt"), "a");
+  Write(C("data/sub/b.txt"), "b");
+  for (const char* folder : {"data/sub/deeper", "data/sub"}) {
+    struct utimbuf times {
+      1700000000, 1700000000
+    };
+    ASSERT_EQ(utime(C(folder).c_str(), &times), 0);
+  }
+  Run("lha a /x WORK c:\\data\\*.*");
+  fs::remove_all(C("data"));
+  ASSERT_EQ(Run("lha e /x WORK"), 0) << Screen();
+  EXPECT_EQ(Read(C("data/sub/deeper/a.txt")), "a");
+  EXPECT_EQ(UnixTime(C("data/sub")), 1700000000);
+  EXPECT_EQ(UnixTime(C("data/sub/deeper")), 1700000000);
 }
 
 TEST_F(ArchiverMachine, ExistingFilesAreReplacedOnlyWhenTheUserSaysSo) {
@@ -413,19 +451,25 @@ TEST_F(ArchiverMachine, DamagedOrTruncatedArchivesLeaveNoCompleteLookingFile) {
 TEST_F(ArchiverMachine, BadInputGivesAMessageAndNoArchive) {
   Write(C("data/FILE.TXT"), "file");
   Write(C("NOTLZH.LZH"), "This is plainly not an LZH archive, only some text.");
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"lha a /x BAD c:\\nodir\\*.*", "Path not found"},
-      {"lha a /x BAD c:\\da*a\\*.*", "Invalid path"},
-      {"lha a /x BAD c:\\data\\..\\*.*", "Invalid path"},
-      {"lha a /x BAD c:\\data\\*.XYZ", "No files found"},
-      {"lha a /x BAD", "Invalid path"},
-      {"lha q BAD", "Usage"},
-      {"lha l NOTLZH", "not an LZH archive"},
-      {"lha e /x NOTLZH", "not an LZH archive"},
-      {"lha l MISSING", "File not found"},
+  namespace exitcode = shell::exitcode;
+  struct Case {
+    std::string line, message;
+    int status;
   };
-  for (const auto& [line, message] : cases) {
-    Run(line);
+  const std::vector<Case> cases = {
+      {"lha a /x BAD c:\\nodir\\*.*", "Path not found", exitcode::kNothingFound},
+      {"lha a /x BAD q:\\data\\*.*", "Invalid drive", exitcode::kNothingFound},
+      {"lha a /x BAD c:\\da*a\\*.*", "Invalid path", exitcode::kUsage},
+      {"lha a /x BAD c:\\data\\..\\*.*", "Invalid path", exitcode::kUsage},
+      {"lha a /x BAD c:\\data\\*.XYZ", "No files found", exitcode::kNothingFound},
+      {"lha a /x BAD", "Invalid path", exitcode::kUsage},
+      {"lha q BAD", "Usage", exitcode::kUsage},
+      {"lha l NOTLZH", "not an LZH archive", exitcode::kDamaged},
+      {"lha e /x NOTLZH", "not an LZH archive", exitcode::kDamaged},
+      {"lha l MISSING", "File not found", exitcode::kDamaged},
+  };
+  for (const auto& [line, message, status] : cases) {
+    EXPECT_EQ(Run(line), status) << line;
     EXPECT_NE(Screen().find(message), std::string::npos) << line << "\n" << Screen();
     EXPECT_FALSE(fs::exists(C("BAD.LZH"))) << line;
   }

@@ -55,7 +55,8 @@ class ArchiverMachine : public testing::Test {
     MachineSettings settings;
     settings.home = home_;
     settings.drives['C'] = {DriveSetting::Kind::kFolder, home_ / "C"};
-    settings.drives['A'] = {DriveSetting::Kind::kBox, home_ / "A"};
+    // These tests look into the box's diskettes as host folders.
+    settings.drives['A'] = {DriveSetting::Kind::kBox, home_ / "A", diskette::BoxStore::kFolders};
     settings.clock = DateTime{2026, 12, 21, 10, 30, 0};
     console_.SetKeySource([this]() -> std::optional<std::string> {
       if (on_key_) on_key_();
@@ -72,7 +73,8 @@ class ArchiverMachine : public testing::Test {
     fs::remove_all(home_);
   }
 
-  void Run(const std::string& line) { machine_->RunInterpreterLine(line); }
+  // The line's exit code.
+  int Run(const std::string& line) { return machine_->RunInterpreterLine(line); }
   void Keys(std::initializer_list<std::string> keys) { keys_.insert(keys_.end(), keys); }
   // Called whenever a program waits for a key, before the key is given.
   void OnKey(std::function<void()> action) { on_key_ = std::move(action); }

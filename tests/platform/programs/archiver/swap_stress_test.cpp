@@ -52,7 +52,9 @@ class AnsweringTty final : public Tty {
 
 class SwapStress : public ::testing::Test {
  protected:
-  SwapStress() : box_(temp_.path() / "A"), tty_([this] { return Answer(); }) {
+  // These runs look into the box's diskettes as host folders.
+  SwapStress()
+      : box_(temp_.path() / "A", diskette::BoxStore::kFolders), tty_([this] { return Answer(); }) {
     fs::create_directories(C());
     for (const char* label : {"SW1", "SW2", "SW3"}) box_.Create(label, DisketteType::k1440K);
     box_.Insert("SW1");

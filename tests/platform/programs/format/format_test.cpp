@@ -16,7 +16,8 @@ class FormatTest : public ShellTest {
                                   [this](char letter) -> std::optional<fs::path> {
                                     if (letter == 'B') return b();
                                     return std::nullopt;
-                                  }};
+                                  },
+                                  [](char) { return std::optional<programs::FatMedium>(); }};
     Shell({{"format", programs::MakeFormat(drives)}});
   }
   int TotalClusters() { return dos_->FreeSpace('A').total_clusters; }

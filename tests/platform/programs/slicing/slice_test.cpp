@@ -90,13 +90,13 @@ TEST_P(SliceRoundTrip, PiecesOverTheDiskettesJoinToTheSameBytes) {
   ASSERT_TRUE(steps_.empty()) << Screen();
   ASSERT_EQ(screens_.size(), static_cast<std::size_t>(c.pieces - 1));
   for (int i = 1; i <= c.pieces; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "BIG.L%02d", i);
     if (i > 1) {
-      EXPECT_NE(screens_[i - 2].find("Insert diskette " + std::to_string(i) +
+      EXPECT_NE(screens_[i - 2].find(std::string("Insert the next diskette for ") + name +
                                      " in drive A: and press any key..."),
                 std::string::npos);
     }
-    char name[16];
-    std::snprintf(name, sizeof name, "BIG.L%02d", i);
     EXPECT_TRUE(fs::exists(DisketteFile("S" + std::to_string(i), name))) << name;
   }
 

@@ -1,0 +1,145 @@
+#include "platform/diskette/image_diskette.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/block/image_file_device.h"
+#include "platform/core/cp437.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/host_time.h"
+#include "platform/dos/names.h"
+#include "platform/fat/fat_volume.h"
+#include "platform/fat/format.h"
+
+namespace fs = std::filesystem;
+
+namespace platform::diskette {
+namespace {
+
+fat::Stamp StampOf(std::int64_t unix_time) {
+  const dos::FileStamp stamp = dos::PackStamp(dos::LocalFromUnix(unix_time));
+  return fat::Stamp{stamp.date, stamp.time};
+}
+
+std::int64_t UnixOf(fs::file_time_type time) {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::file_clock::to_sys(time).time_since_epoch())
+      .count();
+}
+
+std::optional<DisketteType> TypeOf(const fat::FloppyKind* kind) {
+  if (!kind) return std::nullopt;
+  return ParseType(kind->geometry.name);
+}
+
+const fat::FloppyKind& KindFor(DisketteType type) { return *fat::KindNamed(GeometryOf(type).name); }
+
+void CopyInto(fat::FatVolume& volume, const fs::path& from, const std::string& into) {
+  for (const fs::directory_entry& item : fs::directory_iterator(from)) {
+    const std::string name =
+        dos::UpperCase(cp437::FromUtf8(item.path().filename().string()).value_or(""));
+    const std::string path = into.empty() ? name : into + "\\" + name;
+    const fat::Stamp stamp = StampOf(UnixOf(item.last_write_time()));
+    if (item.is_directory()) {
+      volume.MakeFolder(path, stamp);
+      CopyInto(volume, item.path(), path);
+      continue;
+    }
+    std::ifstream in(item.path(), std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    const bool read_only =
+        (item.status().permissions() & fs::perms::owner_write) == fs::perms::none;
+    const fat::Entry entry = volume.Create(path, fat::attr::kArchive, stamp, false);
+    if (volume.Write(entry.ref, 0,
+                     {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}) !=
+        bytes.size())
+      throw fat::FatError(fat::Errc::kDiskFull, path);
+    volume.SetStamp(entry.ref, stamp);
+    if (read_only) volume.SetAttributes(entry.ref, fat::attr::kArchive | fat::attr::kReadOnly);
+  }
+}
+
+}  // namespace
+
+std::optional<ImageFacts> ReadImage(const fs::path& image, std::string& problem) {
+  block::ImageFileDevice device(image);
+  if (device.Probe() != block::Fault::kNone) {
+    problem = "the image cannot be read";
+    return std::nullopt;
+  }
+  try {
+    fat::FatVolume volume(device);
+    volume.Mount();
+    ImageFacts facts;
+    facts.label = volume.Label();
+    facts.serial = volume.Serial();
+    facts.type = TypeOf(volume.Kind());
+    if (!facts.type) problem = "its FAT12 layout is no diskette kind";
+    return facts;
+  } catch (const fat::FatError& error) {
+    problem = error.what();
+    return std::nullopt;
+  }
+}
+
+bool WriteBlankImage(const fs::path& image, DisketteType type, const std::string& label,
+                     std::uint32_t serial, std::string& problem) {
+  const fat::FloppyKind& kind = KindFor(type);
+  // Written beside and renamed into place: another process never sees half an image.
+  const fs::path temporary = image.string() + ".new";
+  if (!block::CreateImageFile(temporary, kind.TotalSectors())) {
+    problem = "cannot write " + temporary.string();
+    return false;
+  }
+  try {
+    block::ImageFileDevice device(temporary);
+    device.Probe();
+    fat::FormatRequest request;
+    request.kind = &kind;
+    request.label = label;
+    request.serial = serial;
+    request.label_stamp = StampOf(std::time(nullptr));
+    fat::Format(device, request);
+    device.Flush();
+  } catch (const fat::FatError& error) {
+    problem = error.what();
+    fs::remove(temporary);
+    return false;
+  }
+  fs::rename(temporary, image);
+  return true;
+}
+
+bool RelabelImage(const fs::path& image, const std::string& label, std::string& problem) {
+  block::ImageFileDevice device(image);
+  try {
+    if (device.Probe() != block::Fault::kNone) throw fat::FatError(fat::Errc::kNotReady, "");
+    fat::FatVolume volume(device);
+    volume.SetLabel(label, StampOf(std::time(nullptr)));
+    volume.Flush();
+    return true;
+  } catch (const fat::FatError& error) {
+    problem = error.what();
+    return false;
+  }
+}
+
+bool CopyFolderIntoImage(const fs::path& folder, const fs::path& image, std::string& problem) {
+  block::ImageFileDevice device(image);
+  try {
+    if (device.Probe() != block::Fault::kNone) throw fat::FatError(fat::Errc::kNotReady, "");
+    fat::FatVolume volume(device);
+    CopyInto(volume, folder, "");
+    volume.Flush();
+    return true;
+  } catch (const fat::FatError& error) {
+    problem = error.what();
+    return false;
+  } catch (const fs::filesystem_error& error) {
+    problem = error.what();
+    return false;
+  }
+}
+
+}  // namespace platform::diskette

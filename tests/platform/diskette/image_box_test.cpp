@@ -1,0 +1,346 @@
+// The box of FAT12 images: the diskettes other systems read and write, through the DOS services
+// and through mtools and dosfstools as peers.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/block/faulty_device.h"
+#include "platform/block/image_file_device.h"
+#include "platform/diskette/diskette_box.h"
+#include "platform/diskette/image_diskette.h"
+#include "platform/dos/fat_drive.h"
+#include "platform/dos/host_dos.h"
+#include "platform/dos/host_time.h"
+#include "tests/platform/diskette/peer_tools.h"
+#include "tests/platform/dos/temp_folder.h"
+
+namespace platform::diskette {
+namespace {
+
+namespace fs = std::filesystem;
+using dos::Access;
+using dos::CriticalAnswer;
+using testing::ReadHostFile;
+using testing::RunPeer;
+
+const DateTime kNow{2026, 12, 21, 9, 0, 0};
+
+std::string Noise(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+bool FsckClean(const fs::path& image) {
+  const auto ran = RunPeer("fsck.fat -n " + Quoted(image));
+  EXPECT_EQ(ran.status, 0) << ran.output;
+  return ran.status == 0;
+}
+
+class ImageBoxTest : public ::testing::Test {
+ protected:
+  ImageBoxTest() : box_(temp_.path() / "A") {
+    fs::create_directories(temp_.path() / "C");
+    box_.CreateDefaults();
+    std::map<char, std::unique_ptr<dos::Drive>> drives;
+    drives['A'] = MakeBoxDrive(box_);
+    drives['C'] = dos::MakeFolderDrive(temp_.path() / "C", false);
+    dos_ = dos::MakeHostDos(std::move(drives), [] { return kNow; });
+    dos_->SetCriticalErrorHandler([this](char, bool) {
+      asked_.push_back(dos_->AwaitedVolume('A').value_or("-") + "/" +
+                       dos_->MediumFaultText('A').value_or("-"));
+      return CriticalAnswer::kFail;
+    });
+  }
+
+  fs::path Image(const std::string& label) const { return *box_.ImageOf(label); }
+
+  void Put(const std::string& path, const std::string& bytes,
+           std::optional<dos::FileStamp> stamp = std::nullopt) {
+    const dos::Handle handle = dos_->Create(path);
+    dos_->Write(handle, bytes);
+    if (stamp) dos_->SetStamp(handle, *stamp);
+    dos_->Close(handle);
+  }
+
+  std::string Get(const std::string& path) {
+    const dos::Handle handle = dos_->Open(path, Access::kRead);
+    std::string bytes(1 << 20, '\0');
+    bytes.resize(dos_->Read(handle, bytes));
+    dos_->Close(handle);
+    return bytes;
+  }
+
+  // A file of the image read out by mcopy, keeping its time.
+  std::optional<std::string> Mcopied(const std::string& label, const std::string& name,
+                                     fs::file_time_type* time = nullptr) {
+    const fs::path out = temp_.path() / "mcopied";
+    fs::remove(out);
+    const auto ran =
+        RunPeer("mcopy -m -n -i " + Quoted(Image(label)) + " '::" + name + "' " + Quoted(out));
+    if (ran.status != 0) {
+      ADD_FAILURE() << ran.output;
+      return std::nullopt;
+    }
+    if (time) *time = fs::last_write_time(out);
+    return ReadHostFile(out);
+  }
+
+  testing::TempFolder temp_;
+  DisketteBox box_;
+  std::unique_ptr<dos::Dos> dos_;
+  std::vector<std::string> asked_;
+};
+
+TEST_F(ImageBoxTest, EveryKindHasTheFreeBytesDosGivesAFreshDiskette) {
+  REQUIRE_PEER("minfo");
+  const std::pair<DisketteType, long long> kinds[] = {
+      {DisketteType::k160K, 160256},   {DisketteType::k180K, 179712},
+      {DisketteType::k320K, 322560},   {DisketteType::k360K, 362496},
+      {DisketteType::k720K, 730112},   {DisketteType::k1200K, 1213952},
+      {DisketteType::k1440K, 1457664}, {DisketteType::k2880K, 2931712},
+  };
+  for (const auto& [type, free_bytes] : kinds) {
+    std::string label = "KIND";
+    for (char c : GeometryOf(type).name)
+      if (c != '.') label += c;
+    SCOPED_TRACE(label);
+    box_.Create(label, type);
+    box_.Insert(label);
+    const dos::DiskFree free = dos_->FreeSpace('A');
+    EXPECT_EQ(static_cast<long long>(free.free_clusters) * free.sectors_per_cluster *
+                  free.bytes_per_sector,
+              free_bytes);
+    EXPECT_EQ(dos_->VolumeLabel('A'), label);
+    const auto listed = RunPeer("mdir -i " + Quoted(Image(label)) + " ::");
+    const std::size_t end = listed.output.find("bytes free");
+    const std::size_t start = listed.output.rfind('\n', end) + 1;
+    std::string digits;
+    for (char c : listed.output.substr(start, end - start))
+      if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
+    EXPECT_EQ(digits, std::to_string(free_bytes)) << listed.output;
+    FsckClean(Image(label));
+    const auto listing = box_.List();
+    const auto info = std::find_if(listing.begin(), listing.end(),
+                                   [&](const DisketteInfo& i) { return i.label == label; });
+    ASSERT_NE(info, listing.end());
+    EXPECT_EQ(info->type, type);
+  }
+}
+
+TEST_F(ImageBoxTest, WhatTheMachineWritesMcopyReadsBackByteAndTimeExact) {
+  REQUIRE_PEER("mcopy");
+  box_.Insert("MONDAY");
+  const std::string data = Noise(70000, 1);
+  const dos::FileStamp stamp = dos::PackStamp(DateTime{2026, 11, 2, 13, 45, 22});
+  dos_->MakeDirectory("a:\\data");
+  Put("a:\\data\\piece.l01", data, stamp);
+  Put("a:quelmarc.dat", "a:,ASK\r\n");
+  fs::file_time_type time;
+  EXPECT_EQ(Mcopied("MONDAY", "DATA/PIECE.L01", &time), data);
+  EXPECT_EQ(std::chrono::file_clock::to_sys(time).time_since_epoch() / std::chrono::seconds(1),
+            dos::UnixFromLocal(dos::UnpackStamp(stamp)));
+  EXPECT_EQ(Mcopied("MONDAY", "QUELMARC.DAT"), "a:,ASK\r\n");
+  FsckClean(Image("MONDAY"));
+}
+
+TEST_F(ImageBoxTest, WhatMcopyWritesTheMachineListsReadsAndDeletes) {
+  REQUIRE_PEER("mcopy");
+  box_.Insert("TUESDAY");
+  ASSERT_TRUE(dos_->Find("a:*.*", 0).empty());  // the diskette is looked at before mcopy runs
+  testing::WriteHostFile(temp_.path() / "Long file name.txt", "long one");
+  testing::WriteHostFile(temp_.path() / "short.txt", "short one");
+  for (const char* name : {"Long file name.txt", "short.txt"})
+    ASSERT_EQ(
+        RunPeer("mcopy -i " + Quoted(Image("TUESDAY")) + " " + Quoted(temp_.path() / name) + " ::")
+            .status,
+        0);
+  std::vector<std::string> names;
+  for (const auto& entry : dos_->Find("a:\\*.*", 0)) names.push_back(entry.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"LONGFI~1.TXT", "SHORT.TXT"}));
+  EXPECT_EQ(Get("a:\\longfi~1.txt"), "long one");
+  EXPECT_EQ(Get("a:\\short.txt"), "short one");
+  dos_->Delete("a:\\longfi~1.txt");
+  dos_->Delete("a:\\short.txt");
+  EXPECT_TRUE(dos_->Find("a:\\*.*", 0).empty());
+  FsckClean(Image("TUESDAY"));
+  EXPECT_EQ(RunPeer("mdir -i " + Quoted(Image("TUESDAY")) + " ::").output.find("Long"),
+            std::string::npos);
+}
+
+TEST_F(ImageBoxTest, AnImageChangedByAnotherProgramIsAnotherDiskette) {
+  REQUIRE_PEER("mcopy");
+  box_.Insert("MONDAY");
+  const dos::Handle handle = dos_->Create("a:\\open.bin");
+  dos_->Write(handle, Noise(3000, 2));
+  testing::WriteHostFile(temp_.path() / "other.txt", "from mtools");
+  ASSERT_EQ(RunPeer("mcopy -i " + Quoted(Image("MONDAY")) + " " +
+                    Quoted(temp_.path() / "other.txt") + " ::")
+                .status,
+            0);
+  // The open file's diskette is asked for back, never written over what mcopy wrote.
+  try {
+    dos_->Write(handle, Noise(3000, 3));
+    ADD_FAILURE() << "wrote onto a changed image";
+  } catch (const DosError& error) {
+    EXPECT_EQ(error.code(), doserr::kNotReady);
+  }
+  EXPECT_EQ(asked_, (std::vector<std::string>{"MONDAY/-"}));
+  EXPECT_THROW(dos_->Close(handle), DosError);
+  EXPECT_EQ(Get("a:\\other.txt"), "from mtools");
+  FsckClean(Image("MONDAY"));
+}
+
+TEST_F(ImageBoxTest, ABoxOfFoldersIsConvertedOnceWithNothingLost) {
+  REQUIRE_PEER("mcopy");
+  const fs::path folder = temp_.path() / "old";
+  {
+    DisketteBox old(folder, BoxStore::kFolders);
+    old.Create("WEEKLY", DisketteType::k720K);
+    old.Create("SPARE", DisketteType::k360K);
+    old.Insert("WEEKLY");
+  }
+  const fs::path files = folder / "WEEKLY" / "files";
+  const std::string data = Noise(100000, 4);
+  testing::WriteHostFile(files / "DATA1221.LZH", data);
+  testing::WriteHostFile(files / "SUB" / "NOTE.TXT", "note");
+  const auto when = fs::file_time_type::clock::now() - std::chrono::hours(24 * 40);
+  fs::last_write_time(files / "DATA1221.LZH", when);
+  const std::string ini = ReadHostFile(folder / "WEEKLY" / "diskette.ini");
+  const std::uint32_t serial =
+      static_cast<std::uint32_t>(std::stoul(ini.substr(ini.find("serial=") + 7)));
+
+  DisketteBox box(folder);
+  const auto notice = box.CreateDefaults();
+  ASSERT_TRUE(notice);
+  EXPECT_NE(notice->find("disk images now (SPARE WEEKLY)"), std::string::npos) << *notice;
+  EXPECT_FALSE(box.CreateDefaults());  // once
+  const auto listing = box.List();
+  ASSERT_EQ(listing.size(), 2u);
+  EXPECT_EQ(box.Inserted(), "WEEKLY");
+  std::string problem;
+  const auto facts = ReadImage(*box.ImageOf("WEEKLY"), problem);
+  ASSERT_TRUE(facts) << problem;
+  EXPECT_EQ(facts->serial, serial);
+  EXPECT_EQ(facts->type, DisketteType::k720K);
+  EXPECT_EQ(facts->label, "WEEKLY");
+  const fs::path out = temp_.path() / "out.lzh";
+  ASSERT_EQ(
+      RunPeer("mcopy -m -i " + Quoted(*box.ImageOf("WEEKLY")) + " ::DATA1221.LZH " + Quoted(out))
+          .status,
+      0);
+  EXPECT_EQ(ReadHostFile(out), data);
+  EXPECT_LE(std::chrono::abs(fs::last_write_time(out) - when), std::chrono::seconds(2));
+  EXPECT_TRUE(fs::exists(folder / "converted" / "WEEKLY" / "files" / "SUB" / "NOTE.TXT"));
+  FsckClean(*box.ImageOf("WEEKLY"));
+}
+
+TEST_F(ImageBoxTest, AnImportedImageIsCheckedFirstAndExportGivesItBack) {
+  REQUIRE_PEER("mformat");
+  const fs::path made = temp_.path() / "made.img";
+  ASSERT_EQ(RunPeer("mformat -C -f 720 -v IMPORTED -i " + Quoted(made) + " ::").status, 0);
+  box_.Import(made);
+  const auto listing = box_.List();
+  EXPECT_TRUE(std::any_of(listing.begin(), listing.end(), [](const DisketteInfo& info) {
+    return info.label == "IMPORTED" && info.type == DisketteType::k720K;
+  }));
+  EXPECT_THROW(box_.Import(made), BoxError);  // that label is in the box already
+  const fs::path zeros = temp_.path() / "zeros.img";
+  testing::WriteHostFile(zeros, std::string(1474560, '\0'));
+  EXPECT_THROW(box_.Import(zeros), BoxError);
+  EXPECT_EQ(box_.List().size(), 8u);
+  box_.Export("imported", temp_.path() / "back.img");
+  EXPECT_EQ(ReadHostFile(temp_.path() / "back.img"), ReadHostFile(made));
+}
+
+// An image file behind a device that fails on purpose.
+struct FaultyImage {
+  explicit FaultyImage(const fs::path& file) : image(file), faulty(image) {}
+  block::ImageFileDevice image;
+  block::FaultyDevice faulty;
+};
+
+class DeviceBorrow final : public block::BlockDevice {
+ public:
+  explicit DeviceBorrow(block::BlockDevice& device) : device_(device) {}
+  block::Fault Probe() override { return device_.Probe(); }
+  std::uint64_t Generation() const override { return device_.Generation(); }
+  std::uint32_t SectorCount() const override { return device_.SectorCount(); }
+  bool ReadOnly() const override { return device_.ReadOnly(); }
+  block::Fault Read(std::uint32_t first, std::span<std::uint8_t> out) override {
+    return device_.Read(first, out);
+  }
+  block::Fault Write(std::uint32_t first, std::span<const std::uint8_t> data) override {
+    return device_.Write(first, data);
+  }
+  block::Fault Flush() override { return device_.Flush(); }
+
+ private:
+  block::BlockDevice& device_;
+};
+
+TEST(ImageDrive, DeviceFaultsAskTheCriticalQuestionAndRetryOrFail) {
+  testing::TempFolder temp;
+  const fs::path file = temp.path() / "drive.img";
+  std::string problem;
+  ASSERT_TRUE(WriteBlankImage(file, DisketteType::k720K, "FAULTS", 7, problem)) << problem;
+  FaultyImage device(file);
+  std::map<char, std::unique_ptr<dos::Drive>> drives;
+  drives['A'] = dos::MakeFatDrive(std::make_unique<DeviceBorrow>(device.faulty), file.string());
+  auto dos = dos::MakeHostDos(std::move(drives), [] { return kNow; });
+  std::vector<std::string> asked;
+  std::vector<CriticalAnswer> answers;
+  dos->SetCriticalErrorHandler([&](char letter, bool writing) {
+    asked.push_back(dos->MediumFaultText(letter).value_or("-") + (writing ? " writing" : ""));
+    device.faulty.ClearFaults();
+    device.faulty.SetReadOnly(false);
+    const CriticalAnswer answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  });
+  // The first data sector of a 720K diskette: 1 + 2 * 3 + 7.
+  device.faulty.FailWrites(14);
+  answers = {CriticalAnswer::kRetry};
+  const dos::Handle handle = dos->Create("a:\\one.bin");
+  dos->Write(handle, std::string(1000, 'x'));
+  dos->Close(handle);
+  EXPECT_EQ(asked, (std::vector<std::string>{"General failure writing"}));
+
+  device.faulty.SetReadOnly(true);
+  answers = {CriticalAnswer::kFail};
+  asked.clear();
+  try {
+    dos->Delete("a:\\one.bin");
+    ADD_FAILURE() << "deleted from a write-protected diskette";
+  } catch (const DosError& error) {
+    EXPECT_EQ(error.code(), doserr::kNotReady);
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"Write protect error writing"}));
+  EXPECT_TRUE(dos->Stat("a:\\one.bin"));
+  EXPECT_EQ(RunPeer("fsck.fat -n " + file.string()).status, 0);
+}
+
+TEST(ImageDrive, AMissingImageIsADriveThatIsNotReady) {
+  testing::TempFolder temp;
+  const fs::path file = temp.path() / "later.img";
+  std::map<char, std::unique_ptr<dos::Drive>> drives;
+  drives['A'] = dos::MakeFatDrive(std::make_unique<block::ImageFileDevice>(file), file.string());
+  auto dos = dos::MakeHostDos(std::move(drives), [] { return kNow; });
+  int asked = 0;
+  dos->SetCriticalErrorHandler([&](char, bool) {
+    ++asked;
+    return CriticalAnswer::kFail;
+  });
+  EXPECT_THROW(dos->FreeSpace('A'), DosError);
+  EXPECT_EQ(asked, 1);
+  std::string problem;
+  ASSERT_TRUE(WriteBlankImage(file, DisketteType::k1440K, "", 9, problem));
+  EXPECT_EQ(dos->FreeSpace('A').free_clusters, 2847);
+  EXPECT_EQ(dos->SerialNumber('A'), 9u);
+}
+
+}  // namespace
+}  // namespace platform::diskette
