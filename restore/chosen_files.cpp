@@ -96,8 +96,7 @@ void RestoreChosenFiles(program::Program& p) {
   BringArchiveIn(p);
   ReadFileList(p);
   ShowFileList(p);
-  const bool extracted = p.state.SelectionCount > 0;
-  if (extracted) ExtractMarked(p);
+  if (p.state.SelectionCount > 0) ExtractMarked(p);
   RemoveWorkDirectory(p);
   if (p.state.FilesNotRestored != 0) program::HoldToolScreen(p);
   p.console.SetPages(0, 0);

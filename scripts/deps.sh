@@ -6,7 +6,7 @@ packages=(g++ cmake make pkg-config libncurses-dev liblhasa-dev libpulse-dev lib
 if [ "${1:-}" != "--run" ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux lhasa p7zip-full libarchive-tools
     jlha-utils mtools dosfstools clang clang-format-14 libclang-rt-14-dev go-md2man lintian
-    debootstrap)
+    debootstrap dosbox)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "app/main/environment.h"
 #include "app/run_program.h"
 #include "platform/core/command_line.h"
 #include "platform/machine/exit_signals.h"
@@ -70,8 +69,8 @@ int main(int argc, char** argv) {
   std::optional<platform::MachineLock> lock;
   platform::MachineSettings settings;
   try {
-    lock.emplace(platform::MachineHome(app::HostEnvironment));
-    settings = platform::SettingsFromEnvironment(app::HostEnvironment);
+    lock.emplace(platform::MachineHome(platform::HostEnvironment));
+    settings = platform::SettingsFromEnvironment(platform::HostEnvironment);
     for (const std::string& notice : settings.notices) std::cerr << "quelm: " << notice << '\n';
   } catch (const std::runtime_error& e) {
     std::cerr << "quelm: " << e.what() << '\n';

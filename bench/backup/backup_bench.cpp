@@ -57,6 +57,9 @@ class Machine {
         "QUELM_DRIVE_A=" + (box ? "box:" + (root_ / "box").string() : (root_ / "A").string()),
         "QUELM_CLOCK=2026-12-21T09:30:00",
         "QUELM_SPEAKER=off"};
+    // The box's diskettes as images (the default) or, with QUELM_DISKETTES=folders, folders.
+    if (const char* store = std::getenv("QUELM_DISKETTES"))
+      env.push_back(std::string("QUELM_DISKETTES=") + store);
     args.insert(args.begin(), tool);
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
@@ -175,7 +178,11 @@ void BM_WholeBackupOntoBoxDiskettes(benchmark::State& state) {
   Machine& m = TheMachine();
   int count = 1;
   while (count < m.ArchiveBytes() / kBoxDisketteBytes) ++count;
-  platform::diskette::DisketteBox box(m.root() / "box");
+  const char* store = std::getenv("QUELM_DISKETTES");
+  platform::diskette::DisketteBox box(m.root() / "box",
+                                      store && std::string(store) == "folders"
+                                          ? platform::diskette::BoxStore::kFolders
+                                          : platform::diskette::BoxStore::kImages);
   const auto label = [](int k) { return std::string(k < 10 ? "D0" : "D") + std::to_string(k); };
   for (int k = 1; k <= count; ++k) {
     try {

@@ -19,12 +19,6 @@
 
 namespace {
 
-std::optional<std::string> HostEnvironment(std::string_view name) {
-  const char* value = std::getenv(std::string(name).c_str());
-  if (!value) return std::nullopt;
-  return std::string(value);
-}
-
 const std::string kHelpText =
     "The QUELM machine's command interpreter on its own, on the machine that quelm uses.\n"
     "With /C it runs COMMAND LINE and ends; without arguments it prompts (C:\\>) until exit.\n"
@@ -57,8 +51,9 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) *line += (i > 2 ? " " : "") + std::string(argv[i]);
   }
   try {
-    const platform::MachineLock lock(platform::MachineHome(HostEnvironment));
-    const platform::MachineSettings settings = platform::SettingsFromEnvironment(HostEnvironment);
+    const platform::MachineLock lock(platform::MachineHome(platform::HostEnvironment));
+    const platform::MachineSettings settings =
+        platform::SettingsFromEnvironment(platform::HostEnvironment);
     for (const std::string& notice : settings.notices)
       std::fprintf(stderr, "quelm-dos: %s\n", notice.c_str());
     auto console = OpenConsole();
@@ -70,7 +65,7 @@ int main(int argc, char** argv) {
         machine.RunInterpreterLine(*line);
       else
         machine.RunInteractive();
-    } catch (const platform::shell::EndOfInput&) {
+    } catch (const platform::EndOfInput&) {
     }
   } catch (const platform::MachineConfigError& error) {
     std::fprintf(stderr, "quelm-dos: %s\n", error.what());

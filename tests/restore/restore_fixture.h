@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "../e2e/replay_harness.h"
+#include "platform/block/image_file_device.h"
 #include "platform/diskette/geometry.h"
+#include "platform/fat/fat_volume.h"
 #include "platform/replay/headless_console.h"
 
 namespace restoretest {
@@ -49,7 +51,16 @@ class RestoreTest : public e2e::ReplayTest {
   void NewDiskette(const std::string& label, platform::diskette::DisketteType type) {
     Box().Create(label, type);
   }
-  // The host file behind a file of a diskette in the box.
+  // Whether the root of a diskette in the box holds `name`, whichever store the box is.
+  bool OnDiskette(const std::string& label, const std::string& name) {
+    if (Box().store() == platform::diskette::BoxStore::kFolders)
+      return fs::exists(DisketteFile(label, name));
+    platform::block::ImageFileDevice device(*Box().ImageOf(label));
+    device.Probe();
+    platform::fat::FatVolume volume(device);
+    return volume.Stat(name).has_value();
+  }
+  // The host file behind a file of a diskette in a box of folders.
   fs::path DisketteFile(const std::string& label, const std::string& name) {
     for (const auto& info : Box().List()) {
       if (info.label == label) return Box().folder() / info.folder / "files" / name;

@@ -1,11 +1,13 @@
 // Backups made by the program itself, restored by it: whole and file by file, from sliced and
-// whole archives on 360 KB and 1.44 MB diskettes, back to the drives the archives came from,
-// with the same bytes and times.
+// whole archives on 360 KB, 720 KB and 1.44 MB diskettes, kept as images and as folders, back to
+// the drives the archives came from, with the same bytes and times; and from images that mtools
+// wrote anew.
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "restore_fixture.h"
+#include "tests/platform/diskette/peer_tools.h"
 
 namespace {
 
@@ -20,13 +22,15 @@ struct Stored {
 using Tree = std::map<std::string, Stored>;
 
 struct Medium {
-  const char* type;  // as the key script names it
-  std::size_t big;   // a file larger than one diskette of the type
+  const char* type;   // as the key script names it
+  std::size_t big;    // a file larger than one diskette of the type
+  const char* store;  // how the box keeps its diskettes: "images" or "folders"
 };
 
 class RoundTrip : public restoretest::RestoreTest, public ::testing::WithParamInterface<Medium> {
  protected:
   RoundTrip() {
+    environment["QUELM_DISKETTES"] = GetParam().store;
     WriteControlFile("a:,ASK\r\nC:\\WORK\\*.*,WORK\r\nD:\\MAIL\\*.*,MAIL\r\n");
     Write(C("WORK/big.bin"), Noise(GetParam().big), 1765000000);
     Write(C("WORK/A very long file name.text"), "long\r\n", 1765100000);
@@ -80,9 +84,9 @@ class RoundTrip : public restoretest::RestoreTest, public ::testing::WithParamIn
               0)
         << errors.str();
     ASSERT_TRUE(Shows("backup", "Backup complete"));
-    ASSERT_TRUE(fs::exists(DisketteFile("M1", "WORK1221.L01")));
-    ASSERT_TRUE(fs::exists(DisketteFile("M2", "WORK1221.L02")));
-    ASSERT_TRUE(fs::exists(DisketteFile("M2", "MAIL1221.LZH")));
+    ASSERT_TRUE(OnDiskette("M1", "WORK1221.L01"));
+    ASSERT_TRUE(OnDiskette("M2", "WORK1221.L02"));
+    ASSERT_TRUE(OnDiskette("M2", "MAIL1221.LZH"));
   }
 
   Tree work, mail;
@@ -117,11 +121,50 @@ TEST_P(RoundTrip, FileByFileRestoresComeBackAsTheyWere) {
   ExpectTreesBack("file by file");
 }
 
-INSTANTIATE_TEST_SUITE_P(Diskettes, RoundTrip,
-                         ::testing::Values(Medium{"360K", 500000}, Medium{"1.44M", 1600000}),
-                         [](const auto& info) {
-                           return std::string(info.param.big < 1000000 ? "Diskettes360K"
-                                                                       : "Diskettes144M");
-                         });
+// The backup's files taken off the machine's images by mcopy and put by mcopy onto images
+// that mformat made, which join the box in their place: the machine restores from those.
+class FromMtools : public RoundTrip {};
+
+TEST_P(FromMtools, AWholeBackupComesBackFromImagesThatMtoolsWrote) {
+  REQUIRE_PEER("mformat");
+  BackUp();
+  RemoveTrees();
+  const auto sh = [](const std::string& command) {
+    const auto ran = platform::testing::RunPeer(command);
+    EXPECT_EQ(ran.status, 0) << command << ": " << ran.output;
+  };
+  const std::string format = std::string(GetParam().type) == "720K" ? "720" : "1440";
+  for (const char* label : {"M1", "M2"}) {
+    const fs::path image = *Box().ImageOf(label);
+    const fs::path out = home / (std::string("out-") + label);
+    const fs::path fresh = home / (std::string(label) + "X.img");
+    fs::create_directories(out);
+    sh("mcopy -s -m -n -i '" + image.string() + "' '::*' '" + out.string() + "'");
+    fs::remove(image);
+    sh("mformat -C -f " + format + " -v " + label + "X -i '" + fresh.string() + "' ::");
+    sh("cd '" + out.string() + "' && mcopy -m -i '" + fresh.string() + "' * ::");
+    Box().Import(fresh);
+  }
+  ASSERT_EQ(Replay("{insert A M1X} " + std::string(kToRestore) + "Enter Enter Enter " +
+                   "{insert A M2X} x {snap done} x " + "{insert A M2X} " + kToRestore +
+                   "Enter Enter Enter x Esc"),
+            0)
+      << errors.str();
+  EXPECT_TRUE(Shows("done", "Restore complete, press any key"));
+  ExpectTreesBack("from mtools' images");
+}
+
+std::string NameOf(const ::testing::TestParamInfo<Medium>& info) {
+  std::string name = info.param.type;
+  name.erase(std::remove(name.begin(), name.end(), '.'), name.end());
+  return std::string(info.param.store) + name;
+}
+
+const Medium kImages[] = {{"720K", 800000, "images"}, {"1.44M", 1600000, "images"}};
+const Medium kFolders[] = {{"360K", 500000, "folders"}, {"1.44M", 1600000, "folders"}};
+
+INSTANTIATE_TEST_SUITE_P(Images, RoundTrip, ::testing::ValuesIn(kImages), NameOf);
+INSTANTIATE_TEST_SUITE_P(Folders, RoundTrip, ::testing::ValuesIn(kFolders), NameOf);
+INSTANTIATE_TEST_SUITE_P(Images, FromMtools, ::testing::ValuesIn(kImages), NameOf);
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <random>
 
+#include "platform/dos/dos_path.h"
+
 namespace platform::programs {
 
 namespace {
@@ -18,17 +20,11 @@ std::string NextName() {
   return name;
 }
 
-std::string InFolder(std::string_view folder, const std::string& name) {
-  if (folder.empty() || folder.back() == '\\' || folder.back() == ':')
-    return std::string(folder) + name;
-  return std::string(folder) + "\\" + name;
-}
-
 }  // namespace
 
 TempFile::TempFile(dos::Dos& dos, std::string_view folder) : dos_(dos) {
   for (;;) {
-    path_ = InFolder(folder, NextName());
+    path_ = dos::InFolder(folder, NextName());
     try {
       file_.emplace(dos_, dos_.CreateNew(path_));
       break;
@@ -93,7 +89,7 @@ std::optional<dos::DirEntry> StatDestination(dos::Dos& dos, const Destination& t
 
 TempFolder::TempFolder(dos::Dos& dos, std::string_view parent) : dos_(dos) {
   do {
-    path_ = InFolder(parent, NextName());
+    path_ = dos::InFolder(parent, NextName());
   } while (dos_.Stat(path_));
   dos_.MakeDirectory(path_);
   origin_ = dos_.OriginOfPath(path_);
@@ -103,8 +99,8 @@ TempFolder::TempFolder(dos::Dos& dos, std::string_view parent) : dos_(dos) {
 TempFolder::~TempFolder() {
   try {
     for (const dos::DirEntry& entry :
-         dos_.Find(InFolder(path_, "*.*"), dos::attr::kHidden | dos::attr::kSystem)) {
-      dos_.Delete(InFolder(path_, entry.name));
+         dos_.Find(dos::InFolder(path_, "*.*"), dos::attr::kHidden | dos::attr::kSystem)) {
+      dos_.Delete(dos::InFolder(path_, entry.name));
     }
     dos_.RemoveDirectory(path_);
     dos_.UnmarkTemporary(origin_);

@@ -194,6 +194,26 @@ TEST_F(ImageBoxTest, AnImageChangedByAnotherProgramIsAnotherDiskette) {
   FsckClean(Image("MONDAY"));
 }
 
+// DOSBox, run without a screen, mounts the image the machine wrote and reads it with its own
+// FAT code.
+TEST_F(ImageBoxTest, ADosEmulatorReadsTheDisketteTheMachineWrote) {
+  REQUIRE_PEER("dosbox");
+  box_.Insert("FRIDAY");
+  dos_->MakeDirectory("a:\\sub");
+  Put("a:\\sub\\note.txt", "written by the machine\r\n");
+  const fs::path c = temp_.path() / "dosbox-c";
+  fs::create_directories(c);
+  const auto ran = RunPeer("cd " + Quoted(temp_.path()) +
+                           " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox "
+                           "-noconsole -c 'mount c " +
+                           c.string() + "' -c 'imgmount a " + Image("FRIDAY").string() +
+                           " -t floppy' -c 'type a:\\sub\\note.txt > c:\\note.txt' "
+                           "-c 'dir a: > c:\\dir.txt' -c exit");
+  if (!fs::exists(c / "DIR.TXT")) GTEST_SKIP() << "dosbox does not run here: " << ran.output;
+  EXPECT_EQ(ReadHostFile(c / "NOTE.TXT"), "written by the machine\r\n");
+  EXPECT_NE(ReadHostFile(c / "DIR.TXT").find("SUB"), std::string::npos);
+}
+
 TEST_F(ImageBoxTest, ABoxOfFoldersIsConvertedOnceWithNothingLost) {
   REQUIRE_PEER("mcopy");
   const fs::path folder = temp_.path() / "old";

@@ -1,0 +1,95 @@
+// One image file as drive A: and a real floppy drive's setting, through quelm-dos as a user
+// runs it, with mtools and dosfstools as peers.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/platform/diskette/peer_tools.h"
+#include "tests/platform/dos/temp_folder.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadHostFile;
+using testing::RunPeer;
+using testing::WriteHostFile;
+
+class ImageDriveTest : public ::testing::Test {
+ protected:
+  // quelm-dos on this test's machine with drive A: set to `drive_a`, `input` on its stdin.
+  testing::Ran Dos(const std::string& drive_a, const std::string& line,
+                   const std::string& input = "") {
+    WriteHostFile(temp_.path() / "stdin.txt", input);
+    return RunPeer("QUELM_HOME='" + home().string() + "' QUELM_DRIVE_A='" + drive_a +
+                   "' QUELM_CLOCK=2026-12-21T10:00:00 " + QUELM_DOS_BINARY + " /C \"" + line +
+                   "\" < '" + (temp_.path() / "stdin.txt").string() + "'");
+  }
+  fs::path home() const { return temp_.path() / "home"; }
+  fs::path image() const { return temp_.path() / "drive a.img"; }
+  std::string Image() const { return "'" + image().string() + "'"; }
+
+  testing::TempFolder temp_;
+};
+
+TEST_F(ImageDriveTest, WhatCopyAndLhaWriteOnAnImageDriveMcopyReadsBackExactly) {
+  REQUIRE_PEER("mformat");
+  REQUIRE_PEER("lhasa");
+  ASSERT_EQ(RunPeer("mformat -C -f 720 -v EMULATOR -i " + Image() + " ::").status, 0);
+  std::string data(300000, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 % 251);
+  WriteHostFile(home() / "C" / "data.bin", data);
+  const auto when = fs::file_time_type::clock::now() - std::chrono::hours(24 * 50);
+  fs::last_write_time(home() / "C" / "data.bin", when);
+
+  const auto copied = Dos("image:" + image().string(), "copy c:\\data.bin a:");
+  EXPECT_NE(copied.output.find("1 file(s) copied"), std::string::npos) << copied.output;
+  const auto packed = Dos("image:" + image().string(), "lha a a:\\arc.lzh c:\\data.bin");
+  EXPECT_EQ(packed.status, 0) << packed.output;
+  ASSERT_EQ(RunPeer("fsck.fat -n " + Image()).status, 0);
+
+  const fs::path out = temp_.path() / "out";
+  fs::create_directories(out);
+  ASSERT_EQ(
+      RunPeer("mcopy -m -n -i " + Image() + " ::DATA.BIN ::ARC.LZH '" + out.string() + "'").status,
+      0);
+  EXPECT_EQ(ReadHostFile(out / "DATA.BIN"), data);
+  EXPECT_LE(std::chrono::abs(fs::last_write_time(out / "DATA.BIN") - when),
+            std::chrono::seconds(2));
+  const auto tested = RunPeer("cd '" + out.string() + "' && lhasa t ARC.LZH");
+  EXPECT_EQ(tested.status, 0) << tested.output;
+  EXPECT_NE(RunPeer("mdir -i " + Image() + " ::").output.find("EMULATOR"), std::string::npos);
+}
+
+TEST_F(ImageDriveTest, AMissingImageIsNotReadyAndFormatWritesAFreshOne) {
+  REQUIRE_PEER("minfo");
+  const auto missing = Dos("image:" + image().string(), "dir a:", "f");
+  EXPECT_NE(missing.output.find("Not ready reading drive A"), std::string::npos) << missing.output;
+  EXPECT_FALSE(fs::exists(image())) << "nothing is made of a missing image";
+
+  // A blank file of a 720 KB diskette's size, no file system on it yet.
+  WriteHostFile(image(), std::string(737280, '\xF6'));
+  const auto formatted = Dos("image:" + image().string(), "format a: /n:9 /t:80", "\rn");
+  EXPECT_NE(formatted.output.find("730112 bytes available on disk"), std::string::npos)
+      << formatted.output;
+  EXPECT_EQ(RunPeer("fsck.fat -n " + Image()).status, 0);
+  const auto info = RunPeer("minfo -i " + Image() + " ::");
+  EXPECT_NE(info.output.find("cluster size: 2 sectors"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("media descriptor byte: 0xf9"), std::string::npos) << info.output;
+}
+
+TEST_F(ImageDriveTest, ADeviceThatIsNoFloppyDriveIsRefusedBeforeAnythingIsTouched) {
+  const fs::path plain = temp_.path() / "disk.bin";
+  WriteHostFile(plain, std::string(1474560, 'q'));
+  for (const std::string& device :
+       {plain.string(), std::string("/dev/null"), (temp_.path() / "no such device").string()}) {
+    const auto refused = Dos("device:" + device, "dir a:");
+    EXPECT_NE(refused.status, 0) << device;
+    EXPECT_NE(refused.output.find("QUELM_DRIVE_A: "), std::string::npos)
+        << device << ": " << refused.output;
+    EXPECT_EQ(refused.output.find("Volume in drive"), std::string::npos) << device;
+  }
+  EXPECT_EQ(ReadHostFile(plain), std::string(1474560, 'q'));
+}
+
+}  // namespace
+}  // namespace platform
