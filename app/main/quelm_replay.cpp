@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/main/environment.h"
 #include "app/replay/key_script.h"
 #include "app/replay/replay_run.h"
 #include "platform/core/command_line.h"
@@ -48,8 +47,8 @@ int main(int argc, char** argv) {
     return platform::RefuseArguments(kHelp, "--keys FILE is needed", std::cerr);
   try {
     const auto script = app::replay::LoadKeyScript(keys_file);
-    const platform::MachineLock lock(platform::MachineHome(app::HostEnvironment));
-    const auto settings = platform::SettingsFromEnvironment(app::HostEnvironment);
+    const platform::MachineLock lock(platform::MachineHome(platform::HostEnvironment));
+    const auto settings = platform::SettingsFromEnvironment(platform::HostEnvironment);
     return app::replay::RunReplay(settings, script, out_dir, std::cerr);
   } catch (const app::replay::ScriptError& e) {
     std::cerr << "quelm-replay: " << e.what() << '\n';

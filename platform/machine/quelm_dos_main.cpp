@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/core/command_line.h"
+#include "platform/machine/exit_signals.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_lock.h"
 #include "platform/machine/stdio_console.h"
@@ -17,12 +18,6 @@
 #include "platform/terminal/terminal_console.h"
 
 namespace {
-
-std::optional<std::string> HostEnvironment(std::string_view name) {
-  const char* value = std::getenv(std::string(name).c_str());
-  if (!value) return std::nullopt;
-  return std::string(value);
-}
 
 const std::string kHelpText =
     "The QUELM machine's command interpreter on its own, on the machine that quelm uses.\n"
@@ -45,6 +40,7 @@ std::unique_ptr<platform::ConsoleDevice> OpenConsole() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ExitSignals signals;
   if (auto answered = platform::AnswerHelpOrVersion(argc, argv, kHelp, std::cout)) return *answered;
   std::optional<std::string> line;
   if (argc > 1) {
@@ -55,18 +51,21 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) *line += (i > 2 ? " " : "") + std::string(argv[i]);
   }
   try {
-    const platform::MachineLock lock(platform::MachineHome(HostEnvironment));
-    const platform::MachineSettings settings = platform::SettingsFromEnvironment(HostEnvironment);
+    const platform::MachineLock lock(platform::MachineHome(platform::HostEnvironment));
+    const platform::MachineSettings settings =
+        platform::SettingsFromEnvironment(platform::HostEnvironment);
     for (const std::string& notice : settings.notices)
       std::fprintf(stderr, "quelm-dos: %s\n", notice.c_str());
     auto console = OpenConsole();
     platform::Machine machine(settings, *console);
+    const platform::ExitSignals::Scope unwind(signals,
+                                              [&machine] { machine.dos().RemoveTemporaries(); });
     try {
       if (line)
         machine.RunInterpreterLine(*line);
       else
         machine.RunInteractive();
-    } catch (const platform::shell::EndOfInput&) {
+    } catch (const platform::EndOfInput&) {
     }
   } catch (const platform::MachineConfigError& error) {
     std::fprintf(stderr, "quelm-dos: %s\n", error.what());

@@ -72,7 +72,7 @@ bool WaitForEnter(Tty& console) {
   for (;;) {
     const std::string key = console.ReadKey();
     if (key == "\r") return true;
-    if (key == "\x1b" || key.empty()) return false;
+    if (key == "\x1b") return false;
   }
 }
 
@@ -80,7 +80,6 @@ bool AskYesNo(Tty& console, std::string_view question) {
   console.Write(question);
   for (;;) {
     const std::string key = console.ReadKey();
-    if (key.empty()) return false;
     const char answer = platform::UpperChar(key[0]);
     if (key.size() == 1 && (answer == 'Y' || answer == 'N')) {
       console.Write(key + "\r\n");
@@ -175,7 +174,7 @@ bool FormatOnce(shell::ProgramContext& context, const FormatDrives& drives, cons
 
 }  // namespace
 
-shell::Program MakeFormat(FormatDrives drives) {
+shell::ProgramEntry MakeFormat(FormatDrives drives) {
   return [drives = std::move(drives)](shell::ProgramContext& context) {
     std::string problem;
     const auto request = ParseTail(context.tail, problem);

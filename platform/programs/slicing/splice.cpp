@@ -149,8 +149,7 @@ bool Overwrite(shell::ProgramContext& context, const std::string& target) {
   context.console.Write(target + " exists. Overwrite? [Y/N] ");
   for (;;) {
     const std::string key = context.console.ReadKey();
-    // No more keys at all (input at its end) answers no.
-    const char c = key.empty() ? 'N' : key.size() == 1 ? static_cast<char>(key[0] & ~0x20) : 0;
+    const char c = key.size() == 1 ? static_cast<char>(key[0] & ~0x20) : 0;
     if (c == 'Y' || c == 'N') {
       context.console.Write(std::string(1, c) + "\r\n");
       return c == 'Y';
