@@ -13,7 +13,7 @@ class SlowSliceTest : public SlowDriveTest {
   SlowSliceTest() : archive_(60000, 'z') { WriteHostFile(c() / "BIG.LZH", archive_); }
 
   // The program's console output.
-  std::string Tool(shell::Program program, std::string_view tail) {
+  std::string Tool(shell::ProgramEntry program, std::string_view tail) {
     tty_.written.clear();
     shell::NulInput in;
     shell::ConsoleOutput out(tty_);
