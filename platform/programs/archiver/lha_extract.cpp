@@ -83,6 +83,12 @@ Decoded Decode(dos::Dos& dos, const dos::FileOrigin& archive, const MemberInfo& 
   return decoded;
 }
 
+std::future<Decoded> Ready(Decoded decoded) {
+  std::promise<Decoded> ready;
+  ready.set_value(std::move(decoded));
+  return ready.get_future();
+}
+
 // A file member on its way: decoded by the workers, put in place in order.
 struct Pending {
   std::future<Decoded> decoded;
@@ -99,8 +105,7 @@ class Extractor {
         archive_(std::move(archive)),
         wanted_(dos::UpperCase(command.rest)),
         owner_(context.dos),
-        threads_(std::max(1u, std::thread::hardware_concurrency())),
-        pool_(threads_) {}
+        pool_(UsableCores() > 1 ? std::make_unique<WorkerPool>(UsableCores()) : nullptr) {}
   ~Extractor() { owner_.Close(); }
   Extractor(const Extractor&) = delete;
   Extractor& operator=(const Extractor&) = delete;
@@ -138,14 +143,16 @@ class Extractor {
       // Said in its turn; no worker need look at it.
       Decoded unknown;
       unknown.problem = "unknown method " + info.method;
-      std::promise<Decoded> refused;
-      refused.set_value(std::move(unknown));
-      pending.decoded = refused.get_future();
-    } else {
-      pending.decoded = pool_.Submit([&owner = owner_, &dos = context_.dos, &archive = archive_,
-                                      listed = info, folder = TempFolderFor(*parts), new_target] {
+      pending.decoded = Ready(std::move(unknown));
+    } else if (pool_) {
+      pending.decoded = pool_->Submit([&owner = owner_, &dos = context_.dos, &archive = archive_,
+                                       listed = info, folder = TempFolderFor(*parts), new_target] {
         return owner.Retrying([&] { return Decode(dos, archive, listed, folder, new_target); });
       });
+    } else {
+      // One core: decoded here, with no hand-off to a thread that would only take turns.
+      pending.decoded =
+          Ready(Decode(context_.dos, archive_, info, TempFolderFor(*parts), new_target));
     }
     pending_.push_back(std::move(pending));
     // Members handed out ahead of the one awaited: enough that one large member does not hold
@@ -377,8 +384,7 @@ class Extractor {
   bool tried_temp_folder_ = false;
   // Before the pool: removed once every temporary file in it is gone.
   std::optional<TempFolder> temp_folder_;
-  unsigned threads_;
-  WorkerPool pool_;
+  std::unique_ptr<WorkerPool> pool_;  // none on one core
   // After the pool: results not taken are dropped (and their files removed) before the
   // threads are joined.
   std::deque<Pending> pending_;
