@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/core/command_line.h"
+#include "platform/machine/exit_signals.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_lock.h"
 #include "platform/machine/stdio_console.h"
@@ -39,6 +40,7 @@ std::unique_ptr<platform::ConsoleDevice> OpenConsole() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ExitSignals signals;
   if (auto answered = platform::AnswerHelpOrVersion(argc, argv, kHelp, std::cout)) return *answered;
   std::optional<std::string> line;
   if (argc > 1) {
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "quelm-dos: %s\n", notice.c_str());
     auto console = OpenConsole();
     platform::Machine machine(settings, *console);
+    const platform::ExitSignals::Scope unwind(signals,
+                                              [&machine] { machine.dos().RemoveTemporaries(); });
     try {
       if (line)
         machine.RunInterpreterLine(*line);
