@@ -4,6 +4,7 @@
 #include "config/options_menu.h"
 #include "program/light_bar_menu.h"
 #include "program/menu.h"
+#include "program/splash_texts.h"
 #include "restore/run_restore.h"
 
 namespace app {
@@ -11,8 +12,6 @@ namespace {
 
 using program::MenuNext;
 using program::Program;
-
-constexpr int kMainHelpTopic = 1;
 
 // Runs an operation; afterwards the menu starts afresh: work area clean, highlight on row 1,
 // no abort.
@@ -39,7 +38,7 @@ void RunMainMenu(Program& p) {
                   [](Program& p) { return RunOperation(p, restore::RunRestore); }, RunOptions,
                   program::LeaveMenu},
       .escape = program::LeaveMenu,
-      .help_topic = kMainHelpTopic,
+      .help_topic = program::help::kMainMenu,
       .other_key = [](Program& p) { p.console.Beep(); },
   };
   program::RunLightBarMenu(p, menu);

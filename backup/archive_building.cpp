@@ -10,6 +10,7 @@
 #include "program/menu.h"
 #include "program/prompts.h"
 #include "program/tool_screen.h"
+#include "program/work_directory.h"
 #include "sys/command_shell.h"
 #include "sys/disk_services.h"
 #include "ui/text_helpers.h"
@@ -85,12 +86,15 @@ void SameNameNotice(Program& program, const BuildPair& pair, int first_entry) {
 }  // namespace
 
 void EnterWorkDirectory(Program& program) {
+  program::ClearLeftovers(program);
   Command(program, "c:");
   Command(program, "cd\\");
   int exists = 0;
-  program.trap.Run(kWorkDirectoryCheck, [&] { program.disk.DirectoryExists("tmp$$$", exists); });
-  if (exists == 0) Command(program, "md\\tmp$$$");
-  Command(program, "cd\\tmp$$$");
+  program.trap.Run(kWorkDirectoryCheck,
+                   [&] { program.disk.DirectoryExists(program::kWorkDirectory, exists); });
+  if (exists == 0) Command(program, std::string("md\\") + program::kWorkDirectory);
+  program::MarkWorkDirectory(program);
+  Command(program, std::string("cd\\") + program::kWorkDirectory);
   if (exists != 0) {
     // An archive left there would be added to, and counted as part of this backup.
     Command(program, "if exist *.dat del *.dat");
@@ -126,10 +130,7 @@ void BuildArchive(Program& program, BackupState& backup, const BuildPair& pair) 
 }
 
 void RemoveWorkDirectory(Program& program) {
-  for (const char* line : {"c:", "cd\\tmp$$$", "if exist *.dat del *.dat",
-                           "if exist *.lzh del *.lzh", "cd\\", "rd\\tmp$$$"}) {
-    Command(program, line);
-  }
+  for (const char* line : program::kRemoveWorkDirectory) Command(program, line);
 }
 
 }  // namespace backup

@@ -7,13 +7,13 @@
 #include "program/prompts.h"
 #include "program/scrolling_list.h"
 #include "program/splash.h"
+#include "program/splash_texts.h"
 #include "ui/text_helpers.h"
 
 namespace backup {
 namespace {
 
 constexpr int kMenuColumn = 30;
-constexpr int kBackupHelpTopic = 2;
 
 // The list window's right inside column: backup names in columns 62 to 65, marks in 61.
 constexpr int kSelectionRight = 65;
@@ -68,7 +68,7 @@ void BackupMenu(Program& program, BackupState& backup) {
                   },
                   Quit},
       .escape = Quit,
-      .help_topic = kBackupHelpTopic,
+      .help_topic = program::help::kBackupMenu,
       .after_help = [](Program& p) { p.console.SetPages(1, 1); },
       .other_key = [](Program& p) { p.console.PlayTone(60, 2); },
   };

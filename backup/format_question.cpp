@@ -5,11 +5,13 @@
 
 #include "backup/backup_steps.h"
 #include "platform/core/keys.h"
+#include "platform/diskette/geometry.h"
 #include "program/light_bar_menu.h"
 #include "program/menu.h"
 #include "program/palette.h"
 #include "program/prompts.h"
 #include "program/splash.h"
+#include "program/splash_texts.h"
 #include "program/tool_screen.h"
 #include "ui/text_helpers.h"
 
@@ -20,10 +22,12 @@ namespace keys = platform::keys;
 
 constexpr int kAnswerColumn = 60;
 constexpr int kTypeColumn = 34;
-constexpr int kFirstHelpTopic = 3;
-constexpr int kNextHelpTopic = 4;
 
-enum class DisketteType { k360K = 1, k1200K = 2, k720K = 3, k1440K = 4 };
+using platform::diskette::DisketteType;
+
+// The diskette-type menu's items in the order of its labels (ProgramState::DisketteTypeLabels).
+constexpr std::array kTypeMenu{DisketteType::k360K, DisketteType::k1200K, DisketteType::k720K,
+                               DisketteType::k1440K};
 
 // The three prompt rows and the row of the answer mark.
 struct Prompt {
@@ -81,19 +85,13 @@ void AskHighDensity(Program& program, BackupState& backup) {
   backup.FormatSwitches = program::UpperKey(key) == 'Y' ? "/4" : "";
 }
 
+// 1.2 MB and 1.44 MB diskettes are formatted as the drive's own type, without a switch.
 void TakeType(Program& program, BackupState& backup, DisketteType type) {
-  switch (type) {
-    case DisketteType::k360K:
-      AskHighDensity(program, backup);
-      break;
-    case DisketteType::k720K:
-      backup.FormatSwitches = "/n:9 /t:80";
-      break;
-    case DisketteType::k1200K:
-    case DisketteType::k1440K:
-      backup.FormatSwitches.clear();
-      break;
+  if (type == DisketteType::k360K) {
+    AskHighDensity(program, backup);
+    return;
   }
+  backup.FormatSwitches = type == DisketteType::k720K ? "/n:9 /t:80" : "";
 }
 
 void DrawTypeMenu(Program& program) {
@@ -115,10 +113,8 @@ void SelectDisketteType(Program& program, BackupState& backup) {
       return MenuNext::kLeave;
     };
   };
-  const program::LightBarMenu menu{
+  program::LightBarMenu menu{
       .draw = DrawTypeMenu,
-      .actions = {take(DisketteType::k360K), take(DisketteType::k1200K), take(DisketteType::k720K),
-                  take(DisketteType::k1440K)},
       .escape =
           [](Program& p) {
             p.state.AbortFlag = 1;
@@ -126,6 +122,7 @@ void SelectDisketteType(Program& program, BackupState& backup) {
             return MenuNext::kLeave;
           },
   };
+  for (const DisketteType type : kTypeMenu) menu.actions.push_back(take(type));
   program::RunLightBarMenu(program, menu);
 }
 
@@ -157,7 +154,7 @@ void FormatQuestion(Program& program, BackupState& backup, DisketteTurn turn, in
       break;
     }
     if (keys::IsExtended(key, keys::kF1)) {
-      state.HelpTopic = first ? kFirstHelpTopic : kNextHelpTopic;
+      state.HelpTopic = first ? program::help::kFirstDiskette : program::help::kNextDiskette;
       program::ShowHelp(program);
       if (first) {
         program::WaitKey(program);

@@ -7,6 +7,7 @@
 #include "program/menu.h"
 #include "program/palette.h"
 #include "program/prompts.h"
+#include "program/splash_texts.h"
 #include "ui/text_helpers.h"
 
 namespace config {
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int kMenuColumn = 32;
 constexpr int kFirstMenuRow = 11;
-constexpr int kOptionsHelpTopic = 5;
 
 void DrawOptionsMenu(program::Program& program) {
   auto& console = program.console;
@@ -62,7 +62,7 @@ void OptionsMenu(program::Program& program) {
   program::RunLightBarMenu(program, {.draw = DrawOptionsMenu,
                                      .actions = {ChangeFloppy, EditArchives, Quit},
                                      .escape = Escape,
-                                     .help_topic = kOptionsHelpTopic});
+                                     .help_topic = program::help::kOptionsMenu});
 }
 
 void ChangeFloppyDrive(program::Program& program) {

@@ -16,6 +16,15 @@ struct HelpLine {
   std::string_view text;
 };
 
+// The help topics, as HelpTopic holds them: which screen's page F1 shows.
+namespace help {
+constexpr int kMainMenu = 1;
+constexpr int kBackupMenu = 2;
+constexpr int kFirstDiskette = 3;  // the day's first diskette question of a backup
+constexpr int kNextDiskette = 4;   // the question for each further diskette
+constexpr int kOptionsMenu = 5;
+}  // namespace help
+
 // The lines of help topic 1 to 5 (all at column 12); empty for any other topic.
 const std::vector<HelpLine>& HelpPage(int topic);
 

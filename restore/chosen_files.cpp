@@ -22,6 +22,7 @@ void EnterWorkDirectory(program::Program& p) {
   int exists = 0;
   p.trap.Run(kLookForFile, [&] { p.disk.DirectoryExists(kWorkDirectory, exists); });
   if (!exists) Command(p, std::string("md\\") + kWorkDirectory);
+  program::MarkWorkDirectory(p);
   Command(p, kToWorkDirectory);
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/core/text.h"
 #include "program/program.h"
+#include "program/work_directory.h"
 
 namespace restore {
 
@@ -23,7 +24,7 @@ enum Location {
 
 // The restore's work file: the diskette's directory, then the archive's listing.
 inline constexpr const char* kListingFile = "dir.lst";
-inline constexpr const char* kWorkDirectory = "tmp$$$";
+using program::kWorkDirectory;
 
 // One command line through the command interpreter; its exit status.
 int Command(program::Program& program, const std::string& line);

@@ -130,6 +130,7 @@ void RunRestore(program::Program& p) {
     s.AbortFlag = 1;
     return;
   }
+  program::ClearLeftovers(p);
   Command(p, s.FloppyDrive);
   Command(p, "c:");
   if (!ChooseBackup(p) || !Confirmed(p)) return;

@@ -19,6 +19,7 @@ void ExtractFromDiskette(program::Program& p) {
 bool JoinPieces(program::Program& p) {
   const std::string& floppy = p.state.FloppyDrive;
   Command(p, std::string("md\\") + kWorkDirectory);
+  program::MarkWorkDirectory(p);
   Command(p, kToWorkDirectory);
   const int status = Command(p, floppy + "splice " + floppy + " " + ArchiveName(p.state));
   if (status == 0 && FileThere(p, ArchiveName(p.state) + ".LZH")) return true;

@@ -131,6 +131,20 @@ void DiskServices::FileExists(const std::string& name, int& result) {
   }
 }
 
+void DiskServices::RemoveLeftovers(const std::string& work_directory) {
+  MarkTemporary(work_directory);
+  dos_.RemoveTemporaries();
+}
+
+void DiskServices::MarkTemporary(const std::string& path) {
+  try {
+    const auto found = dos_.Stat(path);
+    if (found) dos_.MarkTemporary(dos_.OriginOfPath(path));
+  } catch (const DosError&) {
+    // Not there, or its drive is not ready: nothing of it to remove.
+  }
+}
+
 void DiskServices::DirectoryExists(const std::string& path, int& result) {
   const char saved_drive = dos_.CurrentDrive();
   std::string rest = path;

@@ -23,6 +23,12 @@ class DiskServices {
                      int& bytes_per_sector, int& sectors_per_cluster);
   void FileExists(const std::string& name, int& result);
   void DirectoryExists(const std::string& path, int& result);
+  // Removes the folder `work_directory` whole, when it is there, and every temporary file and
+  // folder that was marked (by the tools of a run that was killed, say); asks for no diskette.
+  void RemoveLeftovers(const std::string& work_directory);
+  // Marks the file or folder `path`, when it is there, as temporary: removed if the machine is
+  // stopped, or by the next RemoveLeftovers.
+  void MarkTemporary(const std::string& path);
 
  private:
   platform::dos::Dos& dos_;

@@ -5,13 +5,14 @@
 #include <optional>
 #include <string>
 
-#include "app/main/environment.h"
 #include "app/run_program.h"
 #include "platform/core/command_line.h"
+#include "platform/machine/exit_signals.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_lock.h"
 #include "platform/terminal/terminal_console.h"
 #include "program/session.h"
+#include "program/work_directory.h"
 #include "ui/console.h"
 
 namespace {
@@ -33,7 +34,8 @@ const platform::ProgramHelp kHelp{"quelm", "[--help | --version]", kHelpText};
 
 // Runs the program; the terminal is restored when this returns, before anything is written
 // to the standard error.
-int RunOnTerminal(const platform::MachineSettings& settings, std::string& failure) {
+int RunOnTerminal(const platform::MachineSettings& settings, platform::ExitSignals& signals,
+                  std::string& failure) {
   std::unique_ptr<platform::terminal::TerminalConsole> terminal;
   try {
     terminal = std::make_unique<platform::terminal::TerminalConsole>();
@@ -45,6 +47,8 @@ int RunOnTerminal(const platform::MachineSettings& settings, std::string& failur
     platform::Machine machine(settings, *terminal);
     ui::Console console(*terminal);
     program::Session session(machine, console);
+    const platform::ExitSignals::Scope unwind(
+        signals, [&session] { program::ClearLeftovers(session.program()); });
     return app::RunProgram(session.program());
   } catch (const program::ProgramStop& stop) {
     failure = stop.Words();
@@ -57,6 +61,7 @@ int RunOnTerminal(const platform::MachineSettings& settings, std::string& failur
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ExitSignals signals;
   if (auto answered = platform::AnswerHelpOrVersion(argc, argv, kHelp, std::cout)) return *answered;
   if (argc > 1)
     return platform::RefuseArguments(
@@ -64,15 +69,15 @@ int main(int argc, char** argv) {
   std::optional<platform::MachineLock> lock;
   platform::MachineSettings settings;
   try {
-    lock.emplace(platform::MachineHome(app::HostEnvironment));
-    settings = platform::SettingsFromEnvironment(app::HostEnvironment);
+    lock.emplace(platform::MachineHome(platform::HostEnvironment));
+    settings = platform::SettingsFromEnvironment(platform::HostEnvironment);
     for (const std::string& notice : settings.notices) std::cerr << "quelm: " << notice << '\n';
   } catch (const std::runtime_error& e) {
     std::cerr << "quelm: " << e.what() << '\n';
     return kStopped;
   }
   std::string failure;
-  const int status = RunOnTerminal(settings, failure);
+  const int status = RunOnTerminal(settings, signals, failure);
   if (!failure.empty()) std::cerr << "quelm: " << failure << '\n';
   return status;
 }

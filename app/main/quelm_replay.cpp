@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/main/environment.h"
 #include "app/replay/key_script.h"
 #include "app/replay/replay_run.h"
 #include "platform/core/command_line.h"
@@ -20,7 +19,8 @@ const std::string kHelpText =
     "Runs the QUELM program on a headless console, driven by the key script FILE, and writes\n"
     "screen snapshots and an event log into DIR (default replay-out). Time is virtual.\n\n"
     "  --keys FILE   the key script: named keys, \"text\", {snap NAME}, {insert A LABEL},\n"
-    "                {eject A}, {new A LABEL TYPE}; # starts a comment\n"
+    "                {eject A}, {new A LABEL TYPE}, {swap A LABEL N}, {wait MS};\n"
+    "                # starts a comment\n"
     "  --out DIR     where NAME.txt, NAME.attr, NAME.json, final.* and events.log go\n\n" +
     std::string(platform::kMachineEnvironmentHelp) +
     "\nExit status: the program's own (0 when the user leaves the main menu, 2 when it stops on\n"
@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
     return platform::RefuseArguments(kHelp, "--keys FILE is needed", std::cerr);
   try {
     const auto script = app::replay::LoadKeyScript(keys_file);
-    const platform::MachineLock lock(platform::MachineHome(app::HostEnvironment));
-    const auto settings = platform::SettingsFromEnvironment(app::HostEnvironment);
+    const platform::MachineLock lock(platform::MachineHome(platform::HostEnvironment));
+    const auto settings = platform::SettingsFromEnvironment(platform::HostEnvironment);
     return app::replay::RunReplay(settings, script, out_dir, std::cerr);
   } catch (const app::replay::ScriptError& e) {
     std::cerr << "quelm-replay: " << e.what() << '\n';

@@ -110,9 +110,4 @@ void Calendar::SetDate(int year, int month, int day) {
   base_seconds_ += shift;
 }
 
-void Calendar::SetTime(int hour, int minute, int second) {
-  DateTime now = Now();
-  base_seconds_ += (hour - now.hour) * 3600 + (minute - now.minute) * 60 + (second - now.second);
-}
-
 }  // namespace platform

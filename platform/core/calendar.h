@@ -35,7 +35,6 @@ class Calendar {
   Calendar(Timer& timer, DateTime start);
   DateTime Now() const;
   void SetDate(int year, int month, int day);
-  void SetTime(int hour, int minute, int second);
 
  private:
   Timer& timer_;

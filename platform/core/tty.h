@@ -7,6 +7,11 @@
 
 namespace platform {
 
+// Thrown by a teletype whose input has ended (standard input at its end): ReadKey and ReadLine
+// never return then. A key script that has run out ends the same way in the headless console,
+// with its own ScriptExhausted. So a key is never empty, and no caller needs a branch for one.
+struct EndOfInput {};
+
 class Tty {
  public:
   virtual ~Tty() = default;

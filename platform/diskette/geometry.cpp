@@ -20,8 +20,6 @@ constexpr std::array kGeometries = {
 
 }  // namespace
 
-std::span<const Geometry> Geometries() { return kGeometries; }
-
 const Geometry& GeometryOf(DisketteType type) { return kGeometries[static_cast<int>(type)]; }
 
 std::optional<DisketteType> ParseType(std::string_view text) {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string_view>
 
 #include "platform/dos/drive.h"
@@ -20,7 +19,6 @@ struct Geometry {
   dos::DiskLayout layout;
 };
 
-std::span<const Geometry> Geometries();
 const Geometry& GeometryOf(DisketteType type);
 // "160K", "180K", "320K", "360K", "720K", "1.2M", "1.44M", "2.88M" (case-insensitive).
 std::optional<DisketteType> ParseType(std::string_view text);

@@ -26,7 +26,20 @@ constexpr std::uint32_t kLost = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_
   throw fs::filesystem_error("cannot list", dir, std::error_code(errno, std::generic_category()));
 }
 
+// The cache whose walk this thread is on.
+thread_local const IndexCache* walking = nullptr;
+
 }  // namespace
+
+IndexCache::Walk::Walk(IndexCache& cache) : outer_(walking) {
+  {
+    std::lock_guard lock(cache.mutex_);
+    cache.Drain();
+  }
+  walking = &cache;
+}
+
+IndexCache::Walk::~Walk() { walking = outer_; }
 
 IndexCache::IndexCache() : notify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
 
@@ -43,7 +56,7 @@ IndexCache::Identity IndexCache::IdentityOf(const fs::path& dir) {
 DirIndex& IndexCache::Current(const fs::path& dir, const fs::path& confine, const Identity& now,
                               std::unique_ptr<DirIndex>& unkept) {
   const bool reuse = now.inode != 0;
-  if (reuse) Drain();
+  if (reuse && walking != this) Drain();
   const std::string key = dir.string();
   auto it = kept_.find(key);
   if (reuse && it != kept_.end() && it->second.identity == now) return *it->second.index;

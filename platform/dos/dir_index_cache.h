@@ -42,6 +42,19 @@ class IndexCache {
   // How many times a folder was listed from its medium.
   std::uint64_t listings() const { return listings_; }
 
+  // While one lives, its thread's lookups take the watches' events once, at its start: a walk
+  // down a path reads them once, not once for each folder on the way.
+  class Walk {
+   public:
+    explicit Walk(IndexCache& cache);
+    ~Walk();
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+   private:
+    const IndexCache* outer_;
+  };
+
  private:
   // The folder a path leads to; none (0) for a listing that is not kept.
   struct Identity {

@@ -132,6 +132,17 @@ class Dos {
   // Renames the file `origin` names on its own medium, as Rename does, asking for the medium
   // as DeleteOrigin does; DosError 2 when its name no longer leads to that file.
   virtual void RenameOrigin(const FileOrigin& origin, std::string_view to, bool replace) = 0;
+  // Temporary files and folders a program makes for its own work: marked, each is removed by
+  // RemoveTemporaries (when the machine is stopped, or at the next clean-up after a run that was
+  // killed) unless it was unmarked first. A mark names the object itself on its medium, never
+  // only its name: a file that took the name later is never removed.
+  virtual void MarkTemporary(const FileOrigin& origin) = 0;
+  virtual void UnmarkTemporary(const FileOrigin& origin) = 0;
+  // The origin of the file or folder `path` names now (a folder has no handle to ask).
+  virtual FileOrigin OriginOfPath(std::string_view path) = 0;
+  // Removes every marked object on the medium now in its drive (a folder whole), asking for
+  // nothing; the marks of objects on media that are not in their drives stay.
+  virtual void RemoveTemporaries() = 0;
   // Renames within a drive; with `replace` an existing target is replaced in one step.
   virtual void Rename(std::string_view from, std::string_view to, bool replace = false) = 0;
   virtual std::optional<DirEntry> Stat(std::string_view path) = 0;

@@ -55,6 +55,12 @@ std::vector<std::string> SplitDirectory(std::string_view directory) {
   return parts;
 }
 
+std::string InFolder(std::string_view folder, std::string_view name) {
+  std::string out(folder);
+  if (!out.empty() && out.back() != '\\' && out.back() != ':') out += '\\';
+  return out += name;
+}
+
 std::string JoinParts(const std::vector<std::string>& parts) {
   std::string out;
   for (const std::string& part : parts) {

@@ -21,5 +21,9 @@ DosPath ParseDosPath(std::string_view path, char current_drive,
 
 std::vector<std::string> SplitDirectory(std::string_view directory);
 std::string JoinParts(const std::vector<std::string>& parts);
+// `name` inside `folder` as DOS reads it: "C:" and "C:\" are followed by the name itself ("C:X"
+// is X in C:'s current directory), any other folder by a backslash; an empty folder gives the
+// name alone.
+std::string InFolder(std::string_view folder, std::string_view name);
 
 }  // namespace platform::dos

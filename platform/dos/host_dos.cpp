@@ -1,5 +1,6 @@
 #include "platform/dos/host_dos.h"
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
@@ -10,6 +11,7 @@
 #include "platform/dos/located.h"
 #include "platform/dos/names.h"
 #include "platform/dos/storage.h"
+#include "platform/dos/temporaries.h"
 
 namespace fs = std::filesystem;
 
@@ -43,8 +45,9 @@ bool IsSinkDevice(std::string_view path) {
 
 class HostDos final : public Dos {
  public:
-  HostDos(std::map<char, std::unique_ptr<Drive>> drives, std::function<DateTime()> clock)
-      : drives_(std::move(drives)), clock_(std::move(clock)) {
+  HostDos(std::map<char, std::unique_ptr<Drive>> drives, std::function<DateTime()> clock,
+          std::optional<fs::path> temporaries)
+      : drives_(std::move(drives)), clock_(std::move(clock)), temporaries_(std::move(temporaries)) {
     current_drive_ = drives_.count('C') ? 'C' : drives_.empty() ? 'C' : drives_.begin()->first;
     for (auto& [letter, drive] : drives_)
       drive->AskFaultsWith([this, letter = letter](MediumFault fault, bool writing) {
@@ -274,6 +277,61 @@ class HostDos final : public Dos {
     file->access = access;
     file->subject = origin.path;
     return AddHandle(std::move(file));
+  }
+
+  void MarkTemporary(const FileOrigin& origin) override {
+    if (!origin.drive) return;
+    Temporary temporary = TemporaryOf(origin);
+    // Its birth, when the medium tells it, tells it from an object that takes its place later.
+    if (const auto volume = drives_.at(origin.drive)->Mount();
+        volume && volume->identity == origin.identity) {
+      const auto info = volume->storage->Stat(origin.host);
+      if (info && info->id == ObjectId{origin.host_device, origin.host_inode})
+        temporary.birth = info->birth;
+    }
+    temporaries_.Add(temporary);
+  }
+
+  void UnmarkTemporary(const FileOrigin& origin) override {
+    if (origin.drive) temporaries_.Remove(TemporaryOf(origin));
+  }
+
+  FileOrigin OriginOfPath(std::string_view path) override {
+    const Located at = Locate(path, false);
+    const auto info = at.volume.storage->Stat(at.Host());
+    if (!info) throw DosError(doserr::kFileNotFound, std::string(path));
+    FileOrigin origin;
+    origin.drive = at.path.drive;
+    origin.path = FullPath(path);
+    origin.volume = at.volume.label;
+    origin.identity = at.volume.identity;
+    origin.host = at.Host().string();
+    origin.host_device = info->id.device;
+    origin.host_inode = info->id.object;
+    return origin;
+  }
+
+  void RemoveTemporaries() override {
+    std::vector<Temporary> gone;
+    auto marked = temporaries_.Entries();
+    // The deepest first: files in a temporary folder before the folder.
+    std::sort(marked.begin(), marked.end(),
+              [](const Temporary& a, const Temporary& b) { return a.host.size() > b.host.size(); });
+    for (const Temporary& t : marked) {
+      const auto drive = drives_.find(t.drive);
+      if (drive == drives_.end()) {
+        gone.push_back(t);
+        continue;
+      }
+      const auto volume = drive->second->Mount();
+      if (!volume || volume->identity != t.identity) continue;
+      const auto info = volume->storage->Stat(t.host);
+      const bool same = info && info->id == ObjectId{t.device, t.object} &&
+                        (t.birth == 0 || info->birth == 0 || info->birth == t.birth);
+      if (same) RemoveWhole(*volume, t.host, *info);
+      gone.push_back(t);
+    }
+    temporaries_.Drop(gone);
   }
 
   void DeleteOrigin(const FileOrigin& origin) override {
@@ -565,6 +623,28 @@ class HostDos final : public Dos {
     if (file.removable) Ready(file.origin.drive, false, file.subject, &file.origin);
   }
 
+  static Temporary TemporaryOf(const FileOrigin& origin) {
+    return Temporary{origin.drive, origin.identity, origin.host, origin.host_device,
+                     origin.host_inode};
+  }
+
+  // A file, or a folder with all it holds.
+  void RemoveWhole(const Volume& volume, const fs::path& path, const StoredInfo& info) {
+    if (info.directory) {
+      std::vector<std::string> names;
+      volume.storage->WithIndex(index_, path, [&](DirIndex& index) {
+        for (const IndexEntry& entry : index.Entries()) names.push_back(entry.host);
+      });
+      for (const std::string& name : names) {
+        if (const auto inner = volume.storage->Stat(path / name))
+          RemoveWhole(volume, path / name, *inner);
+      }
+      volume.storage->RemoveFolder(path);
+    } else {
+      volume.storage->Delete(path);
+    }
+  }
+
   // Whether the file's name still leads to the file itself.
   static bool StillNamed(const Volume& volume, const FileOrigin& origin) {
     const auto info = volume.storage->Stat(origin.host);
@@ -709,13 +789,15 @@ class HostDos final : public Dos {
   std::map<char, std::string> awaited_;
   std::map<char, std::string> faults_;
   IndexCache index_;
+  TemporaryLedger temporaries_;
 };
 
 }  // namespace
 
 std::unique_ptr<Dos> MakeHostDos(std::map<char, std::unique_ptr<Drive>> drives,
-                                 std::function<DateTime()> clock) {
-  return std::make_unique<HostDos>(std::move(drives), std::move(clock));
+                                 std::function<DateTime()> clock,
+                                 std::optional<std::filesystem::path> temporaries) {
+  return std::make_unique<HostDos>(std::move(drives), std::move(clock), std::move(temporaries));
 }
 
 }  // namespace platform::dos

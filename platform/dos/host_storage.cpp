@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -107,14 +108,17 @@ class HostStorage final : public Storage {
   }
 
   std::optional<StoredInfo> Stat(const fs::path& path) override {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    struct statx info {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
+      return std::nullopt;
     StoredInfo out;
-    out.directory = S_ISDIR(info.st_mode);
-    out.read_only = !(info.st_mode & S_IWUSR);
-    out.size = out.directory ? 0 : static_cast<std::uint64_t>(info.st_size);
-    out.unix_time = info.st_mtim.tv_sec;
-    out.id = IdOf(info);
+    out.directory = S_ISDIR(info.stx_mode);
+    out.read_only = !(info.stx_mode & S_IWUSR);
+    out.size = out.directory ? 0 : static_cast<std::uint64_t>(info.stx_size);
+    out.unix_time = info.stx_mtime.tv_sec;
+    out.id = ObjectId{::makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino};
+    if (info.stx_mask & STATX_BTIME)
+      out.birth = info.stx_btime.tv_sec * 1000000000LL + info.stx_btime.tv_nsec;
     return out;
   }
 

@@ -35,6 +35,7 @@ std::vector<IndexEntry> ListEntries(IndexCache& cache, const fs::path& folder,
 }
 
 Located LocateOnVolume(IndexCache& cache, DosPath path, Volume volume, const std::string& subject) {
+  const IndexCache::Walk walk(cache);
   Located at;
   at.path = std::move(path);
   at.volume = std::move(volume);

@@ -4,6 +4,8 @@ namespace platform::dos {
 
 NewFile::NewFile(Dos& dos, Handle handle) : dos_(dos), handle_(handle) {
   origin_ = dos_.OriginOf(handle_);
+  // Until it is kept, the machine removes it when the program is stopped.
+  dos_.MarkTemporary(origin_);
 }
 
 NewFile NewFile::Create(Dos& dos, std::string_view path) { return NewFile(dos, dos.Create(path)); }
@@ -37,6 +39,8 @@ void NewFile::CloseHandle() {
 }
 
 void NewFile::Keep() {
+  // Unmarked first: a stop before the close leaves the file behind, never removes a kept one.
+  dos_.UnmarkTemporary(origin_);
   try {
     CloseHandle();
   } catch (...) {
@@ -55,6 +59,7 @@ bool NewFile::Discard() {
   }
   try {
     dos_.DeleteOrigin(origin_);
+    dos_.UnmarkTemporary(origin_);
     return true;
   } catch (const DosError&) {
     return false;

@@ -38,6 +38,9 @@ struct StoredInfo {
   std::uint64_t size = 0;
   std::int64_t unix_time = 0;  // modification time, seconds since the epoch (UTC)
   ObjectId id;
+  // When the object was made, in nanoseconds: another object that got the same id after it
+  // was removed has another. 0 where the medium does not tell.
+  std::int64_t birth = 0;
 };
 
 // A fault of the medium met beneath a call, and the question asked about it: true retries the

@@ -84,7 +84,9 @@ Machine::Machine(const MachineSettings& settings, ConsoleDevice& console)
       }
     }
   }
-  dos_ = dos::MakeHostDos(std::move(drives), [this] { return calendar_.Now(); });
+  dos_ = dos::MakeHostDos(
+      std::move(drives), [this] { return calendar_.Now(); },
+      settings.home.empty() ? std::nullopt : std::optional(settings.home / "temporaries"));
 
   programs::FormatDrives format_drives{[this](char letter) { return Box(letter); },
                                        [this](char letter) -> std::optional<std::filesystem::path> {

@@ -61,6 +61,8 @@ class MachineConfigError : public std::runtime_error {
 // floppy drive of a diskette's size, not mounted) before anything is read or written.
 MachineSettings SettingsFromEnvironment(
     std::function<std::optional<std::string>(std::string_view)> getenv);
+// A variable of the process's environment, the `getenv` of the programs that start a machine.
+std::optional<std::string> HostEnvironment(std::string_view name);
 
 class Machine {
  public:

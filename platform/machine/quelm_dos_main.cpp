@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/core/command_line.h"
+#include "platform/machine/exit_signals.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_lock.h"
 #include "platform/machine/stdio_console.h"
@@ -18,20 +19,16 @@
 
 namespace {
 
-std::optional<std::string> HostEnvironment(std::string_view name) {
-  const char* value = std::getenv(std::string(name).c_str());
-  if (!value) return std::nullopt;
-  return std::string(value);
-}
-
 const std::string kHelpText =
     "The QUELM machine's command interpreter on its own, on the machine that quelm uses.\n"
     "With /C it runs COMMAND LINE and ends; without arguments it prompts (C:\\>) until exit.\n"
     "On a terminal it takes the screen; on pipes it reads standard input and writes standard\n"
     "output. Commands: dir, copy, del, md, rd, cd, date, format, lha, slice, splice, exit.\n\n" +
     std::string(platform::kMachineEnvironmentHelp) +
-    "\nExit status: 0 when the line or the session ran, 1 when the machine failed, 2 for a wrong\n"
-    "argument or setting.\n\n"
+    "\nExit status: with /C, the line's own (0 when it did all it was asked to; the codes of the\n"
+    "programs are in the manual); without, 0 when the session ended. Of quelm-dos itself, with\n"
+    "a message on standard error: 1 when the machine failed, 2 for a wrong argument or setting\n"
+    "or a machine in use.\n\n"
     "See quelm-dos(1) for more.\n";
 
 const platform::ProgramHelp kHelp{"quelm-dos", "[/C COMMAND LINE]", kHelpText};
@@ -45,6 +42,7 @@ std::unique_ptr<platform::ConsoleDevice> OpenConsole() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ExitSignals signals;
   if (auto answered = platform::AnswerHelpOrVersion(argc, argv, kHelp, std::cout)) return *answered;
   std::optional<std::string> line;
   if (argc > 1) {
@@ -55,18 +53,20 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) *line += (i > 2 ? " " : "") + std::string(argv[i]);
   }
   try {
-    const platform::MachineLock lock(platform::MachineHome(HostEnvironment));
-    const platform::MachineSettings settings = platform::SettingsFromEnvironment(HostEnvironment);
+    const platform::MachineLock lock(platform::MachineHome(platform::HostEnvironment));
+    const platform::MachineSettings settings =
+        platform::SettingsFromEnvironment(platform::HostEnvironment);
     for (const std::string& notice : settings.notices)
       std::fprintf(stderr, "quelm-dos: %s\n", notice.c_str());
     auto console = OpenConsole();
     platform::Machine machine(settings, *console);
+    const platform::ExitSignals::Scope unwind(signals,
+                                              [&machine] { machine.dos().RemoveTemporaries(); });
     try {
-      if (line)
-        machine.RunInterpreterLine(*line);
-      else
-        machine.RunInteractive();
-    } catch (const platform::shell::EndOfInput&) {
+      // A script learns from the status whether its line did all it was asked to.
+      if (line) return machine.RunInterpreterLine(*line);
+      machine.RunInteractive();
+    } catch (const platform::EndOfInput&) {
     }
   } catch (const platform::MachineConfigError& error) {
     std::fprintf(stderr, "quelm-dos: %s\n", error.what());

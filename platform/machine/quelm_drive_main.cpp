@@ -14,12 +14,6 @@
 
 namespace {
 
-std::optional<std::string> HostEnvironment(std::string_view name) {
-  const char* value = std::getenv(std::string(name).c_str());
-  if (!value) return std::nullopt;
-  return std::string(value);
-}
-
 const std::string kHelpText =
     "The diskette box of floppy drive A: (or B:) of the QUELM machine, from the host shell, as a\n"
     "hand swaps diskettes: it works while quelm runs.\n\n"
@@ -126,7 +120,7 @@ int main(int argc, char** argv) {
     return platform::RefuseArguments(kHelp, "unknown command or wrong arguments '" + args[0] + "'",
                                      std::cerr);
   try {
-    const auto settings = platform::SettingsFromEnvironment(HostEnvironment);
+    const auto settings = platform::SettingsFromEnvironment(platform::HostEnvironment);
     for (const std::string& notice : settings.notices)
       std::fprintf(stderr, "quelm-drive: %s\n", Shown(notice).c_str());
     auto drive = settings.drives.find(letter);

@@ -1,4 +1,5 @@
 #include <cctype>
+#include <cstdlib>
 #include <system_error>
 
 #include "platform/block/floppy_drive_device.h"
@@ -110,6 +111,12 @@ MachineConfigError::MachineConfigError(std::string variable, const std::string& 
 fs::path MachineHome(const Getenv& getenv) {
   const auto home = NonEmpty(getenv, "QUELM_HOME");
   return fs::absolute(home ? fs::path(*home) : DefaultHome(getenv));
+}
+
+std::optional<std::string> HostEnvironment(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
 }
 
 MachineSettings SettingsFromEnvironment(Getenv getenv) {

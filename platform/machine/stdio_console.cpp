@@ -69,7 +69,7 @@ void StdioConsole::StdioTty::WriteGlyphs(std::string_view text) { Put(HostText(t
 std::string StdioConsole::StdioTty::ReadKey() {
   std::fflush(stdout);
   const int byte = ReadByte();
-  if (byte < 0) throw shell::EndOfInput{};
+  if (byte < 0) throw EndOfInput{};
   return KeyOf(byte);
 }
 
@@ -77,7 +77,7 @@ std::string StdioConsole::StdioTty::ReadLine(std::size_t max) {
   std::fflush(stdout);
   std::string line;
   int byte = ReadByte();
-  if (byte < 0) throw shell::EndOfInput{};
+  if (byte < 0) throw EndOfInput{};
   for (; byte >= 0 && byte != '\n'; byte = ReadByte())
     if (byte != '\r' && line.size() < max) line += static_cast<char>(byte);
   Write(line + "\r\n");

@@ -16,11 +16,8 @@
 
 namespace platform::shell {
 
-// Thrown by a console whose input has ended (a pipe at its end); ends the interactive prompt.
-struct EndOfInput {};
-
 // Programs by lower-case name without extension ("lha", "format").
-using ProgramTable = std::map<std::string, Program, std::less<>>;
+using ProgramTable = std::map<std::string, ProgramEntry, std::less<>>;
 
 class Interpreter {
  public:

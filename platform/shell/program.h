@@ -40,7 +40,8 @@ struct ProgramContext {
   std::string_view tail;  // the rest of the line, redirections removed, leading blanks dropped
 };
 
-// Returns the program's exit code (platform/shell/exit_codes.h).
-using Program = std::function<int(ProgramContext&)>;
+// The entry of an outside program of the interpreter (lha, format, ...): runs it and returns
+// its exit code (platform/shell/exit_codes.h).
+using ProgramEntry = std::function<int(ProgramContext&)>;
 
 }  // namespace platform::shell

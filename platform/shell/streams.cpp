@@ -4,7 +4,6 @@ namespace platform::shell {
 
 int ConsoleInput::Get() {
   const std::string key = console_.ReadKey();
-  if (key.empty()) return -1;
   return static_cast<unsigned char>(key[0] == '\0' && key.size() > 1 ? 0 : key[0]);
 }
 

@@ -114,6 +114,8 @@ void RemoveHandlers() {
 
 }  // namespace
 
+void RestoreTerminalNow() { RestoreNow(); }
+
 TerminalSession::TerminalSession(std::string enter, std::string leave) {
   if (state.fd >= 0) throw std::runtime_error("the terminal is already in use");
   if (leave.size() > sizeof state.leave) throw std::runtime_error("terminal reset too long");
@@ -162,7 +164,8 @@ void TerminalSession::WaitForInput(int timeout_ms) {
   pollfd fds[2] = {{fd_, POLLIN, 0}, {state.wake[0], POLLIN, 0}};
   if (::poll(fds, 2, timeout_ms) <= 0) return;
   // A terminal that has gone away ends the program as its hang-up would.
-  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) ::raise(SIGHUP);
+  // To the process, not this thread: the thread that takes the exit signals may be another.
+  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) ::kill(::getpid(), SIGHUP);
   if (fds[1].revents & POLLIN) {
     char drain[64];
     while (::read(state.wake[0], drain, sizeof drain) > 0) {

@@ -9,6 +9,10 @@
 
 namespace platform::terminal {
 
+// Puts the terminal of the open session back at once (nothing when none is open): for the
+// thread that ends the process on a signal.
+void RestoreTerminalNow();
+
 class TerminalSession {
  public:
   // `enter` switches the terminal to full screen, `leave` undoes it. Throws

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs quelm in an 80 x 25 tmux pane on a machine in a temporary folder: the splash comes up,
 # F1 shows help, F12 the diskette panel, Esc leaves with status 0, a stop leaves with 2 and its
-# words, and the terminal is restored every time.
+# words, SIGHUP and SIGTERM with 128 + the signal, and the terminal is restored every time.
 set -uo pipefail
 
 QUELM=$(realpath "$1")
@@ -46,6 +46,17 @@ row_has 11 "Backup Files" || fail "the menu under the panel"
 
 tm send-keys -t t Escape
 expect_restored 0
+
+# A hang-up (the terminal closed) and SIGTERM end the program with 128 + the signal, the
+# terminal put back as it was.
+for signal in HUP TERM; do
+  start_quelm
+  wait_for "main menu before SIG$signal" row_has 11 "Backup Files"
+  quelm_pid=$(pgrep -P "$(pane '#{pane_pid}')" -x quelm)
+  [[ -n "$quelm_pid" ]] || fail "no quelm process under the pane's shell"
+  kill -s "$signal" "$quelm_pid"
+  [[ $signal == HUP ]] && expect_restored 129 || expect_restored 143
+done
 
 # A control file that ends too soon: the stop shows its numbers, waits for Enter, and names
 # the error on the standard error after the terminal is back.

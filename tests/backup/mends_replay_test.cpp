@@ -218,16 +218,18 @@ TEST_F(Mends, AControlFileThatFoundNoRoomEndsTheBackupAborted) {
   EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Aborted backup..");
 }
 
-TEST_F(Mends, AWorkDirectoryLeftBehindIsEmptiedAndReused) {
+// A work directory that a killed run left is removed whole, whatever it holds, and made anew:
+// nothing of it goes into this backup.
+TEST_F(Mends, AWorkDirectoryLeftBehindIsRemovedWhole) {
   WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\n");
   WriteOnC("TMP$$$/OLD-1220.LZH", "an archive of yesterday");
   WriteOnC("TMP$$$/dir.lst", "DATA1221 LZH  99999999\r\n");
+  WriteOnC("TMP$$$/LH12AB34.TMP/PART", "half of a member");
   ASSERT_EQ(Run(kBackupAll + kMondayKept + "{snap end} Enter Esc"), 0) << errors.str();
   const vector<string> commands = Commands();
-  const auto at = std::find(commands.begin(), commands.end(), "cd\\tmp$$$");
-  ASSERT_NE(at, commands.end());
-  EXPECT_EQ(vector<string>(at, at + 3),
-            (vector<string>{"cd\\tmp$$$", "if exist *.dat del *.dat", "if exist *.lzh del *.lzh"}));
+  const auto at = std::find(commands.begin(), commands.end(), "md\\tmp$$$");
+  ASSERT_NE(at, commands.end()) << "made anew";
+  EXPECT_EQ(*(at + 1), "cd\\tmp$$$");
   EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
   EXPECT_EQ(Files("MONDAY"), (vector<string>{"DATA1221.LZH", "QUELMARC.DAT"}));
   EXPECT_FALSE(fs::exists(home / "C" / "TMP$$$"));

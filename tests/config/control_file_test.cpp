@@ -99,6 +99,16 @@ class FullOnFirstClose final : public platform::dos::Dos {
     return dos_.Reopen(origin, access);
   }
   void DeleteOrigin(const platform::dos::FileOrigin& origin) override { dos_.DeleteOrigin(origin); }
+  void MarkTemporary(const platform::dos::FileOrigin& origin) override {
+    dos_.MarkTemporary(origin);
+  }
+  void UnmarkTemporary(const platform::dos::FileOrigin& origin) override {
+    dos_.UnmarkTemporary(origin);
+  }
+  platform::dos::FileOrigin OriginOfPath(std::string_view path) override {
+    return dos_.OriginOfPath(path);
+  }
+  void RemoveTemporaries() override { dos_.RemoveTemporaries(); }
   void RenameOrigin(const platform::dos::FileOrigin& origin, std::string_view to,
                     bool replace) override {
     dos_.RenameOrigin(origin, to, replace);

@@ -71,7 +71,7 @@ TEST_F(SplashTest, EveryTopicShowsItsPage) {
 
 TEST_F(SplashTest, HelpBackdropShowsTheDriveOfItsLastDrawing) {
   p.state.FloppyDrive = "b:";
-  p.state.HelpTopic = 5;
+  p.state.HelpTopic = program::help::kOptionsMenu;
   EXPECT_EQ(Text(2, 21, 4, 12), "Floppy is a:");
   program::ShowHelp(p);
   EXPECT_EQ(Row(shown.at(0), 21, 4, 5), "Flopp") << "the help window covers the rest";

@@ -140,14 +140,15 @@ TEST_F(RestoreReplay, ChosenFilesOfAWholeArchiveAreExtractedOneByOneAtTheDestina
   EXPECT_FALSE(Holds(D(), "tmp$$$"));
 }
 
-TEST_F(RestoreReplay, ChosenFilesOfACutArchiveUseAWorkDirectoryLeftOver) {
+// A work directory that a killed run left is removed whole and made anew.
+TEST_F(RestoreReplay, ChosenFilesOfACutArchiveRemoveAWorkDirectoryLeftOver) {
   MakeTrees();
   Write(C("DATA/BIG.BIN"), Noise(600000));
   NewDiskette("S1", DisketteType::k360K);
   NewDiskette("S2", DisketteType::k360K);
   SlicedArchiveOn({"S1", "S2"}, "DATA1221", "c:\\data\\*.*");
   fs::remove_all(C("DATA"));
-  fs::create_directories(C("TMP$$$"));
+  Write(C("TMP$$$/DATA1221.LZH"), "an archive a killed run left");
   ASSERT_EQ(Replay("{insert A S1} " + std::string(kToRestore) +
                    "Enter Enter i {snap splice} {insert A S2} x {snap list} "
                    "Space Space Space Space Enter Enter Esc"),
@@ -156,8 +157,8 @@ TEST_F(RestoreReplay, ChosenFilesOfACutArchiveUseAWorkDirectoryLeftOver) {
   EXPECT_EQ(Attr("splice.attr", 1, 1), 0x0e) << "the joining tool talks on yellow on black";
   EXPECT_EQ(
       CommandsFrom("C:"),
-      (std::vector<std::string>{"C:", "cd\\", "c:", "cd\\tmp$$$", "a:splice a: DATA1221",
-                                "lha l DATA1221 > dir.lst", "C:", "cd\\",
+      (std::vector<std::string>{"C:", "cd\\", "c:", "md\\tmp$$$", "cd\\tmp$$$",
+                                "a:splice a: DATA1221", "lha l DATA1221 > dir.lst", "C:", "cd\\",
                                 "lha e /x c:\\tmp$$$\\DATA1221 A.TXT       ",
                                 "lha e /x c:\\tmp$$$\\DATA1221 BIG.BIN     ",
                                 "lha e /x c:\\tmp$$$\\DATA1221 EMPTY.TXT   ",

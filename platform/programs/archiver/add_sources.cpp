@@ -3,16 +3,11 @@
 #include <algorithm>
 
 #include "platform/core/text.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/names.h"
 #include "platform/programs/archiver/member_names.h"
 
 namespace platform::programs::add {
-
-std::string JoinDos(const std::string& folder, std::string_view name) {
-  if (folder.empty() || folder.back() == '\\' || folder.back() == ':')
-    return folder + std::string(name);
-  return folder + "\\" + std::string(name);
-}
 
 std::string PathKey(const std::vector<std::string>& stored) {
   std::string key;
@@ -71,18 +66,19 @@ void Walker::Walk(const std::string& folder, const std::vector<std::string>& sto
                   const std::string& pattern, bool recurse) {
   constexpr std::uint8_t kFiles = dos::attr::kHidden | dos::attr::kSystem;
   const std::string full_folder = context_.dos.FullPath(folder);
-  for (const dos::DirEntry& entry : Find(JoinDos(folder, pattern), kFiles)) {
+  for (const dos::DirEntry& entry : Find(dos::InFolder(folder, pattern), kFiles)) {
     if (entry.attributes & (dos::attr::kDirectory | dos::attr::kVolume)) continue;
-    const std::string full = dos::UpperCase(JoinDos(full_folder, entry.name));
+    const std::string full = dos::UpperCase(dos::InFolder(full_folder, entry.name));
     if (std::find(skip_.begin(), skip_.end(), full) != skip_.end()) continue;
     emit_(Make(folder, stored, entry, false));
   }
   if (!recurse) return;
   if (ancestors_.empty()) ancestors_ = FolderAndAncestors(full_folder);
-  for (const dos::DirEntry& entry : Find(JoinDos(folder, "*.*"), kFiles | dos::attr::kDirectory)) {
+  for (const dos::DirEntry& entry :
+       Find(dos::InFolder(folder, "*.*"), kFiles | dos::attr::kDirectory)) {
     if (!(entry.attributes & dos::attr::kDirectory) || entry.name == "." || entry.name == "..")
       continue;
-    const std::string full = dos::UpperCase(JoinDos(full_folder, entry.name));
+    const std::string full = dos::UpperCase(dos::InFolder(full_folder, entry.name));
     if (std::find(skip_.begin(), skip_.end(), full) != skip_.end()) continue;
     // A link back to a folder the walk stands in would repeat the tree without end.
     const HostId id{entry.host_device, entry.host_inode};
@@ -116,7 +112,7 @@ std::vector<dos::DirEntry> Walker::Find(const std::string& pattern, std::uint8_t
 Source Walker::Make(const std::string& folder, const std::vector<std::string>& stored,
                     const dos::DirEntry& entry, bool directory) {
   Source source;
-  source.dos_path = JoinDos(folder, entry.name);
+  source.dos_path = dos::InFolder(folder, entry.name);
   source.stored = stored;
   // A file's host name that no DOS path holds (characters DOS refuses, or without a CP437
   // code) is stored as the host has it, for lha e to give back by that name. Under its 8.3
@@ -135,8 +131,9 @@ Source Walker::Make(const std::string& folder, const std::vector<std::string>& s
   for (const std::string& part : source.stored) joined += (joined.empty() ? "" : "/") + part;
   source.display = DisplayPath(joined);
   if (!holds && !as_host) {
-    source.note = JoinDos(DisplayPath(joined.substr(0, joined.rfind('/') + 1)), entry.long_name) +
-                  ": a name DOS cannot give back, stored as " + entry.name;
+    source.note =
+        dos::InFolder(DisplayPath(joined.substr(0, joined.rfind('/') + 1)), entry.long_name) +
+        ": a name DOS cannot give back, stored as " + entry.name;
   }
   return source;
 }

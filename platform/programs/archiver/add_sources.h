@@ -26,9 +26,6 @@ struct Source {
   std::int64_t unix_time = 0;
 };
 
-// FOLDER\NAME, or FOLDER NAME after a drive or a backslash.
-std::string JoinDos(const std::string& folder, std::string_view name);
-
 // The key two stored paths of the same member share: upper case, '/' between folders.
 std::string PathKey(const std::vector<std::string>& stored);
 std::string PathKey(std::string stored_path);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dos/dos_path.h"
 #include "platform/dos/names.h"
 #include "platform/programs/archiver/console_owner.h"
 #include "platform/programs/archiver/dos_file.h"
@@ -20,6 +21,7 @@
 #include "platform/programs/archiver/member_names.h"
 #include "platform/programs/archiver/temp_file.h"
 #include "platform/programs/archiver/worker_pool.h"
+#include "platform/shell/ask_letter.h"
 
 namespace platform::programs {
 
@@ -198,14 +200,10 @@ class Extractor {
                             const std::string& stored, const std::string& display,
                             const std::string& short_name) {
     if (DosHoldsName(dos_name) && DosHoldsHostName(StoredHostName(stored)))
-      return Destination(JoinName(folder, dos_name));
+      return Destination(dos::InFolder(folder, dos_name));
     if (context_.dos.HoldsHostNames(folder)) return Destination(folder, StoredHostName(stored));
     Say(context_, display + ": a name DOS cannot give back, extracted as " + short_name);
-    return Destination(JoinName(folder, short_name));
-  }
-
-  static std::string JoinName(const std::string& folder, const std::string& name) {
-    return folder.empty() ? name : folder + "\\" + name;
+    return Destination(dos::InFolder(folder, short_name));
   }
 
   // Temporary files go into a folder of their own where one can be made, else beside their target.
@@ -299,16 +297,9 @@ class Extractor {
     if (all_) return true;
     context_.console.WriteGlyphs(target);
     context_.console.Write(" exists. Overwrite? [Y/N/A] ");
-    for (;;) {
-      const std::string key = context_.console.ReadKey();
-      // No more keys at all (input at its end) answers no.
-      const char c = key.empty() ? 'N' : key.size() == 1 ? static_cast<char>(key[0] & ~0x20) : 0;
-      if (c == 'Y' || c == 'N' || c == 'A') {
-        context_.console.Write(std::string(1, c) + "\r\n");
-        all_ = c == 'A';
-        return c != 'N';
-      }
-    }
+    const char answer = shell::AskLetter(context_.console, "YNA");
+    all_ = answer == 'A';
+    return answer != 'N';
   }
 
   static std::string NameOf(const std::string& path) { return path.substr(path.rfind('\\') + 1); }

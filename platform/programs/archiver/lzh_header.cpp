@@ -120,21 +120,4 @@ std::string EncodeLevel2(const MemberHeader& header) {
 
 std::size_t Level2Size(const MemberHeader& header) { return EncodeLevel2(header).size(); }
 
-std::optional<std::uint16_t> StoredCrc(std::span<const std::uint8_t> raw) {
-  if (raw.size() < kFixedSize) return std::nullopt;
-  switch (raw[20]) {
-    case 0:
-    case 1: {
-      const std::size_t at = 22 + raw[21];
-      if (raw.size() < at + 2) return std::nullopt;
-      return Le16(raw, at);
-    }
-    case 2:
-    case 3:
-      return Le16(raw, 21);
-    default:
-      return std::nullopt;
-  }
-}
-
 }  // namespace platform::programs

@@ -27,10 +27,6 @@ std::string EncodeLevel2(const MemberHeader& header);
 // The size EncodeLevel2 gives for this path (the sizes and times do not change it).
 std::size_t Level2Size(const MemberHeader& header);
 
-// The data CRC stored in a header of level 0, 1, 2 or 3 that starts `raw`; nothing when the
-// bytes are too few or the level unknown.
-std::optional<std::uint16_t> StoredCrc(std::span<const std::uint8_t> raw);
-
 // The path a raw header of level 0 to 3 stores, folders and name, with '/' between folders
 // ('\\' and 0xFF separate folders too), before any reader's conversion: what safety checks
 // look at. Each field ends at its first NUL. "" when the bytes are too few.

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <random>
 
+#include "platform/dos/dos_path.h"
+
 namespace platform::programs {
 
 namespace {
@@ -18,17 +20,11 @@ std::string NextName() {
   return name;
 }
 
-std::string InFolder(std::string_view folder, const std::string& name) {
-  if (folder.empty() || folder.back() == '\\' || folder.back() == ':')
-    return std::string(folder) + name;
-  return std::string(folder) + "\\" + name;
-}
-
 }  // namespace
 
 TempFile::TempFile(dos::Dos& dos, std::string_view folder) : dos_(dos) {
   for (;;) {
-    path_ = InFolder(folder, NextName());
+    path_ = dos::InFolder(folder, NextName());
     try {
       file_.emplace(dos_, dos_.CreateNew(path_));
       break;
@@ -38,6 +34,8 @@ TempFile::TempFile(dos::Dos& dos, std::string_view folder) : dos_(dos) {
   }
   // Bound to the medium it is made on: a swapped diskette never gets its rename or delete.
   origin_ = dos_.OriginOf(file_->handle());
+  // Removed by the machine if the program is stopped before it is done with it.
+  dos_.MarkTemporary(origin_);
 }
 
 TempFile::~TempFile() {
@@ -45,29 +43,38 @@ TempFile::~TempFile() {
   try {
     file_.reset();
     dos_.DeleteOrigin(origin_);
+    dos_.UnmarkTemporary(origin_);
   } catch (...) {
     // A medium gone on the way out: nothing more can be done here.
   }
 }
 
+// The mark goes before the rename: a stop in between leaves a temporary file behind, never
+// removes the file put in place.
+void TempFile::Rename(const Destination& target, bool replace) {
+  dos_.UnmarkTemporary(origin_);
+  try {
+    if (target.host_name.empty())
+      dos_.RenameOrigin(origin_, target.path, replace);
+    else
+      dos_.RenameOriginToHostName(origin_, target.path, target.host_name, replace);
+  } catch (...) {
+    dos_.MarkTemporary(origin_);
+    throw;
+  }
+}
+
 void TempFile::PutInPlace(const Destination& target) {
   file_->Close();
-  if (target.host_name.empty()) {
-    RefuseReadOnly(dos_, target.path);
-    dos_.RenameOrigin(origin_, target.path, true);
-  } else {
-    dos_.RenameOriginToHostName(origin_, target.path, target.host_name, true);
-  }
+  if (target.host_name.empty()) RefuseReadOnly(dos_, target.path);
+  Rename(target, true);
   placed_ = true;
 }
 
 bool TempFile::PutInPlaceOfNone(const Destination& target) {
   file_->Close();
   try {
-    if (target.host_name.empty())
-      dos_.RenameOrigin(origin_, target.path, false);
-    else
-      dos_.RenameOriginToHostName(origin_, target.path, target.host_name, false);
+    Rename(target, false);
   } catch (const DosError& error) {
     if (error.code() == doserr::kAccessDenied && StatDestination(dos_, target)) return false;
     throw;
@@ -82,18 +89,21 @@ std::optional<dos::DirEntry> StatDestination(dos::Dos& dos, const Destination& t
 
 TempFolder::TempFolder(dos::Dos& dos, std::string_view parent) : dos_(dos) {
   do {
-    path_ = InFolder(parent, NextName());
+    path_ = dos::InFolder(parent, NextName());
   } while (dos_.Stat(path_));
   dos_.MakeDirectory(path_);
+  origin_ = dos_.OriginOfPath(path_);
+  dos_.MarkTemporary(origin_);
 }
 
 TempFolder::~TempFolder() {
   try {
     for (const dos::DirEntry& entry :
-         dos_.Find(InFolder(path_, "*.*"), dos::attr::kHidden | dos::attr::kSystem)) {
-      dos_.Delete(InFolder(path_, entry.name));
+         dos_.Find(dos::InFolder(path_, "*.*"), dos::attr::kHidden | dos::attr::kSystem)) {
+      dos_.Delete(dos::InFolder(path_, entry.name));
     }
     dos_.RemoveDirectory(path_);
+    dos_.UnmarkTemporary(origin_);
   } catch (...) {
     // A medium gone on the way out: nothing more can be done here.
   }

@@ -42,6 +42,7 @@ class TempFile {
   dos::Dos& dos_;
   std::string path_;
   std::optional<DosFile> file_;
+  void Rename(const Destination& target, bool replace);
   dos::FileOrigin origin_;
   bool placed_ = false;
 };
@@ -60,6 +61,7 @@ class TempFolder {
  private:
   dos::Dos& dos_;
   std::string path_;
+  dos::FileOrigin origin_;
 };
 
 // Access denied when `path` names a read-only file.

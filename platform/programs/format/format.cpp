@@ -8,6 +8,7 @@
 #include "platform/core/text.h"
 #include "platform/dos/names.h"
 #include "platform/fat/format.h"
+#include "platform/shell/ask_letter.h"
 #include "platform/shell/exit_codes.h"
 
 namespace fs = std::filesystem;
@@ -72,21 +73,13 @@ bool WaitForEnter(Tty& console) {
   for (;;) {
     const std::string key = console.ReadKey();
     if (key == "\r") return true;
-    if (key == "\x1b" || key.empty()) return false;
+    if (key == "\x1b") return false;
   }
 }
 
 bool AskYesNo(Tty& console, std::string_view question) {
   console.Write(question);
-  for (;;) {
-    const std::string key = console.ReadKey();
-    if (key.empty()) return false;
-    const char answer = platform::UpperChar(key[0]);
-    if (key.size() == 1 && (answer == 'Y' || answer == 'N')) {
-      console.Write(key + "\r\n");
-      return answer == 'Y';
-    }
-  }
+  return shell::AskLetter(console, "YN") == 'Y';
 }
 
 void EmptyFolder(const fs::path& folder) {
@@ -175,7 +168,7 @@ bool FormatOnce(shell::ProgramContext& context, const FormatDrives& drives, cons
 
 }  // namespace
 
-shell::Program MakeFormat(FormatDrives drives) {
+shell::ProgramEntry MakeFormat(FormatDrives drives) {
   return [drives = std::move(drives)](shell::ProgramContext& context) {
     std::string problem;
     const auto request = ParseTail(context.tail, problem);

@@ -28,6 +28,6 @@ struct FormatDrives {
   std::function<std::optional<FatMedium>(char drive)> fat;
 };
 
-shell::Program MakeFormat(FormatDrives drives);
+shell::ProgramEntry MakeFormat(FormatDrives drives);
 
 }  // namespace platform::programs

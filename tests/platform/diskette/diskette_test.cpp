@@ -346,6 +346,55 @@ TEST_P(DisketteDriveTest, FilesOnADisketteGetTheTimeItCanHold) {
   }
 }
 
+// Temporary files and folders marked by a run that was killed are removed by the next run's
+// clean-up, from the journal: the marked objects only, never a file that has their name now,
+// and one on a diskette that is out of the drive stays marked until it is back.
+TEST_P(DisketteDriveTest, MarkedTemporariesOutliveAKillAndOnlyTheyAreRemoved) {
+  Insert(DisketteType::k1440K, "FIRST");
+  const fs::path journal = temp_.path() / "temporaries";
+  const auto machine = [&] {
+    std::map<char, std::unique_ptr<dos::Drive>> drives;
+    drives['A'] = MakeBoxDrive(box_);
+    drives['C'] = dos::MakeFolderDrive(temp_.path() / "C", false);
+    return dos::MakeHostDos(
+        std::move(drives), [this] { return now_; }, journal);
+  };
+  {
+    auto killed = machine();
+    killed->MakeDirectory("c:\\LH1.TMP");
+    const auto mark = [&](const std::string& path) {
+      const dos::Handle handle = killed->Create(path);
+      killed->MarkTemporary(killed->OriginOf(handle));
+      killed->Close(handle);
+    };
+    mark("c:\\LH1.TMP\\PART");
+    killed->MarkTemporary(killed->OriginOfPath("c:\\LH1.TMP"));
+    mark("c:\\LH2.TMP");
+    mark("a:\\PIECE.L01");
+    mark("c:\\KEPT.TXT");
+    killed->UnmarkTemporary(killed->OriginOfPath("c:\\KEPT.TXT"));
+    mark("c:\\TAKEN.TXT");
+    killed->Delete("c:\\TAKEN.TXT");
+  }                                             // killed: nothing removed
+  ASSERT_EQ(WriteFile("c:\\TAKEN.TXT", 3), 0);  // a user's file under a marked name
+  Insert(DisketteType::k1440K, "SECOND");
+  auto next = machine();
+  next->RemoveTemporaries();
+  EXPECT_FALSE(fs::exists(temp_.path() / "C" / "LH1.TMP")) << "a folder goes whole";
+  EXPECT_FALSE(fs::exists(temp_.path() / "C" / "LH2.TMP"));
+  EXPECT_TRUE(fs::exists(temp_.path() / "C" / "KEPT.TXT"));
+  EXPECT_TRUE(fs::exists(temp_.path() / "C" / "TAKEN.TXT"));
+  EXPECT_TRUE(SizeOn("FIRST", "PIECE.L01")) << "asked for nothing";
+  box_.Insert("FIRST");
+  next->RemoveTemporaries();
+  // A FAT image's objects are told apart within one run only: after a kill the piece is no
+  // longer known for sure, and stays.
+  if (GetParam() == BoxStore::kFolders)
+    EXPECT_FALSE(SizeOn("FIRST", "PIECE.L01")) << "its diskette is back";
+  else
+    EXPECT_TRUE(SizeOn("FIRST", "PIECE.L01"));
+}
+
 TEST_P(DisketteDriveTest, ACleanUpLeavesAFileThatTookTheNameMeanwhile) {
   Insert(DisketteType::k1440K, "FIRST");
   const dos::Handle handle = dos_->Create("a:\\file.txt");

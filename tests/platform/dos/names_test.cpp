@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dos/dos_path.h"
+
 namespace platform::dos {
 namespace {
 
@@ -55,6 +57,21 @@ TEST(Aliases, KeepSixCharactersAndANumber) {
   EXPECT_EQ(MakeAlias(AliasBase("long file name.text"), 2), "LONGFI~2.TEX");
   EXPECT_EQ(MakeAlias(AliasBase("archive.tar.gz"), 1), "ARCHIV~1.GZ");
   EXPECT_EQ(MakeAlias(AliasBase("a+b.txt"), 12), "A_B~12.TXT");
+}
+
+}  // namespace
+}  // namespace platform::dos
+
+namespace platform::dos {
+namespace {
+
+TEST(InFolder, ABackslashOnlyWhereTheFolderNeedsOne) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "X.TXT"},           {"C:", "C:X.TXT"},
+      {"C:\\", "C:\\X.TXT"},   {"C:\\DATA", "C:\\DATA\\X.TXT"},
+      {"DATA", "DATA\\X.TXT"}, {"C:DATA\\", "C:DATA\\X.TXT"},
+  };
+  for (const auto& [folder, joined] : cases) EXPECT_EQ(InFolder(folder, "X.TXT"), joined) << folder;
 }
 
 }  // namespace

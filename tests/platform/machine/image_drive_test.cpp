@@ -86,7 +86,7 @@ TEST_F(ImageDriveTest, AMissingImageIsNotReadyAndFormatWritesAFreshOne) {
 TEST_F(ImageDriveTest, ADeviceThatIsNoFloppyDriveIsRefusedBeforeAnythingIsTouched) {
   const fs::path plain = temp_.path() / "disk.bin";
   WriteHostFile(plain, std::string(1474560, 'q'));
-  for (const std::string device :
+  for (const std::string& device :
        {plain.string(), std::string("/dev/null"), (temp_.path() / "no such device").string()}) {
     const auto refused = Dos("device:" + device, "dir a:");
     EXPECT_NE(refused.status, 0) << device;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/platform/dos/temp_folder.h"
+#include "tests/platform/machine/dos_session.h"
 
 namespace platform {
 namespace {
@@ -72,47 +73,20 @@ TEST(MachineLock, TheProgramsHoldTheMachineWhileTheyRun) {
   testing::TempFolder temp;
   const std::string home = (temp.path() / "home").string();
   ::setenv("QUELM_HOME", home.c_str(), 1);
-  int in[2], out[2];
-  ASSERT_EQ(::pipe(in), 0);
-  ASSERT_EQ(::pipe(out), 0);
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    ::dup2(in[0], STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
-    ::close(in[1]);
-    ::close(out[0]);
-    ::execl(QUELM_DOS_BINARY, QUELM_DOS_BINARY, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
-  std::string shown;
-  char buffer[256];
-  while (shown.find(">") == std::string::npos) {
-    const ssize_t got = ::read(out[0], buffer, sizeof buffer);
-    ASSERT_GT(got, 0) << "quelm-dos ended before its prompt";
-    shown.append(buffer, static_cast<std::size_t>(got));
-  }
-  const auto run = [&buffer](const std::string& command, std::string& output) {
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    output.clear();
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-      output.append(buffer, got);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
   std::string output;
-  EXPECT_EQ(run(std::string(QUELM_DOS_BINARY) + " /C md c:\\second", output), 2);
-  EXPECT_EQ(output, "quelm-dos: the machine " + home + " is in use by process " +
-                        std::to_string(holder) + " (quelm-dos)\n");
-  EXPECT_FALSE(fs::exists(fs::path(home) / "C" / "SECOND")) << "the refused one touched nothing";
-  EXPECT_EQ(run(std::string(QUELM_DRIVE_BINARY) + " insert MONDAY", output), 0) << output;
-  ASSERT_EQ(::write(in[1], "exit\n", 5), 5);
-  ::close(in[1]);
-  int status = 0;
-  ::waitpid(holder, &status, 0);
-  ::close(out[0]);
-  EXPECT_EQ(run(std::string(QUELM_DOS_BINARY) + " /C md c:\\second", output), 0) << output;
+  {
+    testing::DosSession holder;
+    holder.Await(">");
+    EXPECT_EQ(testing::RunTool(std::string(QUELM_DOS_BINARY) + " /C md c:\\second", &output), 2);
+    EXPECT_EQ(output, "quelm-dos: the machine " + home + " is in use by process " +
+                          std::to_string(holder.pid()) + " (quelm-dos)\n");
+    EXPECT_FALSE(fs::exists(fs::path(home) / "C" / "SECOND")) << "the refused one touched nothing";
+    EXPECT_EQ(testing::RunTool(std::string(QUELM_DRIVE_BINARY) + " insert MONDAY", &output), 0)
+        << output;
+    EXPECT_EQ(holder.Stop(0), 0);
+  }
+  EXPECT_EQ(testing::RunTool(std::string(QUELM_DOS_BINARY) + " /C md c:\\second", &output), 0)
+      << output;
   ::unsetenv("QUELM_HOME");
 }
 

@@ -1,0 +1,122 @@
+#include "platform/dos/temporaries.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace platform::dos {
+namespace {
+
+// Fields are separated by tabs; a tab, a line end or a '%' inside one is written as %XX.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\t' || c == '\n' || c == '%') {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += '%';
+      out += kHex[(c >> 4) & 15];
+      out += kHex[c & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string Unescaped(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string Line(char sign, const Temporary& t) {
+  return std::string(1, sign) + '\t' + std::string(1, t.drive) + '\t' + std::to_string(t.birth) +
+         '\t' + std::to_string(t.device) + '\t' + std::to_string(t.object) + '\t' +
+         Escaped(t.identity) + '\t' + Escaped(t.host) + '\n';
+}
+
+std::optional<std::pair<char, Temporary>> Parse(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream in(line);
+  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+  if (fields.size() != 7 || fields[0].size() != 1 || fields[1].size() != 1) return std::nullopt;
+  try {
+    Temporary t;
+    t.drive = fields[1][0];
+    t.birth = std::stoll(fields[2]);
+    t.device = std::stoull(fields[3]);
+    t.object = std::stoull(fields[4]);
+    t.identity = Unescaped(fields[5]);
+    t.host = Unescaped(fields[6]);
+    return std::pair(fields[0][0], t);
+  } catch (const std::exception&) {
+    return std::nullopt;  // a line cut short by a kill
+  }
+}
+
+}  // namespace
+
+TemporaryLedger::TemporaryLedger(std::optional<std::filesystem::path> journal)
+    : journal_(std::move(journal)) {
+  if (!journal_) return;
+  std::ifstream in(*journal_, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    const auto parsed = Parse(line);
+    if (!parsed) continue;
+    std::erase_if(entries_, [&](const Temporary& t) { return t.Names(parsed->second); });
+    if (parsed->first == '+') entries_.push_back(parsed->second);
+  }
+}
+
+void TemporaryLedger::Append(char sign, const Temporary& temporary) {
+  if (!journal_) return;
+  // One write per line, appended: a kill leaves at worst a last line cut short.
+  const int fd = ::open(journal_->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const std::string line = Line(sign, temporary);
+  [[maybe_unused]] const ssize_t put = ::write(fd, line.data(), line.size());
+  ::close(fd);
+}
+
+void TemporaryLedger::Add(const Temporary& temporary) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(entries_, [&](const Temporary& t) { return t.Names(temporary); });
+  entries_.push_back(temporary);
+  Append('+', temporary);
+}
+
+void TemporaryLedger::Remove(const Temporary& temporary) {
+  std::lock_guard lock(mutex_);
+  if (std::erase_if(entries_, [&](const Temporary& t) { return t.Names(temporary); }) == 0) return;
+  Append('-', temporary);
+}
+
+std::vector<Temporary> TemporaryLedger::Entries() {
+  std::lock_guard lock(mutex_);
+  return entries_;
+}
+
+void TemporaryLedger::Drop(const std::vector<Temporary>& gone) {
+  std::lock_guard lock(mutex_);
+  for (const Temporary& t : gone)
+    std::erase_if(entries_, [&](const Temporary& entry) { return entry.Names(t); });
+  if (!journal_) return;
+  std::string text;
+  for (const Temporary& t : entries_) text += Line('+', t);
+  const std::filesystem::path fresh = journal_->string() + ".new";
+  std::ofstream(fresh, std::ios::binary | std::ios::trunc) << text;
+  std::error_code error;
+  std::filesystem::rename(fresh, *journal_, error);
+}
+
+}  // namespace platform::dos

@@ -1,0 +1,48 @@
+// The temporary files and folders that programs make for their own work, each known by the
+// object itself (its medium and identity), never by its name alone: removed when the machine
+// is stopped, and, after a run that was killed, by the next clean-up. The list is kept in a
+// journal file as it changes, so that it outlives the process.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::dos {
+
+struct Temporary {
+  char drive = 0;
+  std::string identity;  // the medium's
+  std::string host;      // its path in the medium's storage
+  std::uint64_t device = 0;
+  std::uint64_t object = 0;
+  std::int64_t birth = 0;  // as the storage tells it, 0 when it does not
+  // The same object, however its birth was known.
+  bool Names(const Temporary& other) const {
+    return drive == other.drive && identity == other.identity && host == other.host &&
+           device == other.device && object == other.object;
+  }
+};
+
+class TemporaryLedger {
+ public:
+  // Reads what an earlier run left in `journal` (nothing: kept in memory only).
+  explicit TemporaryLedger(std::optional<std::filesystem::path> journal);
+  // An object marked twice is listed once; a removal takes every mark of it.
+  void Add(const Temporary& temporary);
+  void Remove(const Temporary& temporary);
+  std::vector<Temporary> Entries();
+  // After a clean-up: the entries `gone` are dropped, the journal written afresh.
+  void Drop(const std::vector<Temporary>& gone);
+
+ private:
+  void Append(char sign, const Temporary& temporary);
+  std::mutex mutex_;
+  std::optional<std::filesystem::path> journal_;
+  std::vector<Temporary> entries_;
+};
+
+}  // namespace platform::dos
