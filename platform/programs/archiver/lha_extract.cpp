@@ -22,6 +22,7 @@
 #include "platform/programs/archiver/member_names.h"
 #include "platform/programs/archiver/temp_file.h"
 #include "platform/programs/archiver/worker_pool.h"
+#include "platform/shell/ask_letter.h"
 
 namespace platform::programs {
 
@@ -340,15 +341,9 @@ class Extractor {
     if (all_) return true;
     context_.console.WriteGlyphs(target);
     context_.console.Write(" exists. Overwrite? [Y/N/A] ");
-    for (;;) {
-      const std::string key = context_.console.ReadKey();
-      const char c = key.size() == 1 ? static_cast<char>(key[0] & ~0x20) : 0;
-      if (c == 'Y' || c == 'N' || c == 'A') {
-        context_.console.Write(std::string(1, c) + "\r\n");
-        all_ = c == 'A';
-        return c != 'N';
-      }
-    }
+    const char answer = shell::AskLetter(context_.console, "YNA");
+    all_ = answer == 'A';
+    return answer != 'N';
   }
 
   static std::string NameOf(const std::string& path) { return path.substr(path.rfind('\\') + 1); }
