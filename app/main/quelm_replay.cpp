@@ -19,7 +19,8 @@ const std::string kHelpText =
     "Runs the QUELM program on a headless console, driven by the key script FILE, and writes\n"
     "screen snapshots and an event log into DIR (default replay-out). Time is virtual.\n\n"
     "  --keys FILE   the key script: named keys, \"text\", {snap NAME}, {insert A LABEL},\n"
-    "                {eject A}, {new A LABEL TYPE}; # starts a comment\n"
+    "                {eject A}, {new A LABEL TYPE}, {swap A LABEL N}, {wait MS};\n"
+    "                # starts a comment\n"
     "  --out DIR     where NAME.txt, NAME.attr, NAME.json, final.* and events.log go\n\n" +
     std::string(platform::kMachineEnvironmentHelp) +
     "\nExit status: the program's own (0 when the user leaves the main menu, 2 when it stops on\n"

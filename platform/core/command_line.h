@@ -27,8 +27,10 @@ inline constexpr std::string_view kMachineEnvironmentHelp =
     "  QUELM_DRIVE_D ... QUELM_DRIVE_Z\n"
     "                      further hard-disk drives, each a host folder\n"
     "  QUELM_DRIVE_A, QUELM_DRIVE_B\n"
-    "                      a floppy drive: box:FOLDER (a box of diskettes), or the folder of\n"
-    "                      a removable medium (default A: box:$QUELM_HOME/A, no B:)\n"
+    "                      a floppy drive: box:FOLDER (a box of diskette images), image:FILE\n"
+    "                      (one image file), device:/dev/sdX (a real floppy drive), or the\n"
+    "                      folder of a removable medium (default A: box:$QUELM_HOME/A, no B:)\n"
+    "  QUELM_DISKETTES     how a box keeps its diskettes: images or folders (default images)\n"
     "  QUELM_CLOCK         a fixed start for the clock, YYYY-MM-DDTHH:MM:SS\n"
     "  QUELM_SPEAKER       auto, off, bell or wav:FILE (default auto)\n";
 

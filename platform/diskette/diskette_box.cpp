@@ -362,6 +362,7 @@ class BoxDrive final : public dos::Drive {
   std::optional<dos::Volume> Mount() override {
     if (box_.store() == BoxStore::kFolders) return box_.Mounted();
     std::lock_guard lock(mutex_);
+    current_ = nullptr;
     const std::string name = ReadInserted(box_.folder());
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
       return std::nullopt;
@@ -373,7 +374,13 @@ class BoxDrive final : public dos::Drive {
       image = dos::MakeFatDrive(std::make_unique<block::ImageFileDevice>(file), file.string());
       image->AskFaultsWith(question_);
     }
+    current_ = image.get();
     return image->Mount();
+  }
+
+  std::optional<dos::MediumFault> Unusable() override {
+    std::lock_guard lock(mutex_);
+    return current_ ? current_->Unusable() : std::nullopt;
   }
 
   void AskFaultsWith(dos::FaultQuestion question) override {
@@ -387,6 +394,7 @@ class BoxDrive final : public dos::Drive {
   std::mutex mutex_;
   dos::FaultQuestion question_;
   std::map<std::string, std::unique_ptr<dos::Drive>> images_;
+  dos::Drive* current_ = nullptr;  // the image's drive at the last look
 };
 
 }  // namespace

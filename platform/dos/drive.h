@@ -47,6 +47,9 @@ class Drive {
   virtual std::optional<Volume> Mount() = 0;
   // How the medium's faults are asked about; host folders have none.
   virtual void AskFaultsWith(FaultQuestion) {}
+  // Why the last Mount found no usable medium although one is in the drive (an unformatted or
+  // damaged diskette), for the critical-error question; nothing for an empty drive.
+  virtual std::optional<MediumFault> Unusable() { return std::nullopt; }
 };
 
 // A host folder as a drive: a hard disk (label-less), or a removable medium's mount point

@@ -315,8 +315,14 @@ class FatDrive final : public Drive {
     medium_->question = std::move(question);
   }
 
+  std::optional<MediumFault> Unusable() override {
+    std::lock_guard lock(medium_->mutex);
+    return unusable_;
+  }
+
   std::optional<Volume> Mount() override {
     std::lock_guard lock(medium_->mutex);
+    unusable_.reset();
     if (medium_->device->Probe() != block::Fault::kNone) return std::nullopt;
     Volume volume;
     try {
@@ -330,7 +336,10 @@ class FatDrive final : public Drive {
           DiskLayout{512, static_cast<int>(free.sectors_per_cluster),
                      static_cast<int>(free.total_clusters), static_cast<int>(layout.root_entries)};
     } catch (const fat::FatError&) {
-      return std::nullopt;  // no FAT12 file system this drive can use: not ready
+      // No FAT12 file system this drive can use (a damaged boot sector or FAT, or none yet):
+      // nothing is written to it, and the question says so.
+      unusable_ = MediumFault::kGeneralFailure;
+      return std::nullopt;
     }
     volume.storage = storage_;
     volume.root = kRoot;
@@ -375,6 +384,7 @@ class FatDrive final : public Drive {
  private:
   std::shared_ptr<Medium> medium_;
   std::shared_ptr<FatStorage> storage_;
+  std::optional<MediumFault> unusable_;
 };
 
 }  // namespace

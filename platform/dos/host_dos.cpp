@@ -532,24 +532,37 @@ class HostDos final : public Dos {
       if (auto volume = drive.Mount(); fits(volume)) return *volume;
       std::lock_guard asking(critical_mutex_);
       if (auto volume = drive.Mount(); fits(volume)) return *volume;
-      const CriticalAnswer answer =
-          Ask(letter, writing, bound ? std::optional(bound->volume) : std::nullopt);
+      // A diskette that holds no file system it can use is "General failure", as DOS says.
+      const auto unusable = bound ? std::nullopt : drive.Unusable();
+      if (unusable) SetFault(letter, FaultWords(*unusable));
+      CriticalAnswer answer = CriticalAnswer::kFail;
+      try {
+        answer = Ask(letter, writing, bound ? std::optional(bound->volume) : std::nullopt);
+      } catch (...) {
+        if (unusable) SetFault(letter, {});
+        throw;
+      }
+      if (unusable) SetFault(letter, {});
       if (answer == CriticalAnswer::kFail) throw DosError(doserr::kNotReady, subject);
       if (answer == CriticalAnswer::kAbort) throw AbortProgram{};
     }
   }
 
   // The critical-error question about a fault of the medium in drive `letter`: true to retry.
-  bool AskAboutFault(char letter, MediumFault fault, bool writing) {
+  static std::string_view FaultWords(MediumFault fault) {
     static constexpr std::string_view kWords[] = {"General failure", "Not ready",
                                                   "Write protect error"};
+    return kWords[static_cast<int>(fault)];
+  }
+
+  bool AskAboutFault(char letter, MediumFault fault, bool writing) {
     CriticalErrorHandler handler;
     {
       std::lock_guard lock(mutex_);
       handler = critical_;
     }
     std::lock_guard asking(critical_mutex_);
-    SetFault(letter, kWords[static_cast<int>(fault)]);
+    SetFault(letter, FaultWords(fault));
     CriticalAnswer answer = CriticalAnswer::kFail;
     try {
       if (handler) answer = handler(letter, writing);

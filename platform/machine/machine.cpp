@@ -33,6 +33,7 @@ class HandAtDrive final : public dos::Drive {
   void AskFaultsWith(dos::FaultQuestion question) override {
     drive_->AskFaultsWith(std::move(question));
   }
+  std::optional<dos::MediumFault> Unusable() override { return drive_->Unusable(); }
   void Arm(int look, std::function<void()> act) {
     std::lock_guard lock(mutex_);
     looks_left_ = look;

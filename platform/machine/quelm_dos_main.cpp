@@ -25,8 +25,10 @@ const std::string kHelpText =
     "On a terminal it takes the screen; on pipes it reads standard input and writes standard\n"
     "output. Commands: dir, copy, del, md, rd, cd, date, format, lha, slice, splice, exit.\n\n" +
     std::string(platform::kMachineEnvironmentHelp) +
-    "\nExit status: 0 when the line or the session ran, 1 when the machine failed, 2 for a wrong\n"
-    "argument or setting.\n\n"
+    "\nExit status: with /C, the line's own (0 when it did all it was asked to; the codes of the\n"
+    "programs are in the manual); without, 0 when the session ended. Of quelm-dos itself, with\n"
+    "a message on standard error: 1 when the machine failed, 2 for a wrong argument or setting\n"
+    "or a machine in use.\n\n"
     "See quelm-dos(1) for more.\n";
 
 const platform::ProgramHelp kHelp{"quelm-dos", "[/C COMMAND LINE]", kHelpText};
@@ -61,10 +63,9 @@ int main(int argc, char** argv) {
     const platform::ExitSignals::Scope unwind(signals,
                                               [&machine] { machine.dos().RemoveTemporaries(); });
     try {
-      if (line)
-        machine.RunInterpreterLine(*line);
-      else
-        machine.RunInteractive();
+      // A script learns from the status whether its line did all it was asked to.
+      if (line) return machine.RunInterpreterLine(*line);
+      machine.RunInteractive();
     } catch (const platform::EndOfInput&) {
     }
   } catch (const platform::MachineConfigError& error) {

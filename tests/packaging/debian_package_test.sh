@@ -2,13 +2,15 @@
 # The Debian package: made by cpack, accepted by lintian without an error, and installed, run and
 # removed cleanly on a fresh Debian system (a minimal one made by debootstrap, in a chroot; the
 # fresh system is kept as a tarball between runs).
-# Usage: debian_package_test.sh BUILD_DIR
+# Usage: debian_package_test.sh BUILD_DIR [SANITIZERS]
 set -u
 build=$1
+sanitizers=${2:-}
 skip() { echo "SKIP: $*"; exit 77; }
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+[ -z "$sanitizers" ] || skip "a build with the $sanitizers sanitizers is not what the package ships"
 [ "$(id -u)" -eq 0 ] || skip "a fresh Debian system in a chroot needs root"
 for tool in cpack dpkg-deb lintian debootstrap chroot flock; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"

@@ -8,6 +8,7 @@
 #include "platform/core/text.h"
 #include "platform/dos/names.h"
 #include "platform/fat/format.h"
+#include "platform/shell/ask_letter.h"
 #include "platform/shell/exit_codes.h"
 
 namespace fs = std::filesystem;
@@ -78,14 +79,7 @@ bool WaitForEnter(Tty& console) {
 
 bool AskYesNo(Tty& console, std::string_view question) {
   console.Write(question);
-  for (;;) {
-    const std::string key = console.ReadKey();
-    const char answer = platform::UpperChar(key[0]);
-    if (key.size() == 1 && (answer == 'Y' || answer == 'N')) {
-      console.Write(key + "\r\n");
-      return answer == 'Y';
-    }
-  }
+  return shell::AskLetter(console, "YN") == 'Y';
 }
 
 void EmptyFolder(const fs::path& folder) {

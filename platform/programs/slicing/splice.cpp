@@ -14,6 +14,7 @@
 #include "platform/programs/slicing/piece.h"
 #include "platform/programs/slicing/slice_common.h"
 #include "platform/programs/slicing/slicing.h"
+#include "platform/shell/ask_letter.h"
 
 namespace platform::programs {
 
@@ -140,14 +141,7 @@ std::optional<PieceHeader> FirstPiece(shell::ProgramContext& context, char drive
 // Asked when the joined file's name is taken in the current directory.
 bool Overwrite(shell::ProgramContext& context, const std::string& target) {
   context.console.Write(target + " exists. Overwrite? [Y/N] ");
-  for (;;) {
-    const std::string key = context.console.ReadKey();
-    const char c = key.size() == 1 ? static_cast<char>(key[0] & ~0x20) : 0;
-    if (c == 'Y' || c == 'N') {
-      context.console.Write(std::string(1, c) + "\r\n");
-      return c == 'Y';
-    }
-  }
+  return shell::AskLetter(context.console, "YN") == 'Y';
 }
 
 }  // namespace

@@ -258,6 +258,26 @@ TEST_F(ImageBoxTest, ABoxOfFoldersIsConvertedOnceWithNothingLost) {
   FsckClean(*box.ImageOf("WEEKLY"));
 }
 
+TEST_F(ImageBoxTest, ADamagedImageIsNamedAndNeverWrittenOver) {
+  const fs::path image = Image("WEDNESDAY");
+  std::string bytes = ReadHostFile(image);
+  bytes[0x0B] = 3;  // 768 bytes per sector: no diskette's boot sector
+  testing::WriteHostFile(image, bytes);
+  const auto listing = box_.List();
+  const auto info = std::find_if(listing.begin(), listing.end(),
+                                 [](const DisketteInfo& i) { return i.label == "WEDNESDAY"; });
+  ASSERT_NE(info, listing.end());
+  EXPECT_FALSE(info->type);
+  EXPECT_FALSE(info->problem.empty());
+  try {
+    box_.Insert("WEDNESDAY");
+    ADD_FAILURE() << "a damaged diskette went into the drive";
+  } catch (const BoxError& error) {
+    EXPECT_NE(std::string(error.what()).find("damaged"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(ReadHostFile(image), bytes);
+}
+
 TEST_F(ImageBoxTest, AnImportedImageIsCheckedFirstAndExportGivesItBack) {
   REQUIRE_PEER("mformat");
   const fs::path made = temp_.path() / "made.img";

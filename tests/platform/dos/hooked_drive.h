@@ -20,6 +20,7 @@ class HookedDrive final : public dos::Drive {
   void AskFaultsWith(dos::FaultQuestion question) override {
     drive_->AskFaultsWith(std::move(question));
   }
+  std::optional<dos::MediumFault> Unusable() override { return drive_->Unusable(); }
 
  private:
   std::unique_ptr<dos::Drive> drive_;

@@ -62,12 +62,18 @@ TEST_F(ImageDriveTest, WhatCopyAndLhaWriteOnAnImageDriveMcopyReadsBackExactly) {
 
 TEST_F(ImageDriveTest, AMissingImageIsNotReadyAndFormatWritesAFreshOne) {
   REQUIRE_PEER("minfo");
+  WriteHostFile(home() / "C" / "quelmarc.dat", "a:,ASK\r\n");
   const auto missing = Dos("image:" + image().string(), "dir a:", "f");
   EXPECT_NE(missing.output.find("Not ready reading drive A"), std::string::npos) << missing.output;
   EXPECT_FALSE(fs::exists(image())) << "nothing is made of a missing image";
 
-  // A blank file of a 720 KB diskette's size, no file system on it yet.
+  // A blank file of a 720 KB diskette's size, no file system on it yet: "General failure",
+  // and nothing is written to it.
   WriteHostFile(image(), std::string(737280, '\xF6'));
+  const auto blank = Dos("image:" + image().string(), "copy c:\\quelmarc.dat a:", "f");
+  EXPECT_NE(blank.output.find("General failure reading drive A"), std::string::npos)
+      << blank.output;
+  EXPECT_EQ(ReadHostFile(image()), std::string(737280, '\xF6'));
   const auto formatted = Dos("image:" + image().string(), "format a: /n:9 /t:80", "\rn");
   EXPECT_NE(formatted.output.find("730112 bytes available on disk"), std::string::npos)
       << formatted.output;

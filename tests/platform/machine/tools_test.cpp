@@ -100,6 +100,17 @@ TEST_F(ToolsTest, DosRunsOneLineOrAScriptOnPipes) {
   EXPECT_NE(ended.output.find("no exit"), std::string::npos);
 }
 
+TEST_F(ToolsTest, DosGivesTheStatusOfItsLine) {
+  const std::pair<const char*, int> lines[] = {
+      {" /C dir", 0},
+      {" /C del nothere.txt", 1},
+      {" /C lha e nosuch.lzh", 202},
+      {" /C nosuchprogram", 1},
+  };
+  for (const auto& [arguments, status] : lines)
+    EXPECT_EQ(Run(dos_ + arguments).status, status) << arguments;
+}
+
 TEST_F(ToolsTest, DosRefusesABadSettingBeforeItStarts) {
   const Outcome outcome = Run("QUELM_DRIVE_D=/no/such/folder " + dos_ + " /C dir");
   EXPECT_NE(outcome.status, 0);

@@ -80,6 +80,8 @@ std::vector<Input> Inputs() {
       {"text-8193", samples::Text(8193)},
       {"repeat-at-8191", Twice(8191, 7)},
       {"repeat-at-8192", Twice(8192, 8)},
+      {"text-65537", samples::Text(65537)},
+      {"repeat-across-65536", Twice(40000, 16)},
       {"random", samples::Random(100000, 9)},
       {"random-1MiB", samples::Random(1 << 20, 10)},
       {"long-matches-across-tables", LongMatchesAcrossTableChanges()},
