@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace platform::dos {
 namespace {
@@ -70,22 +71,28 @@ TemporaryLedger::TemporaryLedger(std::optional<std::filesystem::path> journal)
     : journal_(std::move(journal)) {
   if (!journal_) return;
   std::ifstream in(*journal_, std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
+  std::size_t lines = 0;
+  for (std::string line; std::getline(in, line); ++lines) {
     const auto parsed = Parse(line);
     if (!parsed) continue;
     std::erase_if(entries_, [&](const Temporary& t) { return t.Names(parsed->second); });
     if (parsed->first == '+') entries_.push_back(parsed->second);
   }
+  // What the runs before took back is dropped, so that the journal does not grow run by run.
+  if (lines > entries_.size()) Rewrite();
+}
+
+TemporaryLedger::~TemporaryLedger() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 void TemporaryLedger::Append(char sign, const Temporary& temporary) {
   if (!journal_) return;
+  if (fd_ < 0) fd_ = ::open(journal_->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd_ < 0) return;
   // One write per line, appended: a kill leaves at worst a last line cut short.
-  const int fd = ::open(journal_->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
   const std::string line = Line(sign, temporary);
-  [[maybe_unused]] const ssize_t put = ::write(fd, line.data(), line.size());
-  ::close(fd);
+  [[maybe_unused]] const ssize_t put = ::write(fd_, line.data(), line.size());
 }
 
 void TemporaryLedger::Add(const Temporary& temporary) {
@@ -110,7 +117,12 @@ void TemporaryLedger::Drop(const std::vector<Temporary>& gone) {
   std::lock_guard lock(mutex_);
   for (const Temporary& t : gone)
     std::erase_if(entries_, [&](const Temporary& entry) { return entry.Names(t); });
+  Rewrite();
+}
+
+void TemporaryLedger::Rewrite() {
   if (!journal_) return;
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));  // it goes on in the new file
   std::string text;
   for (const Temporary& t : entries_) text += Line('+', t);
   const std::filesystem::path fresh = journal_->string() + ".new";

@@ -31,6 +31,9 @@ class TemporaryLedger {
  public:
   // Reads what an earlier run left in `journal` (nothing: kept in memory only).
   explicit TemporaryLedger(std::optional<std::filesystem::path> journal);
+  ~TemporaryLedger();
+  TemporaryLedger(const TemporaryLedger&) = delete;
+  TemporaryLedger& operator=(const TemporaryLedger&) = delete;
   // An object marked twice is listed once; a removal takes every mark of it.
   void Add(const Temporary& temporary);
   void Remove(const Temporary& temporary);
@@ -40,9 +43,12 @@ class TemporaryLedger {
 
  private:
   void Append(char sign, const Temporary& temporary);
+  // The journal written afresh with the entries as they stand.
+  void Rewrite();
   std::mutex mutex_;
   std::optional<std::filesystem::path> journal_;
   std::vector<Temporary> entries_;
+  int fd_ = -1;  // the journal, open for appending once written to
 };
 
 }  // namespace platform::dos

@@ -38,6 +38,9 @@ std::uint64_t DosFile::Size() {
   return end;
 }
 
+DosSource::DosSource(DosFile& file, std::uint64_t base)
+    : file_(file), base_(base), size_(file.SeekEnd()), position_(size_) {}
+
 std::size_t DosSource::ReadAt(std::uint64_t offset, std::span<char> buffer) {
   if (offset >= Size()) return 0;
   if (position_ != base_ + offset) file_.Seek(base_ + offset);

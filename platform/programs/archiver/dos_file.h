@@ -37,6 +37,8 @@ class DosFile {
   std::uint64_t Seek(std::uint64_t offset) {
     return dos_.Seek(handle_, static_cast<std::int64_t>(offset), 0);
   }
+  // To the end: the file's size.
+  std::uint64_t SeekEnd() { return dos_.Seek(handle_, 0, 2); }
   std::uint64_t Size();
   void Close();
 
@@ -49,8 +51,8 @@ class DosFile {
 // DOS's read-ahead).
 class DosSource final : public ByteSource {
  public:
-  explicit DosSource(DosFile& file, std::uint64_t base = 0)
-      : file_(file), base_(base), size_(file.Size()) {}
+  // Leaves the handle at the file's end: reads seek where they need to.
+  DosSource(DosFile& file, std::uint64_t base = 0);
   std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override;
   std::uint64_t Size() override { return size_ - std::min(size_, base_); }
 

@@ -16,10 +16,10 @@ using namespace lh5;
 
 // A piece is parsed a stretch at a time, so that a thread's buffers stay small.
 constexpr std::size_t kStretchBytes = 64 << 10;
-// Rounds of the parse over the whole stretch, then over each block with its own tables.
-constexpr int kStretchRounds = 1;
+// Rounds of the cheapest parse of each block, the first under the tables of its greedy
+// parse, each further one under those of the round before.
 constexpr int kBlockRounds = 1;
-// Block ends are sought between runs of this many tokens of the stretch's parse.
+// Block ends are sought between runs of this many tokens of the stretch's greedy parse.
 constexpr std::size_t kSegmentTokens = 1024;
 // Places tried for a cut across a long stretch before the search narrows.
 constexpr std::size_t kCoarseCuts = 32;
@@ -102,10 +102,9 @@ std::vector<std::uint32_t> TokenOffsets(const Tokens& tokens) {
 }
 
 // The cheapest tokens of stretch[begin, end) found in `rounds` rounds of the parse, each under
-// the tables of the round before, starting from `tokens` (replaced by the best one of at
-// most `most` tokens).
-void Refine(Parser& parser, std::size_t begin, std::size_t end, int rounds, std::size_t most,
-            Tokens& tokens) {
+// the tables of the round before, starting from `tokens` (replaced by the best one that a
+// block can hold).
+void Refine(Parser& parser, std::size_t begin, std::size_t end, int rounds, Tokens& tokens) {
   Frequencies freq;
   freq.Add(tokens, 0, tokens.size());
   std::uint64_t best = BlockBits(freq);
@@ -117,7 +116,7 @@ void Refine(Parser& parser, std::size_t begin, std::size_t end, int rounds, std:
     freq.Add(trial, 0, trial.size());
     const std::uint64_t bits = BlockBits(freq);
     if (bits >= best) break;
-    if (trial.size() > most) continue;
+    if (trial.size() > kMaxBlockTokens) continue;
     best = bits;
     std::swap(tokens, trial);
   }
@@ -137,7 +136,6 @@ void CompressStretch(BitStream& out, std::span<const std::uint8_t> data, std::si
 
   whole.Clear();
   parser.Greedy(0, stretch.size(), whole);
-  Refine(parser, 0, stretch.size(), kStretchRounds, SIZE_MAX, whole);
 
   const Segments segments(whole);
   std::vector<std::size_t> ends;
@@ -148,7 +146,7 @@ void CompressStretch(BitStream& out, std::span<const std::uint8_t> data, std::si
     block.Clear();
     block.code.assign(whole.code.begin() + first, whole.code.begin() + last);
     block.position.assign(whole.position.begin() + first, whole.position.begin() + last);
-    Refine(parser, offsets[first], offsets[last], kBlockRounds, kMaxBlockTokens, block);
+    Refine(parser, offsets[first], offsets[last], kBlockRounds, block);
     WriteBlock(out, block, 0, block.size());
     first = last;
   }

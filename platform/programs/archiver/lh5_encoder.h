@@ -1,7 +1,7 @@
 // The -lh5- compressor: LZSS over an 8 KiB window with matches of 3 to 256 bytes, and blocks
 // of canonical Huffman codes (the code-length table, the literal/length table and the
-// position table). The parse is the cheapest under each block's own code lengths, found in
-// a few rounds, and blocks end where a new set of tables pays for itself.
+// position table). Blocks end where a new set of tables pays for itself, as a greedy parse
+// shows, and each block's parse is then the cheapest under the code lengths of its tables.
 #pragma once
 
 #include <cstddef>

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kHashBits = 15;
 constexpr std::size_t kWindowMask = kWindow - 1;
-constexpr int kMaxChain = 32;
+constexpr int kMaxChain = 16;
 // The positions inside a match this long are not searched: each is offered the rest of the
 // match only.
 constexpr std::size_t kSkipLength = 128;

@@ -8,6 +8,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -52,25 +53,61 @@ bool SameMember(const MemberInfo& listed, const MemberInfo& found) {
          found.packed_size == listed.packed_size && found.crc == listed.crc;
 }
 
+// The archive the command opened, opened again for the workers: a handle serves one member at a
+// time and then the next, so that a member costs no open of its own.
+class ArchiveHandles {
+ public:
+  ArchiveHandles(dos::Dos& dos, dos::FileOrigin archive)
+      : dos_(dos), archive_(std::move(archive)) {}
+
+  // A free handle, or a new one. The archive on its own diskette: never a file of the same name
+  // on another diskette put in meanwhile.
+  std::unique_ptr<DosFile> Take() {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!free_.empty()) {
+        auto file = std::move(free_.back());
+        free_.pop_back();
+        return file;
+      }
+    }
+    return std::make_unique<DosFile>(dos_, dos_.Reopen(archive_, dos::Access::kRead));
+  }
+  // Given back after a member read to its end; one that failed is closed instead.
+  void Give(std::unique_ptr<DosFile> file) {
+    const std::lock_guard lock(mutex_);
+    free_.push_back(std::move(file));
+  }
+
+ private:
+  dos::Dos& dos_;
+  dos::FileOrigin archive_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<DosFile>> free_;
+};
+
 // With `new_target`, a target no file had when the member was handed out: the worker puts
 // the file there itself unless one has come meanwhile.
-Decoded Decode(dos::Dos& dos, const dos::FileOrigin& archive, const MemberInfo& listed,
+Decoded Decode(dos::Dos& dos, ArchiveHandles& archive, const MemberInfo& listed,
                const std::string& folder, const std::optional<Destination>& new_target) {
   Decoded decoded;
   try {
-    // The archive the command opened, on its own diskette: never a file of the same name on
-    // another diskette put in meanwhile.
-    DosFile file(dos, dos.Reopen(archive, dos::Access::kRead));
-    DosSource bytes(file, listed.header_offset);
-    LzhReader reader(bytes);
-    MemberInfo info;
-    if (!reader.Next(info) || !SameMember(listed, info)) throw LzhError("damaged header");
-    auto temp = std::make_unique<TempFile>(dos, folder);
-    // Left unfilled: the decoder writes it before it is read.
-    constexpr std::size_t kChunk = 1 << 16;
-    const std::unique_ptr<char[]> buffer(new char[kChunk]);
-    while (std::size_t n = reader.Read(std::span<char>(buffer.get(), kChunk)))
-      temp->file().Write(std::string_view(buffer.get(), n));
+    auto file = archive.Take();
+    std::unique_ptr<TempFile> temp;
+    {
+      DosSource bytes(*file, listed.header_offset);
+      LzhReader reader(bytes);
+      MemberInfo info;
+      if (!reader.Next(info) || !SameMember(listed, info)) throw LzhError("damaged header");
+      temp = std::make_unique<TempFile>(dos, folder);
+      // One per thread, for every member it decodes; left unfilled: the decoder writes it
+      // before it is read.
+      constexpr std::size_t kChunk = 1 << 16;
+      thread_local const std::unique_ptr<char[]> buffer(new char[kChunk]);
+      while (std::size_t n = reader.Read(std::span<char>(buffer.get(), kChunk)))
+        temp->file().Write(std::string_view(buffer.get(), n));
+    }
+    archive.Give(std::move(file));
     // The time goes with the file when it is renamed.
     dos.StampUnixTime(temp->file().handle(), listed.unix_time);
     temp->file().Close();
@@ -82,6 +119,12 @@ Decoded Decode(dos::Dos& dos, const dos::FileOrigin& archive, const MemberInfo& 
     decoded.error = std::current_exception();
   }
   return decoded;
+}
+
+std::future<Decoded> Ready(Decoded decoded) {
+  std::promise<Decoded> ready;
+  ready.set_value(std::move(decoded));
+  return ready.get_future();
 }
 
 // A file member on its way: decoded by the workers, put in place in order.
@@ -97,11 +140,10 @@ class Extractor {
   Extractor(shell::ProgramContext& context, const LhaCommand& command, dos::FileOrigin archive)
       : context_(context),
         command_(command),
-        archive_(std::move(archive)),
+        archive_(context.dos, std::move(archive)),
         wanted_(dos::UpperCase(command.rest)),
         owner_(context.dos),
-        threads_(std::max(1u, std::thread::hardware_concurrency())),
-        pool_(threads_) {}
+        pool_(UsableCores() > 1 ? std::make_unique<WorkerPool>(UsableCores()) : nullptr) {}
   ~Extractor() { owner_.Close(); }
   Extractor(const Extractor&) = delete;
   Extractor& operator=(const Extractor&) = delete;
@@ -139,14 +181,16 @@ class Extractor {
       // Said in its turn; no worker need look at it.
       Decoded unknown;
       unknown.problem = "unknown method " + info.method;
-      std::promise<Decoded> refused;
-      refused.set_value(std::move(unknown));
-      pending.decoded = refused.get_future();
-    } else {
-      pending.decoded = pool_.Submit([&owner = owner_, &dos = context_.dos, &archive = archive_,
-                                      listed = info, folder = TempFolderFor(*parts), new_target] {
+      pending.decoded = Ready(std::move(unknown));
+    } else if (pool_) {
+      pending.decoded = pool_->Submit([&owner = owner_, &dos = context_.dos, &archive = archive_,
+                                       listed = info, folder = TempFolderFor(*parts), new_target] {
         return owner.Retrying([&] { return Decode(dos, archive, listed, folder, new_target); });
       });
+    } else {
+      // One core: decoded here, with no hand-off to a thread that would only take turns.
+      pending.decoded =
+          Ready(Decode(context_.dos, archive_, info, TempFolderFor(*parts), new_target));
     }
     pending_.push_back(std::move(pending));
     // Members handed out ahead of the one awaited: enough that one large member does not hold
@@ -357,7 +401,7 @@ class Extractor {
 
   shell::ProgramContext& context_;
   const LhaCommand& command_;
-  dos::FileOrigin archive_;
+  ArchiveHandles archive_;  // before the pool: closed once the workers are gone
   std::string wanted_;
   ShortNames names_;
   std::vector<std::string> links_;
@@ -372,8 +416,7 @@ class Extractor {
   bool tried_temp_folder_ = false;
   // Before the pool: removed once every temporary file in it is gone.
   std::optional<TempFolder> temp_folder_;
-  unsigned threads_;
-  WorkerPool pool_;
+  std::unique_ptr<WorkerPool> pool_;  // none on one core
   // After the pool: results not taken are dropped (and their files removed) before the
   // threads are joined.
   std::deque<Pending> pending_;

@@ -12,6 +12,9 @@
 
 namespace platform::programs {
 
+// The cores this process may run on (taskset, cgroups), at least one.
+unsigned UsableCores();
+
 class WorkerPool {
  public:
   explicit WorkerPool(unsigned threads);
