@@ -24,6 +24,7 @@ constexpr std::size_t kMaxOpenFiles = 250;
 struct OpenFile {
   std::mutex mutex;
   std::unique_ptr<StoredFile> io;  // none: the nul device
+  std::shared_ptr<Storage> storage;
   FileOrigin origin;
   bool layout = false;
   // On a medium that can be swapped: every read and seek checks that it is still there.
@@ -214,6 +215,8 @@ class HostDos final : public Dos {
       io->SetTime(TimeItHolds(file->removable,
                               UnixFromLocal(file->stamp ? UnpackStamp(*file->stamp) : clock_())));
     if (!flushed) throw DosError(doserr::kDiskFull, file->subject);
+    // A diskette's file written and closed is on the medium itself, not only in a cache.
+    if (file->removable && (stamped || file->written || file->unix_time)) file->storage->Flush();
   }
 
   FileStamp GetStamp(Handle handle) override {
@@ -281,6 +284,7 @@ class HostDos final : public Dos {
       throw DosError(doserr::kFileNotFound, origin.path);
     auto file = std::make_shared<OpenFile>();
     file->io = std::move(io);
+    file->storage = volume.storage;
     file->origin = origin;
     file->origin.pin.reset();
     file->layout = volume.layout.has_value();
@@ -769,6 +773,7 @@ class HostDos final : public Dos {
     origin.host_device = id.device;
     origin.host_inode = id.object;
     file->io = std::move(io);
+    file->storage = at.volume.storage;
     file->layout = at.volume.layout.has_value();
     file->removable = at.volume.removable;
     file->slow = at.volume.slow;
