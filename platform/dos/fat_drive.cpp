@@ -345,8 +345,10 @@ class FatDrive final : public Drive {
     }
     volume.storage = storage_;
     volume.root = kRoot;
+    // The same diskette put back unchanged is the same volume, so a file opened on it goes on;
+    // one that another program changed meanwhile is another.
     volume.identity = medium_->name + "#" + std::to_string(volume.serial) + "#" +
-                      std::to_string(medium_->device->Generation());
+                      std::to_string(medium_->volume.ContentEpoch());
     volume.short_names_only = true;
     volume.removable = true;
     volume.slow = medium_->device->Slow();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "platform/fat/boot_sector.h"
@@ -59,6 +60,12 @@ class FatVolume::Impl {
   FaultHandler handler_;
   bool mounted_ = false;
   std::uint64_t generation_ = 0;
+  // Which medium is in: a mount that finds another boot sector and FAT than the ones held
+  // gives a new number, unless they are those of a medium met before and left unchanged.
+  std::uint64_t content_epoch_ = 0;
+  std::uint64_t epochs_ = 0;
+  bool ever_mounted_ = false;
+  std::map<std::vector<std::uint8_t>, std::uint64_t> left_;  // the media taken out, as left
   Sector boot_{};
   Layout layout_;
   FatTable fat_;
@@ -168,6 +175,8 @@ class FatVolume::Impl {
                         first.begin() + s * kSectorBytes))
           table.MarkDirty(s);
     }
+    if (ever_mounted_ && (boot != boot_ || first != fat_on_medium_)) NoteMediumChange(boot, first);
+    ever_mounted_ = true;
     boot_ = boot;
     layout_ = *layout;
     fat_ = std::move(table);
@@ -176,6 +185,21 @@ class FatVolume::Impl {
     walked_ = {};
     generation_ = device_.Generation();
     mounted_ = true;
+  }
+
+  // Remembers the medium held as it was left, and names the one now in.
+  void NoteMediumChange(const Sector& boot, const std::vector<std::uint8_t>& fat) {
+    constexpr std::size_t kMostRemembered = 32;
+    if (left_.size() >= kMostRemembered) left_.clear();
+    left_[Content(boot_, fat_on_medium_)] = content_epoch_;
+    const auto known = left_.find(Content(boot, fat));
+    content_epoch_ = known != left_.end() ? known->second : ++epochs_;
+  }
+  static std::vector<std::uint8_t> Content(const Sector& boot,
+                                           const std::vector<std::uint8_t>& fat) {
+    std::vector<std::uint8_t> content(boot.begin(), boot.end());
+    content.insert(content.end(), fat.begin(), fat.end());
+    return content;
   }
 
   // The FAT's changed sectors onto every copy.
@@ -502,6 +526,8 @@ void FatVolume::Mount() {
 }
 
 std::uint64_t FatVolume::MediumGeneration() const { return impl_->generation_; }
+
+std::uint64_t FatVolume::ContentEpoch() const { return impl_->content_epoch_; }
 
 const Layout& FatVolume::layout() {
   impl_->Begin();

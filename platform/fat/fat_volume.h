@@ -108,6 +108,10 @@ class FatVolume {
   // this itself when the medium has changed; the generation says which medium it is.
   void Mount();
   std::uint64_t MediumGeneration() const;
+  // Which medium this is, as DOS tells diskettes apart, by what they hold: a new number each
+  // time a mount finds another boot sector or FAT than the one held, the same one for a
+  // diskette taken out and put back unchanged.
+  std::uint64_t ContentEpoch() const;
   const Layout& layout();
   // The kind the medium's figures are, or nothing for another FAT12 layout.
   const FloppyKind* Kind();

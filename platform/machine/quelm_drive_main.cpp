@@ -61,7 +61,7 @@ void List(const platform::diskette::DisketteBox& box, char letter) {
                 Shown(type).c_str(), info.inserted ? "  (in the drive)" : "");
   }
   if (auto missing = box.MissingInserted())
-    std::printf("The drive holds diskette folder '%s', which is missing from the box: not ready\n",
+    std::printf("The drive holds diskette '%s', which is missing from the box: not ready\n",
                 Shown(*missing).c_str());
   else if (!box.Inserted())
     std::printf("No diskette in the drive\n");

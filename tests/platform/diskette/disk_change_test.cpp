@@ -73,5 +73,41 @@ TEST(DiskChange, AnotherDisketteInTheMiddleOfAnAccessAsksForItsOwnAndFailsAsNotR
   }
 }
 
+// One image file as the drive: another diskette put in while a file is open asks for the file's
+// own, and the own one put back unchanged is taken, so the file goes on where it was.
+TEST(DiskChange, TheOwnDisketteTakenOutAndPutBackIsTakenAgain) {
+  testing::TempFolder temp;
+  const fs::path file = temp.path() / "drive.img";
+  const fs::path other = temp.path() / "other.img";
+  std::string problem;
+  ASSERT_TRUE(WriteBlankImage(file, DisketteType::k720K, "OWN", 7, problem)) << problem;
+  ASSERT_TRUE(WriteBlankImage(other, DisketteType::k720K, "OTHER", 8, problem)) << problem;
+  const std::string other_bytes = ReadHostFile(other);
+  std::map<char, std::unique_ptr<dos::Drive>> drives;
+  drives['A'] = dos::MakeFatDrive(std::make_unique<block::ImageFileDevice>(file), file.string());
+  auto dos = dos::MakeHostDos(std::move(drives), [] { return DateTime{2026, 12, 24, 9, 0, 0}; });
+  const dos::Handle handle = dos->Create("a:\\one.txt");
+  dos->Write(handle, std::string_view("first "));
+  const std::string own_bytes = ReadHostFile(file);
+  fs::copy_file(other, file, fs::copy_options::overwrite_existing);
+
+  std::vector<std::string> asked;
+  dos->SetCriticalErrorHandler([&](char letter, bool) {
+    asked.push_back(dos->AwaitedVolume(letter).value_or("?"));
+    testing::WriteHostFile(file, own_bytes);  // the hand puts the own diskette back
+    return asked.size() == 1 ? CriticalAnswer::kRetry : CriticalAnswer::kFail;
+  });
+  EXPECT_NO_THROW(dos->Write(handle, std::string_view("second")));
+  dos->Close(handle);
+  EXPECT_EQ(asked, std::vector<std::string>{"OWN"});
+
+  const dos::Handle again = dos->Open("a:\\one.txt", dos::Access::kRead);
+  std::string text(20, '\0');
+  text.resize(dos->Read(again, text));
+  dos->Close(again);
+  EXPECT_EQ(text, "first second");
+  EXPECT_EQ(ReadHostFile(other), other_bytes);
+}
+
 }  // namespace
 }  // namespace platform::diskette
