@@ -29,6 +29,7 @@ class FaultyDevice : public BlockDevice {
   std::uint64_t Generation() const override { return inner_.Generation() + extra_generation_; }
   std::uint32_t SectorCount() const override { return present_ ? inner_.SectorCount() : 0; }
   bool ReadOnly() const override { return read_only_ || inner_.ReadOnly(); }
+  bool Slow() const override { return inner_.Slow(); }
   Fault Read(std::uint32_t first, std::span<std::uint8_t> out) override;
   Fault Write(std::uint32_t first, std::span<const std::uint8_t> data) override;
   Fault Flush() override;

@@ -120,6 +120,9 @@ class Dos {
   virtual void StampUnixTime(Handle handle, std::int64_t unix_time) = 0;
   virtual void Delete(std::string_view path) = 0;
   virtual FileOrigin OriginOf(Handle handle) = 0;
+  // Whether the file is on a medium much slower than a disk (a real floppy drive), where a
+  // tool shows how far it has come.
+  virtual bool OnSlowMedium(Handle) { return false; }
   // Opens again the very file `origin` names, on its own medium, with a position of its own
   // (a worker thread's own handle on a file opened elsewhere). With another medium (or none) in
   // the drive the critical-error handler is asked for it; after Fail, DosError 71. DosError 2

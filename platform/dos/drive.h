@@ -38,6 +38,8 @@ struct Volume {
   bool short_names_only = false;
   // It can be taken out and another put in: a file's every read checks it is still there.
   bool removable = false;
+  // Much slower than a disk (a real floppy drive): a tool shows how far it has come.
+  bool slow = false;
 };
 
 class Drive {

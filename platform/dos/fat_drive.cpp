@@ -55,7 +55,9 @@ int CodeOf(fat::Errc code) {
     case fat::Errc::kDiskFull:
       return doserr::kDiskFull;
     // A fault not retried fails as a drive that is not ready does; a damaged file system
-    // likewise, and nothing is written to it.
+    // likewise, and nothing is written to it; and another medium come in the middle of an
+    // operation (an invalid disk change), which is never written to.
+    case fat::Errc::kWrongMedium:
     case fat::Errc::kNotReady:
     case fat::Errc::kWriteProtect:
     case fat::Errc::kGeneralFailure:
@@ -347,6 +349,7 @@ class FatDrive final : public Drive {
                       std::to_string(medium_->device->Generation());
     volume.short_names_only = true;
     volume.removable = true;
+    volume.slow = medium_->device->Slow();
     return volume;
   }
 

@@ -24,10 +24,12 @@ constexpr std::size_t kMaxOpenFiles = 250;
 struct OpenFile {
   std::mutex mutex;
   std::unique_ptr<StoredFile> io;  // none: the nul device
+  std::shared_ptr<Storage> storage;
   FileOrigin origin;
   bool layout = false;
   // On a medium that can be swapped: every read and seek checks that it is still there.
   bool removable = false;
+  bool slow = false;
   Access access = Access::kRead;
   bool written = false;
   std::optional<FileStamp> stamp;
@@ -155,7 +157,9 @@ class HostDos final : public Dos {
     if (!file->io) return 0;
     OnItsMedium(*file);
     bool ok = true;
-    const std::size_t got = file->io->Read(buffer, ok);
+    std::size_t got = 0;
+    do got = file->io->Read(buffer, ok);
+    while (!ok && GivenBack(*file, false));
     if (!ok) throw DosError(doserr::kAccessDenied, file->subject);
     return got;
   }
@@ -168,7 +172,9 @@ class HostDos final : public Dos {
     // A diskette's file is written only on its own diskette.
     if (file->layout) Ready(file->origin.drive, true, file->subject, &file->origin);
     bool ok = true;
-    const std::size_t done = file->io->Write(data, ok);
+    std::size_t done = 0;
+    do done = file->io->Write(data, ok);
+    while (!ok && GivenBack(*file, true));
     file->written = true;
     if (!ok) throw DosError(doserr::kAccessDenied, file->subject);
     if (done < data.size()) throw DosError(doserr::kDiskFull, file->subject);
@@ -209,6 +215,8 @@ class HostDos final : public Dos {
       io->SetTime(TimeItHolds(file->removable,
                               UnixFromLocal(file->stamp ? UnpackStamp(*file->stamp) : clock_())));
     if (!flushed) throw DosError(doserr::kDiskFull, file->subject);
+    // A diskette's file written and closed is on the medium itself, not only in a cache.
+    if (file->removable && (stamped || file->written || file->unix_time)) file->storage->Flush();
   }
 
   FileStamp GetStamp(Handle handle) override {
@@ -254,6 +262,12 @@ class HostDos final : public Dos {
     return origin;
   }
 
+  bool OnSlowMedium(Handle handle) override {
+    auto file = Get(handle);
+    std::lock_guard lock(file->mutex);
+    return file->slow;
+  }
+
   Handle Reopen(const FileOrigin& origin, Access access) override {
     if (!origin.drive) return AddHandle(NulFile(access));
     const bool writing = access != Access::kRead;
@@ -270,10 +284,12 @@ class HostDos final : public Dos {
       throw DosError(doserr::kFileNotFound, origin.path);
     auto file = std::make_shared<OpenFile>();
     file->io = std::move(io);
+    file->storage = volume.storage;
     file->origin = origin;
     file->origin.pin.reset();
     file->layout = volume.layout.has_value();
     file->removable = volume.removable;
+    file->slow = volume.slow;
     file->access = access;
     file->subject = origin.path;
     return AddHandle(std::move(file));
@@ -623,6 +639,17 @@ class HostDos final : public Dos {
     if (file.removable) Ready(file.origin.drive, false, file.subject, &file.origin);
   }
 
+  // After a failed access to a file on a medium that can be swapped: when another medium is in
+  // the drive by now (a diskette changed in the middle of the access, an invalid disk change),
+  // asks for the file's own one back as Ready does, and gives true to try the access again.
+  bool GivenBack(OpenFile& file, bool writing) {
+    if (!file.removable) return false;
+    const auto now = drives_.at(file.origin.drive)->Mount();
+    if (!now || now->identity == file.origin.identity) return false;
+    Ready(file.origin.drive, writing, file.subject, &file.origin);
+    return true;
+  }
+
   static Temporary TemporaryOf(const FileOrigin& origin) {
     return Temporary{origin.drive, origin.identity, origin.host, origin.host_device,
                      origin.host_inode};
@@ -746,8 +773,10 @@ class HostDos final : public Dos {
     origin.host_device = id.device;
     origin.host_inode = id.object;
     file->io = std::move(io);
+    file->storage = at.volume.storage;
     file->layout = at.volume.layout.has_value();
     file->removable = at.volume.removable;
+    file->slow = at.volume.slow;
     file->access = access;
     file->subject = std::string(subject);
     return file;

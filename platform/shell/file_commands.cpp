@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/core/text.h"
 #include "platform/dos/names.h"
 #include "platform/dos/new_file.h"
 #include "platform/dos/same_file.h"
 #include "platform/shell/command_line.h"
 #include "platform/shell/exit_codes.h"
 #include "platform/shell/internal_commands.h"
+#include "platform/shell/progress_line.h"
 #include "platform/shell/streams.h"
 
 namespace platform::shell {
@@ -63,6 +65,19 @@ void CloseQuietly(dos::Dos& dos, dos::Handle handle) {
   }
 }
 
+// Where a copy shows how far it has come: on the console, when the copy's output is the
+// console and either file is on a slow medium.
+Tty* ProgressConsole(CommandContext& context, dos::Handle from, dos::Handle to) {
+  const bool slow = context.dos.OnSlowMedium(from) || context.dos.OnSlowMedium(to);
+  return slow ? context.out.Console() : nullptr;
+}
+
+std::uint64_t SizeOf(dos::Dos& dos, dos::Handle handle) {
+  const std::uint64_t size = dos.Seek(handle, 0, SEEK_END);
+  dos.Seek(handle, 0, SEEK_SET);
+  return size;
+}
+
 // Copies one file with its date and time; a failed copy leaves no partial file behind, on the
 // diskette it was written to even when another one is in the drive by then.
 void CopyFile(CommandContext& context, const std::string& from, const std::string& to) {
@@ -72,9 +87,14 @@ void CopyFile(CommandContext& context, const std::string& from, const std::strin
     const dos::FileStamp stamp = dos.GetStamp(source);
     dos::NewFile target = dos::NewFile::Create(dos, to);
     try {
+      Tty* const console = ProgressConsole(context, source, target.handle());
+      ProgressLine progress(console, context.timer, "Copying " + std::string(SplitPath(from).name),
+                            console ? SizeOf(dos, source) : 0);
       std::array<char, 32768> buffer;
-      for (std::size_t got; (got = dos.Read(source, buffer)) > 0;)
+      for (std::size_t got; (got = dos.Read(source, buffer)) > 0;) {
         target.Write(std::string_view(buffer.data(), got));
+        progress.Add(got);
+      }
       dos.SetStamp(target.handle(), stamp);
       target.Keep();  // writes the machine's buffer out, and may find the disk full
     } catch (...) {

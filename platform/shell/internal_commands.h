@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/core/calendar.h"
+#include "platform/core/timer.h"
 #include "platform/core/tty.h"
 #include "platform/dos/dos.h"
 #include "platform/shell/program.h"
@@ -19,6 +20,7 @@ struct CommandContext {
   Input& in;
   Output& out;
   Calendar& calendar;
+  Timer& timer;
   // Runs a command (without redirections) with this context's input and output: `if exist`.
   // Gives back its exit code.
   std::function<int(std::string_view command)> run;

@@ -140,8 +140,9 @@ bool Interpreter::RunLine(std::string_view line) {
 int Interpreter::Run(std::string_view command, Input& in, Output& out) {
   const CommandWord word = SplitCommandWord(command);
   CommandContext context{
-      dos_, console_,  in,
-      out,  calendar_, [this, &in, &out](std::string_view next) { return Run(next, in, out); }};
+      dos_, console_, in, out, calendar_, timer_, [this, &in, &out](std::string_view next) {
+        return Run(next, in, out);
+      }};
   const std::string upper = dos::UpperCase(word.word);
   if (upper.size() == 2 && upper[1] == ':' && std::isalpha(static_cast<unsigned char>(upper[0]))) {
     if (word.tail.empty()) {

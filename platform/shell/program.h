@@ -27,6 +27,9 @@ class Output {
   // A name, which may hold any code: on the console every code shows as its glyph; a file
   // or nul takes the bytes as they are.
   virtual void WriteName(std::string_view name) { Write(name); }
+  // The console, when this output is the console itself: where a line may be redrawn in
+  // place. Null for a file or nul.
+  virtual Tty* Console() { return nullptr; }
 };
 
 struct ProgramContext {

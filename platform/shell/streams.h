@@ -45,6 +45,7 @@ class ConsoleOutput final : public Output {
   explicit ConsoleOutput(Tty& console) : console_(console) {}
   void Write(std::string_view text) override { console_.Write(text); }
   void WriteName(std::string_view name) override { console_.WriteGlyphs(name); }
+  Tty* Console() override { return &console_; }
 
  private:
   Tty& console_;

@@ -11,6 +11,7 @@
 #include "platform/programs/slicing/piece.h"
 #include "platform/programs/slicing/slice_common.h"
 #include "platform/programs/slicing/slicing.h"
+#include "platform/shell/progress_line.h"
 
 namespace platform::programs {
 
@@ -33,10 +34,19 @@ bool WritePiece(shell::ProgramContext& context, DosFile& archive, const std::str
   try {
     dos::NewFile out = dos::NewFile::Create(context.dos, path);
     try {
+      const bool slow =
+          context.dos.OnSlowMedium(out.handle()) || context.dos.OnSlowMedium(archive.handle());
+      shell::ProgressLine progress(slow ? &context.console : nullptr, context.timer,
+                                   "Writing " + PieceName(header.archive_name, header.number),
+                                   kPieceHeaderSize + data.size());
       out.Write(EncodePieceHeader(header));
+      progress.Add(kPieceHeaderSize);
       // In blocks, as a disk is written: each one goes to this piece's diskette or fails.
-      for (std::size_t at = 0; at < data.size(); at += kWriteBlock)
-        out.Write(std::string_view(data.data() + at, std::min(kWriteBlock, data.size() - at)));
+      for (std::size_t at = 0; at < data.size(); at += kWriteBlock) {
+        const std::size_t block = std::min(kWriteBlock, data.size() - at);
+        out.Write(std::string_view(data.data() + at, block));
+        progress.Add(block);
+      }
       out.Keep();
     } catch (const DosError&) {
       if (!out.Discard()) Say(context, "Partial file left: " + out.LeftBehind());

@@ -15,6 +15,7 @@
 #include "platform/programs/slicing/slice_common.h"
 #include "platform/programs/slicing/slicing.h"
 #include "platform/shell/ask_letter.h"
+#include "platform/shell/progress_line.h"
 
 namespace platform::programs {
 
@@ -55,7 +56,7 @@ class Joiner {
       if (header->number != number)
         return wanted + " holds piece " + std::to_string(header->number);
       std::uint32_t whole = whole_crc_;
-      if (!Append(in, *header, whole)) {
+      if (!Append(in, *header, wanted, whole)) {
         out_.Seek(position_);
         return wanted + " is damaged";
       }
@@ -79,7 +80,12 @@ class Joiner {
   // Writes the piece's data at the joined file's end, carrying the whole file's CRC-32 in
   // `whole`; false when it is not the data its header records. No more than the recorded
   // length is ever written, so a damaged piece taken again later leaves nothing behind.
-  bool Append(DosFile& in, const PieceHeader& header, std::uint32_t& whole) {
+  bool Append(DosFile& in, const PieceHeader& header, const std::string& name,
+              std::uint32_t& whole) {
+    const bool slow =
+        context_.dos.OnSlowMedium(in.handle()) || context_.dos.OnSlowMedium(out_.handle());
+    shell::ProgressLine progress(slow ? &context_.console : nullptr, context_.timer,
+                                 "Reading " + name, header.length);
     std::uint32_t crc = 0;
     std::uint64_t left = header.length;
     std::vector<char> buffer(kBuffer);
@@ -90,6 +96,7 @@ class Joiner {
       crc = Crc32(crc, Bytes(buffer.data(), n));
       whole = Crc32(whole, Bytes(buffer.data(), n));
       out_.Write(std::string_view(buffer.data(), n));
+      progress.Add(n);
       left -= n;
     }
     char extra = 0;
