@@ -7,12 +7,13 @@ set -uo pipefail
 QUELM=$(realpath "$1")
 
 SOCKET="quelm-app-test-$$"
+QUELM_ENV=""
 source "$(dirname "${BASH_SOURCE[0]}")/../support/tmux_pane.sh"
 
 start_quelm() {
   rm -f "$WORK/after"
   tm respawn-pane -k -t t "cd '$WORK'; stty -g > before; printf 'BEFORE-MARK\n';
-    QUELM_HOME='$WORK/home' LANG=C.UTF-8 TERM=tmux-256color '$QUELM' 2> '$WORK/stderr';
+    QUELM_HOME='$WORK/home' LANG=C.UTF-8 TERM=tmux-256color $QUELM_ENV '$QUELM' 2> '$WORK/stderr';
     echo EXIT=\$?; cat '$WORK/stderr'; stty -g > after; exec sleep 60"
 }
 
@@ -49,6 +50,9 @@ expect_restored 0
 
 # A hang-up (the terminal closed) and SIGTERM end the program with 128 + the signal, the
 # terminal put back as it was.
+# A process that a signal ends leaves at once, its threads not joined: under the thread
+# sanitizer that is no fault to report.
+[[ -n "${TSAN_OPTIONS:-}" ]] && QUELM_ENV="TSAN_OPTIONS='$TSAN_OPTIONS:report_thread_leaks=0'"
 for signal in HUP TERM; do
   start_quelm
   wait_for "main menu before SIG$signal" row_has 11 "Backup Files"

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -22,6 +23,10 @@ class DosSession {
     if (::pipe(in) != 0 || ::pipe(out) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
+      // A process that a signal ends leaves at once, its threads not joined: under the thread
+      // sanitizer that is no fault to report.
+      if (const char* options = std::getenv("TSAN_OPTIONS"))
+        ::setenv("TSAN_OPTIONS", (std::string(options) + ":report_thread_leaks=0").c_str(), 1);
       ::dup2(in[0], STDIN_FILENO);
       ::dup2(out[1], STDOUT_FILENO);
       ::close(in[1]);
