@@ -1,8 +1,8 @@
 // lha e: writes the archive's members (or the one named) under the current directory. The
-// members are decoded in parallel, each into a fresh temporary file beside its target, and put
-// in place only when their CRC matched: by the worker where no file had the name, otherwise
-// in archive order after the question (a read-only file is never replaced). Messages come in
-// archive order.
+// members are decoded in parallel: where no file has a member's name, the worker writes it
+// there itself, a temporary file until its CRC matched (removed otherwise, and after a kill);
+// otherwise into a fresh temporary file, put in place in archive order after the question (a
+// read-only file is never replaced). Messages come in archive order.
 #include <algorithm>
 #include <deque>
 #include <future>
@@ -92,9 +92,13 @@ Decoded Decode(dos::Dos& dos, ArchiveHandles& archive, const MemberInfo& listed,
   try {
     auto file = archive.Take();
     std::unique_ptr<TempFile> temp;
+    bool at_target = false;
     {
       MemberData data(file->bytes, listed);
-      temp = std::make_unique<TempFile>(dos, folder);
+      // Made at its target where no file has the name: no rename, no temporary folder.
+      if (new_target) temp = TempFile::AtTarget(dos, *new_target);
+      at_target = temp != nullptr;
+      if (!temp) temp = std::make_unique<TempFile>(dos, folder);
       // One per thread, for every member it decodes; left unfilled: the decoder writes it
       // before it is read.
       constexpr std::size_t kChunk = 1 << 16;
@@ -106,7 +110,8 @@ Decoded Decode(dos::Dos& dos, ArchiveHandles& archive, const MemberInfo& listed,
     // The time goes with the file when it is renamed.
     dos.StampUnixTime(temp->file().handle(), listed.unix_time);
     temp->file().Close();
-    decoded.placed = new_target && temp->PutInPlaceOfNone(*new_target);
+    if (at_target) temp->Keep();
+    decoded.placed = at_target || (new_target && temp->PutInPlaceOfNone(*new_target));
     if (!decoded.placed) decoded.temp = std::move(temp);
   } catch (const LzhError& error) {
     decoded.problem = error.what();
