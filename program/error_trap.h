@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/core/errors.h"
+#include "program/trap_locations.h"
 
 namespace program {
 
@@ -44,14 +45,14 @@ class ErrorTrap {
   void Install(Program& program) { program_ = &program; }
 
   // Runs `step`, retrying it from its start as the trap decides; returns what the step
-  // returned.
+  // returned. An unexpected failure is reported at `location`.
   template <typename Step>
-  decltype(auto) Run(int location, Step&& step) {
+  decltype(auto) Run(TrapLocation location, Step&& step) {
     for (;;) {
       try {
         return AsRunTimeErrors(step);
       } catch (const platform::RunTimeError& e) {
-        Handle(location, e.code(), e.detail());
+        Handle(static_cast<int>(location), e.code(), e.detail());
       }
     }
   }
