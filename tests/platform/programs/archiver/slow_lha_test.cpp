@@ -112,9 +112,10 @@ class SlowLhaTest : public SlowDriveTest {
     return std::stoull(grouped);
   }
 
-  // The screen without the progress line: each drawing and each erasing taken out.
+  // The screen without the progress line: its drawings taken out with the erasing that ends
+  // them, so that a drawing left standing stays.
   static std::string WithoutProgress(const std::string& written, const std::string& what) {
-    const std::regex line("\r(" + what + ": [0-9,]+ of [0-9,]+ bytes| +\r)");
+    const std::regex line("(?:\r" + what + ": [0-9,]+ of [0-9,]+ bytes)+\r +\r");
     return std::regex_replace(written, line, "");
   }
 
