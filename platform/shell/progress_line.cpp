@@ -30,7 +30,7 @@ ProgressLine::ProgressLine(Tty* console, Timer& timer, std::string what, std::ui
 
 void ProgressLine::Add(std::uint64_t bytes) {
   done_ = std::min(total_, done_ + bytes);
-  if (console_ && !hidden_ && Due()) Draw(done_);
+  if (console_ && !hidden_ && done_ != shown_ && Due()) Draw(done_);
 }
 
 void ProgressLine::Hide() {

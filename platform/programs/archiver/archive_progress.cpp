@@ -2,6 +2,13 @@
 
 namespace platform::programs {
 
+namespace {
+
+// The reads from a slow medium: a real floppy drive takes a third of a second or so for one.
+constexpr std::size_t kSlowRead = 16384;
+
+}  // namespace
+
 ArchiveProgress::ArchiveProgress(shell::ProgramContext& context)
     : console_(context.console),
       screen_(context.console, *this),
@@ -66,6 +73,25 @@ void ArchiveProgress::LineEnded() {
   // The workers' count so far, then the line with it when it is due.
   Tick();
   if (line_) line_->Show();
+}
+
+std::size_t CountedSource::ReadAt(std::uint64_t offset, std::span<char> buffer) {
+  const std::size_t step = progress_.slow() ? kSlowRead : buffer.size();
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const std::size_t asked = std::min(step, buffer.size() - done);
+    const std::size_t n = source_.ReadAt(offset + done, buffer.subspan(done, asked));
+    done += n;
+    Reached(offset + done);
+    if (n < asked) break;
+  }
+  return done;
+}
+
+void CountedSource::Reached(std::uint64_t offset) {
+  const std::uint64_t reached = std::min(length_, offset);
+  if (reached > reached_) progress_.Count(reached - reached_);
+  reached_ = std::max(reached_, reached);
 }
 
 void ArchiveProgress::Screen::Write(std::string_view text) {

@@ -77,21 +77,18 @@ class ArchiveProgress {
 };
 
 // A member's bytes, the first `length` of `source`, counted as far as its reader has come
-// (the reader reads ahead, and again where it looks back).
+// (the reader reads ahead, and again where it looks back). While the progress is shown they
+// are read in small reads, so that the count moves a few times a second.
 class CountedSource final : public ByteSource {
  public:
   CountedSource(ByteSource& source, std::uint64_t length, ArchiveProgress& progress)
       : source_(source), length_(length), progress_(progress) {}
-  std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override {
-    const std::size_t n = source_.ReadAt(offset, buffer);
-    const std::uint64_t reached = std::min(length_, offset + n);
-    if (reached > reached_) progress_.Count(reached - reached_);
-    reached_ = std::max(reached_, reached);
-    return n;
-  }
+  std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override;
   std::uint64_t Size() override { return source_.Size(); }
 
  private:
+  void Reached(std::uint64_t offset);
+
   ByteSource& source_;
   std::uint64_t length_;
   std::uint64_t reached_ = 0;

@@ -461,7 +461,9 @@ int LhaExtract(shell::ProgramContext& caller, const LhaCommand& command) {
     Extractor extractor(context, command, context.dos.OriginOf(archive.handle()), progress);
     MemberInfo info;
     try {
-      while (reader.Next(info)) extractor.Extract(info);
+      // The workers' count is shown while the headers are read, as well as while they are waited
+      // for.
+      for (; reader.Next(info); progress.Tick()) extractor.Extract(info);
     } catch (const LzhError&) {
       // A damaged header ends the listing: the members before it are still extracted.
       extractor.Finish();

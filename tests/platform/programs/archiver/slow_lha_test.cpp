@@ -70,11 +70,12 @@ struct Drawn {
 class SlowLhaTest : public SlowDriveTest {
  protected:
   SlowLhaTest() {
-    // Stored and compressed members, some 190 KB in all: near four seconds of the slow drive.
-    for (int i = 0; i < 5; ++i)
-      WriteHostFile(c() / "DATA" / ("F" + std::to_string(i) + ".BIN"),
-                    programs::samples::Random(24000, static_cast<unsigned>(i)));
+    // A large member stored, one compressed and many small ones: some 150 KB of archive.
+    WriteHostFile(c() / "DATA" / "BIG.BIN", programs::samples::Random(100000, 1));
     WriteHostFile(c() / "DATA" / "NOTES.TXT", programs::samples::Text(200000));
+    for (int i = 0; i < 30; ++i)
+      WriteHostFile(c() / "DATA" / ("S" + std::to_string(i) + ".TXT"),
+                    programs::samples::Random(500, static_cast<unsigned>(i)));
   }
 
   struct Run {
@@ -141,7 +142,17 @@ class SlowLhaTest : public SlowDriveTest {
     EXPECT_GE(counts, figures);
   }
 
-  static constexpr std::uint64_t kFileBytes = 5 * 24000 + 200000;
+  // The longest time between two counts drawn.
+  static std::int64_t LongestWait(const std::vector<Drawn>& drawn) {
+    std::int64_t longest = 0;
+    for (std::size_t i = 1; i < drawn.size(); ++i) {
+      if (drawn[i].done != drawn[i - 1].done)
+        longest = std::max(longest, drawn[i].at - drawn[i - 1].at);
+    }
+    return longest;
+  }
+
+  static constexpr std::uint64_t kFileBytes = 100000 + 200000 + 30 * 500;
 };
 
 TEST_F(SlowLhaTest, AddingOntoASlowDriveCountsTheFilesBytesAndWritesTheSameArchive) {
@@ -149,6 +160,8 @@ TEST_F(SlowLhaTest, AddingOntoASlowDriveCountsTheFilesBytesAndWritesTheSameArchi
   const Run fast = Lha("a /x b:\\big c:\\data\\*.*", "Adding to BIG.LZH");
   EXPECT_EQ(slow.status, 0) << slow.written;
   ExpectRisingToTheWhole(slow.drawn, kFileBytes, 5);
+  // Large members as well: their data is written in blocks, each counted.
+  EXPECT_LE(LongestWait(slow.drawn), 1'000'000);
   EXPECT_EQ(WithoutProgress(slow.written, "Adding to BIG.LZH"), fast.written);
   EXPECT_TRUE(fast.drawn.empty());
   EXPECT_TRUE(DosBytes("a:\\big.lzh") == DosBytes("b:\\big.lzh"));
