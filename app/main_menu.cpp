@@ -23,20 +23,24 @@ MenuNext RunOperation(Program& p, Operation operation) {
   return MenuNext::kRedraw;
 }
 
-// The Options menu draws the main menu again itself when it is left.
+// The Options menu covers the main menu's items; they are drawn again when it is left.
 MenuNext RunOptions(Program& p) {
   p.trap.Routine([&] { config::OptionsMenu(p); });
-  return MenuNext::kStay;
+  return MenuNext::kRedraw;
 }
 
 }  // namespace
 
 void RunMainMenu(Program& p) {
   const program::LightBarMenu menu{
-      .draw = program::DrawMainMenu,
-      .actions = {[](Program& p) { return RunOperation(p, backup::RunBackup); },
-                  [](Program& p) { return RunOperation(p, restore::RunRestore); }, RunOptions,
-                  program::LeaveMenu},
+      .draw = program::DrawHelpHint,
+      .column = 32,
+      .items = {{"   Backup Files  ",
+                 [](Program& p) { return RunOperation(p, backup::RunBackup); }},
+                {"  Restore Files  ",
+                 [](Program& p) { return RunOperation(p, restore::RunRestore); }},
+                {"     Options     ", RunOptions},
+                {"      Quit       ", program::LeaveMenu}},
       .escape = program::LeaveMenu,
       .help_topic = program::help::kMainMenu,
       .other_key = [](Program& p) { p.console.Beep(); },

@@ -12,7 +12,7 @@ namespace {
 namespace colors = program::colors;
 using program::Program;
 
-// Start-up up to the main menu. The label tables are filled when the state is made.
+// Start-up up to the main menu.
 void StartUp(Program& p) {
   p.console.HideKeyLabels();
   p.trap.Install(p);

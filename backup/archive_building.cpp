@@ -59,7 +59,7 @@ std::string ReasonOf(Program& program, BackupState& backup, int status,
   if (exitcode::IsCount(status)) {
     backup.FilesNotArchived += status;
     int exists = 0;
-    program.trap.Run(kWorkDirectoryCheck,
+    program.trap.Run(TrapLocation::kBackupWorkDirectoryCheck,
                      [&] { program.disk.FileExists(base_name + ".LZH", exists); });
     return exists != 0 ? "" : "No file could be read";
   }
@@ -90,7 +90,7 @@ void EnterWorkDirectory(Program& program) {
   Command(program, "c:");
   Command(program, "cd\\");
   int exists = 0;
-  program.trap.Run(kWorkDirectoryCheck,
+  program.trap.Run(TrapLocation::kBackupWorkDirectoryCheck,
                    [&] { program.disk.DirectoryExists(program::kWorkDirectory, exists); });
   if (exists == 0) Command(program, std::string("md\\") + program::kWorkDirectory);
   program::MarkWorkDirectory(program);

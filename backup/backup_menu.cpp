@@ -27,7 +27,6 @@ void DrawBackupMenu(Program& program) {
   console.PlayTone(130, 1);
   program::DrawSplash(program);
   program::DrawHelpHint(program);
-  program::DrawMenuItems(program, program.state.BackupMenuLabels, kMenuColumn);
   program.state.AbortFlag = 0;
 }
 
@@ -48,25 +47,29 @@ void BackupMenu(Program& program, BackupState& backup) {
   using program::MenuNext;
   const program::LightBarMenu menu{
       .draw = DrawBackupMenu,
-      .actions = {[&](Program& p) {
-                    backup.Scope = BackupScope::kAllArchives;
-                    BackToMainPage(p);
-                    return MenuNext::kLeave;
-                  },
-                  [&](Program& p) {
-                    p.state.DoneFlag = 1;
-                    backup.Scope = BackupScope::kSelectedArchives;
-                    ArchiveSelection(p);
-                    return MenuNext::kLeave;
-                  },
-                  [&](Program& p) {
-                    // A directory backup given up comes back to this menu, drawn anew.
-                    DirectoryBackupDialog(p, backup);
-                    if (p.state.AbortFlag != 0) return MenuNext::kRedraw;
-                    BackToMainPage(p);
-                    return MenuNext::kLeave;
-                  },
-                  Quit},
+      .column = kMenuColumn,
+      .items = {{"  Backup all archives   ",
+                 [&](Program& p) {
+                   backup.Scope = BackupScope::kAllArchives;
+                   BackToMainPage(p);
+                   return MenuNext::kLeave;
+                 }},
+                {"Backup selected archives",
+                 [&](Program& p) {
+                   p.state.DoneFlag = 1;
+                   backup.Scope = BackupScope::kSelectedArchives;
+                   ArchiveSelection(p);
+                   return MenuNext::kLeave;
+                 }},
+                {"    Backup Directory    ",
+                 [&](Program& p) {
+                   // A directory backup given up comes back to this menu, drawn anew.
+                   DirectoryBackupDialog(p, backup);
+                   if (p.state.AbortFlag != 0) return MenuNext::kRedraw;
+                   BackToMainPage(p);
+                   return MenuNext::kLeave;
+                 }},
+                {"         Quit           ", Quit}},
       .escape = Quit,
       .help_topic = program::help::kBackupMenu,
       .after_help = [](Program& p) { p.console.SetPages(1, 1); },

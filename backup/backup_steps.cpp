@@ -13,7 +13,7 @@ namespace backup {
 
 DisketteFigures MeasureDrive(Program& program, const std::string& drive) {
   int free_clusters = 0, total_clusters = 0, bytes_per_sector = 0, sectors_per_cluster = 0;
-  program.trap.Run(kFreeSpaceStep, [&] {
+  program.trap.Run(TrapLocation::kBackupFreeSpace, [&] {
     program.disk.DiskFreeSpace(drive, free_clusters, total_clusters, bytes_per_sector,
                                sectors_per_cluster);
   });
@@ -26,7 +26,8 @@ DisketteFigures MeasureDrive(Program& program, const std::string& drive) {
 }
 
 int Command(Program& program, const std::string& line) {
-  return program.trap.Run(kCommandStep, [&] { return program.shell.RunCommand(line); });
+  return program.trap.Run(TrapLocation::kBackupCommand,
+                          [&] { return program.shell.RunCommand(line); });
 }
 
 void BlinkingNotice(Program& program, std::string_view text, int row) {
@@ -37,7 +38,9 @@ void BlinkingNotice(Program& program, std::string_view text, int row) {
 
 void ReadListing(Program& program, const std::function<void(const std::string& field)>& take) {
   auto& files = program.files;
-  const auto run = [&](auto&& step) { return program.trap.Run(kListingStep, step); };
+  const auto run = [&](auto&& step) {
+    return program.trap.Run(TrapLocation::kBackupListing, step);
+  };
   const auto listing = run([&] { return files.Open("dir.lst", sys::TextFiles::Mode::kInput); });
   while (!run([&] { return files.AtEnd(listing); })) {
     take(run([&] { return files.ReadField(listing); }));

@@ -7,20 +7,11 @@
 #include <string_view>
 
 #include "backup/backup_state.h"
+#include "program/trap_locations.h"
 
 namespace backup {
 
-// Location numbers the error trap shows with an unexpected failure of a backup step.
-enum Location {
-  kCommandStep = 501,
-  kWorkDirectoryCheck = 502,
-  kDayFileStep = 511,
-  kListingStep = 521,
-  kFreeSpaceStep = 522,
-  kEmptyDisketteStep = 523,
-  kCopyStep = 531,
-  kSourceCheck = 532,
-};
+using program::TrapLocation;
 
 // What DiskFreeSpace tells of a drive, in bytes; `exists` is false for a drive the machine
 // lacks.

@@ -24,7 +24,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kDays{{
 
 template <typename Step>
 decltype(auto) FileStep(Program& program, Step&& step) {
-  return program.trap.Run(kDayFileStep, std::forward<Step>(step));
+  return program.trap.Run(TrapLocation::kBackupDayFile, std::forward<Step>(step));
 }
 
 }  // namespace

@@ -76,7 +76,8 @@ std::string AskDirectory(Program& program, const std::string& drive) {
     if (directory.front() != '\\') directory = "\\" + directory;
     Command(program, drive);
     int exists = 0;
-    program.trap.Run(kSourceCheck, [&] { program.disk.DirectoryExists(directory, exists); });
+    program.trap.Run(TrapLocation::kBackupSourceCheck,
+                     [&] { program.disk.DirectoryExists(directory, exists); });
     if (exists != 0) return directory;
     program.console.Beep();
     program.console.SetColor(program::colors::kWorkArea);

@@ -60,7 +60,7 @@ int FindBuiltArchive(const BackupState& backup, const std::string& listed_name) 
 }
 
 void EmptyDiskette(Program& program) {
-  program.trap.Run(kEmptyDisketteStep, [&] {
+  program.trap.Run(TrapLocation::kBackupEmptyDiskette, [&] {
     try {
       program.files.Kill(program.state.FloppyDrive + "*.*");
     } catch (const platform::RunTimeError& error) {

@@ -92,7 +92,7 @@ std::string MissingReason(Program& program, const std::string& spec) {
     return "Drive not found";
   }
   int exists = 0;
-  program.trap.Run(kSourceCheck, [&] {
+  program.trap.Run(TrapLocation::kBackupSourceCheck, [&] {
     program.disk.DirectoryExists(directory.empty() ? "." : directory, exists);
   });
   return exists != 0 ? "No file matches" : "Directory not found";
@@ -133,7 +133,8 @@ void WriteControlFileCopy(Program& program, BackupState& backup) {
   MeasureDiskette(program);
   Command(program, "copy c:\\quelmarc.dat " + drive + " > nul");
   int copied = 0;
-  program.trap.Run(kCopyStep, [&] { program.disk.FileExists(drive + "QUELMARC.DAT", copied); });
+  program.trap.Run(TrapLocation::kBackupCopy,
+                   [&] { program.disk.FileExists(drive + "QUELMARC.DAT", copied); });
   if (copied == 0) {
     program.state.AbortFlag = 1;
     return;
@@ -155,7 +156,7 @@ Outcome WriteArchive(Program& program, BackupState& backup, int slot) {
   const double size = SizeValue(backup.ArchiveSizes[slot - 1]);
   if (size <= free_bytes) {
     int result = 0;
-    program.trap.Run(kCopyStep,
+    program.trap.Run(TrapLocation::kBackupCopy,
                      [&] { program.disk.CopyFileKeepDate(file_name, drive + file_name, result); });
     if (result == 0) return Outcome::kNext;
     if (result > 0) {

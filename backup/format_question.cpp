@@ -25,9 +25,15 @@ constexpr int kTypeColumn = 34;
 
 using platform::diskette::DisketteType;
 
-// The diskette-type menu's items in the order of its labels (ProgramState::DisketteTypeLabels).
-constexpr std::array kTypeMenu{DisketteType::k360K, DisketteType::k1200K, DisketteType::k720K,
-                               DisketteType::k1440K};
+// The diskette-type menu's items: each label beside the type it chooses.
+struct TypeItem {
+  const char* label;
+  DisketteType type;
+};
+constexpr std::array<TypeItem, 4> kTypeMenu{{{"360KB  5.25", DisketteType::k360K},
+                                             {"1.2MB  5.25", DisketteType::k1200K},
+                                             {"720KB  3.5 ", DisketteType::k720K},
+                                             {"1.44MB 3.5 ", DisketteType::k1440K}}};
 
 // The three prompt rows and the row of the answer mark.
 struct Prompt {
@@ -96,7 +102,6 @@ void TakeType(Program& program, BackupState& backup, DisketteType type) {
 
 void DrawTypeMenu(Program& program) {
   program::ClearWorkArea(program);
-  program::DrawMenuItems(program, program.state.DisketteTypeLabels, kTypeColumn);
   program.console.SetColor(program::colors::kWorkArea);
   ui::PrintCentered(program.console, "Select type diskette, Esc to abort", 16);
   program.state.AbortFlag = 0;
@@ -115,6 +120,7 @@ void SelectDisketteType(Program& program, BackupState& backup) {
   };
   program::LightBarMenu menu{
       .draw = DrawTypeMenu,
+      .column = kTypeColumn,
       .escape =
           [](Program& p) {
             p.state.AbortFlag = 1;
@@ -122,7 +128,7 @@ void SelectDisketteType(Program& program, BackupState& backup) {
             return MenuNext::kLeave;
           },
   };
-  for (const DisketteType type : kTypeMenu) menu.actions.push_back(take(type));
+  for (const TypeItem& item : kTypeMenu) menu.items.push_back({item.label, take(item.type)});
   program::RunLightBarMenu(program, menu);
 }
 

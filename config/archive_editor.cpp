@@ -137,7 +137,6 @@ void DrawArchiveMenu(program::Program& program) {
   program::ClearWorkArea(program);
   program.console.PlayTone(261, 1);
   program.console.PlayTone(130, 1);
-  program::DrawMenuItems(program, program.state.ArchiveMenuLabels, kMenuColumn);
 }
 
 // An action ends with page 0 shown again, the menu as it was; a DoneFlag it set leaves the menu.
@@ -157,10 +156,13 @@ program::MenuNext Quit(program::Program& program) {
 }  // namespace
 
 void EditArchivesMenu(program::Program& program) {
-  program::RunLightBarMenu(
-      program, {.draw = DrawArchiveMenu,
-                .actions = {Action(AddArchive), Action(ChangeArchive), Action(DeleteArchive), Quit},
-                .escape = program::LeaveMenu});
+  program::RunLightBarMenu(program, {.draw = DrawArchiveMenu,
+                                     .column = kMenuColumn,
+                                     .items = {{"    Add Archive  ", Action(AddArchive)},
+                                               {"  Change Archive ", Action(ChangeArchive)},
+                                               {"  Delete Archive ", Action(DeleteArchive)},
+                                               {"      Quit       ", Quit}},
+                                     .escape = program::LeaveMenu});
 }
 
 void EditScreen(program::Program& program) {

@@ -7,6 +7,7 @@
 #include "platform/core/text.h"
 #include "program/palette.h"
 #include "program/prompts.h"
+#include "program/trap_locations.h"
 #include "sys/command_shell.h"
 #include "sys/disk_services.h"
 #include "ui/edit_field.h"
@@ -19,8 +20,6 @@ namespace keys = platform::keys;
 
 namespace {
 
-// Location number of the directory check for the error trap's report.
-constexpr int kDirectoryCheckLocation = 441;
 constexpr int kFieldRow = 10;
 constexpr int kLabelColumn = 17;
 
@@ -184,7 +183,7 @@ bool AskNewDrive(program::Program& program, std::string& letter) {
 // free-space query's -1 sectors per cluster); otherwise C: would be checked in its place.
 bool DirectoryOnDrive(program::Program& program, const std::string& letter,
                       const std::string& directory) {
-  return program.trap.Run(kDirectoryCheckLocation, [&] {
+  return program.trap.Run(program::TrapLocation::kArchiveDirectoryCheck, [&] {
     const std::string drive = letter + ":";
     int free_clusters = 0, total_clusters = 0, bytes_per_sector = 0, sectors_per_cluster = 0;
     program.disk.DiskFreeSpace(drive, free_clusters, total_clusters, bytes_per_sector,

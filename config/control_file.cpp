@@ -6,6 +6,7 @@
 
 #include "platform/core/errors.h"
 #include "platform/core/text.h"
+#include "program/trap_locations.h"
 #include "sys/command_shell.h"
 #include "sys/disk_services.h"
 #include "sys/text_files.h"
@@ -14,32 +15,20 @@ namespace config {
 namespace {
 
 using Mode = sys::TextFiles::Mode;
+using program::TrapLocation;
 
 constexpr const char* kControlFile = "c:\\quelmarc.dat";
 constexpr const char* kControlFileHere = "quelmarc.dat";
 // The new file is written completely beside the old one before it takes its place.
 constexpr const char* kNewControlFile = "quelmarc.$$$";
 
-// Location numbers the error trap shows with an unexpected error.
-enum Location {
-  kToDriveC = 401,
-  kToRoot = 402,
-  kOpenForReading = 403,
-  kReadField = 404,
-  kCloseAfterReading = 405,
-  kWriteDefault = 407,
-  kWriteNew = 410,
-  kReplaceOld = 412,
-  kLookForFile = 413,
-};
-
 void ToRootOfC(program::Program& p) {
-  p.trap.Run(kToDriveC, [&] { p.shell.RunCommand("c:"); });
-  p.trap.Run(kToRoot, [&] { p.shell.RunCommand("cd\\"); });
+  p.trap.Run(TrapLocation::kControlToDriveC, [&] { p.shell.RunCommand("c:"); });
+  p.trap.Run(TrapLocation::kControlToRoot, [&] { p.shell.RunCommand("cd\\"); });
 }
 
 std::string ReadField(program::Program& p, sys::TextFiles::FileNumber file) {
-  return p.trap.Run(kReadField, [&] { return p.files.ReadField(file); });
+  return p.trap.Run(TrapLocation::kControlReadField, [&] { return p.files.ReadField(file); });
 }
 
 // An empty name becomes UNK1, UNK2, ...; a short one is padded with "-" to four characters.
@@ -57,7 +46,8 @@ void ReadArchives(program::Program& p, sys::TextFiles::FileNumber file) {
   s.BackupMode = platform::UpperCase(platform::Trim(ReadField(p, file), " "));
   // Blank lines left at the end of the file end the list like the end of the file does.
   while (s.ArchiveCount < program::kArchiveSlots &&
-         !p.trap.Run(kReadField, [&] { return p.files.OnlyBlankLinesLeft(file); })) {
+         !p.trap.Run(TrapLocation::kControlReadField,
+                     [&] { return p.files.OnlyBlankLinesLeft(file); })) {
     ++s.ArchiveCount;
     program::ArchiveEntry& entry = s.ArchiveTable[s.ArchiveCount - 1];
     entry.SourceSpec = ReadField(p, file);
@@ -110,25 +100,30 @@ void LoadControlFile(program::Program& p) {
   p.trap.Routine([&] {
     ToRootOfC(p);
     int exists = 0;
-    p.trap.Run(kLookForFile, [&] { p.disk.FileExists(kControlFileHere, exists); });
+    p.trap.Run(TrapLocation::kControlLookForFile,
+               [&] { p.disk.FileExists(kControlFileHere, exists); });
     if (exists == 0) CreateDefaultControlFile(p);
-    const auto file =
-        p.trap.Run(kOpenForReading, [&] { return p.files.Open(kControlFile, Mode::kInput); });
+    const auto file = p.trap.Run(TrapLocation::kControlOpen,
+                                 [&] { return p.files.Open(kControlFile, Mode::kInput); });
     ReadArchives(p, file);
-    p.trap.Run(kCloseAfterReading, [&] { p.files.Close(file); });
+    p.trap.Run(TrapLocation::kControlClose, [&] { p.files.Close(file); });
   });
 }
 
 void CreateDefaultControlFile(program::Program& p) {
-  p.trap.Routine(
-      [&] { p.trap.Run(kWriteDefault, [&] { WriteWholeFile(p, kControlFile, {"a:,ASK"}); }); });
+  p.trap.Routine([&] {
+    p.trap.Run(TrapLocation::kControlWriteDefault,
+               [&] { WriteWholeFile(p, kControlFile, {"a:,ASK"}); });
+  });
 }
 
 void SaveControlFile(program::Program& p) {
   ToRootOfC(p);
   try {
-    p.trap.Run(kWriteNew, [&] { WriteWholeFile(p, kNewControlFile, ControlLines(p.state)); });
-    p.trap.Run(kReplaceOld, [&] { p.files.ReplaceFile(kNewControlFile, kControlFileHere); });
+    p.trap.Run(TrapLocation::kControlWriteNew,
+               [&] { WriteWholeFile(p, kNewControlFile, ControlLines(p.state)); });
+    p.trap.Run(TrapLocation::kControlReplaceOld,
+               [&] { p.files.ReplaceFile(kNewControlFile, kControlFileHere); });
     p.state.ChangesMade = false;
   } catch (const program::StepAbandoned&) {
     // Given up on a full disk: the old file stays as it was, the partial new one goes.

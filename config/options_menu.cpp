@@ -17,23 +17,9 @@ namespace keys = platform::keys;
 
 namespace {
 
-constexpr int kMenuColumn = 32;
-constexpr int kFirstMenuRow = 11;
-
-void DrawOptionsMenu(program::Program& program) {
-  auto& console = program.console;
-  console.PlayTone(261, 1);
-  console.PlayTone(130, 1);
-  program::DrawMenuItems(program, program.state.OptionsMenuLabels, kMenuColumn);
-  // The Options menu has one item less than the main menu it covers.
-  console.Locate(kFirstMenuRow + 3, kMenuColumn);
-  console.PrintBlanks(17);
-}
-
-// Leaving the Options menu puts the main menu back in its place.
-program::MenuNext BackToMainMenu(program::Program& program) {
-  program::DrawMainMenu(program);
-  return program::MenuNext::kLeave;
+void SoundOptionsMenu(program::Program& program) {
+  program.console.PlayTone(261, 1);
+  program.console.PlayTone(130, 1);
 }
 
 program::MenuNext ChangeFloppy(program::Program& program) {
@@ -48,19 +34,22 @@ program::MenuNext EditArchives(program::Program& program) {
 
 program::MenuNext Quit(program::Program& program) {
   if (program.state.ChangesMade) SaveControlFile(program);
-  return BackToMainMenu(program);
+  return program::MenuNext::kLeave;
 }
 
 program::MenuNext Escape(program::Program& program) {
   if (program.state.ChangesMade) AskToSave(program);
-  return BackToMainMenu(program);
+  return program::MenuNext::kLeave;
 }
 
 }  // namespace
 
 void OptionsMenu(program::Program& program) {
-  program::RunLightBarMenu(program, {.draw = DrawOptionsMenu,
-                                     .actions = {ChangeFloppy, EditArchives, Quit},
+  program::RunLightBarMenu(program, {.draw = SoundOptionsMenu,
+                                     .column = 32,
+                                     .items = {{"  Change Floppy  ", ChangeFloppy},
+                                               {"  Edit Archives  ", EditArchives},
+                                               {"      Quit       ", Quit}},
                                      .escape = Escape,
                                      .help_topic = program::help::kOptionsMenu});
 }

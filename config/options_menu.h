@@ -5,6 +5,7 @@
 
 namespace config {
 
+// Runs the menu over the main menu's items, which its caller draws again when it is left.
 void OptionsMenu(program::Program& program);
 // Asks for the floppy drive (A or B, either case); always leaves DoneFlag set.
 void ChangeFloppyDrive(program::Program& program);

@@ -5,10 +5,12 @@
 // around the step, whose caller goes on as if it had returned normally.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <utility>
 
 #include "platform/core/errors.h"
+#include "program/trap_locations.h"
 
 namespace program {
 
@@ -16,7 +18,11 @@ struct Program;
 
 // Thrown by the trap's stop; the executables catch it, restore the terminal, write `Words()`
 // on the standard error and exit with status 2.
-struct ProgramStop {
+struct ProgramStop : std::exception {
+  ProgramStop() = default;
+  ProgramStop(int code, int location, std::string detail, bool trapped)
+      : code(code), location(location), detail(std::move(detail)), trapped(trapped) {}
+  const char* what() const noexcept override { return "the program stopped on an error"; }
   int code = 0;         // run-time error code
   int location = 0;     // location number of the failing step (0: none recorded)
   std::string detail;   // which file, what went wrong
@@ -25,7 +31,9 @@ struct ProgramStop {
 };
 
 // Thrown to leave the routine in which a disk-full step was abandoned.
-struct StepAbandoned {};
+struct StepAbandoned : std::exception {
+  const char* what() const noexcept override { return "the step was abandoned"; }
+};
 
 // Runs `body`; a failed DOS service that escapes it leaves as the run-time error it stands
 // for, the DOS error's words as the detail.
@@ -44,14 +52,14 @@ class ErrorTrap {
   void Install(Program& program) { program_ = &program; }
 
   // Runs `step`, retrying it from its start as the trap decides; returns what the step
-  // returned.
+  // returned. An unexpected failure is reported at `location`.
   template <typename Step>
-  decltype(auto) Run(int location, Step&& step) {
+  decltype(auto) Run(TrapLocation location, Step&& step) {
     for (;;) {
       try {
         return AsRunTimeErrors(step);
       } catch (const platform::RunTimeError& e) {
-        Handle(location, e.code(), e.detail());
+        Handle(static_cast<int>(location), e.code(), e.detail());
       }
     }
   }

@@ -29,7 +29,7 @@ MenuNext OnKey(Program& p, const LightBarMenu& menu) {
     return Run(p, menu.escape);
   } else if (key == keys::kEnter) {
     const auto item = static_cast<std::size_t>(p.state.MenuRow - 1);
-    return Run(p, item < menu.actions.size() ? menu.actions[item] : MenuAction());
+    return Run(p, item < menu.items.size() ? menu.items[item].action : MenuAction());
   } else if (menu.help_topic != 0 && keys::IsExtended(key, keys::kF1)) {
     p.state.HelpTopic = menu.help_topic;
     ShowHelp(p);
@@ -40,11 +40,35 @@ MenuNext OnKey(Program& p, const LightBarMenu& menu) {
   return MenuNext::kStay;
 }
 
+void DrawItems(Program& p, const LightBarMenu& menu) {
+  ProgramState& s = p.state;
+  const std::vector<MenuItem>& items = menu.items;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    p.console.SetColor(k == 0 ? colors::kHighlight : colors::kWorkArea);
+    p.console.Locate(kFirstItemRow + static_cast<int>(k), menu.column);
+    p.console.PrintLine(items[k].label);
+  }
+  p.console.SetColor(colors::kWorkArea);
+  const int width = items.empty() ? 0 : static_cast<int>(items.front().label.size());
+  for (std::size_t k = items.size(); k < s.MenuLabels.size(); ++k) {
+    p.console.Locate(kFirstItemRow + static_cast<int>(k), menu.column);
+    p.console.PrintBlanks(width);
+  }
+  for (std::size_t k = 0; k < s.MenuLabels.size(); ++k) {
+    s.MenuLabels[k] = k < items.size() ? items[k].label : std::string();
+  }
+  s.MenuRow = 1;
+  s.MenuCount = static_cast<int>(items.size());
+  s.MenuColumn = menu.column;
+  s.DoneFlag = 0;
+}
+
 }  // namespace
 
 void RunLightBarMenu(Program& p, const LightBarMenu& menu) {
   for (;;) {
     Run(p, menu.draw);
+    DrawItems(p, menu);
     MenuNext next = MenuNext::kStay;
     while (next == MenuNext::kStay) {
       WaitKey(p);
@@ -53,22 +77,6 @@ void RunLightBarMenu(Program& p, const LightBarMenu& menu) {
     }
     if (next == MenuNext::kLeave) return;
   }
-}
-
-void DrawMenuItems(Program& p, std::span<const std::string> labels, int column) {
-  ProgramState& s = p.state;
-  for (std::size_t k = 0; k < labels.size(); ++k) {
-    p.console.SetColor(k == 0 ? colors::kHighlight : colors::kWorkArea);
-    p.console.Locate(kFirstItemRow + static_cast<int>(k), column);
-    p.console.PrintLine(labels[k]);
-  }
-  for (std::size_t k = 0; k < s.MenuLabels.size(); ++k) {
-    s.MenuLabels[k] = k < labels.size() ? labels[k] : std::string();
-  }
-  s.MenuRow = 1;
-  s.MenuCount = static_cast<int>(labels.size());
-  s.MenuColumn = column;
-  s.DoneFlag = 0;
 }
 
 }  // namespace program

@@ -1,29 +1,29 @@
 // The one light-bar menu of the program: up to four items in a column of the main window, item
 // k on row 10 + k, the highlight moved with Up and Down (wrapping), Enter running the item's
-// action. Every menu of the program is a LightBarMenu: a way to draw it and a table of what
-// its keys do.
+// action. Every menu of the program is a LightBarMenu: a table of its items, each label beside
+// its action, drawn and dispatched from that one table, and what its other keys do.
 //
 // Typical use, a menu of four items at column 30 that F1 explains with help topic 2:
 //
 //   program::LightBarMenu menu{
-//       .draw = [](program::Program& p) {
-//         program::DrawHelpHint(p);
-//         program::DrawMenuItems(p, p.state.BackupMenuLabels, 30);
-//       },
-//       .actions = {AllArchives, SelectedArchives, OneDirectory, Quit},
+//       .draw = program::DrawHelpHint,
+//       .column = 30,
+//       .items = {{"  Backup all archives   ", AllArchives},
+//                 {"Backup selected archives", SelectedArchives},
+//                 {"    Backup Directory    ", OneDirectory},
+//                 {"         Quit           ", Quit}},
 //       .escape = Quit,
 //       .help_topic = 2,
-//       .after_help = [](program::Program& p) { p.console.SetPages(1, 1); },
-//       .other_key = [](program::Program& p) { p.console.PlayTone(60, 2); },
+//       .after_help = [](program::Program& program) { program.console.SetPages(1, 1); },
+//       .other_key = [](program::Program& program) { program.console.PlayTone(60, 2); },
 //   };
-//   program::RunLightBarMenu(p, menu);
+//   program::RunLightBarMenu(program, menu);
 //
 // Each action returns what the menu does next. The loop also ends when a key leaves DoneFlag
 // set to 1, as every menu loop of the program does.
 #pragma once
 
 #include <functional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -40,11 +40,19 @@ enum class MenuNext {
 using MenuAction = std::function<MenuNext(Program&)>;
 using MenuStep = std::function<void(Program&)>;
 
+// An item: its label, printed whole (blanks included; every label of a menu has one width),
+// and what Enter on it does; an item without an action leaves the menu.
+struct MenuItem {
+  std::string label;
+  MenuAction action{};
+};
+
 struct LightBarMenu {
-  // Draws the menu and makes it the current one; DrawMenuItems does the items.
+  // Draws what the menu shows besides its items (tones, the F1 hint, a page of its own); the
+  // items follow it, and the menu becomes the current one.
   MenuStep draw{};
-  // Enter on item k runs actions[k - 1]; an item without an action leaves the menu.
-  std::vector<MenuAction> actions{};
+  int column = 0;
+  std::vector<MenuItem> items{};
   // Esc; none: the menu is left.
   MenuAction escape{};
   // F1 sets HelpTopic to this and shows the help page, then runs after_help; 0: F1 counts as
@@ -59,12 +67,11 @@ struct LightBarMenu {
 inline MenuNext LeaveMenu(Program&) { return MenuNext::kLeave; }
 
 // Draws the menu, then reads keys (into LastKey) and acts on them until the menu is left.
+// Drawing runs `draw`, then prints the items at `column` from row 11, item 1 highlighted and the
+// others in the work area's colours, and blanks the rows of the slots it leaves empty, where the
+// items of a longer menu it covers stood; the work area's colours stay set. The menu becomes
+// the current one: MenuLabels (slots beyond the items empty), MenuRow 1, MenuCount, MenuColumn,
+// DoneFlag 0.
 void RunLightBarMenu(Program& program, const LightBarMenu& menu);
-
-// Prints `labels` at `column` from row 11, item 1 highlighted and the others in the work
-// area's colours, and makes them the current menu: MenuLabels (slots beyond the labels
-// empty), MenuRow 1, MenuCount, MenuColumn, DoneFlag 0. The colours stay as the last item
-// was drawn.
-void DrawMenuItems(Program& program, std::span<const std::string> labels, int column);
 
 }  // namespace program

@@ -3,14 +3,12 @@
 #include <functional>
 
 #include "platform/core/text.h"
-#include "program/light_bar_menu.h"
 #include "program/palette.h"
 #include "ui/framed_window.h"
 
 namespace program {
 namespace {
 
-constexpr int kMenuColumn = 32;
 constexpr int kHintRow = 17;
 constexpr int kHintColumn = 19;
 
@@ -60,11 +58,6 @@ void PrintFloppyDrive(Program& p) {
   p.console.SetColor(colors::kStatusBox);
   p.console.Locate(21, 4);
   p.console.PrintLine("Floppy is " + p.state.FloppyDrive);
-}
-
-void DrawMainMenu(Program& p) {
-  DrawHelpHint(p);
-  DrawMenuItems(p, p.state.MainMenuLabels, kMenuColumn);
 }
 
 void MenuUp(Program& p) {

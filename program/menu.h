@@ -1,12 +1,10 @@
-// The main menu's screen and the routines every menu and prompt of the program shares.
+// The routines every menu and prompt of the program shares.
 #pragma once
 
 #include "program/program.h"
 
 namespace program {
 
-// The main menu's items and the F1 hint, item 1 highlighted; the main menu becomes current.
-void DrawMainMenu(Program& program);
 // Move the highlight of the current menu (MenuLabels, MenuRow, MenuCount, MenuColumn), with
 // wrap-around; item k stands on row 10 + k.
 void MenuUp(Program& program);

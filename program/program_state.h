@@ -1,6 +1,6 @@
-// Everything the program's routines share, in one object that lives for the whole run. Label
-// tables are indexed from 1 in the routines: label k is Labels[k - 1]; every label is printed
-// whole, blanks included.
+// Everything the program's routines share, in one object that lives for the whole run. Tables
+// are indexed from 1 in the routines: label k of the menu on screen is MenuLabels[k - 1]. Each
+// menu's own labels stand beside its actions, in its LightBarMenu.
 #pragma once
 
 #include <array>
@@ -68,18 +68,6 @@ struct ProgramState {
   // Files the restore's tools reported as not restored; kSomeNotRestored when a tool failed
   // without a count.
   int FilesNotRestored = 0;
-
-  // The label tables of every menu; they never change.
-  std::vector<std::string> MainMenuLabels{"   Backup Files  ", "  Restore Files  ",
-                                          "     Options     ", "      Quit       "};
-  std::vector<std::string> OptionsMenuLabels{"  Change Floppy  ", "  Edit Archives  ",
-                                             "      Quit       "};
-  std::vector<std::string> ArchiveMenuLabels{"    Add Archive  ", "  Change Archive ",
-                                             "  Delete Archive ", "      Quit       "};
-  std::vector<std::string> BackupMenuLabels{"  Backup all archives   ", "Backup selected archives",
-                                            "    Backup Directory    ", "         Quit           "};
-  std::vector<std::string> DisketteTypeLabels{"360KB  5.25", "1.2MB  5.25", "720KB  3.5 ",
-                                              "1.44MB 3.5 "};
 };
 
 }  // namespace program

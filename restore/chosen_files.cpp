@@ -20,7 +20,8 @@ const std::string kToWorkDirectory = std::string("cd\\") + kWorkDirectory;
 void EnterWorkDirectory(program::Program& p) {
   Command(p, "c:");
   int exists = 0;
-  p.trap.Run(kLookForFile, [&] { p.disk.DirectoryExists(kWorkDirectory, exists); });
+  p.trap.Run(TrapLocation::kRestoreLookForFile,
+             [&] { p.disk.DirectoryExists(kWorkDirectory, exists); });
   if (!exists) Command(p, std::string("md\\") + kWorkDirectory);
   program::MarkWorkDirectory(p);
   Command(p, kToWorkDirectory);

@@ -10,7 +10,7 @@
 namespace restore {
 
 int Command(program::Program& p, const std::string& line) {
-  return p.trap.Run(kCommandLocation, [&] { return p.shell.RunCommand(line); });
+  return p.trap.Run(TrapLocation::kRestoreCommand, [&] { return p.shell.RunCommand(line); });
 }
 
 std::string ArchiveName(const program::ProgramState& s) {
@@ -37,21 +37,24 @@ void CountNotRestored(program::ProgramState& s, int status, int files) {
 
 bool FileThere(program::Program& p, const std::string& name) {
   int exists = 0;
-  p.trap.Run(kLookForFile, [&] { p.disk.FileExists(name, exists); });
+  p.trap.Run(TrapLocation::kRestoreLookForFile, [&] { p.disk.FileExists(name, exists); });
   return exists != 0;
 }
 
 std::vector<std::string> ReadListingLines(program::Program& p) {
   std::vector<std::string> lines;
-  const auto file = p.trap.Run(
-      kOpenListing, [&] { return p.files.Open(kListingFile, sys::TextFiles::Mode::kInput); });
+  const auto file = p.trap.Run(TrapLocation::kRestoreOpenListing, [&] {
+    return p.files.Open(kListingFile, sys::TextFiles::Mode::kInput);
+  });
   // Blank lines at the end hold nothing to read.
-  while (!p.trap.Run(kReadListing, [&] { return p.files.OnlyBlankLinesLeft(file); })) {
-    std::string line = p.trap.Run(kReadListing, [&] { return p.files.ReadLine(file); });
+  while (!p.trap.Run(TrapLocation::kRestoreReadListing,
+                     [&] { return p.files.OnlyBlankLinesLeft(file); })) {
+    std::string line =
+        p.trap.Run(TrapLocation::kRestoreReadListing, [&] { return p.files.ReadLine(file); });
     lines.push_back(line.erase(0, std::min(line.find_first_not_of(' '), line.size())));
   }
-  p.trap.Run(kCloseListing, [&] { p.files.Close(file); });
-  p.trap.Run(kDeleteListing, [&] { p.files.Kill(kListingFile); });
+  p.trap.Run(TrapLocation::kRestoreCloseListing, [&] { p.files.Close(file); });
+  p.trap.Run(TrapLocation::kRestoreDeleteListing, [&] { p.files.Kill(kListingFile); });
   return lines;
 }
 

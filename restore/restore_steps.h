@@ -7,24 +7,15 @@
 
 #include "platform/core/text.h"
 #include "program/program.h"
+#include "program/trap_locations.h"
 #include "program/work_directory.h"
 
 namespace restore {
 
-// Location numbers the error trap shows with an unexpected error.
-enum Location {
-  kCommandLocation = 601,
-  kOpenListing = 602,
-  kReadListing = 603,
-  kCloseListing = 604,
-  kDeleteListing = 605,
-  kLookForFile = 606,
-  kLookForDrive = 607,
-};
-
 // The restore's work file: the diskette's directory, then the archive's listing.
 inline constexpr const char* kListingFile = "dir.lst";
 using program::kWorkDirectory;
+using program::TrapLocation;
 
 // One command line through the command interpreter; its exit status.
 int Command(program::Program& program, const std::string& line);

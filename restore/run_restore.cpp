@@ -69,7 +69,8 @@ bool Confirmed(program::Program& p) {
 bool DestinationThere(program::Program& p) {
   const std::string& drive = p.state.DestinationDrive;
   int free = 0, total = 0, bytes = 0, sectors = 0;
-  p.trap.Run(kLookForDrive, [&] { p.disk.DiskFreeSpace(drive, free, total, bytes, sectors); });
+  p.trap.Run(TrapLocation::kRestoreLookForDrive,
+             [&] { p.disk.DiskFreeSpace(drive, free, total, bytes, sectors); });
   if (sectors != -1) return true;
   p.console.PlayTone(60, 3);
   program::ClearWorkArea(p);

@@ -33,22 +33,24 @@ std::string SysfsValue(dev_t device, const char* name) {
   return value;
 }
 
-// Words for refusing a device before it is opened; "" when it may be a floppy drive.
-std::string RefusalOfDevice(const std::string& shown, const struct stat& info, bool& loop) {
-  if (!S_ISBLK(info.st_mode)) return shown + " is not a block device";
-  loop = major(info.st_rdev) == kLoopMajor;
-  if (loop) return "";
+// Whether a device that may be a floppy drive is a loop device, or why it is refused before it
+// is opened.
+Outcome<bool> LoopOrRefusal(const std::string& shown, const struct stat& info) {
+  if (!S_ISBLK(info.st_mode)) return Refusal{shown + " is not a block device"};
+  if (major(info.st_rdev) == kLoopMajor) return true;
   if (SysfsValue(info.st_rdev, "partition") != "")
-    return shown + " is a partition, not a floppy drive";
+    return Refusal{shown + " is a partition, not a floppy drive"};
   if (SysfsValue(info.st_rdev, "removable") != "1")
-    return shown + " is not a removable drive: QUELM writes only to floppy drives";
-  return "";
+    return Refusal{shown + " is not a removable drive: QUELM writes only to floppy drives"};
+  return false;
 }
 
-std::string SizeRefusal(const std::string& shown, std::uint64_t bytes) {
-  return shown + " holds " + std::to_string(bytes) +
-         " bytes, which is no diskette's size (160K to 2.88M): QUELM writes only to diskettes";
+Refusal SizeRefusal(const std::string& shown, std::uint64_t bytes) {
+  return {shown + " holds " + std::to_string(bytes) +
+          " bytes, which is no diskette's size (160K to 2.88M): QUELM writes only to diskettes"};
 }
+
+Refusal ErrnoRefusal(const std::string& shown) { return {shown + ": " + std::strerror(errno)}; }
 
 std::uint64_t SizeOf(int fd, bool device) {
   if (device) {
@@ -79,13 +81,14 @@ Fault FaultOfErrno(int error) {
 OpenedDrive OpenDrive(const std::filesystem::path& path, bool device) {
   const std::string shown = path.string();
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) return {nullptr, shown + ": " + std::strerror(errno)};
+  if (stat(path.c_str(), &info) != 0) return ErrnoRefusal(shown);
   bool loop = false;
   if (device) {
-    if (std::string refusal = RefusalOfDevice(shown, info, loop); !refusal.empty())
-      return {nullptr, refusal};
+    const Outcome<bool> looked = LoopOrRefusal(shown, info);
+    if (!looked) return Refusal{looked.refusal()};
+    loop = *looked;
   } else if (!S_ISREG(info.st_mode)) {
-    return {nullptr, shown + " is not a plain file"};
+    return Refusal{shown + " is not a plain file"};
   }
   // O_EXCL on a block device fails while the kernel holds it (mounted) or another program
   // holds it exclusively; O_NONBLOCK opens a drive without a diskette in it.
@@ -101,27 +104,27 @@ OpenedDrive OpenDrive(const std::filesystem::path& path, bool device) {
     fd = open(path.c_str(), flags | O_RDONLY);
   }
   if (fd < 0 && errno == EBUSY)
-    return {nullptr, shown +
-                         " is in use: mounted by the desktop or held by another program "
-                         "(unmount it, and keep the desktop from mounting diskettes)"};
-  if (fd < 0) return {nullptr, shown + ": " + std::strerror(errno)};
+    return Refusal{shown +
+                   " is in use: mounted by the desktop or held by another program "
+                   "(unmount it, and keep the desktop from mounting diskettes)"};
+  if (fd < 0) return ErrnoRefusal(shown);
   int ro_flag = 0;
   if (device && ioctl(fd, BLKROGET, &ro_flag) == 0 && ro_flag) read_only = true;
   int sector_bytes = kSectorBytes;
   if (device && (ioctl(fd, BLKSSZGET, &sector_bytes) != 0 || sector_bytes != kSectorBytes)) {
     close(fd);
-    return {nullptr, shown + " does not have 512-byte sectors, as a diskette has"};
+    return Refusal{shown + " does not have 512-byte sectors, as a diskette has"};
   }
   const std::uint64_t bytes = SizeOf(fd, device);
   // A drive without a diskette shows no size: it is taken, and is not ready.
   if (bytes != 0 && (bytes % kSectorBytes != 0 || !GeometryOfSize(bytes / kSectorBytes))) {
     close(fd);
-    return {nullptr, SizeRefusal(shown, bytes)};
+    return SizeRefusal(shown, bytes);
   }
   std::unique_ptr<FloppyDriveDevice> drive(
       new FloppyDriveDevice(fd, flags & ~O_NONBLOCK, read_only, device && !loop, path));
   drive->Measure();
-  return {std::move(drive), ""};
+  return OpenedDrive(std::move(drive));
 }
 
 OpenedDrive OpenFloppyDrive(const std::filesystem::path& device_path) {

@@ -17,16 +17,14 @@
 
 #include "platform/block/block_device.h"
 #include "platform/block/floppy_geometry.h"
+#include "platform/core/outcome.h"
 
 namespace platform::block {
 
 class FloppyDriveDevice;
 
 // A drive opened, or the words that say why it was refused.
-struct OpenedDrive {
-  std::unique_ptr<FloppyDriveDevice> device;
-  std::string refusal;  // "" when opened
-};
+using OpenedDrive = Outcome<std::unique_ptr<FloppyDriveDevice>>;
 
 OpenedDrive OpenFloppyDrive(const std::filesystem::path& device_path);
 // The drive's own code (sizes, tracks, direct writes where the file system has them) over a

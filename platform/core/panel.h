@@ -16,7 +16,7 @@ class PanelSurface {
   virtual Page& Canvas() = 0;
   // Shows the canvas now.
   virtual void Present() = 0;
-  // Waits for one key meant for the panel.
+  // Waits for one key meant for the panel; never an empty one.
   virtual std::string ReadKey() = 0;
 };
 

@@ -2,15 +2,21 @@
 // the keyboard for their own questions.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-// Thrown by a teletype whose input has ended (standard input at its end): ReadKey and ReadLine
-// never return then. A key script that has run out ends the same way in the headless console,
-// with its own ScriptExhausted. So a key is never empty, and no caller needs a branch for one.
-struct EndOfInput {};
+// The end of a teletype's input (standard input at its end). ReadKey and ReadLine throw it
+// instead of returning: a key is never empty, and a line is never cut short for it (a last
+// line without its line feed is read whole, and the next read throws). A key script that has
+// run out ends the same way in the headless console, with its own ScriptExhausted. So no caller
+// needs a branch for an empty key or for the end of the keyboard.
+class EndOfInput : public std::exception {
+ public:
+  const char* what() const noexcept override { return "the console's input has ended"; }
+};
 
 class Tty {
  public:

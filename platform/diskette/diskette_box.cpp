@@ -93,11 +93,14 @@ DisketteInfo DescribeImage(const fs::path& image, bool inserted) {
   info.folder = image.filename().string();
   info.inserted = inserted;
   info.label = image.stem().string();
-  const auto facts = ReadImage(image, info.problem);
-  if (facts) {
-    if (!facts->label.empty()) info.label = facts->label;
-    info.type = facts->type;
+  const auto facts = ReadImage(image);
+  if (!facts) {
+    info.problem = facts.refusal();
+    return info;
   }
+  if (!facts->label.empty()) info.label = facts->label;
+  info.type = facts->type;
+  if (!info.type) info.problem = kNoDisketteKind;
   return info;
 }
 
@@ -163,11 +166,11 @@ std::optional<std::string> DisketteBox::ConvertFolders() {
     if (!info.type) throw BoxError("diskette " + info.label + " is damaged: " + info.problem);
     const Fields fields = ReadFields(folder / kInfoFile);
     fs::path image = folder_ / (folder.filename().string() + std::string(kImageExtension));
-    std::string problem;
-    if (!WriteBlankImage(image, *info.type, info.label, SerialOf(fields), problem) ||
-        !CopyFolderIntoImage(folder / kFilesFolder, image, problem)) {
+    Outcome<> made = WriteBlankImage(image, *info.type, info.label, SerialOf(fields));
+    if (made) made = CopyFolderIntoImage(folder / kFilesFolder, image);
+    if (!made) {
       fs::remove(image, error);
-      throw BoxError("cannot convert diskette " + info.label + ": " + problem);
+      throw BoxError("cannot convert diskette " + info.label + ": " + made.refusal());
     }
     fs::create_directories(folder_ / kConvertedFolder);
     fs::rename(folder, folder_ / kConvertedFolder / folder.filename());
@@ -225,8 +228,8 @@ void DisketteBox::Create(const std::string& label, DisketteType type) {
   const fs::path diskette = folder_ / (name + suffix);
   if (store_ == BoxStore::kImages) {
     fs::create_directories(folder_);
-    std::string problem;
-    if (!WriteBlankImage(diskette, type, *normal, NewSerial(), problem)) throw BoxError(problem);
+    const Outcome<> made = WriteBlankImage(diskette, type, *normal, NewSerial());
+    if (!made) throw BoxError(made.refusal());
     return;
   }
   fs::create_directories(diskette / kFilesFolder);
@@ -241,9 +244,10 @@ std::optional<fs::path> DisketteBox::ImageOf(const std::string& label) const {
 
 void DisketteBox::Import(const fs::path& image) {
   if (store_ != BoxStore::kImages) throw BoxError("a box of folders takes no images");
-  std::string problem;
-  const auto facts = ReadImage(image, problem);
-  if (!facts || !facts->type) throw BoxError(image.string() + " is no diskette image: " + problem);
+  const auto facts = ReadImage(image);
+  if (!facts || !facts->type)
+    throw BoxError(image.string() + " is no diskette image: " +
+                   (facts ? std::string(kNoDisketteKind) : facts.refusal()));
   const std::string label = facts->label.empty() ? image.stem().string() : facts->label;
   const auto normal = NormaliseLabel(label);
   if (!normal) throw BoxError("the image's name '" + label + "' is no diskette label");
@@ -310,8 +314,8 @@ void DisketteBox::Relabel(const std::string& label) {
   if (other && other->folder != info->folder)
     throw BoxError("the box already holds a diskette labelled " + *normal);
   if (store_ == BoxStore::kImages) {
-    std::string problem;
-    if (!RelabelImage(folder_ / info->folder, *normal, problem)) throw BoxError(problem);
+    const Outcome<> relabelled = RelabelImage(folder_ / info->folder, *normal);
+    if (!relabelled) throw BoxError(relabelled.refusal());
     return;
   }
   WriteInfo(folder_ / info->folder, *normal, *info->type,
@@ -323,8 +327,8 @@ void DisketteBox::Format(DisketteType type, std::uint32_t serial) {
   if (!info) throw BoxError("no diskette in the drive");
   const fs::path diskette = folder_ / info->folder;
   if (store_ == BoxStore::kImages) {
-    std::string problem;
-    if (!WriteBlankImage(diskette, type, info->label, serial, problem)) throw BoxError(problem);
+    const Outcome<> made = WriteBlankImage(diskette, type, info->label, serial);
+    if (!made) throw BoxError(made.refusal());
     return;
   }
   fs::remove_all(diskette / kFilesFolder);

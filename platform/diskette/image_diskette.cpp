@@ -62,12 +62,9 @@ void CopyInto(fat::FatVolume& volume, const fs::path& from, const std::string& i
 
 }  // namespace
 
-std::optional<ImageFacts> ReadImage(const fs::path& image, std::string& problem) {
+Outcome<ImageFacts> ReadImage(const fs::path& image) {
   block::ImageFileDevice device(image);
-  if (device.Probe() != block::Fault::kNone) {
-    problem = "the image cannot be read";
-    return std::nullopt;
-  }
+  if (device.Probe() != block::Fault::kNone) return Refusal{"the image cannot be read"};
   try {
     fat::FatVolume volume(device);
     volume.Mount();
@@ -75,23 +72,19 @@ std::optional<ImageFacts> ReadImage(const fs::path& image, std::string& problem)
     facts.label = volume.Label();
     facts.serial = volume.Serial();
     facts.type = TypeOf(volume.Kind());
-    if (!facts.type) problem = "its FAT12 layout is no diskette kind";
     return facts;
   } catch (const fat::FatError& error) {
-    problem = error.what();
-    return std::nullopt;
+    return Refusal{error.what()};
   }
 }
 
-bool WriteBlankImage(const fs::path& image, DisketteType type, const std::string& label,
-                     std::uint32_t serial, std::string& problem) {
+Outcome<> WriteBlankImage(const fs::path& image, DisketteType type, const std::string& label,
+                          std::uint32_t serial) {
   const fat::FloppyKind& kind = KindFor(type);
   // Written beside and renamed into place: another process never sees half an image.
   const fs::path temporary = image.string() + ".new";
-  if (!block::CreateImageFile(temporary, kind.TotalSectors())) {
-    problem = "cannot write " + temporary.string();
-    return false;
-  }
+  if (!block::CreateImageFile(temporary, kind.TotalSectors()))
+    return Refusal{"cannot write " + temporary.string()};
   try {
     block::ImageFileDevice device(temporary);
     device.Probe();
@@ -103,42 +96,38 @@ bool WriteBlankImage(const fs::path& image, DisketteType type, const std::string
     fat::Format(device, request);
     device.Flush();
   } catch (const fat::FatError& error) {
-    problem = error.what();
     fs::remove(temporary);
-    return false;
+    return Refusal{error.what()};
   }
   fs::rename(temporary, image);
-  return true;
+  return {};
 }
 
-bool RelabelImage(const fs::path& image, const std::string& label, std::string& problem) {
+Outcome<> RelabelImage(const fs::path& image, const std::string& label) {
   block::ImageFileDevice device(image);
   try {
     if (device.Probe() != block::Fault::kNone) throw fat::FatError(fat::Errc::kNotReady, "");
     fat::FatVolume volume(device);
     volume.SetLabel(label, StampOf(std::time(nullptr)));
     volume.Flush();
-    return true;
+    return {};
   } catch (const fat::FatError& error) {
-    problem = error.what();
-    return false;
+    return Refusal{error.what()};
   }
 }
 
-bool CopyFolderIntoImage(const fs::path& folder, const fs::path& image, std::string& problem) {
+Outcome<> CopyFolderIntoImage(const fs::path& folder, const fs::path& image) {
   block::ImageFileDevice device(image);
   try {
     if (device.Probe() != block::Fault::kNone) throw fat::FatError(fat::Errc::kNotReady, "");
     fat::FatVolume volume(device);
     CopyInto(volume, folder, "");
     volume.Flush();
-    return true;
+    return {};
   } catch (const fat::FatError& error) {
-    problem = error.what();
-    return false;
+    return Refusal{error.what()};
   } catch (const fs::filesystem_error& error) {
-    problem = error.what();
-    return false;
+    return Refusal{error.what()};
   }
 }
 

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/core/outcome.h"
 #include "platform/diskette/geometry.h"
 
 namespace platform::diskette {
@@ -17,16 +19,18 @@ struct ImageFacts {
   std::optional<DisketteType> type;  // none for a FAT12 layout that is no diskette kind
 };
 
-// What the image holds, or the words that say why it is no diskette (in `problem`).
-std::optional<ImageFacts> ReadImage(const std::filesystem::path& image, std::string& problem);
-// Makes `image` a freshly formatted diskette of `type`; false with words in `problem`.
-bool WriteBlankImage(const std::filesystem::path& image, DisketteType type,
-                     const std::string& label, std::uint32_t serial, std::string& problem);
+// Why an image whose facts have no type is no diskette.
+inline constexpr std::string_view kNoDisketteKind = "its FAT12 layout is no diskette kind";
+
+// What the image holds, or the words that say why it cannot be read.
+Outcome<ImageFacts> ReadImage(const std::filesystem::path& image);
+// Makes `image` a freshly formatted diskette of `type`.
+Outcome<> WriteBlankImage(const std::filesystem::path& image, DisketteType type,
+                          const std::string& label, std::uint32_t serial);
 // Gives the image's diskette a new volume label.
-bool RelabelImage(const std::filesystem::path& image, const std::string& label,
-                  std::string& problem);
+Outcome<> RelabelImage(const std::filesystem::path& image, const std::string& label);
 // Copies a host folder's files and folders, with their times, into the image's root.
-bool CopyFolderIntoImage(const std::filesystem::path& folder, const std::filesystem::path& image,
-                         std::string& problem);
+Outcome<> CopyFolderIntoImage(const std::filesystem::path& folder,
+                              const std::filesystem::path& image);
 
 }  // namespace platform::diskette

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -81,8 +82,12 @@ enum class CriticalAnswer { kRetry, kFail, kAbort };
 // Asked when drive `letter` is not ready, or holds another medium than the one an open file or
 // a clean-up is bound to (Dos::AwaitedVolume then names it); the default handler answers kFail.
 using CriticalErrorHandler = std::function<CriticalAnswer(char letter, bool writing)>;
-// Thrown when the critical-error handler answers kAbort: the running DOS program ends.
-struct AbortProgram {};
+// Thrown when the critical-error handler answers kAbort: the running DOS program ends, past
+// every handler of DosError, and the interpreter that ran it goes on with its next line.
+class AbortProgram : public std::exception {
+ public:
+  const char* what() const noexcept override { return "the program was aborted"; }
+};
 
 class Dos {
  public:

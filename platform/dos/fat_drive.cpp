@@ -355,12 +355,9 @@ class FatDrive final : public Drive {
     return volume;
   }
 
-  bool Format(const fat::FloppyKind& kind, std::uint32_t serial, std::string& problem) {
+  Outcome<> Format(const fat::FloppyKind& kind, std::uint32_t serial) {
     std::lock_guard lock(medium_->mutex);
-    if (medium_->device->Probe() != block::Fault::kNone) {
-      problem = "Not ready";
-      return false;
-    }
+    if (medium_->device->Probe() != block::Fault::kNone) return Refusal{"Not ready"};
     std::string label;
     try {
       medium_->volume.Mount();
@@ -380,10 +377,9 @@ class FatDrive final : public Drive {
       });
       medium_->volume.Mount();
     } catch (const fat::FatError& error) {
-      problem = error.what();
-      return false;
+      return Refusal{error.what()};
     }
-    return true;
+    return {};
   }
 
  private:
@@ -398,15 +394,11 @@ std::unique_ptr<Drive> MakeFatDrive(std::unique_ptr<block::BlockDevice> device, 
   return std::make_unique<FatDrive>(std::move(device), std::move(name));
 }
 
-bool FormatFatDrive(Drive& drive, std::string_view kind, std::uint32_t serial,
-                    std::string& problem) {
+Outcome<> FormatFatDrive(Drive& drive, std::string_view kind, std::uint32_t serial) {
   auto* fat_drive = dynamic_cast<FatDrive*>(&drive);
   const fat::FloppyKind* floppy = fat::KindNamed(kind);
-  if (!fat_drive || !floppy) {
-    problem = "no diskette drive";
-    return false;
-  }
-  return fat_drive->Format(*floppy, serial, problem);
+  if (!fat_drive || !floppy) return Refusal{"no diskette drive"};
+  return fat_drive->Format(*floppy, serial);
 }
 
 }  // namespace platform::dos

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/block/block_device.h"
+#include "platform/core/outcome.h"
 #include "platform/dos/drive.h"
 
 namespace platform::dos {
@@ -18,9 +19,8 @@ namespace platform::dos {
 std::unique_ptr<Drive> MakeFatDrive(std::unique_ptr<block::BlockDevice> device, std::string name);
 
 // Writes a fresh FAT12 file system of the kind named `kind` ("720K") onto the medium of a drive
-// that MakeFatDrive made, keeping its label; false with words in `problem`. The medium is then
-// another one: files opened on it before ask for the old one back.
-bool FormatFatDrive(Drive& drive, std::string_view kind, std::uint32_t serial,
-                    std::string& problem);
+// that MakeFatDrive made, keeping its label. The medium is then another one: files opened on it
+// before ask for the old one back.
+Outcome<> FormatFatDrive(Drive& drive, std::string_view kind, std::uint32_t serial);
 
 }  // namespace platform::dos

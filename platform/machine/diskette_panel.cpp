@@ -96,7 +96,7 @@ void RunDiskettePanel(PanelSurface& surface, const BoxDrives& drives) {
     surface.Present();
     const std::string key = surface.ReadKey();
     state.message.clear();
-    if (key == keys::kEsc || keys::IsExtended(key, kF12) || key.empty()) break;
+    if (key == keys::kEsc || keys::IsExtended(key, kF12)) break;
     if (keys::IsExtended(key, keys::kUp) && state.row > 0) --state.row;
     if (keys::IsExtended(key, keys::kDown) && state.row + 1 < list.size()) ++state.row;
     if (key == keys::kTab) {

@@ -76,9 +76,9 @@ Machine::Machine(const MachineSettings& settings, ConsoleDevice& console)
         break;
       case DriveSetting::Kind::kDevice: {
         auto opened = block::OpenFloppyDrive(drive.folder);
-        if (!opened.device)
-          throw MachineConfigError(std::string("QUELM_DRIVE_") + letter, opened.refusal);
-        drives[letter] = dos::MakeFatDrive(std::move(opened.device), drive.folder.string());
+        if (!opened)
+          throw MachineConfigError(std::string("QUELM_DRIVE_") + letter, opened.refusal());
+        drives[letter] = dos::MakeFatDrive(std::move(*opened), drive.folder.string());
         fat_drives_[letter] = {drives[letter].get(), true};
         break;
       }
@@ -121,8 +121,8 @@ std::optional<programs::FatMedium> Machine::FatMediumOf(char letter) {
   dos::Drive* drive = it->second.first;
   programs::FatMedium medium;
   medium.real_drive = it->second.second;
-  medium.format = [drive](diskette::DisketteType type, std::uint32_t serial, std::string& problem) {
-    return dos::FormatFatDrive(*drive, diskette::GeometryOf(type).name, serial, problem);
+  medium.format = [drive](diskette::DisketteType type, std::uint32_t serial) {
+    return dos::FormatFatDrive(*drive, diskette::GeometryOf(type).name, serial);
   };
   return medium;
 }

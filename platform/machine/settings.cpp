@@ -71,7 +71,7 @@ DriveSetting FloppySetting(const std::string& variable, const std::string& value
   if (auto device = After(value, "device:", variable)) {
     // Refused here, before anything is read or written: never a hard disk.
     const auto opened = block::OpenFloppyDrive(*device);
-    if (!opened.device) throw MachineConfigError(variable, variable + ": " + opened.refusal);
+    if (!opened) throw MachineConfigError(variable, variable + ": " + opened.refusal());
     return DriveSetting{DriveSetting::Kind::kDevice, *device};
   }
   return DriveSetting{DriveSetting::Kind::kMedium, fs::absolute(value)};

@@ -2,7 +2,6 @@
 
 #include "../program/program_fixture.h"
 #include "platform/core/keys.h"
-#include "program/menu.h"
 
 namespace {
 
@@ -20,7 +19,6 @@ TEST_F(MainMenuTest, OperationsLeaveNoAbortBehind) {
   for (const auto& script : scripts) {
     p.state.AbortFlag = 1;
     this->keys.assign(script.begin(), script.end());
-    program::DrawMainMenu(p);
     app::RunMainMenu(p);
     EXPECT_EQ(p.state.AbortFlag, 0);
     EXPECT_EQ(p.state.MenuRow, 1);

@@ -9,6 +9,10 @@ namespace {
 namespace keys = platform::keys;
 using platform::RunTimeError;
 namespace rterr = platform::rterr;
+using program::TrapLocation;
+
+// Any step of the program will do where the location plays no part.
+constexpr TrapLocation kAnyStep = TrapLocation::kBackupCommand;
 
 class ErrorTrapTest : public programtest::ProgramFixture {
  protected:
@@ -30,7 +34,7 @@ class ErrorTrapTest : public programtest::ProgramFixture {
 
 TEST_F(ErrorTrapTest, DiskFullRetriesTheStepOnAnyKeyButEsc) {
   keys = {"x"};
-  EXPECT_EQ(p.trap.Run(1, Failing(rterr::kDiskFull, 1)), 2);
+  EXPECT_EQ(p.trap.Run(kAnyStep, Failing(rterr::kDiskFull, 1)), 2);
   EXPECT_EQ(Text(0, 12, 24, 31), "Diskette full, insert next disk");
   EXPECT_EQ(Text(0, 14, 18, 45), "Press Esc to abort, any other key to continue");
 }
@@ -41,7 +45,7 @@ TEST_F(ErrorTrapTest, DiskFullEscLeavesTheRoutineAndItsCallerGoesOn) {
   p.state.AbortFlag = 0;
   auto routine = [&] {
     done.push_back("before");
-    p.trap.Run(1, Failing(rterr::kDiskFull, 5));
+    p.trap.Run(kAnyStep, Failing(rterr::kDiskFull, 5));
     done.push_back("after the step");
   };
   p.trap.Routine(routine);
@@ -53,12 +57,12 @@ TEST_F(ErrorTrapTest, DiskFullEscLeavesTheRoutineAndItsCallerGoesOn) {
   // The trap is armed again for the rest of the run.
   keys = {"y"};
   runs = 0;
-  EXPECT_EQ(p.trap.Run(2, Failing(rterr::kDiskNotReady, 1)), 2);
+  EXPECT_EQ(p.trap.Run(kAnyStep, Failing(rterr::kDiskNotReady, 1)), 2);
 }
 
 TEST_F(ErrorTrapTest, NotReadyEscRecordsTheAbortAndStillRetries) {
   keys = {keys::kEsc};
-  EXPECT_EQ(p.trap.Run(1, Failing(rterr::kDiskNotReady, 1)), 2);
+  EXPECT_EQ(p.trap.Run(kAnyStep, Failing(rterr::kDiskNotReady, 1)), 2);
   EXPECT_EQ(p.state.AbortFlag, 1);
   EXPECT_EQ(Text(0, 13, 17, 45), std::string(45, ' ')) << "prompt rows cleaned";
   EXPECT_EQ(Text(0, 15, 17, 45), std::string(45, ' '));
@@ -70,7 +74,7 @@ TEST_F(ErrorTrapTest, NotReadyEscRecordsTheAbortAndStillRetries) {
 
 TEST_F(ErrorTrapTest, NotReadyPromptsAsOftenAsTheStepFails) {
   keys = {"a", "b", "c"};
-  EXPECT_EQ(p.trap.Run(1, Failing(rterr::kDiskNotReady, 3)), 4);
+  EXPECT_EQ(p.trap.Run(kAnyStep, Failing(rterr::kDiskNotReady, 3)), 4);
   EXPECT_EQ(p.state.AbortFlag, 0);
   EXPECT_TRUE(keys.empty());
   EXPECT_EQ(Count("key a") + Count("key b") + Count("key c"), 3);
@@ -79,7 +83,7 @@ TEST_F(ErrorTrapTest, NotReadyPromptsAsOftenAsTheStepFails) {
 TEST_F(ErrorTrapTest, DosErrorsReachTheTrapWithTheirRunTimeCode) {
   keys = {"k"};
   int tries = 0;
-  p.trap.Run(1, [&] {
+  p.trap.Run(kAnyStep, [&] {
     if (++tries == 1) throw platform::DosError(platform::doserr::kNotReady, "A:\\X");
   });
   EXPECT_EQ(tries, 2);
@@ -90,16 +94,16 @@ TEST_F(ErrorTrapTest, AnyOtherErrorShowsCodeAndLocationThenStopsAfterEnter) {
   console.Locate(3, 1);
   keys = {"o", "k", keys::kEnter};
   try {
-    p.trap.Run(417, Failing(rterr::kFileNotFound, 1));
+    p.trap.Run(TrapLocation::kControlLookForFile, Failing(rterr::kFileNotFound, 1));
     FAIL() << "no stop";
   } catch (const program::ProgramStop& stop) {
     EXPECT_EQ(stop.code, 53);
-    EXPECT_EQ(stop.location, 417);
+    EXPECT_EQ(stop.location, 413);
     EXPECT_TRUE(stop.trapped);
-    EXPECT_EQ(stop.Words(), "run-time error 53, File not found, at location 417: the test's step");
+    EXPECT_EQ(stop.Words(), "run-time error 53, File not found, at location 413: the test's step");
   }
   EXPECT_EQ(Text(0, 3, 1, 5), " 53  ");
-  EXPECT_EQ(Text(0, 4, 1, 6), " 417  ");
+  EXPECT_EQ(Text(0, 4, 1, 6), " 413  ");
   EXPECT_EQ(Text(0, 5, 1, 3), "ok ") << "the answer is echoed";
   EXPECT_EQ(runs, 1);
 }
@@ -108,7 +112,7 @@ TEST_F(ErrorTrapTest, FailuresBeforeInstallingAreNotTrapped) {
   programtest::ProgramFixture::keys.clear();
   program::ErrorTrap fresh;
   try {
-    fresh.Run(9, Failing(rterr::kDiskNotReady, 1));
+    fresh.Run(kAnyStep, Failing(rterr::kDiskNotReady, 1));
     FAIL() << "no stop";
   } catch (const program::ProgramStop& stop) {
     EXPECT_FALSE(stop.trapped);
@@ -122,7 +126,7 @@ TEST_F(ErrorTrapTest, AFailureWhileTheTrapIsBusyIsNotTrapped) {
     throw RunTimeError(rterr::kDeviceIoError, "keyboard");
   });
   try {
-    p.trap.Run(1, Failing(rterr::kDiskNotReady, 1));
+    p.trap.Run(kAnyStep, Failing(rterr::kDiskNotReady, 1));
     FAIL() << "no stop";
   } catch (const program::ProgramStop& stop) {
     EXPECT_FALSE(stop.trapped);

@@ -20,13 +20,11 @@ class LightBarMenuTest : public programtest::ProgramFixture {
     };
   }
   program::LightBarMenu Menu() {
-    return {.draw =
-                [this](program::Program& p) {
-                  log += "draw ";
-                  program::DrawMenuItems(p, labels, 20);
-                },
-            .actions = {Logged("one", MenuNext::kStay), Logged("two", MenuNext::kRedraw),
-                        Logged("three", MenuNext::kLeave)},
+    return {.draw = [this](program::Program&) { log += "draw "; },
+            .column = 20,
+            .items = {{" one ", Logged("one", MenuNext::kStay)},
+                      {" two ", Logged("two", MenuNext::kRedraw)},
+                      {"three", Logged("three", MenuNext::kLeave)}},
             .escape = Logged("esc", MenuNext::kLeave),
             .help_topic = 0,
             .after_help = {},
@@ -39,7 +37,6 @@ class LightBarMenuTest : public programtest::ProgramFixture {
   }
 
   program::Program& p;
-  std::vector<std::string> labels{" one ", " two ", "three"};
   std::string log;
 };
 
@@ -67,7 +64,7 @@ TEST_F(LightBarMenuTest, KeysRunTheItemUnderTheBarAndTheActionSaysWhatFollows) {
 
 TEST_F(LightBarMenuTest, DoneFlagEndsTheLoopAndMissingStepsHaveTheirDefaults) {
   program::LightBarMenu menu = Menu();
-  menu.actions[0] = [this](program::Program& p) {
+  menu.items[0].action = [this](program::Program& p) {
     log += "done ";
     p.state.DoneFlag = 1;
     return MenuNext::kStay;
@@ -77,11 +74,22 @@ TEST_F(LightBarMenuTest, DoneFlagEndsTheLoopAndMissingStepsHaveTheirDefaults) {
 
   // No Esc step and an item without an action: both leave.
   menu.escape = nullptr;
-  menu.actions.resize(1);
+  menu.items[0].action = nullptr;
   Run(menu, {keys::kEsc});
   EXPECT_EQ(log, "draw ");
-  Run(menu, {keys::Extended(keys::kUp), keys::kEnter});
+  Run(menu, {keys::kEnter});
   EXPECT_EQ(log, "draw ");
+}
+
+TEST_F(LightBarMenuTest, TheRowOfAnEmptySlotIsBlankedAsWideAsTheLabels) {
+  console.SetColor(15, 1);
+  console.Locate(14, 18);
+  console.PrintText("xxxxxxxxxx");
+  Run(Menu(), {keys::kEsc});
+  EXPECT_EQ(Text(0, 14, 18, 10), "xx     xxx");
+  EXPECT_EQ(At(0, 14, 20).attr, platform::Attribute(0, 3));
+  EXPECT_EQ(console.Foreground(), 0);
+  EXPECT_EQ(console.Background(), 3);
 }
 
 TEST_F(LightBarMenuTest, F1ShowsTheMenusHelpTopicThenItsAfterHelpStep) {

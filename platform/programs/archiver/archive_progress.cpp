@@ -89,9 +89,10 @@ std::size_t CountedSource::ReadAt(std::uint64_t offset, std::span<char> buffer) 
 }
 
 void CountedSource::Reached(std::uint64_t offset) {
-  const std::uint64_t reached = std::min(length_, offset);
-  if (reached > reached_) progress_.Count(reached - reached_);
-  reached_ = std::max(reached_, reached);
+  const std::uint64_t reached = std::min(end_, offset);
+  if (reached <= reached_) return;
+  progress_.Count(reached - reached_);
+  reached_ = reached;
 }
 
 void ArchiveProgress::Screen::Write(std::string_view text) {

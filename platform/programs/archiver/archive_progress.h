@@ -76,13 +76,14 @@ class ArchiveProgress {
   std::optional<shell::ProgressLine> line_;
 };
 
-// A member's bytes, the first `length` of `source`, counted as far as its reader has come
-// (the reader reads ahead, and again where it looks back). While the progress is shown they
-// are read in small reads, so that the count moves a few times a second.
+// A member's bytes, from `begin` to `end` of `source`, counted from its start as far as its
+// reader has come (the reader reads ahead). While the progress is shown they are read in small
+// reads, so that the count moves a few times a second.
 class CountedSource final : public ByteSource {
  public:
-  CountedSource(ByteSource& source, std::uint64_t length, ArchiveProgress& progress)
-      : source_(source), length_(length), progress_(progress) {}
+  CountedSource(ByteSource& source, std::uint64_t begin, std::uint64_t end,
+                ArchiveProgress& progress)
+      : source_(source), reached_(begin), end_(end), progress_(progress) {}
   std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override;
   std::uint64_t Size() override { return source_.Size(); }
 
@@ -90,8 +91,8 @@ class CountedSource final : public ByteSource {
   void Reached(std::uint64_t offset);
 
   ByteSource& source_;
-  std::uint64_t length_;
-  std::uint64_t reached_ = 0;
+  std::uint64_t reached_;  // counted up to here
+  std::uint64_t end_;
   ArchiveProgress& progress_;
 };
 

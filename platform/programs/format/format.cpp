@@ -37,7 +37,7 @@ constexpr Switches kSwitchSets[] = {
     {"/F:1.2", DisketteType::k1200K},      {"/F:1.44", DisketteType::k1440K},
 };
 
-std::optional<Request> ParseTail(std::string_view tail, std::string& problem) {
+Outcome<Request> ParseTail(std::string_view tail) {
   std::vector<std::string> words;
   std::string word;
   for (char c : tail) {
@@ -50,10 +50,8 @@ std::optional<Request> ParseTail(std::string_view tail, std::string& problem) {
   }
   if (!word.empty()) words.push_back(std::move(word));
   if (words.empty() || words[0].size() != 2 || words[0][1] != ':' ||
-      !std::isalpha(static_cast<unsigned char>(words[0][0]))) {
-    problem = "Required parameter missing";
-    return std::nullopt;
-  }
+      !std::isalpha(static_cast<unsigned char>(words[0][0])))
+    return Refusal{"Required parameter missing"};
   Request request;
   request.drive = platform::UpperChar(words[0][0]);
   std::string switches;
@@ -65,8 +63,7 @@ std::optional<Request> ParseTail(std::string_view tail, std::string& problem) {
       request.type = set.type;
       return request;
     }
-  problem = "Invalid parameter";
-  return std::nullopt;
+  return Refusal{"Invalid parameter"};
 }
 
 bool WaitForEnter(Tty& console) {
@@ -145,9 +142,8 @@ bool FormatOnce(shell::ProgramContext& context, const FormatDrives& drives, cons
           "A USB floppy drive takes no low-level format: the file system is written anew "
           "(quick format)\r\n");
     ShowProgress(console, diskette::GeometryOf(request.type).name);
-    std::string problem;
-    if (!medium->format(request.type, serial, problem)) {
-      console.Write(problem + "\r\nFormat terminated\r\n");
+    if (const Outcome<> formatted = medium->format(request.type, serial); !formatted) {
+      console.Write(formatted.refusal() + "\r\nFormat terminated\r\n");
       return true;
     }
   } else {
@@ -170,10 +166,9 @@ bool FormatOnce(shell::ProgramContext& context, const FormatDrives& drives, cons
 
 shell::ProgramEntry MakeFormat(FormatDrives drives) {
   return [drives = std::move(drives)](shell::ProgramContext& context) {
-    std::string problem;
-    const auto request = ParseTail(context.tail, problem);
+    const auto request = ParseTail(context.tail);
     if (!request) {
-      context.console.Write(problem + "\r\n");
+      context.console.Write(request.refusal() + "\r\n");
       return shell::exitcode::kUsage;
     }
     if (!context.dos.DriveExists(request->drive)) {

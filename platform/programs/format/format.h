@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/outcome.h"
 #include "platform/diskette/diskette_box.h"
 #include "platform/shell/program.h"
 
@@ -15,9 +16,8 @@ namespace platform::programs {
 // A drive's own FAT12 medium: an image file, or a real floppy drive.
 struct FatMedium {
   bool real_drive = false;  // a USB floppy drive takes the file system only (a quick format)
-  // Writes a fresh file system of the type; false with words in `problem`.
-  std::function<bool(diskette::DisketteType type, std::uint32_t serial, std::string& problem)>
-      format;
+  // Writes a fresh file system of the type.
+  std::function<Outcome<>(diskette::DisketteType type, std::uint32_t serial)> format;
 };
 
 // What the formatter may work on: the box of a drive, a drive's FAT12 medium, or the host

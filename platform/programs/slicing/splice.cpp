@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/core/outcome.h"
 #include "platform/dos/names.h"
 #include "platform/dos/same_file.h"
 #include "platform/programs/archiver/crc.h"
@@ -37,36 +38,36 @@ class Joiner {
          DosFile& out)
       : context_(context), drive_(drive), first_(std::move(first)), target_(target), out_(out) {}
 
-  // Appends piece `number` from the diskette in the drive; an empty text when it did, else
+  // Appends piece `number` from the diskette in the drive: whether it was the last piece, or
   // why it was refused.
-  std::string AppendPiece(int number, bool& last) {
+  Outcome<bool> AppendPiece(int number) {
     const std::string wanted = PieceName(first_.archive_name, number);
     const std::string path = std::string(1, drive_) + ":\\" + wanted;
     try {
-      if (!context_.dos.Stat(path)) return wanted + " is not on this diskette" + OtherPieces();
+      if (!context_.dos.Stat(path))
+        return Refusal{wanted + " is not on this diskette" + OtherPieces()};
       if (dos::SameFile(context_.dos, path, target_))
-        return wanted + " cannot be joined onto itself";
+        return Refusal{wanted + " cannot be joined onto itself"};
       DosFile in = DosFile::Open(context_.dos, path);
       const auto header = ReadHeader(in);
-      if (!header) return wanted + " is damaged";
+      if (!header) return Refusal{wanted + " is damaged"};
       if (header->archive_name != first_.archive_name ||
           header->total_length != first_.total_length || header->total_crc != first_.total_crc) {
-        return wanted + " belongs to another copy of " + first_.archive_name;
+        return Refusal{wanted + " belongs to another copy of " + first_.archive_name};
       }
       if (header->number != number)
-        return wanted + " holds piece " + std::to_string(header->number);
+        return Refusal{wanted + " holds piece " + std::to_string(header->number)};
       std::uint32_t whole = whole_crc_;
       if (!Append(in, *header, wanted, whole)) {
         out_.Seek(position_);
-        return wanted + " is damaged";
+        return Refusal{wanted + " is damaged"};
       }
       position_ += header->length;
       whole_crc_ = whole;
-      last = header->last;
-      return {};
+      return header->last;
     } catch (const DosError& error) {
       if (error.code() == doserr::kDiskFull) throw;
-      return wanted + ": " + DosMessage(error);
+      return Refusal{wanted + ": " + DosMessage(error)};
     }
   }
 
@@ -123,26 +124,24 @@ class Joiner {
   std::uint32_t whole_crc_ = 0;
 };
 
-// The first piece of the archive `name` (its extension dropped), or of the first archive
-// listed when the name is empty.
-std::optional<PieceHeader> FirstPiece(shell::ProgramContext& context, char drive,
-                                      const std::string& name, std::string& problem, int& status) {
+// The name of the first piece of the archive `name` (its extension dropped) on the diskette,
+// or of the first archive listed when the name is empty.
+Outcome<std::string> FindFirstPiece(shell::ProgramContext& context, char drive,
+                                    const std::string& name) {
   const std::string wanted = (name.empty() ? "*" : name.substr(0, name.find('.'))) + ".L01";
   const auto found = context.dos.Find(std::string(1, drive) + ":\\" + wanted, 0);
-  if (found.empty()) {
-    problem =
-        "No first piece (" + wanted + ") on the diskette in drive " + std::string(1, drive) + ":";
-    status = exitcode::kNothingFound;
-    return std::nullopt;
-  }
-  status = exitcode::kDamaged;
-  DosFile in = DosFile::Open(context.dos, std::string(1, drive) + ":\\" + found.front().name);
+  if (found.empty())
+    return Refusal{"No first piece (" + wanted + ") on the diskette in drive " +
+                   std::string(1, drive) + ":"};
+  return found.front().name;
+}
+
+Outcome<PieceHeader> ReadFirstPiece(shell::ProgramContext& context, char drive,
+                                    const std::string& piece) {
+  DosFile in = DosFile::Open(context.dos, std::string(1, drive) + ":\\" + piece);
   auto header = ReadHeader(in);
-  if (!header || header->number != 1) {
-    problem = found.front().name + " is not a first piece";
-    return std::nullopt;
-  }
-  return header;
+  if (!header || header->number != 1) return Refusal{piece + " is not a first piece"};
+  return *header;
 }
 
 // Asked when the joined file's name is taken in the current directory.
@@ -161,13 +160,15 @@ int Splice(shell::ProgramContext& context) {
   }
   const char drive = *DriveOf(words[0]);
   try {
-    std::string problem;
-    int status = exitcode::kDone;
-    const auto first =
-        FirstPiece(context, drive, words.size() > 1 ? words[1] : "", problem, status);
+    const auto piece = FindFirstPiece(context, drive, words.size() > 1 ? words[1] : "");
+    if (!piece) {
+      Say(context, piece.refusal());
+      return exitcode::kNothingFound;
+    }
+    const auto first = ReadFirstPiece(context, drive, *piece);
     if (!first) {
-      Say(context, problem);
-      return status;
+      Say(context, first.refusal());
+      return exitcode::kDamaged;
     }
     // A plain 8.3 name, so always in the current directory.
     const std::string target = dos::UpperCase(first->archive_name);
@@ -188,13 +189,14 @@ int Splice(shell::ProgramContext& context) {
     Joiner joiner(context, drive, *first, target, temp.file());
     bool last = false;
     for (int number = 1; !last;) {
-      problem = joiner.AppendPiece(number, last);
-      if (problem.empty()) {
+      const Outcome<bool> appended = joiner.AppendPiece(number);
+      if (appended) {
+        last = *appended;
         Say(context, "Joined " + PieceName(first->archive_name, number));
         if (last) break;
         ++number;
       } else {
-        Say(context, problem);
+        Say(context, appended.refusal());
       }
       if (!AskForDiskette(context, "Insert diskette with " +
                                        PieceName(first->archive_name, number) + " in drive " +

@@ -47,11 +47,11 @@ TEST(FloppyDriveTest, TheDrivesCodeWorksOnAPlainFileOfADiskettesSize) {
   TempFolder folder;
   CreateImageFile(folder.path() / "a.img", 2880);
   OpenedDrive opened = OpenFloppyDriveOnFile(folder.path() / "a.img");
-  ASSERT_TRUE(opened.device) << opened.refusal;
-  EXPECT_EQ(opened.device->Probe(), Fault::kNone);
-  EXPECT_EQ(opened.device->geometry()->name, "1.44M");
-  EXPECT_FALSE(opened.device->Slow());
-  WriteThroughTheDrive(*opened.device, folder.path() / "a.img");
+  ASSERT_TRUE(opened) << opened.refusal();
+  EXPECT_EQ((*opened)->Probe(), Fault::kNone);
+  EXPECT_EQ((*opened)->geometry()->name, "1.44M");
+  EXPECT_FALSE((*opened)->Slow());
+  WriteThroughTheDrive(**opened, folder.path() / "a.img");
 }
 
 TEST(FloppyDriveTest, ADriveLeftAloneHasItsBootSectorLookedAtForASwappedDiskette) {
@@ -59,8 +59,8 @@ TEST(FloppyDriveTest, ADriveLeftAloneHasItsBootSectorLookedAtForASwappedDiskette
   const std::filesystem::path image = folder.path() / "a.img";
   CreateImageFile(image, 1440);
   OpenedDrive opened = OpenFloppyDriveOnFile(image);
-  ASSERT_TRUE(opened.device) << opened.refusal;
-  FloppyDriveDevice& drive = *opened.device;
+  ASSERT_TRUE(opened) << opened.refusal();
+  FloppyDriveDevice& drive = **opened;
   drive.SetRecheckAfter(std::chrono::hours(1));
   ASSERT_EQ(drive.Probe(), Fault::kNone);
   const std::uint64_t first = drive.Generation();
@@ -86,16 +86,16 @@ TEST(FloppyDriveTest, RefusesWhatIsNoFloppyDriveBeforeTouchingIt) {
   TempFolder folder;
   CreateImageFile(folder.path() / "odd.img", 1000);
   const OpenedDrive odd = OpenFloppyDriveOnFile(folder.path() / "odd.img");
-  EXPECT_FALSE(odd.device);
-  EXPECT_NE(odd.refusal.find("no diskette's size"), std::string::npos) << odd.refusal;
+  EXPECT_FALSE(odd);
+  EXPECT_NE(odd.refusal().find("no diskette's size"), std::string::npos) << odd.refusal();
 
   const OpenedDrive plain = OpenFloppyDrive(folder.path() / "odd.img");
-  EXPECT_FALSE(plain.device);
-  EXPECT_NE(plain.refusal.find("is not a block device"), std::string::npos) << plain.refusal;
+  EXPECT_FALSE(plain);
+  EXPECT_NE(plain.refusal().find("is not a block device"), std::string::npos) << plain.refusal();
 
   const OpenedDrive missing = OpenFloppyDrive(folder.path() / "none");
-  EXPECT_FALSE(missing.device);
-  EXPECT_NE(missing.refusal.find("No such file"), std::string::npos) << missing.refusal;
+  EXPECT_FALSE(missing);
+  EXPECT_NE(missing.refusal().find("No such file"), std::string::npos) << missing.refusal();
 }
 
 // The first fixed disk of the machine, when the test may see one.
@@ -115,8 +115,9 @@ TEST(FloppyDriveTest, RefusesADiskThatIsNotRemovable) {
   const std::filesystem::path disk = FixedDisk();
   if (disk.empty()) GTEST_SKIP() << "no fixed disk is visible here";
   const OpenedDrive opened = OpenFloppyDrive(disk);
-  EXPECT_FALSE(opened.device);
-  EXPECT_NE(opened.refusal.find("is not a removable drive"), std::string::npos) << opened.refusal;
+  EXPECT_FALSE(opened);
+  EXPECT_NE(opened.refusal().find("is not a removable drive"), std::string::npos)
+      << opened.refusal();
 }
 
 // A loop device over an image file, standing in for a floppy drive.
@@ -151,12 +152,12 @@ TEST(FloppyDriveTest, ALoopDeviceStandsInForAFloppyDrive) {
   LoopDevice loop(folder.path() / "a.img", false);
   SKIP_WITHOUT_LOOP(loop);
   OpenedDrive opened = OpenFloppyDrive(loop.path());
-  ASSERT_TRUE(opened.device) << opened.refusal;
-  EXPECT_FALSE(opened.device->ReadOnly());
+  ASSERT_TRUE(opened) << opened.refusal();
+  EXPECT_FALSE((*opened)->ReadOnly());
   // Opened exclusively: nobody else (a desktop mounting it) gets it meanwhile.
   EXPECT_LT(open(loop.path().c_str(), O_RDONLY | O_EXCL), 0);
   EXPECT_EQ(errno, EBUSY);
-  WriteThroughTheDrive(*opened.device, folder.path() / "a.img");
+  WriteThroughTheDrive(**opened, folder.path() / "a.img");
 }
 
 TEST(FloppyDriveTest, RefusesADeviceInUseOrOfTheWrongSize) {
@@ -171,12 +172,12 @@ TEST(FloppyDriveTest, RefusesADeviceInUseOrOfTheWrongSize) {
   ASSERT_GE(holder, 0);
   const OpenedDrive busy = OpenFloppyDrive(loop.path());
   close(holder);
-  EXPECT_FALSE(busy.device);
-  EXPECT_NE(busy.refusal.find("is in use"), std::string::npos) << busy.refusal;
+  EXPECT_FALSE(busy);
+  EXPECT_NE(busy.refusal().find("is in use"), std::string::npos) << busy.refusal();
 
   const OpenedDrive wrong = OpenFloppyDrive(odd.path());
-  EXPECT_FALSE(wrong.device);
-  EXPECT_NE(wrong.refusal.find("no diskette's size"), std::string::npos) << wrong.refusal;
+  EXPECT_FALSE(wrong);
+  EXPECT_NE(wrong.refusal().find("no diskette's size"), std::string::npos) << wrong.refusal();
 }
 
 TEST(FloppyDriveTest, AReadOnlyDeviceIsAWriteProtectedDiskette) {
@@ -185,12 +186,12 @@ TEST(FloppyDriveTest, AReadOnlyDeviceIsAWriteProtectedDiskette) {
   LoopDevice loop(folder.path() / "a.img", true);
   SKIP_WITHOUT_LOOP(loop);
   OpenedDrive opened = OpenFloppyDrive(loop.path());
-  ASSERT_TRUE(opened.device) << opened.refusal;
-  EXPECT_TRUE(opened.device->ReadOnly());
+  ASSERT_TRUE(opened) << opened.refusal();
+  EXPECT_TRUE((*opened)->ReadOnly());
   std::vector<std::uint8_t> sector(kSectorBytes);
-  EXPECT_EQ(opened.device->Read(0, sector), Fault::kNone);
-  EXPECT_EQ(opened.device->Write(0, sector), Fault::kWriteProtect);
-  EXPECT_EQ(opened.device->geometry()->name, "720K");
+  EXPECT_EQ((*opened)->Read(0, sector), Fault::kNone);
+  EXPECT_EQ((*opened)->Write(0, sector), Fault::kWriteProtect);
+  EXPECT_EQ((*opened)->geometry()->name, "720K");
 }
 
 }  // namespace

@@ -27,9 +27,8 @@ TEST(DiskChange, AnotherDisketteInTheMiddleOfAnAccessAsksForItsOwnAndFailsAsNotR
     testing::TempFolder temp;
     const fs::path file = temp.path() / "drive.img";
     const fs::path other = temp.path() / "other.img";
-    std::string problem;
-    ASSERT_TRUE(WriteBlankImage(file, DisketteType::k720K, "OWN", 7, problem)) << problem;
-    ASSERT_TRUE(WriteBlankImage(other, DisketteType::k720K, "OTHER", 8, problem)) << problem;
+    ASSERT_EQ(WriteBlankImage(file, DisketteType::k720K, "OWN", 7).refusal(), "");
+    ASSERT_EQ(WriteBlankImage(other, DisketteType::k720K, "OTHER", 8).refusal(), "");
     const std::string other_bytes = ReadHostFile(other);
     block::ImageFileDevice image(file);
     auto faulty = std::make_unique<block::FaultyDevice>(image);
@@ -79,9 +78,8 @@ TEST(DiskChange, TheOwnDisketteTakenOutAndPutBackIsTakenAgain) {
   testing::TempFolder temp;
   const fs::path file = temp.path() / "drive.img";
   const fs::path other = temp.path() / "other.img";
-  std::string problem;
-  ASSERT_TRUE(WriteBlankImage(file, DisketteType::k720K, "OWN", 7, problem)) << problem;
-  ASSERT_TRUE(WriteBlankImage(other, DisketteType::k720K, "OTHER", 8, problem)) << problem;
+  ASSERT_EQ(WriteBlankImage(file, DisketteType::k720K, "OWN", 7).refusal(), "");
+  ASSERT_EQ(WriteBlankImage(other, DisketteType::k720K, "OTHER", 8).refusal(), "");
   const std::string other_bytes = ReadHostFile(other);
   std::map<char, std::unique_ptr<dos::Drive>> drives;
   drives['A'] = dos::MakeFatDrive(std::make_unique<block::ImageFileDevice>(file), file.string());

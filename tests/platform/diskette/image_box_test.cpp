@@ -241,9 +241,8 @@ TEST_F(ImageBoxTest, ABoxOfFoldersIsConvertedOnceWithNothingLost) {
   const auto listing = box.List();
   ASSERT_EQ(listing.size(), 2u);
   EXPECT_EQ(box.Inserted(), "WEEKLY");
-  std::string problem;
-  const auto facts = ReadImage(*box.ImageOf("WEEKLY"), problem);
-  ASSERT_TRUE(facts) << problem;
+  const auto facts = ReadImage(*box.ImageOf("WEEKLY"));
+  ASSERT_TRUE(facts) << facts.refusal();
   EXPECT_EQ(facts->serial, serial);
   EXPECT_EQ(facts->type, DisketteType::k720K);
   EXPECT_EQ(facts->label, "WEEKLY");
@@ -325,8 +324,7 @@ class DeviceBorrow final : public block::BlockDevice {
 TEST(ImageDrive, DeviceFaultsAskTheCriticalQuestionAndRetryOrFail) {
   testing::TempFolder temp;
   const fs::path file = temp.path() / "drive.img";
-  std::string problem;
-  ASSERT_TRUE(WriteBlankImage(file, DisketteType::k720K, "FAULTS", 7, problem)) << problem;
+  ASSERT_EQ(WriteBlankImage(file, DisketteType::k720K, "FAULTS", 7).refusal(), "");
   FaultyImage device(file);
   std::map<char, std::unique_ptr<dos::Drive>> drives;
   drives['A'] = dos::MakeFatDrive(std::make_unique<DeviceBorrow>(device.faulty), file.string());
@@ -376,8 +374,7 @@ TEST(ImageDrive, AMissingImageIsADriveThatIsNotReady) {
   });
   EXPECT_THROW(dos->FreeSpace('A'), DosError);
   EXPECT_EQ(asked, 1);
-  std::string problem;
-  ASSERT_TRUE(WriteBlankImage(file, DisketteType::k1440K, "", 9, problem));
+  ASSERT_EQ(WriteBlankImage(file, DisketteType::k1440K, "", 9).refusal(), "");
   EXPECT_EQ(dos->FreeSpace('A').free_clusters, 2847);
   EXPECT_EQ(dos->SerialNumber('A'), 9u);
 }

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "platform/core/keys.h"
+#include "platform/core/tty.h"
 #include "tests/platform/dos/temp_folder.h"
 
 namespace platform {
@@ -22,7 +23,7 @@ class FakeSurface final : public PanelSurface {
   Page& Canvas() override { return canvas_; }
   void Present() override { shown_.push_back(Text(canvas_)); }
   std::string ReadKey() override {
-    if (keys_.empty()) return "";
+    if (keys_.empty()) throw EndOfInput();
     std::string key = keys_.front();
     keys_.pop_front();
     return key;
