@@ -36,8 +36,9 @@ struct LzhReader::Library {
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 
-  // The library asks for a few bytes at a time: they come from a buffer of larger reads, small
-  // after a skip (a header is short), growing while the reading goes on (a member's data).
+  // The library asks for a few bytes at a time: they come from a buffer of larger reads, as
+  // large after a skip as DOS reads ahead anyway (the headers of the small members after it
+  // come with it), growing while the reading goes on (a member's data).
   static int Read(void* self, void* buffer, std::size_t length) {
     auto* library = static_cast<Library*>(self);
     try {
@@ -79,7 +80,7 @@ struct LzhReader::Library {
   static void Close(void*) {}
   static constexpr LHAInputStreamType kCallbacks{&Library::Read, &Library::Skip, &Library::Close};
 
-  static constexpr std::size_t kFirstChunk = 1024;
+  static constexpr std::size_t kFirstChunk = 16 * 1024;
   ByteSource& source;
   std::vector<char> buffer = std::vector<char>(64 * 1024);
   std::uint64_t start = 0;  // where the bytes in `buffer` come from
