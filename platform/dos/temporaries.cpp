@@ -82,8 +82,10 @@ TemporaryLedger::TemporaryLedger(std::optional<std::filesystem::path> journal)
   if (lines > entries_.size()) Rewrite();
 }
 
+// What this run took back is dropped on the way out, so that the next start reads only what
+// is left.
 TemporaryLedger::~TemporaryLedger() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) Rewrite();
 }
 
 void TemporaryLedger::Append(char sign, const Temporary& temporary) {
