@@ -121,16 +121,11 @@ Decoded Decode(dos::Dos& dos, ArchiveHandles& archive, const MemberInfo& listed,
   return decoded;
 }
 
-std::future<Decoded> Ready(Decoded decoded) {
-  std::promise<Decoded> ready;
-  ready.set_value(std::move(decoded));
-  return ready.get_future();
-}
-
 // A file member on its way: decoded by the workers, put in place in order.
 struct Pending {
-  std::future<Decoded> decoded;
-  std::string target;  // as shown
+  std::future<Decoded> decoded;  // with a worker
+  std::optional<Decoded> ready;  // or decoded already
+  std::string target;            // as shown
   std::optional<Destination> to;
   std::string display;
 };
@@ -181,7 +176,7 @@ class Extractor {
       // Said in its turn; no worker need look at it.
       Decoded unknown;
       unknown.problem = "unknown method " + info.method;
-      pending.decoded = Ready(std::move(unknown));
+      pending.ready = std::move(unknown);
     } else if (pool_) {
       pending.decoded = pool_->Submit([&owner = owner_, &dos = context_.dos, &archive = archive_,
                                        listed = info, folder = TempFolderFor(*parts), new_target] {
@@ -189,8 +184,7 @@ class Extractor {
       });
     } else {
       // One core: decoded here, with no hand-off to a thread that would only take turns.
-      pending.decoded =
-          Ready(Decode(context_.dos, archive_, info, TempFolderFor(*parts), new_target));
+      pending.ready = Decode(context_.dos, archive_, info, TempFolderFor(*parts), new_target);
     }
     pending_.push_back(std::move(pending));
     // Members handed out ahead of the one awaited: enough that one large member does not hold
@@ -289,7 +283,7 @@ class Extractor {
       Pending pending = std::move(pending_.front());
       pending_.pop_front();
       try {
-        if (owner_.Get(pending.decoded).placed) {
+        if (Outcome(pending).placed) {
           Say(context_, "Melting  " + pending.target);
         } else {
           ++not_extracted_;
@@ -372,11 +366,15 @@ class Extractor {
     Say(context_, display + ": " + DosMessage(error) + ", not extracted");
   }
 
+  Decoded Outcome(Pending& pending) {
+    return pending.ready ? std::move(*pending.ready) : owner_.Get(pending.decoded);
+  }
+
   // The oldest member on its way: waited for, then put in place or reported.
   void PutInPlace() {
     Pending pending = std::move(pending_.front());
     pending_.pop_front();
-    Decoded decoded = owner_.Get(pending.decoded);
+    Decoded decoded = Outcome(pending);
     try {
       if (decoded.error) std::rethrow_exception(decoded.error);
       if (!decoded.placed && !decoded.temp) {

@@ -345,8 +345,9 @@ std::size_t MemberData::Read(std::span<char> buffer) {
   const std::size_t got = want == 0 ? 0 : stored_->Decode(buffer.first(want));
   if (got == 0 && length_ != size_) throw LzhError("truncated or damaged member data");
   length_ += got;
-  crc_ = Crc16(crc_, Bytes(buffer.data(), got));
-  if (got == 0 && crc_ != expected_crc_) throw LzhError("CRC error");
+  // The decoder keeps the CRC of what it gave.
+  if (got == 0 && lha_decoder_get_crc(stored_->decoder) != expected_crc_)
+    throw LzhError("CRC error");
   return got;
 }
 
