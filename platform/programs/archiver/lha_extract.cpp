@@ -188,8 +188,9 @@ class Extractor {
     }
     pending_.push_back(std::move(pending));
     // Members handed out ahead of the one awaited: enough that one large member does not hold
-    // up the threads (their data goes to files, not memory), bounded for the open futures.
-    while (pending_.size() > kAhead) PutInPlace();
+    // up the threads (their data goes to files, not memory), bounded for the open futures. On
+    // one core each is done with at once.
+    while (pending_.size() > (pool_ ? kAhead : 0)) PutInPlace();
   }
 
   // The member's path as safe DOS components; nothing, and that said, for an unsafe path or a
