@@ -1,8 +1,8 @@
 // lha e: writes the archive's members (or the one named) under the current directory. The
-// members are decoded in parallel, each into a fresh temporary file beside its target, and put
-// in place only when their CRC matched: by the worker where no file had the name, otherwise
-// in archive order after the question (a read-only file is never replaced). Messages come in
-// archive order.
+// members are decoded in parallel: where no file has a member's name, the worker writes it
+// there itself, a temporary file until its CRC matched (removed otherwise, and after a kill);
+// otherwise into a fresh temporary file, put in place in archive order after the question (a
+// read-only file is never replaced). Messages come in archive order.
 #include <algorithm>
 #include <deque>
 #include <future>
@@ -44,14 +44,12 @@ struct Decoded {
   std::exception_ptr error;        // a DOS error, handled as the console's thread sees fit
 };
 
-// Whether the member a worker found at `listed`'s header offset (read from there, so at 0)
-// is the one listed: where that header does not look like one to the library, it would
-// search on and give the next member instead.
-bool SameMember(const MemberInfo& listed, const MemberInfo& found) {
-  return found.header_offset == 0 && found.stored == listed.stored && found.path == listed.path &&
-         found.method == listed.method && found.size == listed.size &&
-         found.packed_size == listed.packed_size && found.crc == listed.crc;
-}
+// The archive open once more, read as a source of bytes.
+struct ArchiveHandle {
+  ArchiveHandle(dos::Dos& dos, dos::Handle handle) : file(dos, handle), bytes(file) {}
+  DosFile file;
+  DosSource bytes;
+};
 
 // The archive the command opened, opened again for the workers: a handle serves one member at a
 // time and then the next, so that a member costs no open of its own.
@@ -62,7 +60,7 @@ class ArchiveHandles {
 
   // A free handle, or a new one. The archive on its own diskette: never a file of the same name
   // on another diskette put in meanwhile.
-  std::unique_ptr<DosFile> Take() {
+  std::unique_ptr<ArchiveHandle> Take() {
     {
       const std::lock_guard lock(mutex_);
       if (!free_.empty()) {
@@ -71,10 +69,10 @@ class ArchiveHandles {
         return file;
       }
     }
-    return std::make_unique<DosFile>(dos_, dos_.Reopen(archive_, dos::Access::kRead));
+    return std::make_unique<ArchiveHandle>(dos_, dos_.Reopen(archive_, dos::Access::kRead));
   }
   // Given back after a member read to its end; one that failed is closed instead.
-  void Give(std::unique_ptr<DosFile> file) {
+  void Give(std::unique_ptr<ArchiveHandle> file) {
     const std::lock_guard lock(mutex_);
     free_.push_back(std::move(file));
   }
@@ -83,7 +81,7 @@ class ArchiveHandles {
   dos::Dos& dos_;
   dos::FileOrigin archive_;
   std::mutex mutex_;
-  std::vector<std::unique_ptr<DosFile>> free_;
+  std::vector<std::unique_ptr<ArchiveHandle>> free_;
 };
 
 // With `new_target`, a target no file had when the member was handed out: the worker puts
@@ -94,24 +92,26 @@ Decoded Decode(dos::Dos& dos, ArchiveHandles& archive, const MemberInfo& listed,
   try {
     auto file = archive.Take();
     std::unique_ptr<TempFile> temp;
+    bool at_target = false;
     {
-      DosSource bytes(*file, listed.header_offset);
-      LzhReader reader(bytes);
-      MemberInfo info;
-      if (!reader.Next(info) || !SameMember(listed, info)) throw LzhError("damaged header");
-      temp = std::make_unique<TempFile>(dos, folder);
+      MemberData data(file->bytes, listed);
+      // Made at its target where no file has the name: no rename, no temporary folder.
+      if (new_target) temp = TempFile::AtTarget(dos, *new_target);
+      at_target = temp != nullptr;
+      if (!temp) temp = std::make_unique<TempFile>(dos, folder);
       // One per thread, for every member it decodes; left unfilled: the decoder writes it
       // before it is read.
       constexpr std::size_t kChunk = 1 << 16;
       thread_local const std::unique_ptr<char[]> buffer(new char[kChunk]);
-      while (std::size_t n = reader.Read(std::span<char>(buffer.get(), kChunk)))
+      while (std::size_t n = data.Read(std::span<char>(buffer.get(), kChunk)))
         temp->file().Write(std::string_view(buffer.get(), n));
     }
     archive.Give(std::move(file));
     // The time goes with the file when it is renamed.
     dos.StampUnixTime(temp->file().handle(), listed.unix_time);
     temp->file().Close();
-    decoded.placed = new_target && temp->PutInPlaceOfNone(*new_target);
+    if (at_target) temp->Keep();
+    decoded.placed = at_target || (new_target && temp->PutInPlaceOfNone(*new_target));
     if (!decoded.placed) decoded.temp = std::move(temp);
   } catch (const LzhError& error) {
     decoded.problem = error.what();

@@ -123,27 +123,28 @@ bool UnixLink(const LHAFileHeader& header) {
          (header.unix_perms & kTypeMask) == kLink;
 }
 
-// A member's stored data, as its method's decoder reads it straight from the source.
-struct StoredData {
-  ByteSource& source;
-  std::uint64_t at;
-  std::uint64_t left;
-
-  static std::size_t Read(void* buffer, std::size_t length, void* self) {
-    auto* data = static_cast<StoredData*>(self);
-    try {
-      const std::size_t n = data->source.ReadAt(
-          data->at,
-          std::span<char>(static_cast<char*>(buffer),
-                          static_cast<std::size_t>(std::min<std::uint64_t>(length, data->left))));
-      data->at += n;
-      data->left -= n;
-      return n;
-    } catch (...) {
-      return 0;  // a failing medium reads as the data's end: the length check reports it
-    }
+// The same source from `base` on.
+class FromOffset final : public ByteSource {
+ public:
+  FromOffset(ByteSource& source, std::uint64_t base) : source_(source), base_(base) {}
+  std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override {
+    return source_.ReadAt(base_ + offset, buffer);
   }
+  std::uint64_t Size() override { return source_.Size() - std::min(source_.Size(), base_); }
+
+ private:
+  ByteSource& source_;
+  std::uint64_t base_;
 };
+
+// Whether the member the library found at `listed`'s header offset (read from there, so at 0)
+// is the one listed: where that header does not look like one to the library, it would search
+// on and give the next member instead.
+bool SameMember(const MemberInfo& listed, const MemberInfo& found) {
+  return found.header_offset == 0 && found.stored == listed.stored && found.path == listed.path &&
+         found.method == listed.method && found.size == listed.size &&
+         found.packed_size == listed.packed_size && found.crc == listed.crc;
+}
 
 }  // namespace
 
@@ -198,6 +199,8 @@ bool LzhReader::Fetch(MemberInfo& info) {
   remaining_ = info.directory || info.link ? 0 : info.size;
   macintosh_ = header->os_type == LHA_OS_TYPE_MACOS && check_crc_;
   data_start_ = info.header_offset + header->raw_data_len;
+  info.data_offset = data_start_;
+  info.macintosh = macintosh_;
   packed_ = header->compressed_length;
   return true;
 }
@@ -222,23 +225,73 @@ std::size_t LzhReader::ReadStored(std::span<char> buffer) {
   return got;
 }
 
+// A member's stored bytes, read from the source in large pieces, for its method's decoder,
+// which gives `size` bytes at most.
+struct MemberData::Stored {
+  Stored(ByteSource& bytes, std::uint64_t from, std::uint64_t length, LHADecoderType* type,
+         std::uint64_t size)
+      : source(bytes),
+        at(from),
+        left(length),
+        room(static_cast<std::size_t>(std::min<std::uint64_t>(length, kPiece))),
+        piece(new char[std::max<std::size_t>(room, 1)]),
+        decoder(lha_decoder_new(type, &Stored::Read, this, size)) {
+    if (decoder == nullptr) throw LzhError("out of memory");
+  }
+  ~Stored() { lha_decoder_free(decoder); }
+  Stored(const Stored&) = delete;
+  Stored& operator=(const Stored&) = delete;
+
+  static std::size_t Read(void* buffer, std::size_t length, void* self) {
+    auto* stored = static_cast<Stored*>(self);
+    try {
+      if (stored->begin == stored->end && !stored->Refill()) return 0;
+      const std::size_t n = std::min(length, stored->end - stored->begin);
+      std::memcpy(buffer, stored->piece.get() + stored->begin, n);
+      stored->begin += n;
+      return n;
+    } catch (...) {
+      return 0;  // a failing medium reads as the data's end: the length check reports it
+    }
+  }
+  bool Refill() {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, room));
+    begin = 0;
+    end = want == 0 ? 0 : source.ReadAt(at, std::span<char>(piece.get(), want));
+    at += end;
+    left -= end;
+    return end != 0;
+  }
+  // What the decoder gives, into `buffer`.
+  std::size_t Decode(std::span<char> buffer) {
+    return lha_decoder_read(decoder, reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size());
+  }
+
+  static constexpr std::size_t kPiece = 64 * 1024;
+  ByteSource& source;
+  std::uint64_t at;
+  std::uint64_t left;
+  std::size_t room;
+  std::unique_ptr<char[]> piece;  // not filled: read into before it is used
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  LHADecoder* decoder;
+};
+
 // The library takes MacLHA's MacBinary wrapping off by itself, as the lhasa tool gives such a
 // file: there is no unwrapping of our own, so that lha e writes what the field's reader writes
 // (a wrapping MacLHA does not write stays as it is). Only the checks are ours.
 void LzhReader::CheckWhole() {
   macintosh_ = false;
-  LHADecoderType* type = lha_decoder_for_name(method_.data());
-  StoredData stored{source_, data_start_, packed_};
-  LHADecoder* decoder = lha_decoder_new(type, &StoredData::Read, &stored, remaining_);
-  if (decoder == nullptr) throw LzhError("out of memory");
+  MemberData::Stored stored(source_, data_start_, packed_, lha_decoder_for_name(method_.data()),
+                            remaining_);
   std::uint16_t crc = 0;
   std::uint64_t length = 0;
-  std::vector<std::uint8_t> buffer(64 * 1024);
-  while (const std::size_t n = lha_decoder_read(decoder, buffer.data(), buffer.size())) {
-    crc = Crc16(crc, std::span<const std::uint8_t>(buffer.data(), n));
+  std::vector<char> buffer(64 * 1024);
+  while (const std::size_t n = stored.Decode(buffer)) {
+    crc = Crc16(crc, Bytes(buffer.data(), n));
     length += n;
   }
-  lha_decoder_free(decoder);
   if (length != remaining_) throw LzhError("truncated or damaged member data");
   if (crc != expected_crc_) throw LzhError("CRC error");
   check_crc_ = false;
@@ -257,6 +310,43 @@ std::size_t LzhReader::Read(std::span<char> buffer) {
     return got;
   }
   return ReadStored(buffer);
+}
+
+// A Macintosh member: the library's reader from the member's header on.
+struct MemberData::Macintosh {
+  Macintosh(ByteSource& source, std::uint64_t header) : from(source, header), reader(from) {}
+  FromOffset from;
+  LzhReader reader;
+};
+
+MemberData::MemberData(ByteSource& source, const MemberInfo& listed)
+    : size_(listed.size), expected_crc_(listed.crc) {
+  std::string method = listed.method;  // the library takes it as char*
+  LHADecoderType* type = lha_decoder_for_name(method.data());
+  if (type == nullptr) throw LzhError("unknown method " + listed.method);
+  if (!listed.macintosh) {
+    stored_ = std::make_unique<Stored>(source, listed.data_offset,
+                                       listed.end_offset - listed.data_offset, type, size_);
+    return;
+  }
+  macintosh_ = std::make_unique<Macintosh>(source, listed.header_offset);
+  MemberInfo found;
+  if (!macintosh_->reader.Next(found) || !SameMember(listed, found))
+    throw LzhError("damaged header");
+}
+
+MemberData::~MemberData() = default;
+
+std::size_t MemberData::Read(std::span<char> buffer) {
+  if (macintosh_) return macintosh_->reader.Read(buffer);
+  const auto want =
+      static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size_ - length_));
+  const std::size_t got = want == 0 ? 0 : stored_->Decode(buffer.first(want));
+  if (got == 0 && length_ != size_) throw LzhError("truncated or damaged member data");
+  length_ += got;
+  crc_ = Crc16(crc_, Bytes(buffer.data(), got));
+  if (got == 0 && crc_ != expected_crc_) throw LzhError("CRC error");
+  return got;
 }
 
 }  // namespace platform::programs

@@ -47,7 +47,9 @@ struct MemberInfo {
   bool known_method = false;        // one the reader decodes (folders and links have none)
   std::uint16_t crc = 0;            // of the data, as the header gives it
   std::uint64_t header_offset = 0;  // where the member's header starts in the archive
+  std::uint64_t data_offset = 0;    // where its data starts
   std::uint64_t end_offset = 0;     // where its data ends
+  bool macintosh = false;           // a file member of the classic Macintosh LHA
 };
 
 class LzhReader {
@@ -94,6 +96,32 @@ class LzhReader {
   bool mac_fork_ = false;   // a checked Macintosh member, read as the library gives it
   std::uint64_t data_start_ = 0;
   std::uint64_t packed_ = 0;
+};
+
+// A listed member's data, decoded straight from where the listing found it: no header is read
+// again, so what is decoded is the member named. Checked as LzhReader::Read checks it. A
+// Macintosh member goes through the library's reader from its header on (for its data fork),
+// and is refused as a damaged header unless that header gives the very member listed.
+class MemberData {
+ public:
+  // Throws LzhError for an unknown method.
+  MemberData(ByteSource& source, const MemberInfo& listed);
+  ~MemberData();
+  MemberData(const MemberData&) = delete;
+  MemberData& operator=(const MemberData&) = delete;
+  // The data; 0 at its end. Throws LzhError on damaged data or a CRC mismatch.
+  std::size_t Read(std::span<char> buffer);
+
+  struct Stored;
+  struct Macintosh;
+
+ private:
+  std::uint64_t size_;
+  std::uint16_t expected_crc_;
+  std::unique_ptr<Stored> stored_;
+  std::unique_ptr<Macintosh> macintosh_;
+  std::uint64_t length_ = 0;  // given so far
+  std::uint16_t crc_ = 0;
 };
 
 }  // namespace platform::programs

@@ -32,6 +32,28 @@ TempFile::TempFile(dos::Dos& dos, std::string_view folder) : dos_(dos) {
       if (error.code() != doserr::kFileExists) throw;
     }
   }
+  Bind();
+}
+
+TempFile::TempFile(dos::Dos& dos, std::string path, dos::Handle handle)
+    : dos_(dos), path_(std::move(path)) {
+  file_.emplace(dos_, handle);
+  Bind();
+}
+
+std::unique_ptr<TempFile> TempFile::AtTarget(dos::Dos& dos, const Destination& target) {
+  if (!target.host_name.empty()) return nullptr;
+  dos::Handle handle = -1;
+  try {
+    handle = dos.CreateNew(target.path);
+  } catch (const DosError& error) {
+    if (error.code() == doserr::kFileExists) return nullptr;
+    throw;
+  }
+  return std::unique_ptr<TempFile>(new TempFile(dos, target.path, handle));
+}
+
+void TempFile::Bind() {
   // Bound to the medium it is made on: a swapped diskette never gets its rename or delete.
   origin_ = dos_.OriginOf(file_->handle());
   // Removed by the machine if the program is stopped before it is done with it.
@@ -68,6 +90,13 @@ void TempFile::PutInPlace(const Destination& target) {
   file_->Close();
   if (target.host_name.empty()) RefuseReadOnly(dos_, target.path);
   Rename(target, true);
+  placed_ = true;
+}
+
+// Unmarked only once closed, its data written: a stop before leaves it marked, to be removed.
+void TempFile::Keep() {
+  file_->Close();
+  dos_.UnmarkTemporary(origin_);
   placed_ = true;
 }
 

@@ -3,6 +3,7 @@
 // was put in place.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ class TempFile {
  public:
   // A new empty file in `folder` ("" for the current directory, "DATA\SUB", "C:\").
   TempFile(dos::Dos& dos, std::string_view folder);
+  // A new empty file made at `target` itself (a DOS path), taken for a temporary file until it
+  // is kept: nothing when a file has that name, or the target is a host name.
+  static std::unique_ptr<TempFile> AtTarget(dos::Dos& dos, const Destination& target);
   ~TempFile();
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
@@ -37,8 +41,13 @@ class TempFile {
   void PutInPlace(const Destination& target);
   // The same where no file of that name is expected: false, and nothing done, when there is one.
   bool PutInPlaceOfNone(const Destination& target);
+  // A file made at its target, closed: it stays there.
+  void Keep();
 
  private:
+  TempFile(dos::Dos& dos, std::string path, dos::Handle handle);
+  // Bound to its medium and marked as a temporary file.
+  void Bind();
   dos::Dos& dos_;
   std::string path_;
   std::optional<DosFile> file_;

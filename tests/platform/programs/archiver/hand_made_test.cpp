@@ -233,9 +233,9 @@ TEST_F(ArchiverMachine, MacLhaMembersGiveTheFilesDataWithoutItsWrapping) {
   EXPECT_NE(Screen().find("CRC error"), std::string::npos) << Screen();
 }
 
-// A worker reads each member again from its header's offset: where that header does not
-// look like one (a method byte off), the library would find the next member instead. Each
-// file holds its own member's data, or is refused with words.
+// A header that does not look like one to the library (a method byte off) would have it find
+// the next member instead, were a member read again from its header's offset. Each file holds
+// its own member's data, or is refused with words.
 TEST_F(ArchiverMachine, AMemberIsNeverWrittenWithAnotherMembersData) {
   const auto member = [](int level, const std::string& name, const std::string& method) {
     Member m{.level = level, .data = "the data of " + name, .method = method};
