@@ -16,36 +16,36 @@ using program::Program;
 // Runs an operation; afterwards the menu starts afresh: work area clean, highlight on row 1,
 // no abort.
 template <typename Operation>
-MenuNext RunOperation(Program& p, Operation operation) {
-  p.trap.Routine([&] { operation(p); });
-  program::ClearWorkArea(p);
-  p.state.AbortFlag = 0;
+MenuNext RunOperation(Program& program, Operation operation) {
+  program.trap.Routine([&] { operation(program); });
+  program::ClearWorkArea(program);
+  program.state.AbortFlag = 0;
   return MenuNext::kRedraw;
 }
 
 // The Options menu covers the main menu's items; they are drawn again when it is left.
-MenuNext RunOptions(Program& p) {
-  p.trap.Routine([&] { config::OptionsMenu(p); });
+MenuNext RunOptions(Program& program) {
+  program.trap.Routine([&] { config::OptionsMenu(program); });
   return MenuNext::kRedraw;
 }
 
 }  // namespace
 
-void RunMainMenu(Program& p) {
+void RunMainMenu(Program& program) {
   const program::LightBarMenu menu{
       .draw = program::DrawHelpHint,
       .column = 32,
       .items = {{"   Backup Files  ",
-                 [](Program& p) { return RunOperation(p, backup::RunBackup); }},
+                 [](Program& program) { return RunOperation(program, backup::RunBackup); }},
                 {"  Restore Files  ",
-                 [](Program& p) { return RunOperation(p, restore::RunRestore); }},
+                 [](Program& program) { return RunOperation(program, restore::RunRestore); }},
                 {"     Options     ", RunOptions},
                 {"      Quit       ", program::LeaveMenu}},
       .escape = program::LeaveMenu,
       .help_topic = program::help::kMainMenu,
-      .other_key = [](Program& p) { p.console.Beep(); },
+      .other_key = [](Program& program) { program.console.Beep(); },
   };
-  program::RunLightBarMenu(p, menu);
+  program::RunLightBarMenu(program, menu);
 }
 
 }  // namespace app

@@ -13,42 +13,42 @@ namespace colors = program::colors;
 using program::Program;
 
 // Start-up up to the main menu.
-void StartUp(Program& p) {
-  p.console.HideKeyLabels();
-  p.trap.Install(p);
-  p.state.VersionText = "1.0";
-  p.state.MenuLabels.fill(program::kBlankMenuLabel);
-  config::LoadControlFile(p);
-  p.console.SetPages(2, 0);
-  p.state.WindowSpec.page = 2;
-  p.state.WindowSpec.mode = 3;
-  program::DrawSplash(p);
-  p.console.SetPages(0, 0);
-  p.state.WindowSpec.page = 0;
-  p.state.WindowSpec.mode = 3;
-  program::DrawSplash(p);
-  p.console.PlayTone(0, 2);
+void StartUp(Program& program) {
+  program.console.HideKeyLabels();
+  program.trap.Install(program);
+  program.state.VersionText = "1.0";
+  program.state.MenuLabels.fill(program::kBlankMenuLabel);
+  config::LoadControlFile(program);
+  program.console.SetPages(2, 0);
+  program.state.WindowSpec.page = 2;
+  program.state.WindowSpec.mode = 3;
+  program::DrawSplash(program);
+  program.console.SetPages(0, 0);
+  program.state.WindowSpec.page = 0;
+  program.state.WindowSpec.mode = 3;
+  program::DrawSplash(program);
+  program.console.PlayTone(0, 2);
 }
 
-void ShutDown(Program& p) {
-  p.console.SetColor(colors::kPlain);
-  p.console.ClearScreen();
+void ShutDown(Program& program) {
+  program.console.SetColor(colors::kPlain);
+  program.console.ClearScreen();
 }
 
 }  // namespace
 
-int RunProgram(Program& p) {
+int RunProgram(Program& program) {
   try {
     program::AsRunTimeErrors([&] {
       // A step given up at a full disk ends the program's own routine like any other.
-      p.trap.Routine([&] {
-        StartUp(p);
-        RunMainMenu(p);
+      program.trap.Routine([&] {
+        StartUp(program);
+        RunMainMenu(program);
       });
-      ShutDown(p);
+      ShutDown(program);
     });
   } catch (const platform::RunTimeError& e) {
-    p.trap.StopUnexpected(e.code(), e.detail());
+    program.trap.StopUnexpected(e.code(), e.detail());
   }
   return 0;
 }

@@ -49,31 +49,31 @@ void BackupMenu(Program& program, BackupState& backup) {
       .draw = DrawBackupMenu,
       .column = kMenuColumn,
       .items = {{"  Backup all archives   ",
-                 [&](Program& p) {
+                 [&](Program& program) {
                    backup.Scope = BackupScope::kAllArchives;
-                   BackToMainPage(p);
+                   BackToMainPage(program);
                    return MenuNext::kLeave;
                  }},
                 {"Backup selected archives",
-                 [&](Program& p) {
-                   p.state.DoneFlag = 1;
+                 [&](Program& program) {
+                   program.state.DoneFlag = 1;
                    backup.Scope = BackupScope::kSelectedArchives;
-                   ArchiveSelection(p);
+                   ArchiveSelection(program);
                    return MenuNext::kLeave;
                  }},
                 {"    Backup Directory    ",
-                 [&](Program& p) {
+                 [&](Program& program) {
                    // A directory backup given up comes back to this menu, drawn anew.
-                   DirectoryBackupDialog(p, backup);
-                   if (p.state.AbortFlag != 0) return MenuNext::kRedraw;
-                   BackToMainPage(p);
+                   DirectoryBackupDialog(program, backup);
+                   if (program.state.AbortFlag != 0) return MenuNext::kRedraw;
+                   BackToMainPage(program);
                    return MenuNext::kLeave;
                  }},
                 {"         Quit           ", Quit}},
       .escape = Quit,
       .help_topic = program::help::kBackupMenu,
-      .after_help = [](Program& p) { p.console.SetPages(1, 1); },
-      .other_key = [](Program& p) { p.console.PlayTone(60, 2); },
+      .after_help = [](Program& program) { program.console.SetPages(1, 1); },
+      .other_key = [](Program& program) { program.console.PlayTone(60, 2); },
   };
   program::RunLightBarMenu(program, menu);
 }

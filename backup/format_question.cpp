@@ -112,9 +112,9 @@ void DrawTypeMenu(Program& program) {
 void SelectDisketteType(Program& program, BackupState& backup) {
   using program::MenuNext;
   const auto take = [&](DisketteType type) {
-    return [&backup, type](Program& p) {
-      BlankTypeHint(p);
-      TakeType(p, backup, type);
+    return [&backup, type](Program& program) {
+      BlankTypeHint(program);
+      TakeType(program, backup, type);
       return MenuNext::kLeave;
     };
   };
@@ -122,9 +122,9 @@ void SelectDisketteType(Program& program, BackupState& backup) {
       .draw = DrawTypeMenu,
       .column = kTypeColumn,
       .escape =
-          [](Program& p) {
-            p.state.AbortFlag = 1;
-            BlankTypeHint(p);
+          [](Program& program) {
+            program.state.AbortFlag = 1;
+            BlankTypeHint(program);
             return MenuNext::kLeave;
           },
   };

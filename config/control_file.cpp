@@ -22,13 +22,14 @@ constexpr const char* kControlFileHere = "quelmarc.dat";
 // The new file is written completely beside the old one before it takes its place.
 constexpr const char* kNewControlFile = "quelmarc.$$$";
 
-void ToRootOfC(program::Program& p) {
-  p.trap.Run(TrapLocation::kControlToDriveC, [&] { p.shell.RunCommand("c:"); });
-  p.trap.Run(TrapLocation::kControlToRoot, [&] { p.shell.RunCommand("cd\\"); });
+void ToRootOfC(program::Program& program) {
+  program.trap.Run(TrapLocation::kControlToDriveC, [&] { program.shell.RunCommand("c:"); });
+  program.trap.Run(TrapLocation::kControlToRoot, [&] { program.shell.RunCommand("cd\\"); });
 }
 
-std::string ReadField(program::Program& p, sys::TextFiles::FileNumber file) {
-  return p.trap.Run(TrapLocation::kControlReadField, [&] { return p.files.ReadField(file); });
+std::string ReadField(program::Program& program, sys::TextFiles::FileNumber file) {
+  return program.trap.Run(TrapLocation::kControlReadField,
+                          [&] { return program.files.ReadField(file); });
 }
 
 // An empty name becomes UNK1, UNK2, ...; a short one is padded with "-" to four characters.
@@ -38,20 +39,20 @@ std::string ArchiveName(std::string name, int& unnamed) {
   return name;
 }
 
-void ReadArchives(program::Program& p, sys::TextFiles::FileNumber file) {
-  program::ProgramState& s = p.state;
-  s.ArchiveCount = 0;
+void ReadArchives(program::Program& program, sys::TextFiles::FileNumber file) {
+  program::ProgramState& state = program.state;
+  state.ArchiveCount = 0;
   int unnamed = 1;
-  s.FloppyDrive = std::string(platform::Trim(ReadField(p, file), " "));
-  s.BackupMode = platform::UpperCase(platform::Trim(ReadField(p, file), " "));
+  state.FloppyDrive = std::string(platform::Trim(ReadField(program, file), " "));
+  state.BackupMode = platform::UpperCase(platform::Trim(ReadField(program, file), " "));
   // Blank lines left at the end of the file end the list like the end of the file does.
-  while (s.ArchiveCount < program::kArchiveSlots &&
-         !p.trap.Run(TrapLocation::kControlReadField,
-                     [&] { return p.files.OnlyBlankLinesLeft(file); })) {
-    ++s.ArchiveCount;
-    program::ArchiveEntry& entry = s.ArchiveTable[s.ArchiveCount - 1];
-    entry.SourceSpec = ReadField(p, file);
-    entry.BackupName = ArchiveName(ReadField(p, file), unnamed);
+  while (state.ArchiveCount < program::kArchiveSlots &&
+         !program.trap.Run(TrapLocation::kControlReadField,
+                           [&] { return program.files.OnlyBlankLinesLeft(file); })) {
+    ++state.ArchiveCount;
+    program::ArchiveEntry& entry = state.ArchiveTable[state.ArchiveCount - 1];
+    entry.SourceSpec = ReadField(program, file);
+    entry.BackupName = ArchiveName(ReadField(program, file), unnamed);
   }
 }
 
@@ -70,25 +71,26 @@ std::string Line(const std::string& first, const std::string& second) {
 
 // A whole file is one step: a full disk may show only when the last buffer goes out at the
 // close, and by then the lines are lost, so a retry writes the file again from its first line.
-void WriteWholeFile(program::Program& p, const char* path, const std::vector<std::string>& lines) {
-  const auto file = p.files.Open(path, Mode::kOutput);
+void WriteWholeFile(program::Program& program, const char* path,
+                    const std::vector<std::string>& lines) {
+  const auto file = program.files.Open(path, Mode::kOutput);
   try {
-    for (const std::string& line : lines) p.files.WriteLine(file, line);
+    for (const std::string& line : lines) program.files.WriteLine(file, line);
   } catch (const platform::RunTimeError&) {
     try {
-      p.files.Close(file);
+      program.files.Close(file);
     } catch (const platform::RunTimeError&) {
       // The write's own failure is the one to report.
     }
     throw;
   }
-  p.files.Close(file);
+  program.files.Close(file);
 }
 
-std::vector<std::string> ControlLines(const program::ProgramState& s) {
-  std::vector<std::string> lines{Line(s.FloppyDrive, s.BackupMode)};
-  for (int slot = 1; slot <= s.ArchiveCount; ++slot) {
-    const program::ArchiveEntry& entry = s.ArchiveTable[slot - 1];
+std::vector<std::string> ControlLines(const program::ProgramState& state) {
+  std::vector<std::string> lines{Line(state.FloppyDrive, state.BackupMode)};
+  for (int slot = 1; slot <= state.ArchiveCount; ++slot) {
+    const program::ArchiveEntry& entry = state.ArchiveTable[slot - 1];
     lines.push_back(Line(entry.SourceSpec, entry.BackupName));
   }
   return lines;
@@ -96,39 +98,40 @@ std::vector<std::string> ControlLines(const program::ProgramState& s) {
 
 }  // namespace
 
-void LoadControlFile(program::Program& p) {
-  p.trap.Routine([&] {
-    ToRootOfC(p);
+void LoadControlFile(program::Program& program) {
+  program.trap.Routine([&] {
+    ToRootOfC(program);
     int exists = 0;
-    p.trap.Run(TrapLocation::kControlLookForFile,
-               [&] { p.disk.FileExists(kControlFileHere, exists); });
-    if (exists == 0) CreateDefaultControlFile(p);
-    const auto file = p.trap.Run(TrapLocation::kControlOpen,
-                                 [&] { return p.files.Open(kControlFile, Mode::kInput); });
-    ReadArchives(p, file);
-    p.trap.Run(TrapLocation::kControlClose, [&] { p.files.Close(file); });
+    program.trap.Run(TrapLocation::kControlLookForFile,
+                     [&] { program.disk.FileExists(kControlFileHere, exists); });
+    if (exists == 0) CreateDefaultControlFile(program);
+    const auto file = program.trap.Run(
+        TrapLocation::kControlOpen, [&] { return program.files.Open(kControlFile, Mode::kInput); });
+    ReadArchives(program, file);
+    program.trap.Run(TrapLocation::kControlClose, [&] { program.files.Close(file); });
   });
 }
 
-void CreateDefaultControlFile(program::Program& p) {
-  p.trap.Routine([&] {
-    p.trap.Run(TrapLocation::kControlWriteDefault,
-               [&] { WriteWholeFile(p, kControlFile, {"a:,ASK"}); });
+void CreateDefaultControlFile(program::Program& program) {
+  program.trap.Routine([&] {
+    program.trap.Run(TrapLocation::kControlWriteDefault,
+                     [&] { WriteWholeFile(program, kControlFile, {"a:,ASK"}); });
   });
 }
 
-void SaveControlFile(program::Program& p) {
-  ToRootOfC(p);
+void SaveControlFile(program::Program& program) {
+  ToRootOfC(program);
   try {
-    p.trap.Run(TrapLocation::kControlWriteNew,
-               [&] { WriteWholeFile(p, kNewControlFile, ControlLines(p.state)); });
-    p.trap.Run(TrapLocation::kControlReplaceOld,
-               [&] { p.files.ReplaceFile(kNewControlFile, kControlFileHere); });
-    p.state.ChangesMade = false;
+    program.trap.Run(TrapLocation::kControlWriteNew, [&] {
+      WriteWholeFile(program, kNewControlFile, ControlLines(program.state));
+    });
+    program.trap.Run(TrapLocation::kControlReplaceOld,
+                     [&] { program.files.ReplaceFile(kNewControlFile, kControlFileHere); });
+    program.state.ChangesMade = false;
   } catch (const program::StepAbandoned&) {
     // Given up on a full disk: the old file stays as it was, the partial new one goes.
     try {
-      p.files.Kill(kNewControlFile);
+      program.files.Kill(kNewControlFile);
     } catch (const platform::RunTimeError&) {
       // It was never made.
     }

@@ -21,68 +21,70 @@ const ui::WindowSpec kStatusBox{.left = 3,
                                 .background = colors::kStatusBox.background};
 
 // Prints the current menu's item on MenuRow in these colours, which stay set.
-void PrintItem(Program& p, ui::ColorPair colors) {
-  ProgramState& s = p.state;
-  p.console.SetColor(colors);
-  p.console.Locate(s.MenuRow + 10, s.MenuColumn);
-  p.console.PrintLine(s.MenuLabels[s.MenuRow - 1]);
+void PrintItem(Program& program, ui::ColorPair colors) {
+  ProgramState& state = program.state;
+  program.console.SetColor(colors);
+  program.console.Locate(state.MenuRow + 10, state.MenuColumn);
+  program.console.PrintLine(state.MenuLabels[state.MenuRow - 1]);
 }
 
-void MoveHighlight(Program& p, const std::function<void(ProgramState&)>& step) {
-  p.console.SetColor(colors::kWorkArea);
-  p.console.PlayTone(0, 2);
-  PrintItem(p, colors::kWorkArea);
-  step(p.state);
-  PrintItem(p, colors::kHighlight);
+void MoveHighlight(Program& program, const std::function<void(ProgramState&)>& step) {
+  program.console.SetColor(colors::kWorkArea);
+  program.console.PlayTone(0, 2);
+  PrintItem(program, colors::kWorkArea);
+  step(program.state);
+  PrintItem(program, colors::kHighlight);
 }
 
 }  // namespace
 
-void NormaliseFloppyDrive(Program& p) {
-  std::string& drive = p.state.FloppyDrive;
+void NormaliseFloppyDrive(Program& program) {
+  std::string& drive = program.state.FloppyDrive;
   const char letter = drive.empty() ? '\0' : platform::UpperChar(drive[0]);
   if (letter != 'A' && letter != 'B') drive = "a:";
 }
 
-void DrawStatusBox(Program& p) {
-  NormaliseFloppyDrive(p);
-  p.console.SetColor(colors::kStatusBox);
-  ui::WindowSpec& w = p.state.WindowSpec;
+void DrawStatusBox(Program& program) {
+  NormaliseFloppyDrive(program);
+  program.console.SetColor(colors::kStatusBox);
+  ui::WindowSpec& w = program.state.WindowSpec;
   ui::ShapeWindow(w, kStatusBox);
   w.mode = 1;
-  ui::FramedWindow(p.console, w);
-  PrintFloppyDrive(p);
+  ui::FramedWindow(program.console, w);
+  PrintFloppyDrive(program);
 }
 
-void PrintFloppyDrive(Program& p) {
-  p.console.SetColor(colors::kStatusBox);
-  p.console.Locate(21, 4);
-  p.console.PrintLine("Floppy is " + p.state.FloppyDrive);
+void PrintFloppyDrive(Program& program) {
+  program.console.SetColor(colors::kStatusBox);
+  program.console.Locate(21, 4);
+  program.console.PrintLine("Floppy is " + program.state.FloppyDrive);
 }
 
-void MenuUp(Program& p) {
-  MoveHighlight(p,
-                [](ProgramState& s) { s.MenuRow = s.MenuRow == 1 ? s.MenuCount : s.MenuRow - 1; });
+void MenuUp(Program& program) {
+  MoveHighlight(program, [](ProgramState& state) {
+    state.MenuRow = state.MenuRow == 1 ? state.MenuCount : state.MenuRow - 1;
+  });
 }
 
-void MenuDown(Program& p) {
-  MoveHighlight(p,
-                [](ProgramState& s) { s.MenuRow = s.MenuRow == s.MenuCount ? 1 : s.MenuRow + 1; });
+void MenuDown(Program& program) {
+  MoveHighlight(program, [](ProgramState& state) {
+    state.MenuRow = state.MenuRow == state.MenuCount ? 1 : state.MenuRow + 1;
+  });
 }
 
-void DrawHelpHint(Program& p) {
-  p.console.SetColor(colors::kWorkArea);
-  p.console.Locate(kHintRow, kHintColumn);
-  p.console.PrintLine("[Press F1 for Help]");
+void DrawHelpHint(Program& program) {
+  program.console.SetColor(colors::kWorkArea);
+  program.console.Locate(kHintRow, kHintColumn);
+  program.console.PrintLine("[Press F1 for Help]");
 }
 
-void ClearWorkArea(Program& p) {
-  p.console.SetColor(colors::kWorkArea);
-  p.console.Locate(kHintRow, kHintColumn);
-  p.console.PrintLine(std::string(19, '\xC4'));
+void ClearWorkArea(Program& program) {
+  program.console.SetColor(colors::kWorkArea);
+  program.console.Locate(kHintRow, kHintColumn);
+  program.console.PrintLine(std::string(19, '\xC4'));
   for (int row = 11; row <= 15; ++row) {
-    p.console.Locate(row, 17);
-    p.console.PrintBlanks(45);
+    program.console.Locate(row, 17);
+    program.console.PrintBlanks(45);
   }
 }
 

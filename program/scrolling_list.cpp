@@ -28,71 +28,73 @@ void UseNoticeColours(ui::Console& console) { console.SetColor(colors::kBackdrop
 
 // Entry `entry` (from 1) on window row `row` (from 1), in the current colours;
 // the Marked layout leaves its mark out when `with_mark` is false.
-void PaintEntry(Program& p, int entry, int row, bool with_mark = true) {
-  ProgramState& s = p.state;
+void PaintEntry(Program& program, int entry, int row, bool with_mark = true) {
+  ProgramState& state = program.state;
   const int screen_row = row + kTop - 1;
-  if (s.ListMode == ListForm::kPlain) {
-    p.console.Locate(screen_row, kLeft);
-    p.console.PrintLine(s.PlainList[entry - 1].substr(0, kPlainWidth));
+  if (state.ListMode == ListForm::kPlain) {
+    program.console.Locate(screen_row, kLeft);
+    program.console.PrintLine(state.PlainList[entry - 1].substr(0, kPlainWidth));
     return;
   }
-  const MarkedEntry& e = s.MarkedList[entry - 1];
+  const MarkedEntry& e = state.MarkedList[entry - 1];
   if (with_mark) {
-    p.console.Locate(screen_row, kLeft);
-    p.console.PrintLine(e.mark);
+    program.console.Locate(screen_row, kLeft);
+    program.console.PrintLine(e.mark);
   }
-  p.console.Locate(screen_row, kLeft + 1);
-  p.console.PrintLine(e.name);
+  program.console.Locate(screen_row, kLeft + 1);
+  program.console.PrintLine(e.name);
 }
 
-void PaintBarRow(Program& p) { PaintEntry(p, p.state.ListPosition, p.state.BarRow); }
+void PaintBarRow(Program& program) {
+  PaintEntry(program, program.state.ListPosition, program.state.BarRow);
+}
 
-void ScrollWindow(Program& p, bool down) {
-  ProgramState& s = p.state;
-  int left = kLeft, top = kTop, right = s.ListRight, bottom = kBottom, lines = s.ScrollStep;
-  (down ? ui::ScrollRectDown : ui::ScrollRectUp)(p.console, left, top, right, bottom, lines);
+void ScrollWindow(Program& program, bool down) {
+  ProgramState& state = program.state;
+  int left = kLeft, top = kTop, right = state.ListRight, bottom = kBottom, lines = state.ScrollStep;
+  (down ? ui::ScrollRectDown : ui::ScrollRectUp)(program.console, left, top, right, bottom, lines);
 }
 
 // Entry 1 under the bar, entries 2 to 15 below it in the entry colours (their
 // marks, all blank when a list opens, are not drawn); the bar on entry 1,
 // nothing chosen.
-void OpenList(Program& p, ListForm form) {
-  ProgramState& s = p.state;
-  s.ListMode = form;
-  s.ListRight = s.WindowSpec.right;
-  if (s.ListCount > 0) {
-    UseBarColours(p.console);
-    PaintEntry(p, 1, 1);
-    UseEntryColours(p.console);
-    for (int k = 2; k <= std::min(s.ListCount, kRows); ++k) PaintEntry(p, k, k, false);
+void OpenList(Program& program, ListForm form) {
+  ProgramState& state = program.state;
+  state.ListMode = form;
+  state.ListRight = state.WindowSpec.right;
+  if (state.ListCount > 0) {
+    UseBarColours(program.console);
+    PaintEntry(program, 1, 1);
+    UseEntryColours(program.console);
+    for (int k = 2; k <= std::min(state.ListCount, kRows); ++k) PaintEntry(program, k, k, false);
   }
-  s.BarRow = 1;
-  s.ListPosition = 1;
-  s.SelectionCount = 0;
-  s.ScrollStep = 1;
+  state.BarRow = 1;
+  state.ListPosition = 1;
+  state.SelectionCount = 0;
+  state.ScrollStep = 1;
 }
 
-void ToggleMark(Program& p) {
-  ProgramState& s = p.state;
-  std::string& mark = s.MarkedList[s.ListPosition - 1].mark;
-  p.console.Locate(s.BarRow + kTop - 1, kLeft);
+void ToggleMark(Program& program) {
+  ProgramState& state = program.state;
+  std::string& mark = state.MarkedList[state.ListPosition - 1].mark;
+  program.console.Locate(state.BarRow + kTop - 1, kLeft);
   if (mark != ">") {
     mark = ">";
-    p.console.PrintLine(">");
-    ++s.SelectionCount;
+    program.console.PrintLine(">");
+    ++state.SelectionCount;
   } else {
     mark = " ";
-    p.console.PrintBlanks(1);
-    --s.SelectionCount;
+    program.console.PrintBlanks(1);
+    --state.SelectionCount;
   }
-  p.console.PlayTone(0, 2);
-  MoveBarDown(p);
+  program.console.PlayTone(0, 2);
+  MoveBarDown(program);
 }
 
 }  // namespace
 
-void DrawListWindow(Program& p, int right, const std::string& title) {
-  ui::WindowSpec& w = p.state.WindowSpec;
+void DrawListWindow(Program& program, int right, const std::string& title) {
+  ui::WindowSpec& w = program.state.WindowSpec;
   w = {.left = kLeft,
        .top = kTop,
        .right = right,
@@ -103,75 +105,75 @@ void DrawListWindow(Program& p, int right, const std::string& title) {
        .foreground = 15,
        .background = 0,
        .page = 1};
-  ui::FramedWindow(p.console, w);
+  ui::FramedWindow(program.console, w);
 }
 
-void OpenPlainList(Program& p, std::span<const std::string> entries) {
-  p.state.PlainList = entries;
-  p.state.ListCount = static_cast<int>(entries.size());
-  OpenList(p, ListForm::kPlain);
+void OpenPlainList(Program& program, std::span<const std::string> entries) {
+  program.state.PlainList = entries;
+  program.state.ListCount = static_cast<int>(entries.size());
+  OpenList(program, ListForm::kPlain);
 }
 
-void RunMarkedList(Program& p) {
-  ProgramState& s = p.state;
-  OpenList(p, ListForm::kMarked);
+void RunMarkedList(Program& program) {
+  ProgramState& state = program.state;
+  OpenList(program, ListForm::kMarked);
   for (;;) {
-    WaitKey(p);
-    const std::string& key = s.LastKey;
+    WaitKey(program);
+    const std::string& key = state.LastKey;
     if (key == keys::kEsc || key == keys::kEnter) return;
-    if (s.ListCount == 0) continue;
+    if (state.ListCount == 0) continue;
     if (keys::IsExtended(key, keys::kUp)) {
-      MoveBarUp(p);
+      MoveBarUp(program);
     } else if (keys::IsExtended(key, keys::kDown)) {
-      MoveBarDown(p);
+      MoveBarDown(program);
     } else if (key == keys::kSpace) {
-      ToggleMark(p);
+      ToggleMark(program);
     }
   }
 }
 
-void MoveBarUp(Program& p) {
-  ProgramState& s = p.state;
-  UseNoticeColours(p.console);
-  p.console.Locate(kNoticeRow, kNoticeColumn);
-  p.console.PrintBlanks(kNoticeWidth);
-  UseEntryColours(p.console);
-  PaintBarRow(p);
-  if (s.BarRow > 1) {
-    --s.BarRow;
-    --s.ListPosition;
-  } else if (s.ListPosition > 1) {
-    --s.ListPosition;
-    ScrollWindow(p, true);
+void MoveBarUp(Program& program) {
+  ProgramState& state = program.state;
+  UseNoticeColours(program.console);
+  program.console.Locate(kNoticeRow, kNoticeColumn);
+  program.console.PrintBlanks(kNoticeWidth);
+  UseEntryColours(program.console);
+  PaintBarRow(program);
+  if (state.BarRow > 1) {
+    --state.BarRow;
+    --state.ListPosition;
+  } else if (state.ListPosition > 1) {
+    --state.ListPosition;
+    ScrollWindow(program, true);
   } else {
     // From the top of the list the bar goes to the window's bottom row, which
     // shows entry 15 of a long list or the last entry of a short one.
-    s.BarRow = s.ListPosition = std::min(s.ListCount, kRows);
+    state.BarRow = state.ListPosition = std::min(state.ListCount, kRows);
   }
-  UseBarColours(p.console);
-  PaintBarRow(p);
+  UseBarColours(program.console);
+  PaintBarRow(program);
 }
 
-void MoveBarDown(Program& p) {
-  ProgramState& s = p.state;
-  UseEntryColours(p.console);
-  PaintBarRow(p);
-  if (s.ListCount == s.BarRow) {
-    s.BarRow = s.ListPosition = 1;
-  } else if (s.BarRow < kRows) {
-    ++s.BarRow;
-    ++s.ListPosition;
-  } else if (s.ListPosition == s.ListCount) {
-    p.console.PlayTone(137, 2);
-    UseNoticeColours(p.console);
-    p.console.Locate(kNoticeRow, kNoticeColumn);
-    p.console.PrintLine("Last File");
+void MoveBarDown(Program& program) {
+  ProgramState& state = program.state;
+  UseEntryColours(program.console);
+  PaintBarRow(program);
+  if (state.ListCount == state.BarRow) {
+    state.BarRow = state.ListPosition = 1;
+  } else if (state.BarRow < kRows) {
+    ++state.BarRow;
+    ++state.ListPosition;
+  } else if (state.ListPosition == state.ListCount) {
+    program.console.PlayTone(137, 2);
+    UseNoticeColours(program.console);
+    program.console.Locate(kNoticeRow, kNoticeColumn);
+    program.console.PrintLine("Last File");
   } else {
-    ++s.ListPosition;
-    ScrollWindow(p, false);
+    ++state.ListPosition;
+    ScrollWindow(program, false);
   }
-  UseBarColours(p.console);
-  PaintBarRow(p);
+  UseBarColours(program.console);
+  PaintBarRow(program);
 }
 
 }  // namespace program

@@ -39,11 +39,11 @@ void DrawDots(ui::Console& console) {
   }
 }
 
-void DrawCredits(Program& p) {
-  ui::Console& console = p.console;
+void DrawCredits(Program& program) {
+  ui::Console& console = program.console;
   console.SetColor(colors::kCyan);
   console.Locate(6, 1);
-  console.PrintLine("Ver " + p.state.VersionText);
+  console.PrintLine("Ver " + program.state.VersionText);
   console.Locate(22, 69);
   console.PrintText("By Zentrova");
   console.Locate(23, 71);
@@ -53,18 +53,18 @@ void DrawCredits(Program& p) {
 }
 
 // The window of the main screen; page and mode stay as the caller set them.
-void DrawMainWindow(Program& p) {
-  p.console.SetColor(colors::kWorkArea);
-  ui::ShapeWindow(p.state.WindowSpec, kMainWindow);
-  ui::FramedWindow(p.console, p.state.WindowSpec);
+void DrawMainWindow(Program& program) {
+  program.console.SetColor(colors::kWorkArea);
+  ui::ShapeWindow(program.state.WindowSpec, kMainWindow);
+  ui::FramedWindow(program.console, program.state.WindowSpec);
 }
 
-void DrawHelpWindow(Program& p) {
-  ui::WindowSpec& w = p.state.WindowSpec;
+void DrawHelpWindow(Program& program) {
+  ui::WindowSpec& w = program.state.WindowSpec;
   ui::ShapeWindow(w, kHelpWindow);
   w.page = kHelpPage;
   w.mode = 1;
-  ui::FramedWindow(p.console, w);
+  ui::FramedWindow(program.console, w);
 }
 
 }  // namespace
@@ -76,33 +76,33 @@ void DrawLogo(ui::Console& console) {
   }
 }
 
-void DrawSplash(Program& p) {
-  p.console.SetColor(colors::kBackdrop);
-  p.console.ClearScreen();
-  DrawDots(p.console);
-  DrawLogo(p.console);
-  DrawCredits(p);
-  DrawMainWindow(p);
-  DrawStatusBox(p);
-  p.console.SetColor(colors::kWorkArea);
+void DrawSplash(Program& program) {
+  program.console.SetColor(colors::kBackdrop);
+  program.console.ClearScreen();
+  DrawDots(program.console);
+  DrawLogo(program.console);
+  DrawCredits(program);
+  DrawMainWindow(program);
+  DrawStatusBox(program);
+  program.console.SetColor(colors::kWorkArea);
 }
 
-void ShowHelp(Program& p) {
-  ui::Console& console = p.console;
+void ShowHelp(Program& program) {
+  ui::Console& console = program.console;
   console.SetPages(kHelpPage, kHelpPage);
-  DrawHelpWindow(p);
+  DrawHelpWindow(program);
   console.SetColor(colors::kHelpHint);
   console.Locate(21, kHelpColumn);
   console.PrintText("[ Press any key to return ]");
   console.SetColor(colors::kPlain);
-  for (const HelpLine& line : HelpPage(p.state.HelpTopic)) {
+  for (const HelpLine& line : HelpPage(program.state.HelpTopic)) {
     console.Locate(line.row, kHelpColumn);
     console.PrintText(line.text);
   }
-  p.state.LastKey = console.WaitKey();
-  p.state.WindowSpec.page = kHelpPage;
-  p.state.WindowSpec.mode = 3;
-  DrawSplash(p);
+  program.state.LastKey = console.WaitKey();
+  program.state.WindowSpec.page = kHelpPage;
+  program.state.WindowSpec.mode = 3;
+  DrawSplash(program);
   console.SetPages(0, 0);
   console.SetColor(colors::kWorkArea);
 }

@@ -4,8 +4,10 @@
 
 namespace program {
 
-void ClearLeftovers(Program& p) { p.disk.RemoveLeftovers(kWorkPath); }
+void ClearLeftovers(Program& program) { program.disk.RemoveLeftovers(kWorkPath); }
 
-void MarkWorkDirectory(Program& p) { p.disk.MarkTemporary(std::string("\\") + kWorkDirectory); }
+void MarkWorkDirectory(Program& program) {
+  program.disk.MarkTemporary(std::string("\\") + kWorkDirectory);
+}
 
 }  // namespace program

@@ -19,9 +19,9 @@ inline constexpr std::array<const char*, 6> kRemoveWorkDirectory = {
 // Removes what an earlier run left: the work directory C:\tmp$$$ whole, and every temporary
 // file and folder that it or its tools had marked. At the start of a backup or a restore, and
 // when the machine is stopped by a signal.
-void ClearLeftovers(Program& p);
+void ClearLeftovers(Program& program);
 // Marks the work directory just made in the current drive's root: removed when the machine is
 // stopped, or by the next ClearLeftovers after a run that was killed.
-void MarkWorkDirectory(Program& p);
+void MarkWorkDirectory(Program& program);
 
 }  // namespace program

@@ -22,48 +22,48 @@ bool IsBackupEntry(const std::string& line) {
   return extension == "L01" || UpperCase(extension) == "LZH";
 }
 
-void Choose(program::ProgramState& s) {
-  std::string chosen = s.BackupCatalogue[s.ListPosition - 1];
+void Choose(program::ProgramState& state) {
+  std::string chosen = state.BackupCatalogue[state.ListPosition - 1];
   chosen.erase(chosen.find_last_not_of(' ') + 1);
-  s.ChosenBackup = chosen;
-  s.ChosenPosition = s.ListPosition;
+  state.ChosenBackup = chosen;
+  state.ChosenPosition = state.ListPosition;
 }
 
 }  // namespace
 
-void ReadBackupCatalogue(program::Program& p) {
-  Command(p, "dir " + p.state.FloppyDrive + " > " + kListingFile);
-  std::vector<std::string>& catalogue = p.state.BackupCatalogue;
+void ReadBackupCatalogue(program::Program& program) {
+  Command(program, "dir " + program.state.FloppyDrive + " > " + kListingFile);
+  std::vector<std::string>& catalogue = program.state.BackupCatalogue;
   catalogue.clear();
-  for (const std::string& line : ReadListingLines(p)) {
+  for (const std::string& line : ReadListingLines(program)) {
     if (IsBackupEntry(line)) catalogue.push_back(line.substr(0, 12));
   }
 }
 
-void PickBackup(program::Program& p) {
-  program::ProgramState& s = p.state;
-  auto& console = p.console;
+void PickBackup(program::Program& program) {
+  program::ProgramState& state = program.state;
+  auto& console = program.console;
   console.SetPages(1, 1);
-  s.WindowSpec.page = 1;
-  s.WindowSpec.mode = 3;
-  program::DrawSplash(p);
+  state.WindowSpec.page = 1;
+  state.WindowSpec.mode = 3;
+  program::DrawSplash(program);
   ui::PrintCentered(console, "Use up/down arrows to move light bar", 11);
   ui::PrintCentered(console, "Press enter to select a backup", 13);
-  program::DrawListWindow(p, kListRight, "");
-  program::OpenPlainList(p, s.BackupCatalogue);
+  program::DrawListWindow(program, kListRight, "");
+  program::OpenPlainList(program, state.BackupCatalogue);
   for (;;) {
-    program::WaitKey(p);
-    const std::string& key = s.LastKey;
+    program::WaitKey(program);
+    const std::string& key = state.LastKey;
     if (keys::IsExtended(key, keys::kUp)) {
-      program::MoveBarUp(p);
+      program::MoveBarUp(program);
     } else if (keys::IsExtended(key, keys::kDown)) {
-      program::MoveBarDown(p);
+      program::MoveBarDown(program);
     } else if (key == keys::kEsc) {
       break;
     } else if (key == keys::kEnter) {
-      Choose(s);
+      Choose(state);
       console.PlayTone(0, 2);
-      s.SelectionCount = 1;
+      state.SelectionCount = 1;
       break;
     }
   }

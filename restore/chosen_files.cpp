@@ -17,91 +17,95 @@ constexpr std::size_t kNameWidth = 12;
 
 const std::string kToWorkDirectory = std::string("cd\\") + kWorkDirectory;
 
-void EnterWorkDirectory(program::Program& p) {
-  Command(p, "c:");
+void EnterWorkDirectory(program::Program& program) {
+  Command(program, "c:");
   int exists = 0;
-  p.trap.Run(TrapLocation::kRestoreLookForFile,
-             [&] { p.disk.DirectoryExists(kWorkDirectory, exists); });
-  if (!exists) Command(p, std::string("md\\") + kWorkDirectory);
-  program::MarkWorkDirectory(p);
-  Command(p, kToWorkDirectory);
+  program.trap.Run(TrapLocation::kRestoreLookForFile,
+                   [&] { program.disk.DirectoryExists(kWorkDirectory, exists); });
+  if (!exists) Command(program, std::string("md\\") + kWorkDirectory);
+  program::MarkWorkDirectory(program);
+  Command(program, kToWorkDirectory);
 }
 
-void BringArchiveIn(program::Program& p) {
-  const std::string& floppy = p.state.FloppyDrive;
-  if (IsWholeArchive(p.state)) {
-    Command(p, "copy " + floppy + ArchiveName(p.state) + ".LZH > nul");
+void BringArchiveIn(program::Program& program) {
+  const std::string& floppy = program.state.FloppyDrive;
+  if (IsWholeArchive(program.state)) {
+    Command(program, "copy " + floppy + ArchiveName(program.state) + ".LZH > nul");
     return;
   }
-  program::ClearToolScreen(p);
-  const int status = Command(p, floppy + "splice " + floppy + " " + ArchiveName(p.state));
+  program::ClearToolScreen(program);
+  const int status =
+      Command(program, floppy + "splice " + floppy + " " + ArchiveName(program.state));
   // What the joining tool reports stays readable when it could not join the pieces.
-  if (status != 0 || !FileThere(p, ArchiveName(p.state) + ".LZH")) program::HoldToolScreen(p);
+  if (status != 0 || !FileThere(program, ArchiveName(program.state) + ".LZH"))
+    program::HoldToolScreen(program);
 }
 
-void ReadFileList(program::Program& p) {
-  Command(p, "lha l " + ArchiveName(p.state) + " > " + kListingFile);
-  std::vector<program::MarkedEntry>& list = p.state.MarkedList;
+void ReadFileList(program::Program& program) {
+  Command(program, "lha l " + ArchiveName(program.state) + " > " + kListingFile);
+  std::vector<program::MarkedEntry>& list = program.state.MarkedList;
   list.clear();
-  for (const std::string& line : ReadListingLines(p)) {
+  for (const std::string& line : ReadListingLines(program)) {
     if (!line.empty() && line[0] == '+') {
       list.push_back({UpperCase(line.substr(std::min(kNameStart, line.size()), kNameWidth)), " "});
     }
   }
-  p.state.ListCount = static_cast<int>(list.size());
+  program.state.ListCount = static_cast<int>(list.size());
 }
 
-void ShowFileList(program::Program& p) {
-  auto& console = p.console;
+void ShowFileList(program::Program& program) {
+  auto& console = program.console;
   console.SetPages(1, 1);
-  p.state.WindowSpec.page = 1;
-  p.state.WindowSpec.mode = 3;
-  program::DrawSplash(p);
+  program.state.WindowSpec.page = 1;
+  program.state.WindowSpec.mode = 3;
+  program::DrawSplash(program);
   ui::PrintCentered(console, "Use up/down arrows to move light bar", 11);
   ui::PrintCentered(console, "Press space bar to select/unselect a file", 12);
   ui::PrintCentered(console, "Press Esc when done selecting files", 13);
-  program::DrawListWindow(p, kListRight, "File list");
-  if (p.state.MarkedList.empty()) {
+  program::DrawListWindow(program, kListRight, "File list");
+  if (program.state.MarkedList.empty()) {
     console.SetColor(program::colors::kListEntry);
     console.Locate(8, 62);
     console.PrintText("No files");
   }
-  program::RunMarkedList(p);
+  program::RunMarkedList(program);
 }
 
 // One archiver run per marked file; each one that failed is a file not restored.
-void ExtractMarked(program::Program& p) {
-  program::ClearToolScreen(p);
-  Command(p, p.state.DestinationDrive);
-  Command(p, "cd\\");
-  const std::string archive = std::string("c:\\") + kWorkDirectory + "\\" + ArchiveName(p.state);
-  for (const program::MarkedEntry& entry : p.state.MarkedList) {
+void ExtractMarked(program::Program& program) {
+  program::ClearToolScreen(program);
+  Command(program, program.state.DestinationDrive);
+  Command(program, "cd\\");
+  const std::string archive =
+      std::string("c:\\") + kWorkDirectory + "\\" + ArchiveName(program.state);
+  for (const program::MarkedEntry& entry : program.state.MarkedList) {
     if (entry.mark == ">")
-      CountNotRestored(p.state, Command(p, "lha e /x " + archive + " " + entry.name), 1);
+      CountNotRestored(program.state, Command(program, "lha e /x " + archive + " " + entry.name),
+                       1);
   }
-  Command(p, "c:");
+  Command(program, "c:");
 }
 
-void RemoveWorkDirectory(program::Program& p) {
-  Command(p, kToWorkDirectory);
-  Command(p, "if exist *.lzh del *.lzh");
-  Command(p, "cd\\");
-  Command(p, std::string("rd\\") + kWorkDirectory);
+void RemoveWorkDirectory(program::Program& program) {
+  Command(program, kToWorkDirectory);
+  Command(program, "if exist *.lzh del *.lzh");
+  Command(program, "cd\\");
+  Command(program, std::string("rd\\") + kWorkDirectory);
 }
 
 }  // namespace
 
-void RestoreChosenFiles(program::Program& p) {
-  p.state.FilesNotRestored = 0;
-  EnterWorkDirectory(p);
-  BringArchiveIn(p);
-  ReadFileList(p);
-  ShowFileList(p);
-  if (p.state.SelectionCount > 0) ExtractMarked(p);
-  RemoveWorkDirectory(p);
-  if (p.state.FilesNotRestored != 0) program::HoldToolScreen(p);
-  p.console.SetPages(0, 0);
-  p.console.SetColor(program::colors::kWorkArea);
+void RestoreChosenFiles(program::Program& program) {
+  program.state.FilesNotRestored = 0;
+  EnterWorkDirectory(program);
+  BringArchiveIn(program);
+  ReadFileList(program);
+  ShowFileList(program);
+  if (program.state.SelectionCount > 0) ExtractMarked(program);
+  RemoveWorkDirectory(program);
+  if (program.state.FilesNotRestored != 0) program::HoldToolScreen(program);
+  program.console.SetPages(0, 0);
+  program.console.SetColor(program::colors::kWorkArea);
 }
 
 }  // namespace restore

@@ -20,24 +20,24 @@ std::optional<std::string> DriveOf(const std::string& spec) {
 }
 
 // The table entry the archive was built from, by its backup name; 0 when none matches.
-int EntryByName(const program::ProgramState& s, const std::string& archive) {
+int EntryByName(const program::ProgramState& state, const std::string& archive) {
   if (archive.size() <= kDateLength) return 0;
   const std::string stem = UpperCase(archive.substr(0, archive.size() - kDateLength));
-  for (int k = 1; k <= s.ArchiveCount; ++k) {
-    if (UpperCase(s.ArchiveTable[k - 1].BackupName.substr(0, 4)) == stem) return k;
+  for (int k = 1; k <= state.ArchiveCount; ++k) {
+    if (UpperCase(state.ArchiveTable[k - 1].BackupName.substr(0, 4)) == stem) return k;
   }
   return 0;
 }
 
 }  // namespace
 
-std::string ChooseDestinationDrive(const program::ProgramState& s) {
-  int entry = EntryByName(s, ArchiveName(s));
-  if (entry == 0 && s.ChosenPosition >= 1 && s.ChosenPosition <= s.ArchiveCount) {
-    entry = s.ChosenPosition;
+std::string ChooseDestinationDrive(const program::ProgramState& state) {
+  int entry = EntryByName(state, ArchiveName(state));
+  if (entry == 0 && state.ChosenPosition >= 1 && state.ChosenPosition <= state.ArchiveCount) {
+    entry = state.ChosenPosition;
   }
   if (entry == 0) return "c:";
-  return DriveOf(s.ArchiveTable[entry - 1].SourceSpec).value_or("c:");
+  return DriveOf(state.ArchiveTable[entry - 1].SourceSpec).value_or("c:");
 }
 
 }  // namespace restore

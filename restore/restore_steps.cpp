@@ -9,52 +9,55 @@
 
 namespace restore {
 
-int Command(program::Program& p, const std::string& line) {
-  return p.trap.Run(TrapLocation::kRestoreCommand, [&] { return p.shell.RunCommand(line); });
+int Command(program::Program& program, const std::string& line) {
+  return program.trap.Run(TrapLocation::kRestoreCommand,
+                          [&] { return program.shell.RunCommand(line); });
 }
 
-std::string ArchiveName(const program::ProgramState& s) {
-  std::string name = s.ChosenBackup.substr(0, 8);
+std::string ArchiveName(const program::ProgramState& state) {
+  std::string name = state.ChosenBackup.substr(0, 8);
   name.erase(name.find_last_not_of(' ') + 1);
   return name;
 }
 
-bool IsWholeArchive(const program::ProgramState& s) {
-  return s.ChosenBackup.size() >= 3 && s.ChosenBackup.substr(s.ChosenBackup.size() - 3) == "LZH";
+bool IsWholeArchive(const program::ProgramState& state) {
+  return state.ChosenBackup.size() >= 3 &&
+         state.ChosenBackup.substr(state.ChosenBackup.size() - 3) == "LZH";
 }
 
-void CountNotRestored(program::ProgramState& s, int status, int files) {
+void CountNotRestored(program::ProgramState& state, int status, int files) {
   namespace exitcode = platform::shell::exitcode;
-  if (status == exitcode::kDone || s.FilesNotRestored == program::kSomeNotRestored) return;
+  if (status == exitcode::kDone || state.FilesNotRestored == program::kSomeNotRestored) return;
   if (exitcode::IsCount(status)) {
-    s.FilesNotRestored += status;
+    state.FilesNotRestored += status;
   } else if (files > 0) {
-    s.FilesNotRestored += files;
+    state.FilesNotRestored += files;
   } else {
-    s.FilesNotRestored = program::kSomeNotRestored;
+    state.FilesNotRestored = program::kSomeNotRestored;
   }
 }
 
-bool FileThere(program::Program& p, const std::string& name) {
+bool FileThere(program::Program& program, const std::string& name) {
   int exists = 0;
-  p.trap.Run(TrapLocation::kRestoreLookForFile, [&] { p.disk.FileExists(name, exists); });
+  program.trap.Run(TrapLocation::kRestoreLookForFile,
+                   [&] { program.disk.FileExists(name, exists); });
   return exists != 0;
 }
 
-std::vector<std::string> ReadListingLines(program::Program& p) {
+std::vector<std::string> ReadListingLines(program::Program& program) {
   std::vector<std::string> lines;
-  const auto file = p.trap.Run(TrapLocation::kRestoreOpenListing, [&] {
-    return p.files.Open(kListingFile, sys::TextFiles::Mode::kInput);
+  const auto file = program.trap.Run(TrapLocation::kRestoreOpenListing, [&] {
+    return program.files.Open(kListingFile, sys::TextFiles::Mode::kInput);
   });
   // Blank lines at the end hold nothing to read.
-  while (!p.trap.Run(TrapLocation::kRestoreReadListing,
-                     [&] { return p.files.OnlyBlankLinesLeft(file); })) {
-    std::string line =
-        p.trap.Run(TrapLocation::kRestoreReadListing, [&] { return p.files.ReadLine(file); });
+  while (!program.trap.Run(TrapLocation::kRestoreReadListing,
+                           [&] { return program.files.OnlyBlankLinesLeft(file); })) {
+    std::string line = program.trap.Run(TrapLocation::kRestoreReadListing,
+                                        [&] { return program.files.ReadLine(file); });
     lines.push_back(line.erase(0, std::min(line.find_first_not_of(' '), line.size())));
   }
-  p.trap.Run(TrapLocation::kRestoreCloseListing, [&] { p.files.Close(file); });
-  p.trap.Run(TrapLocation::kRestoreDeleteListing, [&] { p.files.Kill(kListingFile); });
+  program.trap.Run(TrapLocation::kRestoreCloseListing, [&] { program.files.Close(file); });
+  program.trap.Run(TrapLocation::kRestoreDeleteListing, [&] { program.files.Kill(kListingFile); });
   return lines;
 }
 

@@ -8,55 +8,57 @@ namespace {
 
 const std::string kToWorkDirectory = std::string("cd\\") + kWorkDirectory;
 
-void ExtractFromDiskette(program::Program& p) {
-  program::ClearToolScreen(p);
-  const int status = Command(p, "lha e /x " + p.state.FloppyDrive + ArchiveName(p.state));
-  CountNotRestored(p.state, program::HoldIfFailed(p, status));
+void ExtractFromDiskette(program::Program& program) {
+  program::ClearToolScreen(program);
+  const int status =
+      Command(program, "lha e /x " + program.state.FloppyDrive + ArchiveName(program.state));
+  CountNotRestored(program.state, program::HoldIfFailed(program, status));
 }
 
 // Joins the pieces of the chosen archive in the work directory; false, with the joining tool's
 // screen held, when it left no archive there.
-bool JoinPieces(program::Program& p) {
-  const std::string& floppy = p.state.FloppyDrive;
-  Command(p, std::string("md\\") + kWorkDirectory);
-  program::MarkWorkDirectory(p);
-  Command(p, kToWorkDirectory);
-  const int status = Command(p, floppy + "splice " + floppy + " " + ArchiveName(p.state));
-  if (status == 0 && FileThere(p, ArchiveName(p.state) + ".LZH")) return true;
-  program::HoldToolScreen(p);
+bool JoinPieces(program::Program& program) {
+  const std::string& floppy = program.state.FloppyDrive;
+  Command(program, std::string("md\\") + kWorkDirectory);
+  program::MarkWorkDirectory(program);
+  Command(program, kToWorkDirectory);
+  const int status =
+      Command(program, floppy + "splice " + floppy + " " + ArchiveName(program.state));
+  if (status == 0 && FileThere(program, ArchiveName(program.state) + ".LZH")) return true;
+  program::HoldToolScreen(program);
   return false;
 }
 
-void ExtractJoined(program::Program& p) {
-  Command(p, "cd\\");
-  program::ClearToolScreen(p);
-  const int status =
-      Command(p, std::string("lha e /x \\") + kWorkDirectory + "\\" + ArchiveName(p.state));
-  CountNotRestored(p.state, program::HoldIfFailed(p, status));
-  Command(p, kToWorkDirectory);
+void ExtractJoined(program::Program& program) {
+  Command(program, "cd\\");
+  program::ClearToolScreen(program);
+  const int status = Command(
+      program, std::string("lha e /x \\") + kWorkDirectory + "\\" + ArchiveName(program.state));
+  CountNotRestored(program.state, program::HoldIfFailed(program, status));
+  Command(program, kToWorkDirectory);
 }
 
-void RemoveWorkDirectory(program::Program& p) {
-  Command(p, "if exist *.lzh del *.lzh");
-  Command(p, "cd\\");
-  Command(p, std::string("rd\\") + kWorkDirectory);
+void RemoveWorkDirectory(program::Program& program) {
+  Command(program, "if exist *.lzh del *.lzh");
+  Command(program, "cd\\");
+  Command(program, std::string("rd\\") + kWorkDirectory);
 }
 
 }  // namespace
 
-void RestoreWholeBackup(program::Program& p) {
-  p.state.SelectionCount = 1;
-  p.state.FilesNotRestored = 0;
-  if (IsWholeArchive(p.state)) {
-    ExtractFromDiskette(p);
+void RestoreWholeBackup(program::Program& program) {
+  program.state.SelectionCount = 1;
+  program.state.FilesNotRestored = 0;
+  if (IsWholeArchive(program.state)) {
+    ExtractFromDiskette(program);
     return;
   }
-  if (JoinPieces(p)) {
-    ExtractJoined(p);
+  if (JoinPieces(program)) {
+    ExtractJoined(program);
   } else {
-    p.state.SelectionCount = 0;
+    program.state.SelectionCount = 0;
   }
-  RemoveWorkDirectory(p);
+  RemoveWorkDirectory(program);
 }
 
 }  // namespace restore

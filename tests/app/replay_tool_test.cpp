@@ -3,6 +3,7 @@
 
 #include "../e2e/replay_harness.h"
 #include "platform/diskette/diskette_box.h"
+#include "tests/platform/diskette/diskette_files.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ TEST_F(ReplayTest, ActionsRunJustBeforeTheNextKeyInScriptOrder) {
   EXPECT_LT(at("key Down"), at("snap one"));
   EXPECT_LT(at("snap one"), at("key Esc"));
   EXPECT_EQ(Count("key Down"), 2);
-  platform::diskette::DisketteBox box(home / "A", platform::diskette::BoxStore::kFolders);
+  platform::diskette::DisketteBox box(home / "A", platform::testing::TestStore());
   EXPECT_EQ(box.Inserted(), "MONDAY");
   bool extra = false;
   for (const auto& d : box.List()) extra |= d.label == "EXTRA";

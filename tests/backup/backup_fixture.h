@@ -1,6 +1,6 @@
 // A whole backup run through the replay tool's code on a machine in a temporary folder: the
-// trees on C:, the diskettes of A:'s box as host folders, and the archives they hold read back
-// by other LZH tools.
+// trees on C:, the files of A:'s diskettes, and the archives they hold read back by other LZH
+// tools.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "../e2e/replay_harness.h"
+#include "platform/diskette/diskette_box.h"
+#include "platform/diskette/geometry.h"
+#include "tests/platform/diskette/diskette_files.h"
 
 namespace backuptest {
 
@@ -34,7 +37,7 @@ class BackupReplay : public e2e::ReplayTest {
   }
   void WriteOnDiskette(const std::string& label, const std::string& name,
                        const std::string& bytes) const {
-    std::ofstream(Diskette(label) / "files" / name, std::ios::binary) << bytes;
+    Diskette(label).Write(name, bytes);
   }
   // `size` bytes that do not compress.
   static std::string Noise(std::size_t size, unsigned seed) {
@@ -46,35 +49,43 @@ class BackupReplay : public e2e::ReplayTest {
     return bytes;
   }
 
-  // The box's folder of a diskette; the first call creates the box's seven day diskettes.
-  fs::path Diskette(const std::string& label) const {
+  // The box of a drive; the first call creates the box's seven day diskettes.
+  platform::diskette::DisketteBox Box(char drive = 'A') const {
     Settings();
-    return home / "A" / label;
+    return platform::diskette::DisketteBox(home / std::string(1, drive),
+                                           platform::testing::TestStore());
+  }
+  platform::testing::DisketteFiles Diskette(const std::string& label, char drive = 'A') const {
+    return {Box(drive), label};
   }
   // Names in a diskette's root, sorted.
-  std::vector<std::string> Files(const std::string& label) const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Diskette(label) / "files")) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+  std::vector<std::string> Files(const std::string& label, char drive = 'A') const {
+    return Diskette(label, drive).List();
   }
   std::string DisketteType(const std::string& label) const {
-    for (const std::string& line : Lines(Slurp(Diskette(label) / "diskette.ini"))) {
-      if (line.rfind("type=", 0) == 0) return line.substr(5);
+    for (const auto& info : Box().List()) {
+      if (info.label == label && info.type)
+        return std::string(platform::diskette::GeometryOf(*info.type).name);
     }
     return "<no type>";
   }
+  // Takes a diskette out of the box for good.
+  void ThrowAway(const std::string& label) const {
+    for (const auto& info : Box().List()) {
+      if (info.label == label) fs::remove_all(Box().folder() / info.folder);
+    }
+  }
 
-  // Extracts an archive with a host tool ("lhasa x" or "7z x -y") into a fresh folder and
-  // returns every file there: its path, bytes and time.
+  // Extracts an archive of drive A:'s diskette `label` with a host tool ("lhasa x" or
+  // "7z x -y") into a fresh folder and returns every file there: its path, bytes and time.
   struct Extracted {
     std::string bytes;
     fs::file_time_type time;
   };
-  std::map<std::string, Extracted> ReadBack(const std::string& tool, const fs::path& archive) {
+  std::map<std::string, Extracted> ReadBack(const std::string& tool, const std::string& label,
+                                            const std::string& name) {
     const fs::path into = home / ("readback-" + std::to_string(++readbacks_));
+    const fs::path archive = Diskette(label).CopyOut(name, into.string() + "-archive");
     fs::create_directories(into);
     const std::string command =
         "cd '" + into.string() + "' && " + tool + " '" + archive.string() + "' >/dev/null 2>&1";

@@ -45,7 +45,7 @@ TEST_F(DailyBackup, AllArchivesGoOntoTheDayDiskette) {
   EXPECT_EQ(EventsBetween("key Enter", "snap first").back(), "tone 265 1");
   EXPECT_EQ(Count("tone 440 2"), 2);  // the first question's and the end's
   EXPECT_EQ(Files("MONDAY"), (vector<string>{"DATA1221.LZH", "DOCS1221.LZH", "QUELMARC.DAT"}));
-  EXPECT_EQ(Slurp(Diskette("MONDAY") / "files" / "QUELMARC.DAT"), kTwoArchives);
+  EXPECT_EQ(Diskette("MONDAY").Read("QUELMARC.DAT"), kTwoArchives);
   EXPECT_FALSE(fs::exists(home / "C" / "TMP$$$") || fs::exists(home / "C" / "tmp$$$"));
 }
 
@@ -72,11 +72,10 @@ TEST_F(DailyBackup, TheFirstQuestionShowsHelpAndStaysAndEveryGivingUpIsAnAbort) 
 TEST_F(DailyBackup, TheDisketteGivesBackTheTreesBytesAndTimesToOtherTools) {
   WriteControlFile(kTwoArchives);
   ASSERT_EQ(Run(kBackupAll + kMondayKept + "Enter Esc"), 0) << errors.str();
-  const fs::path files = Diskette("MONDAY") / "files";
   const std::map<string, string> data{{"data/report.bin", Noise(20000, 1)},
                                       {"data/sub/notes.txt", "notes of the day\r\n"}};
   for (const string tool : {"lhasa x", "7z x -y"}) {
-    const auto got = ReadBack(tool, files / "DATA1221.LZH");
+    const auto got = ReadBack(tool, "MONDAY", "DATA1221.LZH");
     ASSERT_EQ(got.size(), data.size()) << tool;
     for (const auto& [path, bytes] : data) {
       ASSERT_TRUE(got.count(path)) << tool << " " << path;
@@ -84,7 +83,7 @@ TEST_F(DailyBackup, TheDisketteGivesBackTheTreesBytesAndTimesToOtherTools) {
       EXPECT_LE(std::chrono::abs(got.at(path).time - kSourceTime), std::chrono::seconds(2))
           << tool << " " << path;
     }
-    const auto docs = ReadBack(tool, files / "DOCS1221.LZH");
+    const auto docs = ReadBack(tool, "MONDAY", "DOCS1221.LZH");
     ASSERT_EQ(docs.size(), 1u) << tool;
     EXPECT_EQ(docs.begin()->first, "docs/letter.txt");
     EXPECT_EQ(docs.begin()->second.bytes, "Dear reader\r\n");

@@ -45,7 +45,7 @@ TEST_F(DirectoryBackup, BuildsOneArchiveFromTheSpecAskedFor) {
   EXPECT_NE(std::find(commands.begin(), commands.end(), "d:"), commands.end());
   EXPECT_EQ(Archivers(), vector<string>{"lha a /x WORK1221 d:\\data\\*.*"});
   EXPECT_EQ(Files("MONDAY"), (vector<string>{"QUELMARC.DAT", "WORK1221.LZH"}));
-  EXPECT_EQ(ReadBack("lhasa x", Diskette("MONDAY") / "files" / "WORK1221.LZH").size(), 2u);
+  EXPECT_EQ(ReadBack("lhasa x", "MONDAY", "WORK1221.LZH").size(), 2u);
   // The archive table is not touched: the next backup of all archives covers it alone.
   EXPECT_EQ(Slurp(home / "C" / "quelmarc.dat"), kOneArchive);
 }

@@ -18,10 +18,10 @@ class Mends : public BackupReplay {
   // A 720 KB diskette SMALL whose root holds `folders` folders: with the volume label, 112
   // entries fill it. A SMALL of an earlier case goes first.
   void SmallDiskette(int folders) {
-    fs::remove_all(Diskette("SMALL"));
+    ThrowAway("SMALL");
     ASSERT_EQ(Run("{new A SMALL 720K} Esc"), 0);
     for (int k = 1; k <= folders; ++k) {
-      fs::create_directory(Diskette("SMALL") / "files" / ("D" + std::to_string(k)));
+      Diskette("SMALL").MakeFolder("D" + std::to_string(k));
     }
   }
 };
@@ -58,10 +58,10 @@ TEST_F(Mends, FoldersWithBlanksAndLongNamesAreBackedUp) {
       "a:,ASK\r\nc:\\My Documents\\*.*,MINE\r\nc:\\AVeryLongFolderNameIndeed\\*.txt,LONG\r\n");
   ASSERT_EQ(Run(kBackupAll + kMondayKept + "{snap end} Enter Esc"), 0) << errors.str();
   EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
-  const auto mine = ReadBack("lhasa x", Diskette("MONDAY") / "files" / "MINE1221.LZH");
+  const auto mine = ReadBack("lhasa x", "MONDAY", "MINE1221.LZH");
   ASSERT_EQ(mine.size(), 1u);
   EXPECT_EQ(mine.begin()->second.bytes, "Dear friend\r\n");
-  EXPECT_EQ(ReadBack("7z x -y", Diskette("MONDAY") / "files" / "LONG1221.LZH").size(), 1u);
+  EXPECT_EQ(ReadBack("7z x -y", "MONDAY", "LONG1221.LZH").size(), 1u);
 }
 
 TEST_F(Mends, ABackupNameThatCannotNameAFileRunsNoArchiver) {
@@ -93,7 +93,7 @@ TEST_F(Mends, ASecondEntryOfTheSameBackupNameIsSkippedWithWords) {
   EXPECT_EQ(Archivers(), vector<string>{"lha a /x DATA1221 c:\\data\\*.*"});
   EXPECT_TRUE(Shows("end", "Backup incomplete"));
   EXPECT_TRUE(Shows("end", "1 archive skipped"));
-  const auto got = ReadBack("7z x -y", Diskette("MONDAY") / "files" / "DATA1221.LZH");
+  const auto got = ReadBack("7z x -y", "MONDAY", "DATA1221.LZH");
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got.at("data/a.txt").bytes, "data\r\n");
 }
@@ -140,9 +140,9 @@ TEST_F(Mends, OnlyFilesUnderThisBackupsNamesMakeADisketteRefused) {
   for (const Case& c : cases) {
     WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\nc:\\more\\*.*,MORE\r\n");
     SmallDiskette(109);
-    for (const string& name : Files("TUESDAY")) fs::remove(Diskette("TUESDAY") / "files" / name);
+    Diskette("TUESDAY").Clear();
     for (const string& name : c.offered) WriteOnDiskette("TUESDAY", name, "an older backup");
-    for (const string& name : Files("MONDAY")) fs::remove(Diskette("MONDAY") / "files" / name);
+    Diskette("MONDAY").Clear();
     const string next = c.refused ? "{insert A MONDAY} Space " : "";
     ASSERT_EQ(Run(kBackupAll +
                   "{insert A SMALL} n Enter Space {insert A TUESDAY} Space "
@@ -186,8 +186,8 @@ TEST_F(Mends, ADisketteAlmostFullAsksForTheNextOneAndKeepsItsFiles) {
   WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\n");
   WriteOnC("data/noise.bin", Noise(5000, 4));
   SmallDiskette(0);
-  fs::create_directory(Diskette("SMALL") / "files" / "FILL");
-  std::ofstream(Diskette("SMALL") / "files" / "FILL" / "FILL.BIN") << string(710 * 1024, 'f');
+  Diskette("SMALL").MakeFolder("FILL");
+  Diskette("SMALL").Write("FILL\\FILL.BIN", string(710 * 1024, 'f'));
   WriteOnDiskette("MONDAY", "OLD.TXT", "kept");
   ASSERT_EQ(Run(kBackupAll + "{insert A SMALL} n Enter {snap full} {insert A MONDAY} Space "
                              "{snap end} Enter Esc"),

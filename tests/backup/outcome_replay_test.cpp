@@ -36,8 +36,7 @@ class Outcome : public BackupReplay {
   // The names in an archive of drive A:'s diskette MONDAY, read back by 7z.
   vector<string> Members(const string& archive) {
     vector<string> names;
-    for (const auto& [name, file] : ReadBack("7z x -y", Diskette("MONDAY") / "files" / archive))
-      names.push_back(name);
+    for (const auto& [name, file] : ReadBack("7z x -y", "MONDAY", archive)) names.push_back(name);
     return names;
   }
 };
@@ -96,7 +95,7 @@ TEST_F(SlicedOutcome, SliceGivenUpEndsTheBackupAbortedWithTheArchiveNamed) {
   EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
                           [](const string& c) { return c.rfind("copy SMAL", 0) == 0; }),
             0);
-  EXPECT_FALSE(fs::exists(Diskette("MONDAY") / "files" / "SMAL1221.LZH"))
+  EXPECT_FALSE(Diskette("MONDAY").Exists("SMAL1221.LZH"))
       << "nothing is written after the archive that is not whole";
 }
 

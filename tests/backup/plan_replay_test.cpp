@@ -21,11 +21,7 @@ TEST_F(PlanReplay, ABackupToDriveBGoesOntoBsDiskette) {
       << errors.str();
   EXPECT_EQ(Cells("first.txt", 11, 19, 42), U"Insert Monday Backup diskette in drive b: ");
   EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
-  vector<string> on_b;
-  for (const auto& entry : fs::directory_iterator(home / "B" / "MONDAY" / "files"))
-    on_b.push_back(entry.path().filename().string());
-  std::sort(on_b.begin(), on_b.end());
-  EXPECT_EQ(on_b, (vector<string>{"DOCS1221.LZH", "QUELMARC.DAT"}));
+  EXPECT_EQ(Files("MONDAY", 'B'), (vector<string>{"DOCS1221.LZH", "QUELMARC.DAT"}));
   EXPECT_TRUE(Files("MONDAY").empty()) << "drive A:'s diskette was written";
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/machine/machine.h"
+#include "tests/platform/diskette/diskette_files.h"
 
 namespace programtest {
 
@@ -22,8 +23,7 @@ class TempHome {
     std::filesystem::create_directories(home / "C");
     environment["QUELM_HOME"] = home.string();
     environment["QUELM_CLOCK"] = "2026-12-21T09:30:00";
-    // These tests look into the box's diskettes as host folders.
-    environment["QUELM_DISKETTES"] = "folders";
+    environment["QUELM_DISKETTES"] = platform::testing::TestStoreName();
   }
   ~TempHome() { std::filesystem::remove_all(home); }
   TempHome(const TempHome&) = delete;

@@ -37,7 +37,7 @@ TEST_F(RestoreBadInput, WrongRepeatedAndDamagedPiecesAreNamedAndNothingIsRestore
   for (const char* label : {"O1", "O2"}) NewDiskette(label, DisketteType::k360K);
   SlicedArchiveOn({"O1", "O2"}, "DATA1221", "c:\\data\\*.*");
   ThreePieces();
-  Damage(DisketteFile("S2", "DATA1221.L02"), 200000);
+  Damage("S2", "DATA1221.L02", 200000);
   // The older backup's second diskette, the third, the first again, the damaged second, then
   // give up.
   ASSERT_EQ(Replay("{insert A S1} " + std::string(kToRestore) +
@@ -76,7 +76,7 @@ TEST_F(RestoreBadInput, AFileThatFailsItsCheckIsNamedAndTheOldOneStays) {
   Write(C("DATA/A.TXT"), "archived a");
   Write(C("DATA/N.BIN"), Noise(40000));
   WholeArchiveOn("MONDAY", "DATA1221", "c:\\data\\*.*");
-  Damage(DisketteFile("MONDAY", "DATA1221.LZH"), 30000);
+  Damage("MONDAY", "DATA1221.LZH", 30000);
   fs::remove_all(C("DATA"));
   Write(C("DATA/N.BIN"), "the copy on the disk");
   ASSERT_EQ(Replay(std::string(kToRestore) +

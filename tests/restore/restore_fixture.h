@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "../e2e/replay_harness.h"
-#include "platform/block/image_file_device.h"
 #include "platform/diskette/geometry.h"
-#include "platform/fat/fat_volume.h"
 #include "platform/replay/headless_console.h"
+#include "tests/platform/diskette/diskette_files.h"
 
 namespace restoretest {
 
@@ -51,29 +50,20 @@ class RestoreTest : public e2e::ReplayTest {
   void NewDiskette(const std::string& label, platform::diskette::DisketteType type) {
     Box().Create(label, type);
   }
-  // Whether the root of a diskette in the box holds `name`, whichever store the box is.
-  bool OnDiskette(const std::string& label, const std::string& name) {
-    if (Box().store() == platform::diskette::BoxStore::kFolders)
-      return fs::exists(DisketteFile(label, name));
-    platform::block::ImageFileDevice device(*Box().ImageOf(label));
-    device.Probe();
-    platform::fat::FatVolume volume(device);
-    return volume.Stat(name).has_value();
-  }
-  // The host file behind a file of a diskette in a box of folders.
-  fs::path DisketteFile(const std::string& label, const std::string& name) {
-    for (const auto& info : Box().List()) {
-      if (info.label == label) return Box().folder() / info.folder / "files" / name;
-    }
-    return {};
-  }
-  // Flips the bits of one byte of a host file.
+  platform::testing::DisketteFiles Diskette(const std::string& label) { return {Box(), label}; }
+  // Flips the bits of one byte of a host file, or of a file of a diskette in the box.
   static void Damage(const fs::path& path, std::streamoff at) {
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
     file.seekg(at);
     const char byte = static_cast<char>(file.get() ^ 0xff);
     file.seekp(at);
     file.put(byte);
+  }
+  void Damage(const std::string& label, const std::string& name, std::size_t at) {
+    auto files = Diskette(label);
+    std::string bytes = files.Read(name);
+    bytes.at(at) = static_cast<char>(bytes.at(at) ^ 0xff);
+    files.Write(name, bytes, files.Time(name));
   }
 
   // A backup diskette as the backup leaves it: the control file and the archive NAME of

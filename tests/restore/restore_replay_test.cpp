@@ -33,11 +33,12 @@ class RestoreReplay : public restoretest::RestoreTest {
 };
 
 TEST_F(RestoreReplay, WholeArchivesGoBackToTheDriveOfTheirBackupName) {
-  // The diskette lists DATA1221 first, MAIL1221 second: the other way round from the table.
+  // The diskette lists DATA1221 first, MAIL1221 second: the other way round from the table. (An
+  // image lists its files in the order they were made, a folder by name.)
   WriteControlFile("a:,ASK\r\nD:\\MAIL\\*.*,mail\r\nC:\\DATA\\*.*,DATA\r\n");
   MakeTrees();
-  WholeArchiveOn("MONDAY", "MAIL1221", "d:\\mail\\*.*");
   WholeArchiveOn("MONDAY", "DATA1221", "c:\\data\\*.*");
+  WholeArchiveOn("MONDAY", "MAIL1221", "d:\\mail\\*.*");
   fs::remove_all(C("DATA"));
   fs::remove_all(D("MAIL"));
   ASSERT_EQ(Replay(std::string(kToRestore) + "{snap pick} Enter Enter Enter {snap done} Enter " +

@@ -84,9 +84,9 @@ class RoundTrip : public restoretest::RestoreTest, public ::testing::WithParamIn
               0)
         << errors.str();
     ASSERT_TRUE(Shows("backup", "Backup complete"));
-    ASSERT_TRUE(OnDiskette("M1", "WORK1221.L01"));
-    ASSERT_TRUE(OnDiskette("M2", "WORK1221.L02"));
-    ASSERT_TRUE(OnDiskette("M2", "MAIL1221.LZH"));
+    ASSERT_TRUE(Diskette("M1").Exists("WORK1221.L01"));
+    ASSERT_TRUE(Diskette("M2").Exists("WORK1221.L02"));
+    ASSERT_TRUE(Diskette("M2").Exists("MAIL1221.LZH"));
   }
 
   Tree work, mail;

@@ -46,10 +46,10 @@ TEST_F(CommandShellTest, BackupCommandLinesLeaveTheirEffects) {
   dos().Delete("dir.lst");  // the program deletes its work files after reading them
 
   shell_->RunCommand("copy c:\\quelmarc.dat a: > nul");
-  EXPECT_EQ(ReadHostFile(a() / "QUELMARC.DAT"), "a:,ASK\r\n");
-  WriteHostFile(a() / "DATA1221.LZH", "partial");
+  EXPECT_EQ(a().Read("QUELMARC.DAT"), "a:,ASK\r\n");
+  a().Write("DATA1221.LZH", "partial");
   shell_->RunCommand("del a:DATA1221.LZH");
-  EXPECT_FALSE(fs::exists(a() / "DATA1221.LZH"));
+  EXPECT_FALSE(a().Exists("DATA1221.LZH"));
 
   shell_->RunCommand("c:");
   shell_->RunCommand("cd\\tmp$$$");
@@ -63,9 +63,9 @@ TEST_F(CommandShellTest, BackupCommandLinesLeaveTheirEffects) {
 }
 
 TEST_F(CommandShellTest, RestoreCommandLinesLeaveTheirEffects) {
-  WriteHostFile(a() / "QUELMARC.DAT", "a:,ASK\r\n");
-  WriteHostFile(a() / "DATA1221.LZH", "archive");
-  WriteHostFile(a() / "WORK1221.L01", "piece");
+  a().Write("QUELMARC.DAT", "a:,ASK\r\n");
+  a().Write("DATA1221.LZH", "archive");
+  a().Write("WORK1221.L01", "piece");
   shell_->RunCommand("a:");
   EXPECT_EQ(dos().CurrentDrive(), 'A');
   shell_->RunCommand("c:");
@@ -81,7 +81,7 @@ TEST_F(CommandShellTest, RestoreCommandLinesLeaveTheirEffects) {
 }
 
 TEST_F(CommandShellTest, FormatMakesTheDisketteTheSwitchesName) {
-  WriteHostFile(a() / "OLD.LZH", "old");
+  a().Write("OLD.LZH", "old");
   Keys("\rn");
   shell_->RunCommand("format a: /4");
   EXPECT_EQ(dos().FreeSpace('A').total_clusters, 354);
@@ -91,7 +91,7 @@ TEST_F(CommandShellTest, FormatMakesTheDisketteTheSwitchesName) {
   Keys("\rn");
   shell_->RunCommand("format a: ");
   EXPECT_EQ(dos().FreeSpace('A').total_clusters, 2847);
-  EXPECT_TRUE(fs::is_empty(a()));
+  EXPECT_TRUE(a().List().empty());
 }
 
 TEST_F(CommandShellTest, ADriveChangeMovesTheProgramsRelativeNames) {

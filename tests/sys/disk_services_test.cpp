@@ -40,7 +40,7 @@ TEST_F(DiskServicesTest, CopyKeepsBytesAndDateForEverySize) {
     fs::last_write_time(c() / name, fs::last_write_time(c() / name) - std::chrono::hours(30));
     EXPECT_EQ(CopyResult(*services_, "c:\\" + name, "a:" + name), 0) << size;
     const std::string upper = platform::dos::UpperCase(name);
-    EXPECT_EQ(ReadHostFile(a() / upper), data) << size;
+    EXPECT_EQ(a().Read(upper), data) << size;
     EXPECT_EQ(dos().Stat("a:" + name)->stamp, dos().Stat("c:\\" + name)->stamp) << size;
   }
 }
@@ -58,7 +58,7 @@ TEST_F(DiskServicesTest, OrdinaryCopyFailuresAreResults) {
   WriteHostFile(c() / "src.txt", "x");
   EXPECT_EQ(CopyResult(*services_, "missing.txt", "a:missing.txt"),
             platform::doserr::kFileNotFound);
-  EXPECT_FALSE(fs::exists(a() / "MISSING.TXT"));
+  EXPECT_FALSE(a().Exists("MISSING.TXT"));
   EXPECT_EQ(CopyResult(*services_, "c:\\no\\src.txt", "a:x"), platform::doserr::kPathNotFound);
   EXPECT_EQ(CopyResult(*services_, "src.txt", "a:\\nofolder\\src.txt"), -1);
   // The source was closed again: it can be deleted.
@@ -81,7 +81,7 @@ TEST_F(DiskServicesTest, ACopyOntoItselfThroughAnotherNameFailsAndTouchesNothing
 TEST_F(DiskServicesTest, ACopyThatFillsTheDisketteLeavesThePartialFile) {
   WriteHostFile(c() / "big.lzh", std::string(1500000, 'z'));
   EXPECT_EQ(CopyResult(*services_, "big.lzh", "a:big.lzh"), -1);
-  EXPECT_EQ(fs::file_size(a() / "BIG.LZH"), 2847u * 512);
+  EXPECT_EQ(a().Size("BIG.LZH"), 2847u * 512);
 }
 
 TEST_F(DiskServicesTest, NotReadyReachesTheTrapAndARetryRunsTheServiceAgain) {
@@ -109,7 +109,7 @@ TEST_F(DiskServicesTest, NotReadyReachesTheTrapAndARetryRunsTheServiceAgain) {
 
 TEST_F(DiskServicesTest, FreeSpaceFiguresInArgumentOrder) {
   int free = 0, total = 0, bytes = 0, sectors = 0;
-  WriteHostFile(a() / "ONE.TXT", "1");
+  a().Write("ONE.TXT", "1");
   services_->DiskFreeSpace("a:", free, total, bytes, sectors);
   EXPECT_EQ(free, 2846);
   EXPECT_EQ(total, 2847);

@@ -12,6 +12,7 @@
 #include "platform/replay/headless_console.h"
 #include "sys/command_shell.h"
 #include "sys/disk_services.h"
+#include "tests/platform/diskette/diskette_files.h"
 #include "tests/platform/dos/temp_folder.h"
 
 namespace sys {
@@ -37,7 +38,7 @@ class SysTest : public ::testing::Test {
     std::map<std::string, std::string> env{{"QUELM_HOME", home().string()},
                                            {"QUELM_DRIVE_D", d().string()},
                                            {"QUELM_CLOCK", "2026-12-21T10:30:00"},
-                                           {"QUELM_DISKETTES", "folders"}};
+                                           {"QUELM_DISKETTES", platform::testing::TestStoreName()}};
     auto settings =
         platform::SettingsFromEnvironment([&](std::string_view name) -> std::optional<std::string> {
           auto it = env.find(std::string(name));
@@ -51,7 +52,8 @@ class SysTest : public ::testing::Test {
   std::filesystem::path home() const { return temp_.path() / "home"; }
   std::filesystem::path c() const { return home() / "C"; }
   std::filesystem::path d() const { return temp_.path() / "D"; }
-  std::filesystem::path a() { return box().Mounted()->root; }
+  // The files of the diskette in drive A:.
+  platform::testing::DisketteFiles a() { return {box(), *box().Inserted()}; }
   platform::diskette::DisketteBox& box() { return *machine_->Box('A'); }
   platform::dos::Dos& dos() { return machine_->dos(); }
 

@@ -24,14 +24,14 @@ int KillCode(TextFiles& files, std::string_view path) {
 
 TEST_F(TextFilesTest, KillWithAPatternDeletesEveryMatchingFileAndNoFolder) {
   TextFiles files(dos());
-  WriteHostFile(a() / "DATA1221.LZH", "one");
-  WriteHostFile(a() / "QUELMARC.DAT", "two");
-  fs::create_directory(a() / "KEEP");
-  WriteHostFile(a() / "KEEP" / "INSIDE.TXT", "three");
+  a().Write("DATA1221.LZH", "one");
+  a().Write("QUELMARC.DAT", "two");
+  a().MakeFolder("KEEP");
+  a().Write("KEEP\\INSIDE.TXT", "three");
   EXPECT_EQ(KillCode(files, "a:*.*"), 0);
-  EXPECT_FALSE(fs::exists(a() / "DATA1221.LZH"));
-  EXPECT_FALSE(fs::exists(a() / "QUELMARC.DAT"));
-  EXPECT_TRUE(fs::exists(a() / "KEEP" / "INSIDE.TXT"));
+  EXPECT_FALSE(a().Exists("DATA1221.LZH"));
+  EXPECT_FALSE(a().Exists("QUELMARC.DAT"));
+  EXPECT_TRUE(a().Exists("KEEP\\INSIDE.TXT"));
   // Nothing left to match: file not found, as for one name.
   EXPECT_EQ(KillCode(files, "a:*.*"), platform::rterr::kFileNotFound);
   EXPECT_EQ(KillCode(files, "a:NONE.TXT"), platform::rterr::kFileNotFound);
@@ -50,7 +50,7 @@ TEST_F(TextFilesTest, KillWithAPatternOnAnEmptyDriveIsNotReady) {
 
 TEST_F(TextFilesTest, ReadLineTakesCommasAndQuotesAsTheyStand) {
   TextFiles files(dos());
-  WriteHostFile(a() / "DIR.LST", "+ A.TXT  1,234  x, \"y\r\n\r\n+ B.TXT\rlast\nend");
+  a().Write("DIR.LST", "+ A.TXT  1,234  x, \"y\r\n\r\n+ B.TXT\rlast\nend");
   const auto file = files.Open("a:dir.lst", TextFiles::Mode::kInput);
   for (const char* line : {"+ A.TXT  1,234  x, \"y", "", "+ B.TXT", "last", "end"})
     EXPECT_EQ(files.ReadLine(file), line);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "tests/platform/diskette/diskette_files.h"
 #include "tests/platform/dos/temp_folder.h"
 
 namespace platform {
@@ -23,7 +24,7 @@ class ToolsTest : public ::testing::Test {
   Outcome Run(const std::string& arguments, const std::string& input = "") {
     const fs::path input_file = temp_.path() / "stdin.txt";
     testing::WriteHostFile(input_file, input);
-    const std::string command = "QUELM_DISKETTES=folders QUELM_HOME='" + home().string() +
+    const std::string command = "QUELM_DISKETTES=" + store_ + " QUELM_HOME='" + home().string() +
                                 "' QUELM_CLOCK=2026-12-21T10:00:00 " + arguments + " < '" +
                                 input_file.string() + "' 2>&1";
     Outcome outcome;
@@ -36,8 +37,12 @@ class ToolsTest : public ::testing::Test {
     return outcome;
   }
   fs::path home() const { return temp_.path() / "home"; }
+  testing::DisketteFiles Diskette(std::string_view label) const {
+    return {diskette::DisketteBox(home() / "A", testing::TestStore()), label};
+  }
 
   testing::TempFolder temp_;
+  std::string store_ = testing::TestStoreName();
   const std::string drive_ = QUELM_DRIVE_BINARY;
   const std::string dos_ = QUELM_DOS_BINARY;
 };
@@ -68,6 +73,7 @@ TEST_F(ToolsTest, DriveToolSwapsDiskettesAndReportsFailures) {
 }
 
 TEST_F(ToolsTest, DriveToolNamesTheFieldOfADamagedDisketteIni) {
+  store_ = "folders";
   EXPECT_EQ(Run(drive_ + " insert MONDAY").status, 0);
   testing::WriteHostFile(home() / "A" / "MONDAY" / "diskette.ini", "type=1.44M\nserial=x1\n");
   for (const char* arguments : {" label SPARE", " list"}) {
@@ -85,7 +91,7 @@ TEST_F(ToolsTest, DosRunsOneLineOrAScriptOnPipes) {
   const Outcome copy = Run(dos_ + " /C copy c:\\quelmarc.dat a:");
   EXPECT_EQ(copy.status, 0);
   EXPECT_NE(copy.output.find("1 file(s) copied"), std::string::npos);
-  EXPECT_TRUE(fs::exists(home() / "A" / "MONDAY" / "files" / "QUELMARC.DAT"));
+  EXPECT_TRUE(Diskette("MONDAY").Exists("QUELMARC.DAT"));
 
   const Outcome session = Run(dos_, "a:\ndir\ndel *.*\ny\ndate\n12-24-26\ndate\n\nexit\n");
   EXPECT_EQ(session.status, 0);
@@ -93,7 +99,7 @@ TEST_F(ToolsTest, DosRunsOneLineOrAScriptOnPipes) {
   EXPECT_NE(session.output.find("QUELMARC DAT"), std::string::npos);
   EXPECT_NE(session.output.find("Are you sure (Y/N)?"), std::string::npos);
   EXPECT_NE(session.output.find("Current date is Thu 12-24-2026"), std::string::npos);
-  EXPECT_FALSE(fs::exists(home() / "A" / "MONDAY" / "files" / "QUELMARC.DAT"));
+  EXPECT_FALSE(Diskette("MONDAY").Exists("QUELMARC.DAT"));
 
   const Outcome ended = Run(dos_, "echo no exit\n");  // the end of the input ends it as well
   EXPECT_EQ(ended.status, 0);
@@ -126,6 +132,7 @@ bool HasControls(const std::string& text) {
 }
 
 TEST_F(ToolsTest, ControlCodesInNamesReachAPipeAsTheirGlyphs) {
+  store_ = "folders";  // the label is planted in a diskette.ini
   const std::pair<std::string, std::string> names[] = {
       {"a\nb.txt", "a\u25D9b.txt"},
       {"x\x1b]0;PWNED\x07y.txt", "x\u2190]0;PWNED\u2022y.txt"},

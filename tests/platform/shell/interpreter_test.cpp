@@ -152,16 +152,16 @@ TEST_F(InterpreterTest, IfExistDeletesOnlyWhatIsThereAndIsSilentOtherwise) {
 }
 
 TEST_F(InterpreterTest, DeletingEverythingAsksFirst) {
-  WriteHostFile(a() / "OLD1.LZH", "1");
-  WriteHostFile(a() / "OLD2.LZH", "2");
+  a().Write("OLD1.LZH", "1");
+  a().Write("OLD2.LZH", "2");
   tty_.Type("n\r");
   Run("del a:*.*");
   EXPECT_NE(tty_.written.find("All files in directory will be deleted!\r\nAre you sure (Y/N)?"),
             std::string::npos);
-  EXPECT_TRUE(fs::exists(a() / "OLD1.LZH"));
+  EXPECT_TRUE(a().Exists("OLD1.LZH"));
   tty_.Type("y\r");
   Run("del a:*.*");
-  EXPECT_TRUE(fs::is_empty(a()));
+  EXPECT_TRUE(a().List().empty());
   Run("del a:DATA1221.LZH");
   EXPECT_NE(tty_.written.find("File not found"), std::string::npos);
 }
@@ -172,9 +172,9 @@ TEST_F(InterpreterTest, CopyKeepsTheStampAndReports) {
   fs::last_write_time(c() / "quelmarc.dat", old);
   Run("copy c:\\quelmarc.dat a: > nul");
   EXPECT_EQ(tty_.written, "");
-  EXPECT_EQ(ReadHostFile(a() / "QUELMARC.DAT"), "a:,ASK\r\n");
+  EXPECT_EQ(a().Read("QUELMARC.DAT"), "a:,ASK\r\n");
   EXPECT_EQ(dos_->Stat("a:\\quelmarc.dat")->stamp, dos_->Stat("c:\\quelmarc.dat")->stamp);
-  WriteHostFile(a() / "DATA1221.LZH", "archive");
+  a().Write("DATA1221.LZH", "archive");
   fs::create_directories(c() / "tmp$$$");
   Run("cd\\tmp$$$");
   Run("copy a:DATA1221.LZH");
@@ -191,7 +191,7 @@ TEST_F(InterpreterTest, ACopyThatDoesNotFitLeavesNothingBehind) {
   Run("copy c:\\big.lzh a:");
   EXPECT_NE(tty_.written.find("Insufficient disk space"), std::string::npos);
   EXPECT_NE(tty_.written.find("        0 file(s) copied"), std::string::npos);
-  EXPECT_FALSE(fs::exists(a() / "BIG.LZH"));
+  EXPECT_FALSE(a().Exists("BIG.LZH"));
   EXPECT_EQ(dos_->FreeSpace('A').free_clusters, 2847);
 }
 
@@ -248,22 +248,19 @@ class SwappedCopyTest : public InterpreterTest {
   void SetUp() override {
     WriteHostFile(c() / "big.txt", std::string(200000, 'b'));
     box_.Insert("TUESDAY");
-    WriteHostFile(a() / "BIG.TXT", "tuesday's own");
-    tuesday_ = a() / "BIG.TXT";
+    a().Write("BIG.TXT", "tuesday's own");
     box_.Insert("MONDAY");
-    monday_ = a() / "BIG.TXT";
     on_mount_a_ = [this] {
       if (++looks_ == 3) box_.Insert("TUESDAY");
     };
   }
   void TearDown() override {
-    EXPECT_EQ(ReadHostFile(tuesday_), "tuesday's own");
+    EXPECT_EQ(Diskette("TUESDAY").Read("BIG.TXT"), "tuesday's own");
     EXPECT_TRUE(tty_.Finished());
   }
   std::function<void()> PutBackMonday() {
     return [this] { box_.Insert("MONDAY"); };
   }
-  fs::path tuesday_, monday_;
   int looks_ = 0;
 };
 
@@ -275,7 +272,7 @@ TEST_F(SwappedCopyTest, ThePartialFileIsRemovedFromItsOwnDisketteWhenItIsBack) {
             std::string::npos)
       << tty_.written;
   EXPECT_NE(tty_.written.find("0 file(s) copied"), std::string::npos);
-  EXPECT_FALSE(fs::exists(monday_));
+  EXPECT_FALSE(Diskette("MONDAY").Exists("BIG.TXT"));
 }
 
 TEST_F(SwappedCopyTest, APartialFileThatCannotBeRemovedIsNamed) {
@@ -284,7 +281,7 @@ TEST_F(SwappedCopyTest, APartialFileThatCannotBeRemovedIsNamed) {
   EXPECT_NE(tty_.written.find("Partial file left: A:\\BIG.TXT on diskette MONDAY"),
             std::string::npos)
       << tty_.written;
-  EXPECT_LT(fs::file_size(monday_), 200000u);
+  EXPECT_LT(Diskette("MONDAY").Size("BIG.TXT"), 200000u);
 }
 
 TEST_F(SwappedCopyTest, AbortWhileRedirectedOutputWantsItsDisketteEndsOnlyTheLine) {
@@ -302,7 +299,7 @@ TEST_F(SwappedCopyTest, TheCopyGoesOnWhenItsDisketteIsPutBack) {
   tty_.Then(PutBackMonday(), "r");
   Run("copy c:\\big.txt a:");
   EXPECT_NE(tty_.written.find("1 file(s) copied"), std::string::npos) << tty_.written;
-  EXPECT_EQ(ReadHostFile(monday_), std::string(200000, 'b'));
+  EXPECT_EQ(Diskette("MONDAY").Read("BIG.TXT"), std::string(200000, 'b'));
 }
 
 TEST_F(InterpreterTest, ProgramsAreFoundBehindADriveOrPathPrefix) {
@@ -348,7 +345,7 @@ TEST_F(InterpreterTest, TypedNamesStayInsideTheDrives) {
   Run("copy ..\\..\\secret.txt a:");
   EXPECT_EQ(tty_.written.find("TOP-SECRET-DATA"), std::string::npos);
   EXPECT_NE(tty_.written.find("File not found"), std::string::npos);
-  EXPECT_FALSE(fs::exists(a() / "SECRET.TXT"));
+  EXPECT_FALSE(a().Exists("SECRET.TXT"));
   Run("dir ..\\..\\ > list.txt");
   EXPECT_NE(ReadHostFile(c() / "list.txt").find("Directory of  C:\\\r\n"), std::string::npos);
 }

@@ -9,6 +9,7 @@
 #include "platform/diskette/diskette_box.h"
 #include "platform/dos/host_dos.h"
 #include "platform/shell/interpreter.h"
+#include "tests/platform/diskette/diskette_files.h"
 #include "tests/platform/dos/hooked_drive.h"
 #include "tests/platform/dos/temp_folder.h"
 #include "tests/platform/shell/script_tty.h"
@@ -17,7 +18,7 @@ namespace platform::testing {
 
 class ShellTest : public ::testing::Test {
  protected:
-  ShellTest() : box_(temp_.path() / "A", platform::diskette::BoxStore::kFolders) {
+  ShellTest() : box_(temp_.path() / "A", TestStore()) {
     std::filesystem::create_directories(c());
     std::filesystem::create_directories(d());
     box_.CreateDefaults();
@@ -49,7 +50,9 @@ class ShellTest : public ::testing::Test {
   std::filesystem::path b() const { return temp_.path() / "medium"; }
   std::filesystem::path c() const { return temp_.path() / "C"; }
   std::filesystem::path d() const { return temp_.path() / "D"; }
-  std::filesystem::path a() const { return box_.Mounted()->root; }
+  // The files of the diskette in drive A:, and of any diskette in the box.
+  DisketteFiles a() const { return Diskette(*box_.Inserted()); }
+  DisketteFiles Diskette(std::string_view label) const { return {box_, label}; }
 
   TempFolder temp_;
   diskette::DisketteBox box_;

@@ -186,7 +186,7 @@ std::vector<HandCase> Cases() {
   };
 }
 
-class HandMade : public ArchiverMachine, public testing::WithParamInterface<HandCase> {};
+class HandMade : public ArchiverMachine, public ::testing::WithParamInterface<HandCase> {};
 
 TEST_P(HandMade, ExtractsAsLhasaDoesAndListsEveryFile) {
   if (!Host("command -v lhasa")) GTEST_SKIP() << "lhasa is not installed: no peer to compare with";
@@ -277,7 +277,7 @@ TEST_F(ArchiverMachine, EveryFileWrittenBeforeADamagedHeaderIsSaid) {
   EXPECT_NE(Screen().find("damaged header"), std::string::npos) << Screen();
 }
 
-INSTANTIATE_TEST_SUITE_P(Systems, HandMade, testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Systems, HandMade, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -51,7 +51,7 @@ struct RoundTripCase {
 // Test listings show a case by its name.
 void PrintTo(const RoundTripCase& c, std::ostream* out) { *out << c.name; }
 
-class LhaRoundTrip : public ArchiverMachine, public testing::WithParamInterface<RoundTripCase> {};
+class LhaRoundTrip : public ArchiverMachine, public ::testing::WithParamInterface<RoundTripCase> {};
 
 TEST_P(LhaRoundTrip, SameBytesAndTimesThroughLhaAndThePeers) {
   const Files files = GetParam().files();
@@ -96,7 +96,7 @@ TEST_P(LhaRoundTrip, SameBytesAndTimesThroughLhaAndThePeers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LhaRoundTrip,
-    testing::Values(
+    ::testing::Values(
         RoundTripCase{"SmallSizes",
                       [] {
                         return Files{{"EMPTY.TXT", ""},
@@ -278,7 +278,7 @@ TEST_F(ArchiverMachine, ExtractsFromTheDisketteIntoTheCurrentDirectory) {
   Box().Create("MONDAY", diskette::DisketteType::k1440K);
   Box().Insert("MONDAY");
   Run("copy DATA1221.LZH a: > nul");
-  ASSERT_TRUE(fs::exists(DisketteFile("MONDAY", "DATA1221.LZH"))) << Screen();
+  ASSERT_TRUE(Diskette("MONDAY").Exists("DATA1221.LZH")) << Screen();
   fs::remove_all(C("data"));
   Run("lha e /x a:DATA1221");
   EXPECT_EQ(Read(C("data/ONE.TXT")), "one") << Screen();
@@ -294,9 +294,7 @@ TEST_F(ArchiverMachine, ExtractingOntoAFullDiskCountsEveryFileNotExtracted) {
   Box().Insert("SMALL");
   Run("a:");
   const int status = Run("lha e /x c:DATA1221");
-  std::size_t extracted = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(DisketteFile("SMALL", "")))
-    extracted += entry.is_regular_file();
+  const std::size_t extracted = Diskette("SMALL").AllFiles().size();
   // How many fit depends on how the workers' temporary files met the full disk.
   ASSERT_LT(extracted, 3u) << Screen();
   EXPECT_EQ(status, static_cast<int>(3 - extracted)) << Screen();
@@ -566,7 +564,7 @@ TEST_F(ArchiverMachine, TheDriveQuestionIsAskedFromTheConsolesThreadOnly) {
   std::map<std::string, std::string> files;
   for (int i = 0; i < 24; ++i)
     files["F" + std::to_string(i) + ".TXT"] = samples::Text(3000 + 100 * i);
-  for (const auto& [name, bytes] : files) Write(DisketteFile("MONDAY", name), bytes);
+  for (const auto& [name, bytes] : files) Diskette("MONDAY").Write(name, bytes);
   std::mutex mutex;
   std::vector<std::thread::id> asked;
   // The diskette goes in when the question is on the screen.
@@ -580,7 +578,7 @@ TEST_F(ArchiverMachine, TheDriveQuestionIsAskedFromTheConsolesThreadOnly) {
   Run("lha a /x WORK a:\\*.*");
   ASSERT_FALSE(asked.empty()) << Screen();
   // ... and lha e writes onto it from its decoding threads.
-  for (const auto& [name, bytes] : files) fs::remove(DisketteFile("MONDAY", name));
+  for (const auto& [name, bytes] : files) Diskette("MONDAY").Remove(name);
   Box().Eject();
   const std::size_t before = asked.size();
   Run("a:");
@@ -589,7 +587,7 @@ TEST_F(ArchiverMachine, TheDriveQuestionIsAskedFromTheConsolesThreadOnly) {
   EXPECT_GT(asked.size(), before) << Screen();
   for (const std::thread::id& id : asked) EXPECT_EQ(id, std::this_thread::get_id());
   for (const auto& [name, bytes] : files)
-    EXPECT_EQ(Read(DisketteFile("MONDAY", name)), bytes) << name << Screen();
+    EXPECT_EQ(Diskette("MONDAY").Read(name), bytes) << name << Screen();
 }
 
 TEST_F(ArchiverMachine, TheArchiveIsFoundByAFullPathFromAnotherDrivesDirectory) {
@@ -606,13 +604,13 @@ TEST_F(ArchiverMachine, TheArchiveIsFoundByAFullPathFromAnotherDrivesDirectory) 
   Run("a:");
   // From the root of A: with C:'s current directory elsewhere: the one member named...
   Run("lha e /x c:\\tmp$$$\\DATA1223.LZH FILE.TXT");
-  EXPECT_EQ(Read(DisketteFile("MONDAY", "DATA/FILE.TXT")), "file") << Screen();
-  EXPECT_FALSE(fs::exists(DisketteFile("MONDAY", "DATA/OTHER.TXT")));
+  EXPECT_EQ(Diskette("MONDAY").Read("DATA/FILE.TXT"), "file") << Screen();
+  EXPECT_FALSE(Diskette("MONDAY").Exists("DATA/OTHER.TXT"));
   // ... and the whole archive by a path from the current drive's root.
   Keys({"n"});
   Run("lha e /x \\tmp$$$\\DATA1223.LZH");
   Run("c:");
-  EXPECT_EQ(Read(DisketteFile("MONDAY", "DATA/OTHER.TXT")), "other") << Screen();
+  EXPECT_EQ(Diskette("MONDAY").Read("DATA/OTHER.TXT"), "other") << Screen();
   EXPECT_FALSE(fs::exists(C("work/data")));
 }
 
@@ -693,8 +691,8 @@ TEST_F(ArchiverMachine, OnADisketteHostOnlyNamesComeBackUnderTheir83NamesAndThat
   Box().Insert("MONDAY");
   Run("a:");
   Run("lha e /x c:\\WORK");
-  EXPECT_EQ(Read(DisketteFile("MONDAY", "DATA/SCREEN~1.PNG")), "shot") << Screen();
-  EXPECT_EQ(Read(DisketteFile("MONDAY", "DATA/PIPE_N~1")), "pipe") << Screen();
+  EXPECT_EQ(Diskette("MONDAY").Read("DATA/SCREEN~1.PNG"), "shot") << Screen();
+  EXPECT_EQ(Diskette("MONDAY").Read("DATA/PIPE_N~1"), "pipe") << Screen();
   EXPECT_NE(
       Screen().find(
           "data\\Screenshot 10:00:00.png: a name DOS cannot give back, extracted as SCREEN~1"),

@@ -17,13 +17,14 @@
 #include "platform/machine/machine.h"
 #include "platform/replay/headless_console.h"
 #include "platform/replay/snapshot.h"
+#include "tests/platform/diskette/diskette_files.h"
 #include "tests/platform/programs/archiver/samples.h"
 
 namespace platform::programs {
 
 namespace fs = std::filesystem;
 
-class ArchiverMachine : public testing::Test {
+class ArchiverMachine : public ::testing::Test {
  public:
   static void Write(const fs::path& path, const std::string& bytes,
                     std::int64_t unix_time = 1766300000) {
@@ -55,8 +56,7 @@ class ArchiverMachine : public testing::Test {
     MachineSettings settings;
     settings.home = home_;
     settings.drives['C'] = {DriveSetting::Kind::kFolder, home_ / "C"};
-    // These tests look into the box's diskettes as host folders.
-    settings.drives['A'] = {DriveSetting::Kind::kBox, home_ / "A", diskette::BoxStore::kFolders};
+    settings.drives['A'] = {DriveSetting::Kind::kBox, home_ / "A", testing::TestStore()};
     settings.clock = DateTime{2026, 12, 21, 10, 30, 0};
     console_.SetKeySource([this]() -> std::optional<std::string> {
       if (on_key_) on_key_();
@@ -86,12 +86,7 @@ class ArchiverMachine : public testing::Test {
     return relative.empty() ? home_ / "C" : home_ / "C" / relative;
   }
   diskette::DisketteBox& Box() { return *machine_->Box('A'); }
-  fs::path DisketteFile(const std::string& label, const std::string& name) {
-    for (const auto& info : Box().List()) {
-      if (info.label == label) return Box().folder() / info.folder / "files" / name;
-    }
-    return {};
-  }
+  testing::DisketteFiles Diskette(const std::string& label) { return {Box(), label}; }
 
   fs::path home_;
   HeadlessConsole console_;

@@ -20,6 +20,7 @@
 #include "platform/programs/slicing/piece.h"
 #include "platform/programs/slicing/slicing.h"
 #include "platform/shell/interpreter.h"
+#include "tests/platform/diskette/diskette_files.h"
 #include "tests/platform/dos/hooked_drive.h"
 #include "tests/platform/dos/temp_folder.h"
 #include "tests/platform/programs/archiver/samples.h"
@@ -52,9 +53,7 @@ class AnsweringTty final : public Tty {
 
 class SwapStress : public ::testing::Test {
  protected:
-  // These runs look into the box's diskettes as host folders.
-  SwapStress()
-      : box_(temp_.path() / "A", diskette::BoxStore::kFolders), tty_([this] { return Answer(); }) {
+  SwapStress() : box_(temp_.path() / "A", testing::TestStore()), tty_([this] { return Answer(); }) {
     fs::create_directories(C());
     for (const char* label : {"SW1", "SW2", "SW3"}) box_.Create(label, DisketteType::k1440K);
     box_.Insert("SW1");
@@ -72,11 +71,7 @@ class SwapStress : public ::testing::Test {
   }
 
   fs::path C(const std::string& relative = "") const { return temp_.path() / "C" / relative; }
-  fs::path Files(const std::string& label) {
-    for (const auto& info : box_.List())
-      if (info.label == label) return box_.folder() / info.folder / "files";
-    return {};
-  }
+  testing::DisketteFiles Diskette(const std::string& label) { return {box_, label}; }
   static void Write(const fs::path& path, const std::string& bytes) {
     testing::WriteHostFile(path, bytes);
   }
@@ -90,19 +85,12 @@ class SwapStress : public ::testing::Test {
 
   Contents ContentsOf(const std::string& label) {
     Contents contents;
-    for (const auto& entry : fs::directory_iterator(Files(label)))
-      contents[entry.path().filename().string()] = Read(entry.path());
+    auto files = Diskette(label);
+    for (const std::string& name : files.List()) contents[name] = files.Read(name);
     return contents;
   }
 
-  std::size_t Count(const std::string& label) {
-    std::error_code error;
-    std::size_t count = 0;
-    for (fs::directory_iterator it(Files(label), error), end; !error && it != end;
-         it.increment(error))
-      ++count;
-    return count;
-  }
+  std::size_t Count(const std::string& label) { return Diskette(label).List().size(); }
 
   // Arms the hand with `seed`: once `armed` holds (the file was made on the first diskette), it
   // swaps at looks at the drive the seed picks.
@@ -179,9 +167,9 @@ class SwapStress : public ::testing::Test {
               unsigned seed) {
     std::map<std::string, Contents> before;
     for (const char* label : {"SW1", "SW2", "SW3"}) {
-      fs::remove_all(Files(label));
-      fs::create_directories(Files(label));
-      if (std::string(label) != "SW1") Write(Files(label) / name, std::string("decoy of ") + label);
+      Diskette(label).Clear();
+      if (std::string(label) != "SW1")
+        Diskette(label).Write(name, std::string("decoy of ") + label);
       before[label] = ContentsOf(label);
     }
     box_.Insert("SW1");
@@ -240,12 +228,12 @@ TEST_F(SwapStress, Splice) {
   Run("a:");
   for (unsigned seed = 1; seed <= kSeeds; ++seed) {
     // The one piece lies on the first diskette, which the joined file goes to as well.
-    fs::remove_all(Files("SW1"));
-    Write(Files("SW1") / "BIG.L01", piece);
+    Diskette("SW1").Clear();
+    Diskette("SW1").Write("BIG.L01", piece);
     std::map<std::string, Contents> before;
     for (const char* label : {"SW2", "SW3"}) {
-      fs::remove_all(Files(label));
-      Write(Files(label) / "BIG.LZH", std::string("decoy of ") + label);
+      Diskette(label).Clear();
+      Diskette(label).Write("BIG.LZH", std::string("decoy of ") + label);
       before[label] = ContentsOf(label);
     }
     before["SW1"] = ContentsOf("SW1");
@@ -262,10 +250,7 @@ TEST_F(SwapStress, Slice) {
   const std::string archive = samples::Random(2000000, 13);
   Write(C("BIG.LZH"), archive);
   for (unsigned seed = 1; seed <= kSeeds; ++seed) {
-    for (const char* label : {"SW1", "SW2", "SW3"}) {
-      fs::remove_all(Files(label));
-      fs::create_directories(Files(label));
-    }
+    for (const char* label : {"SW1", "SW2", "SW3"}) Diskette(label).Clear();
     box_.Insert("SW1");
     // Every diskette the tool asks for in turn, whatever the hand did meanwhile.
     int asked = 1;

@@ -27,12 +27,12 @@ TEST_F(FormatTest, SwitchesChooseTheDisketteType) {
   const std::pair<const char*, int> cases[] = {
       {"format a: /4", 354}, {"format a: /n:9 /t:80", 713}, {"format a: ", 2847}};
   for (const auto& [line, clusters] : cases) {
-    WriteHostFile(a() / "OLD.LZH", "old backup");
+    a().Write("OLD.LZH", "old backup");
     tty_.written.clear();
     tty_.Type("\rn");
     Run(line);
     EXPECT_EQ(TotalClusters(), clusters) << line;
-    EXPECT_TRUE(fs::is_empty(a())) << line;
+    EXPECT_TRUE(a().List().empty()) << line;
     EXPECT_TRUE(tty_.Finished()) << line;
   }
   const std::string& shown = tty_.written;

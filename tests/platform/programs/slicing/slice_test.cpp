@@ -76,7 +76,7 @@ struct SliceCase {
 // Test listings show a case by its name.
 void PrintTo(const SliceCase& c, std::ostream* out) { *out << c.name; }
 
-class SliceRoundTrip : public SliceMachine, public testing::WithParamInterface<SliceCase> {};
+class SliceRoundTrip : public SliceMachine, public ::testing::WithParamInterface<SliceCase> {};
 
 TEST_P(SliceRoundTrip, PiecesOverTheDiskettesJoinToTheSameBytes) {
   const SliceCase& c = GetParam();
@@ -97,7 +97,7 @@ TEST_P(SliceRoundTrip, PiecesOverTheDiskettesJoinToTheSameBytes) {
                                      " in drive A: and press any key..."),
                 std::string::npos);
     }
-    EXPECT_TRUE(fs::exists(DisketteFile("S" + std::to_string(i), name))) << name;
+    EXPECT_TRUE(Diskette("S" + std::to_string(i)).Exists(name)) << name;
   }
 
   fs::create_directories(C("rest"));
@@ -113,9 +113,9 @@ TEST_P(SliceRoundTrip, PiecesOverTheDiskettesJoinToTheSameBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, SliceRoundTrip,
-                         testing::Values(SliceCase{"Kb360", DisketteType::k360K, 800000, 3},
-                                         SliceCase{"Kb720", DisketteType::k720K, 1000000, 2},
-                                         SliceCase{"Mb144", DisketteType::k1440K, 2000000, 2}),
+                         ::testing::Values(SliceCase{"Kb360", DisketteType::k360K, 800000, 3},
+                                           SliceCase{"Kb720", DisketteType::k720K, 1000000, 2},
+                                           SliceCase{"Mb144", DisketteType::k1440K, 2000000, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SliceMachine, WrongRepeatedMissingAndDamagedPiecesAreNamedAndRefused) {
@@ -125,11 +125,10 @@ TEST_F(SliceMachine, WrongRepeatedMissingAndDamagedPiecesAreNamedAndRefused) {
   Box().Insert("S1");
   Steps({Insert("S2"), Insert("S3")});
   Run("slice BIG.LZH a:");
-  ASSERT_TRUE(fs::exists(DisketteFile("S3", "BIG.L03")));
-  const fs::path second = DisketteFile("S2", "BIG.L02");
-  std::string damaged = Read(second);
+  ASSERT_TRUE(Diskette("S3").Exists("BIG.L03"));
+  std::string damaged = Diskette("S2").Read("BIG.L02");
   damaged[damaged.size() / 2] ^= 0x01;
-  Write(second, damaged);
+  Diskette("S2").Write("BIG.L02", damaged);
 
   fs::create_directories(C("rest"));
   Run("cd \\rest");
@@ -164,8 +163,8 @@ TEST_F(SliceMachine, ALongNamedArchiveIsCutAndJoinedUnderItsEightThreeName) {
   Box().Insert("S1");
   Steps({Insert("S2")});
   Run("slice mylongarchive.lzh a:");
-  EXPECT_TRUE(fs::exists(DisketteFile("S1", "MYLONG~1.L01"))) << Screen();
-  EXPECT_TRUE(fs::exists(DisketteFile("S2", "MYLONG~1.L02")));
+  EXPECT_TRUE(Diskette("S1").Exists("MYLONG~1.L01")) << Screen();
+  EXPECT_TRUE(Diskette("S2").Exists("MYLONG~1.L02"));
   fs::create_directories(C("rest"));
   Run("cd \\rest");
   Box().Insert("S1");
@@ -180,9 +179,8 @@ TEST_F(SliceMachine, APieceHeaderNeverNamesAPathOrADevice) {
   Box().Insert("HAND");
   for (const char* name : {"\\ROOT.LZH", "..\\UP.LZH", "C:X.LZH", "SUB\\X.LZH", "CON.LZH", "NUL",
                            "LONGERNAME.LZH", "*.LZH", "A.B.C"}) {
-    fs::remove_all(DisketteFile("HAND", ""));
-    fs::create_directories(DisketteFile("HAND", ""));
-    Write(DisketteFile("HAND", "EVIL.L01"), HandMadePiece(name, "payload"));
+    Diskette("HAND").Clear();
+    Diskette("HAND").Write("EVIL.L01", HandMadePiece(name, "payload"));
     fs::create_directories(C("rest/deep"));
     Run("cd \\rest\\deep");
     Run("a:splice a:");
@@ -197,7 +195,7 @@ TEST_F(SliceMachine, APieceHeaderNeverNamesAPathOrADevice) {
 TEST_F(SliceMachine, AJoinedFileReplacesAnExistingOneOnlyAfterAYes) {
   Box().Create("HAND", DisketteType::k1440K);
   Box().Insert("HAND");
-  Write(DisketteFile("HAND", "QUELMARC.L01"), HandMadePiece("QUELMARC.DAT", "from the piece"));
+  Diskette("HAND").Write("QUELMARC.L01", HandMadePiece("QUELMARC.DAT", "from the piece"));
   Write(C("QUELMARC.DAT"), "a:,ASK\r\n");
   Keys({"x", "n"});
   Run("a:splice a:");
@@ -214,15 +212,15 @@ TEST_F(SliceMachine, NeitherToolWritesAFileOverItself) {
   Box().Create("HAND", DisketteType::k1440K);
   Box().Insert("HAND");
   const std::string piece = HandMadePiece("SELF.L01", "joined onto itself");
-  Write(DisketteFile("HAND", "SELF.L01"), piece);
+  Diskette("HAND").Write("SELF.L01", piece);
   Run("a:");
   Keys({"y"});
   Run("splice a:");
   EXPECT_NE(Screen().find("SELF.L01 cannot be joined onto itself"), std::string::npos) << Screen();
-  EXPECT_EQ(Read(DisketteFile("HAND", "SELF.L01")), piece);
+  EXPECT_EQ(Diskette("HAND").Read("SELF.L01"), piece);
   Run("slice self.l01 a:");
   EXPECT_NE(Screen().find("File cannot be copied onto itself"), std::string::npos) << Screen();
-  EXPECT_EQ(Read(DisketteFile("HAND", "SELF.L01")), piece);
+  EXPECT_EQ(Diskette("HAND").Read("SELF.L01"), piece);
 }
 
 TEST_F(SliceMachine, BadCommandLinesAndAMissingFirstPiece) {
