@@ -2,6 +2,7 @@
 // pause), so that the headless console can make all of them virtual.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -30,18 +31,21 @@ class RealTimer final : public Timer {
   std::chrono::steady_clock::time_point start_;
 };
 
-// Virtual time: sleeping only moves the clock on.
+// Virtual time: sleeping only moves the clock on. Threads may share it (a program's workers
+// reading a slow drive).
 class VirtualTimer final : public Timer {
  public:
   std::int64_t NowMicros() override { return now_; }
   void SleepUntil(std::int64_t micros) override {
-    if (micros > now_) now_ = micros;
+    std::int64_t now = now_;
+    while (micros > now && !now_.compare_exchange_weak(now, micros)) {
+    }
   }
   void Advance(std::int64_t micros) { now_ += micros; }
   bool Virtual() const override { return true; }
 
  private:
-  std::int64_t now_ = 0;
+  std::atomic<std::int64_t> now_{0};
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/dos/host_dos.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -543,11 +544,14 @@ class HostDos final : public Dos {
       return volume && (!bound || volume->identity == bound->identity);
     };
     for (;;) {
-      if (auto volume = drive.Mount(); fits(volume)) return *volume;
-      std::lock_guard asking(critical_mutex_);
+      const std::uint64_t answered = answered_.load();
       if (auto volume = drive.Mount(); fits(volume)) return *volume;
       // A diskette that holds no file system it can use is "General failure", as DOS says.
       const auto unusable = bound ? std::nullopt : drive.Unusable();
+      // The drive is looked at before the question's lock is taken, never under it: a reader
+      // that meets a fault asks while it holds its medium, so the order is medium, then question.
+      std::lock_guard asking(critical_mutex_);
+      if (answered_.load() != answered) continue;  // another question was answered: look again
       if (unusable) SetFault(letter, FaultWords(*unusable));
       CriticalAnswer answer = CriticalAnswer::kFail;
       try {
@@ -582,9 +586,11 @@ class HostDos final : public Dos {
       if (handler) answer = handler(letter, writing);
     } catch (...) {
       SetFault(letter, {});
+      ++answered_;
       throw;
     }
     SetFault(letter, {});
+    ++answered_;
     if (answer == CriticalAnswer::kAbort) throw AbortProgram{};
     return answer == CriticalAnswer::kRetry;
   }
@@ -611,9 +617,11 @@ class HostDos final : public Dos {
       if (handler) answer = handler(letter, writing);
     } catch (...) {
       SetAwaited(letter, std::nullopt);
+      ++answered_;
       throw;
     }
     SetAwaited(letter, std::nullopt);
+    ++answered_;
     return answer;
   }
 
@@ -808,6 +816,8 @@ class HostDos final : public Dos {
   mutable std::mutex mutex_;
   // One question at a time; recursive, so that a handler that touches a drive cannot hang.
   std::recursive_mutex critical_mutex_;
+  // Questions answered so far: a thread that waited for the lock looks at its drive again.
+  std::atomic<std::uint64_t> answered_{0};
   char current_drive_ = 'C';
   std::map<char, std::string> current_dirs_;
   std::unordered_map<Handle, std::shared_ptr<OpenFile>> handles_;

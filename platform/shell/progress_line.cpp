@@ -18,19 +18,40 @@ std::string Grouped(std::uint64_t number) {
 
 }  // namespace
 
-ProgressLine::ProgressLine(Tty* console, Timer& timer, std::string what, std::uint64_t total)
-    : console_(console), timer_(timer), what_(std::move(what)), total_(total) {
-  if (console_) Draw();
+ProgressLine::ProgressLine(Tty* console, Timer& timer, std::string what, std::uint64_t total,
+                           std::uint64_t done)
+    : console_(console),
+      timer_(timer),
+      what_(std::move(what)),
+      total_(total),
+      done_(std::min(total, done)) {
+  if (console_) Draw(done_);
 }
 
 void ProgressLine::Add(std::uint64_t bytes) {
   done_ = std::min(total_, done_ + bytes);
-  if (console_ && timer_.NowMicros() - drawn_at_ >= kInterval) Draw();
+  if (console_ && !hidden_ && done_ != shown_ && Due()) Draw(done_);
+}
+
+void ProgressLine::Hide() {
+  if (!console_ || hidden_) return;
+  Erase();
+  hidden_ = true;
+}
+
+void ProgressLine::Show() {
+  if (!console_ || !hidden_) return;
+  hidden_ = false;
+  if (Due()) return Draw(done_);
+  // The figures as they stood: drawn again, not anew, so the clock of the next is kept.
+  const std::int64_t drawn_at = drawn_at_;
+  Draw(shown_);
+  drawn_at_ = drawn_at;
 }
 
 void ProgressLine::End() {
   if (!console_) return;
-  console_->Write("\r" + std::string(width_, ' ') + "\r");
+  Erase();
   console_ = nullptr;
 }
 
@@ -40,13 +61,24 @@ std::string ProgressLine::Text(const std::string& what, std::uint64_t done, std:
   return what.substr(0, room) + figures;
 }
 
-void ProgressLine::Draw() {
+bool ProgressLine::Due() {
+  return timer_.NowMicros() - drawn_at_ >= kInterval || (done_ == total_ && shown_ != total_);
+}
+
+void ProgressLine::Draw(std::uint64_t figure) {
   // The figures only grow: each text covers the one before it.
-  const std::string text = Text(what_, done_, total_);
+  const std::string text = Text(what_, figure, total_);
   console_->Write("\r");
   console_->WriteGlyphs(text);
   width_ = text.size();
+  shown_ = figure;
   drawn_at_ = timer_.NowMicros();
+}
+
+void ProgressLine::Erase() {
+  if (width_ == 0) return;
+  console_->Write("\r" + std::string(width_, ' ') + "\r");
+  width_ = 0;
 }
 
 }  // namespace platform::shell

@@ -117,6 +117,7 @@ void Pipeline::QueueMember(std::size_t index, const std::shared_ptr<const Source
         return TooLarge(index, source);
       }
       Item item = Item::Of(Item::Kind::kPiece, index, shared);
+      item.size = n;
       auto job = [piece, before] { return CompressLh5(*piece, before); };
       item.bits = pool_ ? pool_->Submit(job) : std::async(std::launch::deferred, job);
       if (!Push(std::move(item))) return;

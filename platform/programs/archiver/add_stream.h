@@ -39,7 +39,7 @@ struct Item {
   std::shared_ptr<const Source> source;
   std::future<BitStream> bits;
   std::future<Outcome<WholeFile>> whole;  // or why it was not archived
-  std::uint64_t size = 0;
+  std::uint64_t size = 0;  // of the member at its end; of the file's bytes in a piece
   std::uint16_t crc = 0;
   std::string message;
 

@@ -7,17 +7,50 @@
 
 namespace platform::programs::add {
 
+namespace {
+
+// The writes onto a slow medium: a real floppy drive takes a third of a second or so for one,
+// so the count moves a few times a second.
+constexpr std::size_t kSlowBlock = 16384;
+
+}  // namespace
+
 void ArchiveWriter::WriteRaw(const std::string& bytes) {
   pending_ += bytes;
   position_ += bytes.size();
   high_water_ = std::max(high_water_, position_);
-  if (pending_.size() >= kFlushBytes) Flush();
+  if (pending_.size() >= (progress_.slow() ? kSlowBlock : kFlushBytes)) Flush();
 }
 
 void ArchiveWriter::Flush() {
-  if (pending_.empty()) return;
-  file_.Write(pending_);
+  const std::uint64_t start = position_ - pending_.size();
+  const std::size_t block = progress_.slow() ? kSlowBlock : pending_.size();
+  for (std::size_t at = 0; at < pending_.size(); at += block) {
+    const std::string_view part = std::string_view(pending_).substr(at, block);
+    file_.Write(part);
+    Reached(start + at + part.size());
+  }
   pending_.clear();
+}
+
+void ArchiveWriter::Append(const std::string& data, std::uint64_t bytes) {
+  shares_.push_back(Share{position_, position_ + data.size(), bytes, 0});
+  WriteRaw(data);
+  // What is in the file already; all of it for no data.
+  Reached(position_ - pending_.size());
+}
+
+void ArchiveWriter::Reached(std::uint64_t position) {
+  while (!shares_.empty()) {
+    Share& share = shares_.front();
+    const std::uint64_t written = std::min(position, share.end) - std::min(position, share.begin);
+    const std::uint64_t length = share.end - share.begin;
+    const std::uint64_t due = length == 0 ? share.bytes : share.bytes * written / length;
+    progress_.Count(due - share.counted);
+    share.counted = due;
+    if (position < share.end) return;
+    shares_.pop_front();
+  }
 }
 
 void ArchiveWriter::Directory(const Source& source) {
@@ -48,7 +81,7 @@ void ArchiveWriter::Take(Item& item) {
   if (!begun) Begin(item.member, *item.source);
   if (item.kind == Item::Kind::kPiece) {
     bits_.Append(item.bits.get());
-    WriteRaw(bits_.TakeBytes());
+    Append(bits_.TakeBytes(), item.size);
   } else if (item.kind == Item::Kind::kEnd) {
     End(*item.source, item.size, item.crc);
   } else {
@@ -59,6 +92,7 @@ void ArchiveWriter::Take(Item& item) {
 void ArchiveWriter::Whole(const Source& source, Outcome<WholeFile> read) {
   if (!read) {
     ++not_archived_;
+    Append({}, source.size);
     return Say(context_, read.refusal());
   }
   WholeFile& whole = *read;
@@ -75,7 +109,7 @@ void ArchiveWriter::Whole(const Source& source, Outcome<WholeFile> read) {
     data = whole.bits.Finish();
   }
   header.packed_size = static_cast<std::uint32_t>(data.size());
-  WriteRaw(EncodeLevel2(header) + data);
+  Append(EncodeLevel2(header) + data, source.size);
   ++written_;
   Report(header, source);
 }

@@ -1,9 +1,11 @@
 // lha a's writer: members in order into the archive file beside the archive.
 #pragma once
 
+#include <deque>
 #include <string>
 
 #include "platform/programs/archiver/add_stream.h"
+#include "platform/programs/archiver/archive_progress.h"
 #include "platform/programs/archiver/dos_file.h"
 #include "platform/programs/archiver/lha_command.h"
 #include "platform/programs/archiver/lzh_header.h"
@@ -11,10 +13,12 @@
 namespace platform::programs::add {
 
 // Writes the archive file in order: member headers are written first and completed when the
-// member's data is whole.
+// member's data is whole. The files' bytes are counted in `progress` as their data reaches the
+// file; onto a slow medium it is written in small blocks, so that the count moves.
 class ArchiveWriter {
  public:
-  ArchiveWriter(shell::ProgramContext& context, DosFile& file) : context_(context), file_(file) {}
+  ArchiveWriter(shell::ProgramContext& context, DosFile& file, ArchiveProgress& progress)
+      : context_(context), file_(file), progress_(progress) {}
 
   // Appends at the current position; written to the file in large writes.
   void WriteRaw(const std::string& bytes);
@@ -40,9 +44,23 @@ class ArchiveWriter {
   void End(const Source& source, std::uint64_t size, std::uint16_t crc);
   // Writes the member again as it stands, when compressing did not make it smaller.
   bool StoreRaw(const Source& source, std::uint64_t expected_size, std::uint16_t expected_crc);
+  // Appends `data`, which holds `bytes` of a file (none of it when the file is given up).
+  void Append(const std::string& data, std::uint64_t bytes);
+  // The file holds what was written up to `position`: the files' bytes in it are counted.
+  void Reached(std::uint64_t position);
+
+  // Data not in the file yet that holds files' bytes: from `begin` to `end`, `bytes` of them,
+  // `counted` of those counted already.
+  struct Share {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t counted = 0;
+  };
 
   shell::ProgramContext& context_;
   DosFile& file_;
+  ArchiveProgress& progress_;
   std::uint64_t position_ = 0;
   std::uint64_t high_water_ = 0;
   bool open_ = false;
@@ -54,6 +72,7 @@ class ArchiveWriter {
   int written_ = 0;
   int not_archived_ = 0;
   std::string pending_;
+  std::deque<Share> shares_;
 };
 
 }  // namespace platform::programs::add

@@ -14,7 +14,8 @@ thread_local std::optional<NotReady> not_ready;
 
 }  // namespace
 
-ConsoleOwner::ConsoleOwner(dos::Dos& dos) : dos_(dos), owner_(std::this_thread::get_id()) {
+ConsoleOwner::ConsoleOwner(dos::Dos& dos, std::function<void()> serving)
+    : dos_(dos), serving_(std::move(serving)), owner_(std::this_thread::get_id()) {
   previous_ = dos_.SetCriticalErrorHandler(
       [this](char letter, bool writing) { return Handle(letter, writing); });
 }
@@ -57,6 +58,7 @@ dos::CriticalAnswer ConsoleOwner::Ask() {
 }
 
 void ConsoleOwner::Serve() {
+  if (serving_) serving_();
   for (;;) {
     Question question;
     bool answered = false;

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -22,8 +23,9 @@ namespace platform::programs {
 
 class ConsoleOwner {
  public:
-  // The calling thread owns the console while this lives.
-  explicit ConsoleOwner(dos::Dos& dos);
+  // The calling thread owns the console while this lives. `serving`, when given, is called
+  // on it each time it looks for questions: while it waits for the workers.
+  explicit ConsoleOwner(dos::Dos& dos, std::function<void()> serving = {});
   ~ConsoleOwner();
   ConsoleOwner(const ConsoleOwner&) = delete;
   ConsoleOwner& operator=(const ConsoleOwner&) = delete;
@@ -90,6 +92,7 @@ class ConsoleOwner {
   dos::CriticalAnswer Ask();
 
   dos::Dos& dos_;
+  std::function<void()> serving_;
   std::thread::id owner_;
   dos::CriticalErrorHandler previous_;
   std::mutex mutex_;

@@ -10,6 +10,7 @@
 #include "platform/core/text.h"
 #include "platform/programs/archiver/add_pipeline.h"
 #include "platform/programs/archiver/add_sources.h"
+#include "platform/programs/archiver/archive_progress.h"
 #include "platform/programs/archiver/archive_writer.h"
 #include "platform/programs/archiver/dos_file.h"
 #include "platform/programs/archiver/lha_command.h"
@@ -65,6 +66,8 @@ struct AddTarget {
   std::string pattern;
   std::vector<std::string> skip;  // full upper-case paths never archived
   std::unique_ptr<TempFile> temp;
+  bool replacing = false;  // an archive is there: its members no new one replaces are kept
+  bool slow = false;       // written onto a slow medium, where how far it has come is shown
 };
 
 // Resolves the command line; nothing, with its message said and `status` set, when it names
@@ -124,8 +127,9 @@ Pipeline::Producer Walk(shell::ProgramContext& context, const LhaCommand& comman
   };
 }
 
-// Replacing members needs every new path before the old members are copied: the walk, done
-// ahead. Nothing, with its message said and `status` set, when it finds no file.
+// Replacing members needs every new path before the old members are copied, and a line of
+// progress the files' sizes: the walk, done ahead. Nothing, with its message said and
+// `status` set, when it finds no file.
 std::optional<std::vector<Source>> Collect(shell::ProgramContext& context,
                                            const LhaCommand& command,
                                            const Pipeline::Producer& walk, int& status) {
@@ -145,11 +149,19 @@ std::optional<std::vector<Source>> Collect(shell::ProgramContext& context,
   return sources;
 }
 
+// The bytes of the files among `sources`.
+std::uint64_t FileBytes(const std::vector<Source>& sources) {
+  std::uint64_t bytes = 0;
+  for (const Source& source : sources) bytes += source.directory ? 0 : source.size;
+  return bytes;
+}
+
 // Writes the archive into the temporary file (the old archive's other members first, when
-// `sources` were collected ahead) and puts it in place; the exit status.
+// it replaces some) and puts it in place; the exit status. With `sources` collected ahead, how
+// far their bytes have come is counted in `progress`.
 int Write(shell::ProgramContext& context, const LhaCommand& command, const AddOptions& options,
           AddTarget& target, ConsoleOwner& owner, const Pipeline::Producer& walk,
-          const std::optional<std::vector<Source>>& sources) {
+          const std::optional<std::vector<Source>>& sources, ArchiveProgress& progress) {
   const unsigned threads =
       options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
   TempFile& temp = *target.temp;
@@ -159,10 +171,11 @@ int Write(shell::ProgramContext& context, const LhaCommand& command, const AddOp
     std::uint64_t length = 0;
     std::uint64_t high_water = 0;
     {
-      ArchiveWriter writer(context, temp.file());
+      ArchiveWriter writer(context, temp.file(), progress);
       Pipeline pipeline(context, writer, threads, owner);
       if (sources) {
-        CopyOldMembers(context, target.archive, *sources, writer);
+        progress.Begin("Adding to " + ArchiveName(command), FileBytes(*sources), target.slow);
+        if (target.replacing) CopyOldMembers(context, target.archive, *sources, writer);
         pipeline.Run([&](const std::function<void(const Source&)>& emit) {
           for (const Source& source : *sources) emit(source);
         });
@@ -170,6 +183,7 @@ int Write(shell::ProgramContext& context, const LhaCommand& command, const AddOp
         pipeline.Run(walk);
       }
       writer.Finish();
+      progress.Complete();
       length = writer.position();
       high_water = writer.high_water();
       written = writer.written();
@@ -177,7 +191,7 @@ int Write(shell::ProgramContext& context, const LhaCommand& command, const AddOp
     }
     temp.file().Close();
     if (high_water > length) CutFile(context.dos, temp.path(), length);
-    if (written == 0 && !sources) {
+    if (written == 0 && !target.replacing) {
       if (not_archived > 0) return exitcode::Counted(not_archived);
       Say(context, "No files found - " + command.rest);
       return exitcode::kNothingFound;
@@ -195,19 +209,24 @@ int Write(shell::ProgramContext& context, const LhaCommand& command, const AddOp
 
 }  // namespace
 
-int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddOptions& options) {
+int LhaAdd(shell::ProgramContext& caller, const LhaCommand& command, const AddOptions& options) {
   int status = exitcode::kDone;
-  auto target = Resolve(context, command, status);
+  auto target = Resolve(caller, command, status);
   if (!target) return status;
-  ConsoleOwner owner(context.dos);
+  ArchiveProgress progress(caller);
+  shell::ProgramContext& context = progress.context();
+  ConsoleOwner owner(context.dos, [&progress] { progress.Tick(); });
   const Pipeline::Producer walk = Walk(context, command, *target, owner);
-  // A new archive is written while the walk goes on.
+  // A new archive is written while the walk goes on; onto a slow medium, after it, so that
+  // the line can show how much there is.
   std::optional<std::vector<Source>> sources;
-  if (context.dos.Stat(target->archive)) {
+  target->replacing = context.dos.Stat(target->archive).has_value();
+  target->slow = context.dos.OnSlowMedium(target->temp->file().handle());
+  if (target->replacing || target->slow) {
     sources = Collect(context, command, walk, status);
     if (!sources) return status;
   }
-  return Write(context, command, options, *target, owner, walk, sources);
+  return Write(context, command, options, *target, owner, walk, sources, progress);
 }
 
 }  // namespace platform::programs

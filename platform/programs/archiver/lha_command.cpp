@@ -76,6 +76,10 @@ int WithArchive(shell::ProgramContext& context, const LhaCommand& command,
   }
 }
 
+std::string ArchiveName(const LhaCommand& command) {
+  return UpperCase(SplitPath(command.archive).name);
+}
+
 int ExitCodeOf(const DosError& error) {
   return error.code() == doserr::kDiskFull ? shell::exitcode::kDiskFull : shell::exitcode::kFailed;
 }

@@ -43,6 +43,9 @@ int LhaExtract(shell::ProgramContext& context, const LhaCommand& command);
 int WithArchive(shell::ProgramContext& context, const LhaCommand& command,
                 const std::function<int(LzhReader&, DosFile&)>& body);
 
+// The archive's file name as a progress line names it: "DOCS1224.LZH".
+std::string ArchiveName(const LhaCommand& command);
+
 // The exit code of a program stopped by `error`: kDiskFull or kFailed.
 int ExitCodeOf(const DosError& error);
 

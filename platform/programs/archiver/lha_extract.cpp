@@ -16,6 +16,7 @@
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/names.h"
+#include "platform/programs/archiver/archive_progress.h"
 #include "platform/programs/archiver/console_owner.h"
 #include "platform/programs/archiver/dos_file.h"
 #include "platform/programs/archiver/lha_command.h"
@@ -86,20 +87,24 @@ class ArchiveHandles {
 };
 
 // With `new_target`, a target no file had when the member was handed out: the worker puts
-// the file there itself unless one has come meanwhile.
+// the file there itself unless one has come meanwhile. The archive's bytes it reads are
+// counted in `progress`.
 Decoded Decode(dos::Dos& dos, ArchiveHandles& archive, const MemberInfo& listed,
-               const std::string& folder, const std::optional<Destination>& new_target) {
+               const std::string& folder, const std::optional<Destination>& new_target,
+               ArchiveProgress& progress) {
   Decoded decoded;
   try {
     auto file = archive.Take();
     std::unique_ptr<TempFile> temp;
     bool at_target = false;
     {
-      MemberData data(file->bytes, listed);
+      CountedSource counted(file->bytes, listed.header_offset, listed.end_offset, progress);
+      MemberData data(counted, listed);
       // Made at its target where no file has the name: no rename, no temporary folder.
       if (new_target) temp = TempFile::AtTarget(dos, *new_target);
       at_target = temp != nullptr;
       if (!temp) temp = std::make_unique<TempFile>(dos, folder);
+      if (dos.OnSlowMedium(temp->file().handle())) progress.Slow();
       // One per thread, for every member it decodes; left unfilled: the decoder writes it
       // before it is read.
       constexpr std::size_t kChunk = 1 << 16;
@@ -136,12 +141,14 @@ struct Pending {
 
 class Extractor {
  public:
-  Extractor(shell::ProgramContext& context, const LhaCommand& command, dos::FileOrigin archive)
+  Extractor(shell::ProgramContext& context, const LhaCommand& command, dos::FileOrigin archive,
+            ArchiveProgress& progress)
       : context_(context),
+        progress_(progress),
         command_(command),
         archive_(context.dos, std::move(archive)),
         wanted_(dos::UpperCase(command.rest)),
-        owner_(context.dos),
+        owner_(context.dos, [&progress] { progress.Tick(); }),
         pool_(UsableCores() > 1 ? std::make_unique<WorkerPool>(UsableCores()) : nullptr) {}
   ~Extractor() { owner_.Close(); }
   Extractor(const Extractor&) = delete;
@@ -183,13 +190,15 @@ class Extractor {
       pending.decoded = Ready(std::move(unknown));
     } else if (pool_) {
       pending.decoded = pool_->Submit([&owner = owner_, &dos = context_.dos, &archive = archive_,
-                                       listed = info, folder = TempFolderFor(*parts), new_target] {
-        return owner.Retrying([&] { return Decode(dos, archive, listed, folder, new_target); });
+                                       &progress = progress_, listed = info,
+                                       folder = TempFolderFor(*parts), new_target] {
+        return owner.Retrying(
+            [&] { return Decode(dos, archive, listed, folder, new_target, progress); });
       });
     } else {
       // One core: decoded here, with no hand-off to a thread that would only take turns.
       pending.decoded =
-          Ready(Decode(context_.dos, archive_, info, TempFolderFor(*parts), new_target));
+          Ready(Decode(context_.dos, archive_, info, TempFolderFor(*parts), new_target, progress_));
     }
     pending_.push_back(std::move(pending));
     // Members handed out ahead of the one awaited: enough that one large member does not hold
@@ -398,6 +407,7 @@ class Extractor {
   }
 
   shell::ProgramContext& context_;
+  ArchiveProgress& progress_;
   const LhaCommand& command_;
   ArchiveHandles archive_;  // before the pool: closed once the workers are gone
   std::string wanted_;
@@ -440,12 +450,17 @@ int Stopped(shell::ProgramContext& context, Extractor& extractor, LzhReader& rea
 
 }  // namespace
 
-int LhaExtract(shell::ProgramContext& context, const LhaCommand& command) {
-  return WithArchive(context, command, [&](LzhReader& reader, DosFile& archive) {
-    Extractor extractor(context, command, context.dos.OriginOf(archive.handle()));
+int LhaExtract(shell::ProgramContext& caller, const LhaCommand& command) {
+  return WithArchive(caller, command, [&](LzhReader& reader, DosFile& archive) {
+    ArchiveProgress progress(caller);
+    shell::ProgramContext& context = progress.context();
+    progress.Begin("Extracting " + ArchiveName(command), archive.Size(),
+                   context.dos.OnSlowMedium(archive.handle()));
+    Extractor extractor(context, command, context.dos.OriginOf(archive.handle()), progress);
     MemberInfo info;
     try {
-      while (reader.Next(info)) extractor.Extract(info);
+      // The workers' count is shown while the headers are read, too.
+      for (; reader.Next(info); progress.Tick()) extractor.Extract(info);
     } catch (const LzhError&) {
       // A damaged header ends the listing: the members before it are still extracted.
       extractor.Finish();
@@ -461,6 +476,7 @@ int LhaExtract(shell::ProgramContext& context, const LhaCommand& command) {
     } catch (const DosError& error) {
       return Stopped(context, extractor, reader, error);
     }
+    progress.Complete();
     if (!command.rest.empty() && !extractor.found()) {
       Say(context, command.rest + ": not found in " + command.archive);
       return shell::exitcode::kNothingFound;

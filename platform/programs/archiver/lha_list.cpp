@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/programs/archiver/archive_progress.h"
 #include "platform/programs/archiver/dos_file.h"
 #include "platform/programs/archiver/lha_command.h"
 #include "platform/programs/archiver/member_names.h"
@@ -38,8 +39,13 @@ std::string Line(const char* format, auto... values) {
 
 }  // namespace
 
-int LhaList(shell::ProgramContext& context, const LhaCommand& command) {
-  return WithArchive(context, command, [&](LzhReader& reader, DosFile&) {
+int LhaList(shell::ProgramContext& caller, const LhaCommand& command) {
+  return WithArchive(caller, command, [&](LzhReader& reader, DosFile& file) {
+    ArchiveProgress progress(caller);
+    shell::ProgramContext& context = progress.context();
+    // A listing on the console shows by itself how far it has come.
+    progress.Begin("Reading " + ArchiveName(command), file.Size(),
+                   !context.out.Console() && context.dos.OnSlowMedium(file.handle()));
     shell::Listing out(context.out);
     out.Text("Listing of archive ");
     out.Name(context.dos.FullPath(command.archive));
@@ -53,7 +59,10 @@ int LhaList(shell::ProgramContext& context, const LhaCommand& command) {
     std::uint64_t original = 0;
     std::uint64_t packed = 0;
     int files = 0;
+    std::uint64_t gone = 0;  // the archive's bytes gone through
     while (reader.Next(info)) {
+      progress.Count(info.end_offset - gone);
+      gone = info.end_offset;
       if (info.directory || info.link) continue;
       const std::string name = names.Next(StoredFileName(info.path));
       out.Text(Line("+ %-12s %10llu %9llu %s %s  ", name.c_str(),
@@ -66,6 +75,7 @@ int LhaList(shell::ProgramContext& context, const LhaCommand& command) {
       packed += info.packed_size;
       ++files;
     }
+    progress.Complete();
     out.Text(rule);
     out.Text(Line("  %5d files %10llu %9llu %s\r\n", files,
                   static_cast<unsigned long long>(original),

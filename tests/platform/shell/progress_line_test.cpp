@@ -63,5 +63,42 @@ TEST(ProgressLine, DrawsAtTheStartThenAtMostFourTimesASecondAndErasesAtTheEnd) {
   EXPECT_EQ(tty.written, "") << "nothing after the end";
 }
 
+// A tool's own lines go where the line stood; it comes back below them, with new figures only
+// when they are due, and the whole is drawn as soon as it is done.
+TEST(ProgressLine, HiddenForTheToolsLinesAndShownAgainBelowThem) {
+  VirtualTimer timer;
+  testing::ScriptTty tty;
+  ProgressLine line(&tty, timer, "Reading A.LZH", 1000);
+  const std::string erased = "\r" + std::string(31, ' ') + "\r";
+  struct Step {
+    std::int64_t after;  // microseconds
+    std::uint64_t bytes;
+    bool show;  // Show, else Hide, after the bytes
+    std::string drawn;
+  };
+  const Step steps[] = {
+      {0, 0, false, erased},
+      {0, 0, false, ""},          // hidden already
+      {300'000, 100, false, ""},  // counted, not drawn while hidden
+      {0, 0, true, "\rReading A.LZH: 100 of 1,000 bytes"},
+      {0, 0, false, "\r" + std::string(33, ' ') + "\r"},
+      {100'000, 200, true, "\rReading A.LZH: 100 of 1,000 bytes"},  // as it stood
+      {0, 0, true, ""},                                             // shown already
+      {100'000, 0, false, "\r" + std::string(33, ' ') + "\r"},
+      {50'000, 0, true, "\rReading A.LZH: 300 of 1,000 bytes"},  // a quarter second on
+      {10'000, 700, true, "\rReading A.LZH: 1,000 of 1,000 bytes"},
+  };
+  for (const Step& step : steps) {
+    tty.written.clear();
+    timer.Advance(step.after);
+    line.Add(step.bytes);
+    if (step.show)
+      line.Show();
+    else
+      line.Hide();
+    EXPECT_EQ(tty.written, step.drawn) << "after " << step.after << " more microseconds";
+  }
+}
+
 }  // namespace
 }  // namespace platform::shell
