@@ -74,7 +74,8 @@ class DisketteBox {
   // Makes the diskette in the drive an empty one of `type`, with the serial number given (a
   // box of folders makes its own).
   void Format(DisketteType type, std::uint32_t serial);
-  // The diskette in the drive as a volume; nothing when no sound diskette is inserted.
+  // The diskette in the drive of a box of folders as a volume; nothing when no sound diskette
+  // is inserted, and nothing in a box of images, whose drive (MakeBoxDrive) mounts the image.
   std::optional<dos::Volume> Mounted() const;
 
  private:

@@ -1,7 +1,9 @@
-// The box of diskettes as folders on the host, shared by every process that opens it.
+// The box of diskettes on the host, shared by every process that opens it, whether it keeps
+// them as images or as folders; and what a box of folders keeps in each diskette.ini.
 #include <gtest/gtest.h>
 
 #include "platform/diskette/diskette_box.h"
+#include "tests/platform/diskette/diskette_files.h"
 #include "tests/platform/dos/temp_folder.h"
 
 namespace platform::diskette {
@@ -15,9 +17,11 @@ std::vector<std::string> Labels(const DisketteBox& box) {
   return labels;
 }
 
-TEST(DisketteBox, StartsWithTheSevenDayDiskettesNoneInserted) {
+class DisketteBoxTest : public ::testing::TestWithParam<BoxStore> {};
+
+TEST_P(DisketteBoxTest, StartsWithTheSevenDayDiskettesNoneInserted) {
   testing::TempFolder temp;
-  DisketteBox box(temp.path() / "A", BoxStore::kFolders);
+  DisketteBox box(temp.path() / "A", GetParam());
   box.CreateDefaults();
   const auto list = box.List();
   ASSERT_EQ(list.size(), 7u);
@@ -33,22 +37,25 @@ TEST(DisketteBox, StartsWithTheSevenDayDiskettesNoneInserted) {
   EXPECT_EQ(box.List().size(), 8u);
 }
 
-TEST(DisketteBox, ASwapMadeElsewhereIsSeenAtTheNextAccess) {
+TEST_P(DisketteBoxTest, ASwapMadeElsewhereIsSeenAtTheNextAccess) {
   testing::TempFolder temp;
-  DisketteBox here(temp.path() / "A", BoxStore::kFolders);
-  DisketteBox other_process(temp.path() / "A", BoxStore::kFolders);
+  DisketteBox here(temp.path() / "A", GetParam());
+  DisketteBox other_process(temp.path() / "A", GetParam());
   here.CreateDefaults();
+  const auto drive = MakeBoxDrive(here);
   other_process.Insert("monday");
   EXPECT_EQ(here.Inserted(), "MONDAY");
-  ASSERT_TRUE(here.Mounted());
-  EXPECT_EQ(here.Mounted()->layout->total_clusters, 2847);
+  const auto volume = drive->Mount();
+  ASSERT_TRUE(volume);
+  EXPECT_EQ(volume->layout->total_clusters, 2847);
+  EXPECT_EQ(volume->label, "MONDAY");
   other_process.Eject();
-  EXPECT_FALSE(here.Mounted());
+  EXPECT_FALSE(drive->Mount());
 }
 
-TEST(DisketteBox, RefusesBadLabelsAndDuplicates) {
+TEST_P(DisketteBoxTest, RefusesBadLabelsAndDuplicates) {
   testing::TempFolder temp;
-  DisketteBox box(temp.path() / "A", BoxStore::kFolders);
+  DisketteBox box(temp.path() / "A", GetParam());
   box.CreateDefaults();
   EXPECT_THROW(box.Create("monday", DisketteType::k360K), BoxError);
   EXPECT_THROW(box.Create("TWELVE_CHARS", DisketteType::k360K), BoxError);
@@ -118,21 +125,28 @@ TEST(DisketteBox, ADamagedDisketteIniNamesTheFileAndTheField) {
   EXPECT_EQ(box.Mounted()->serial, 4294967295u);
 }
 
-TEST(DisketteBox, FormatEmptiesTheDisketteAndSetsItsType) {
+TEST_P(DisketteBoxTest, FormatEmptiesTheDisketteAndSetsItsType) {
   testing::TempFolder temp;
-  DisketteBox box(temp.path() / "A", BoxStore::kFolders);
+  DisketteBox box(temp.path() / "A", GetParam());
   box.CreateDefaults();
   box.Insert("MONDAY");
-  testing::WriteHostFile(box.Mounted()->root / "OLD.LZH", "old");
-  const auto serial = box.Mounted()->serial;
+  testing::DisketteFiles(box, "MONDAY").Write("OLD.LZH", "old");
+  const auto drive = MakeBoxDrive(box);
+  const auto serial = drive->Mount()->serial;
   box.Format(DisketteType::k720K, 0x12345678);
-  const auto volume = box.Mounted();
+  const auto volume = drive->Mount();
   ASSERT_TRUE(volume);
   EXPECT_EQ(volume->layout->total_clusters, 713);
-  EXPECT_TRUE(fs::is_empty(volume->root));
+  EXPECT_TRUE(testing::DisketteFiles(box, "MONDAY").List().empty());
   EXPECT_EQ(volume->label, "MONDAY");
   EXPECT_NE(volume->serial, serial);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, DisketteBoxTest,
+                         ::testing::Values(BoxStore::kImages, BoxStore::kFolders),
+                         [](const auto& info) {
+                           return info.param == BoxStore::kImages ? "Images" : "Folders";
+                         });
 
 }  // namespace
 }  // namespace platform::diskette

@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/block/image_file_device.h"
 #include "platform/diskette/diskette_box.h"
 #include "platform/dos/host_dos.h"
 #include "platform/dos/host_time.h"
-#include "platform/fat/fat_volume.h"
+#include "tests/platform/diskette/diskette_files.h"
 #include "tests/platform/dos/temp_folder.h"
 
 namespace platform::diskette {
@@ -46,21 +45,9 @@ class DisketteDriveTest : public ::testing::TestWithParam<BoxStore> {
   // The size of a file in the root of the diskette of that label, looked at from outside
   // the drive; nothing when it is not there.
   std::optional<std::uint64_t> SizeOn(const std::string& label, const std::string& name) {
-    if (GetParam() == BoxStore::kFolders) {
-      for (const auto& info : box_.List())
-        if (info.label == label) {
-          const fs::path file = box_.folder() / info.folder / "files" / name;
-          if (!fs::exists(file)) return std::nullopt;
-          return fs::file_size(file);
-        }
-      return std::nullopt;
-    }
-    block::ImageFileDevice device(*box_.ImageOf(label));
-    device.Probe();
-    fat::FatVolume volume(device);
-    const auto entry = volume.Stat(name);
-    if (!entry) return std::nullopt;
-    return entry->size;
+    testing::DisketteFiles files(box_, label);
+    if (!files.Exists(name)) return std::nullopt;
+    return files.Size(name);
   }
 
   DateTime now_{2026, 12, 21, 9, 0, 0};

@@ -6,12 +6,11 @@
 
 #include "platform/core/keys.h"
 #include "platform/core/tty.h"
+#include "tests/platform/diskette/diskette_files.h"
 #include "tests/platform/dos/temp_folder.h"
 
 namespace platform {
 namespace {
-
-using diskette::BoxStore;
 
 class FakeSurface final : public PanelSurface {
  public:
@@ -42,8 +41,8 @@ class FakeSurface final : public PanelSurface {
 
 TEST(DiskettePanel, SwapsDiskettesAndLeavesNoTrace) {
   testing::TempFolder temp;
-  diskette::DisketteBox a(temp.path() / "A", BoxStore::kFolders);
-  diskette::DisketteBox b(temp.path() / "B", BoxStore::kFolders);
+  diskette::DisketteBox a(temp.path() / "A", testing::TestStore());
+  diskette::DisketteBox b(temp.path() / "B", testing::TestStore());
   a.CreateDefaults();
   b.CreateDefaults();
   b.Create("SPARE", diskette::DisketteType::k360K);
@@ -63,8 +62,8 @@ TEST(DiskettePanel, SwapsDiskettesAndLeavesNoTrace) {
 
 TEST(DiskettePanel, OpensWithTheBarOnTheDisketteInTheDrive) {
   testing::TempFolder temp;
-  diskette::DisketteBox a(temp.path() / "A", BoxStore::kFolders);
-  diskette::DisketteBox b(temp.path() / "B", BoxStore::kFolders);
+  diskette::DisketteBox a(temp.path() / "A", testing::TestStore());
+  diskette::DisketteBox b(temp.path() / "B", testing::TestStore());
   a.CreateDefaults();
   b.CreateDefaults();
   a.Insert("THURSDAY");
