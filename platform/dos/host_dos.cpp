@@ -157,12 +157,11 @@ class HostDos final : public Dos {
     if (file->access == Access::kWrite) throw DosError(doserr::kAccessDenied, file->subject);
     if (!file->io) return 0;
     OnItsMedium(*file);
-    bool ok = true;
-    std::size_t got = 0;
-    do got = file->io->Read(buffer, ok);
-    while (!ok && GivenBack(*file, false));
-    if (!ok) throw DosError(doserr::kAccessDenied, file->subject);
-    return got;
+    Moved got;
+    do got = file->io->Read(buffer);
+    while (got.failed && GivenBack(*file, false));
+    if (got.failed) throw DosError(doserr::kAccessDenied, file->subject);
+    return got.bytes;
   }
 
   std::size_t Write(Handle handle, std::span<const char> data) override {
@@ -172,14 +171,13 @@ class HostDos final : public Dos {
     if (!file->io) return data.size();
     // A diskette's file is written only on its own diskette.
     if (file->layout) Ready(file->origin.drive, true, file->subject, &file->origin);
-    bool ok = true;
-    std::size_t done = 0;
-    do done = file->io->Write(data, ok);
-    while (!ok && GivenBack(*file, true));
+    Moved done;
+    do done = file->io->Write(data);
+    while (done.failed && GivenBack(*file, true));
     file->written = true;
-    if (!ok) throw DosError(doserr::kAccessDenied, file->subject);
-    if (done < data.size()) throw DosError(doserr::kDiskFull, file->subject);
-    return done;
+    if (done.failed) throw DosError(doserr::kAccessDenied, file->subject);
+    if (done.bytes < data.size()) throw DosError(doserr::kDiskFull, file->subject);
+    return done.bytes;
   }
 
   std::uint64_t Seek(Handle handle, std::int64_t offset, int whence) override {
@@ -300,12 +298,7 @@ class HostDos final : public Dos {
     if (!origin.drive) return;
     Temporary temporary = TemporaryOf(origin);
     // Its birth, when the medium tells it, tells it from an object that takes its place later.
-    if (const auto volume = drives_.at(origin.drive)->Mount();
-        volume && volume->identity == origin.identity) {
-      const auto info = volume->storage->Stat(origin.host);
-      if (info && info->id == ObjectId{origin.host_device, origin.host_inode})
-        temporary.birth = info->birth;
-    }
+    temporary.birth = origin.birth ? origin.birth : BirthOf(origin);
     temporaries_.Add(temporary);
   }
 
@@ -658,6 +651,15 @@ class HostDos final : public Dos {
     return true;
   }
 
+  // The birth of the object the origin names, looked up by its path; 0 when not told.
+  std::int64_t BirthOf(const FileOrigin& origin) {
+    const auto volume = drives_.at(origin.drive)->Mount();
+    if (!volume || volume->identity != origin.identity) return 0;
+    const auto info = volume->storage->Stat(origin.host);
+    if (!info || info->id != ObjectId{origin.host_device, origin.host_inode}) return 0;
+    return info->birth;
+  }
+
   static Temporary TemporaryOf(const FileOrigin& origin) {
     return Temporary{origin.drive, origin.identity, origin.host, origin.host_device,
                      origin.host_inode};
@@ -780,6 +782,7 @@ class HostDos final : public Dos {
     const ObjectId id = io->Id();
     origin.host_device = id.device;
     origin.host_inode = id.object;
+    origin.birth = io->Birth();
     file->io = std::move(io);
     file->storage = at.volume.storage;
     file->layout = at.volume.layout.has_value();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "platform/core/cp437.h"
 #include "platform/dos/dir_index_cache.h"
@@ -35,10 +36,6 @@ int ErrnoCode() {
   }
 }
 
-ObjectId IdOf(const struct stat& info) {
-  return ObjectId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
-
 class HostFile final : public StoredFile {
  public:
   HostFile(int fd, const HostStorageSetup& setup)
@@ -48,16 +45,16 @@ class HostFile final : public StoredFile {
     ::close(io_.fd());
   }
 
-  std::size_t Read(std::span<char> out, bool& ok) override { return io_.Read(out, ok); }
+  Moved Read(std::span<char> out) override { return io_.Read(out); }
 
-  std::size_t Write(std::span<const char> data, bool& ok) override {
+  Moved Write(std::span<const char> data) override {
     std::size_t fits = data.size();
     if (setup_.layout) {
       struct stat info {};
       ::fstat(io_.fd(), &info);
       fits = RoomForWrite(setup_.root, *setup_.layout, info.st_size, io_.Position(), data.size());
     }
-    return io_.Write(data.first(fits), ok);
+    return io_.Write(data.first(fits));
   }
 
   std::int64_t Seek(std::int64_t offset, int whence) override { return io_.Seek(offset, whence); }
@@ -74,10 +71,20 @@ class HostFile final : public StoredFile {
     return info.st_mtim.tv_sec;
   }
 
+  // Looked up once: an open file stays the object it is.
   ObjectId Id() override {
-    struct stat info {};
-    ::fstat(io_.fd(), &info);
-    return IdOf(info);
+    if (!id_) {
+      struct statx info {};
+      ::statx(io_.fd(), "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &info);
+      id_ = ObjectId{::makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino};
+      if (info.stx_mask & STATX_BTIME)
+        birth_ = info.stx_btime.tv_sec * 1000000000LL + info.stx_btime.tv_nsec;
+    }
+    return *id_;
+  }
+  std::int64_t Birth() override {
+    Id();
+    return birth_;
   }
 
   std::shared_ptr<const void> Pin() override {
@@ -92,6 +99,8 @@ class HostFile final : public StoredFile {
  private:
   const HostStorageSetup setup_;
   FileBuffer io_;
+  std::optional<ObjectId> id_;
+  std::int64_t birth_ = 0;
 };
 
 class HostStorage final : public Storage {
