@@ -29,10 +29,6 @@ void CommandShell::SetObserver(std::function<void(std::string_view)> observer) {
   observer_ = std::move(observer);
 }
 
-std::string CommandShell::InterpreterName() const {
-  return machine_.Environment("COMSPEC").value_or("\\COMMAND.COM");
-}
-
 std::string CommandShell::SystemDate() const {
   const platform::DateTime now = machine_.calendar().Now();
   char text[16];

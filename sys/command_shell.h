@@ -21,9 +21,6 @@ class CommandShell {
   int RunCommand(const std::string& command_line);
   // Told every command line before it runs (a refused one too).
   void SetObserver(std::function<void(std::string_view command_line)> observer);
-  // The interpreter's name as the environment's COMSPEC gives it ("\COMMAND.COM" without one).
-  // It only names the machine's own interpreter; no other program is ever started in its place.
-  std::string InterpreterName() const;
   // The machine's date as the run time hands it to a program: "mm-dd-yyyy".
   std::string SystemDate() const;
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 namespace platform::block {
 
@@ -17,9 +16,6 @@ enum class Fault {
   kWriteProtect,    // the medium takes no writes
   kGeneralFailure,  // an I/O error, a short write, a sector past the end
 };
-
-// "Not ready", "Write protect error", "General failure"; "" for kNone.
-std::string_view FaultText(Fault fault);
 
 class BlockDevice {
  public:

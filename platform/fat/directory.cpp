@@ -6,12 +6,6 @@
 
 namespace platform::fat {
 
-std::size_t DirImage::IndexOf(EntryRef ref) const {
-  const auto at = std::find(sectors.begin(), sectors.end(), ref.sector);
-  if (at == sectors.end() || ref.slot >= slot::kPerSector) return Slots();
-  return static_cast<std::size_t>(at - sectors.begin()) * slot::kPerSector + ref.slot;
-}
-
 bool IsLongNamePart(const std::uint8_t* entry) {
   return entry[0] != slot::kEnd && entry[0] != slot::kFree &&
          (entry[slot::kAttributes] & 0x3F) == slot::kLongName;

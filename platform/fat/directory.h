@@ -39,8 +39,6 @@ struct DirImage {
     return {sectors[index / slot::kPerSector],
             static_cast<std::uint16_t>(index % slot::kPerSector)};
   }
-  // The entry's slot, or Slots() when none.
-  std::size_t IndexOf(EntryRef ref) const;
   std::span<const std::uint8_t> SectorOf(std::size_t index) const {
     return std::span(bytes).subspan(index / slot::kPerSector * 512, 512);
   }

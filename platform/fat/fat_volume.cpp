@@ -503,13 +503,6 @@ class FatVolume::Impl {
   std::uint32_t ClustersFor(std::uint64_t bytes) const {
     return static_cast<std::uint32_t>((bytes + ClusterBytes() - 1) / ClusterBytes());
   }
-
-  // Cuts the chain to `keep` clusters.
-  void Cut(std::vector<std::uint16_t>& chain, std::uint32_t keep) {
-    for (std::size_t i = keep; i < chain.size(); ++i) fat_.Set(chain[i], kFreeCluster);
-    if (keep > 0 && keep < chain.size()) fat_.Set(chain[keep - 1], kEndOfChain);
-    chain.resize(std::min<std::size_t>(keep, chain.size()));
-  }
 };
 
 FatVolume::FatVolume(block::BlockDevice& device) : impl_(std::make_unique<Impl>(device)) {}
@@ -722,28 +715,6 @@ std::size_t FatVolume::Write(EntryRef file, std::uint64_t offset,
   impl_->Commit();
   impl_->Resize(at, chain, static_cast<std::uint32_t>(std::max<std::uint64_t>(end, size)));
   return end - offset;
-}
-
-void FatVolume::Truncate(EntryRef file, std::uint32_t size) {
-  Impl::Changing changing(*impl_);
-  Impl::AtRef at = impl_->Read(file, true);
-  const std::uint32_t old_size = Get32(at.entry() + slot::kSize);
-  std::vector<std::uint16_t> chain = impl_->Chain(Get16(at.entry() + slot::kFirstCluster));
-  const std::uint32_t wanted = impl_->ClustersFor(size);
-  if (size <= old_size) {
-    // The entry first: a chain longer than its file loses nothing.
-    std::vector<std::uint16_t> kept(chain.begin(),
-                                    chain.begin() + std::min<std::size_t>(wanted, chain.size()));
-    impl_->Resize(at, kept, size);
-    impl_->Cut(chain, wanted);
-    impl_->Commit();
-    return;
-  }
-  if (wanted > chain.size())
-    impl_->Extend(chain, wanted - static_cast<std::uint32_t>(chain.size()));
-  impl_->Zero(chain, old_size, size - old_size);
-  impl_->Commit();
-  impl_->Resize(at, chain, size);
 }
 
 void FatVolume::SetStamp(EntryRef entry, Stamp stamp) {

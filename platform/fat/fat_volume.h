@@ -138,9 +138,6 @@ class FatVolume {
   // Writes what fits (a gap before `offset` is filled with zeros) and returns how much did:
   // less than all of it when the disk is full. Sets the archive attribute.
   std::size_t Write(EntryRef file, std::uint64_t offset, std::span<const std::uint8_t> data);
-  // Cuts the file to `size`, or grows it with zeros (kDiskFull when that does not fit; then
-  // nothing changes). Sets the archive attribute.
-  void Truncate(EntryRef file, std::uint32_t size);
   void SetStamp(EntryRef entry, Stamp stamp);
   // The file's or folder's attributes; the folder and volume bits stay as they are.
   void SetAttributes(EntryRef entry, std::uint8_t attributes);

@@ -48,9 +48,7 @@ class HandAtDrive final : public dos::Drive {
 };
 
 Machine::Machine(const MachineSettings& settings, ConsoleDevice& console)
-    : console_(console),
-      calendar_(console.timer(), settings.clock.value_or(HostLocalNow())),
-      environment_(settings.environment) {
+    : console_(console), calendar_(console.timer(), settings.clock.value_or(HostLocalNow())) {
   std::map<char, std::unique_ptr<dos::Drive>> drives;
   for (const auto& [letter, drive] : settings.drives) {
     switch (drive.kind) {
@@ -132,12 +130,6 @@ bool Machine::AtLook(char drive, int look, std::function<void()> act) {
   if (it == hands_.end()) return false;
   it->second->Arm(look, std::move(act));
   return true;
-}
-
-std::optional<std::string> Machine::Environment(std::string_view name) const {
-  auto it = environment_.find(name);
-  if (it == environment_.end()) return std::nullopt;
-  return it->second;
 }
 
 int Machine::RunInterpreterLine(std::string_view line) {

@@ -40,7 +40,6 @@ struct MachineSettings {
   std::map<char, DriveSetting> drives;  // upper-case letters
   std::optional<DateTime> clock;        // fixed start of the machine's clock; none: host time
   SpeakerSetting speaker;
-  std::map<std::string, std::string, std::less<>> environment;  // the DOS environment
   std::vector<std::string> notices;  // one line each, for the user before the machine starts
 };
 
@@ -80,8 +79,6 @@ class Machine {
   // the next), inside the call that looks, so that a diskette can be swapped at an exact moment
   // of a running operation. One at a time; false for a drive without a box.
   bool AtLook(char drive, int look, std::function<void()> act);
-  // A variable of the machine's DOS environment (COMSPEC, ...).
-  std::optional<std::string> Environment(std::string_view name) const;
 
   // Runs one interpreter command line as COMMAND.COM /C would (internal commands, programs,
   // redirection); the sys::CommandShell calls this. Gives back the line's exit code.
@@ -94,7 +91,6 @@ class Machine {
   std::optional<programs::FatMedium> FatMediumOf(char letter);
   ConsoleDevice& console_;
   Calendar calendar_;
-  std::map<std::string, std::string, std::less<>> environment_;
   std::map<char, std::unique_ptr<diskette::DisketteBox>> boxes_;
   std::map<char, HandAtDrive*> hands_;  // owned by the DOS services' drives
   std::map<char, std::filesystem::path> media_;

@@ -123,15 +123,5 @@ TEST_F(CommandShellTest, LinesOverTheLimitAreRefusedBeforeTheyRun) {
   EXPECT_EQ(seen, (std::vector<std::string>{fits, too_long}));
 }
 
-TEST_F(CommandShellTest, ComspecOnlyNamesTheMachinesOwnInterpreter) {
-  EXPECT_EQ(shell_->InterpreterName(), "\\COMMAND.COM");
-  environment_["COMSPEC"] = "C:\\EVIL.EXE";
-  platform::Machine machine(Settings(), console_);
-  CommandShell shell(machine);
-  EXPECT_EQ(shell.InterpreterName(), "C:\\EVIL.EXE");
-  shell.RunCommand("md\\still");
-  EXPECT_TRUE(fs::is_directory(c() / "still"));
-}
-
 }  // namespace
 }  // namespace sys

@@ -39,14 +39,12 @@ class SysTest : public ::testing::Test {
                                            {"QUELM_DRIVE_D", d().string()},
                                            {"QUELM_CLOCK", "2026-12-21T10:30:00"},
                                            {"QUELM_DISKETTES", platform::testing::TestStoreName()}};
-    auto settings =
-        platform::SettingsFromEnvironment([&](std::string_view name) -> std::optional<std::string> {
+    return platform::SettingsFromEnvironment(
+        [&](std::string_view name) -> std::optional<std::string> {
           auto it = env.find(std::string(name));
           if (it == env.end()) return std::nullopt;
           return it->second;
         });
-    settings.environment = environment_;
-    return settings;
   }
 
   std::filesystem::path home() const { return temp_.path() / "home"; }
@@ -62,7 +60,6 @@ class SysTest : public ::testing::Test {
   }
 
   platform::testing::TempFolder temp_;
-  std::map<std::string, std::string, std::less<>> environment_;
   std::deque<std::pair<std::function<void()>, std::string>> keys_;
   platform::HeadlessConsole console_;
   std::unique_ptr<platform::Machine> machine_;

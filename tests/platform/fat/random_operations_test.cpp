@@ -77,7 +77,7 @@ class RandomRun {
   RandomRun(const FloppyKind& kind, unsigned seed) : image_(kind), random_(seed) {}
 
   void Step() {
-    switch (Pick(12)) {
+    switch (Pick(11)) {
       case 0:
       case 1:
         Create();
@@ -88,21 +88,18 @@ class RandomRun {
         Write();
         break;
       case 5:
-        Truncate();
-        break;
-      case 6:
         Rename();
         break;
-      case 7:
+      case 6:
         Delete();
         break;
-      case 8:
+      case 7:
         MakeFolder();
         break;
-      case 9:
+      case 8:
         RemoveFolder();
         break;
-      case 10:
+      case 9:
         FillRoot();
         break;
       default:
@@ -205,15 +202,6 @@ class RandomRun {
     }
     if (offset > text.size()) text.resize(offset, '\0');
     text.replace(offset, std::min(written, text.size() - offset), data.substr(0, written));
-  }
-
-  void Truncate() {
-    const std::optional<std::string> path = AnyFile();
-    if (!path) return;
-    std::string& text = model_.files[*path];
-    const std::uint32_t size = Pick(text.size() * 2 + 100);
-    const Entry entry = *volume().Stat(*path);
-    if (Try([&] { volume().Truncate(entry.ref, size); })) text.resize(size, '\0');
   }
 
   void Rename() {

@@ -193,16 +193,13 @@ TEST(VolumeTest, NamesAndEntries) {
   EXPECT_EQ(volume.Free().FreeBytes(), free_before);
 }
 
-TEST(VolumeTest, WritesGrowAndTruncateWithZerosAndStopAtAFullDisk) {
+TEST(VolumeTest, WritesGrowWithZerosAndStopAtAFullDisk) {
   Image image(KindOf(KindId::k160K));
   FatVolume& volume = image.volume();
   const Entry file = image.WriteFile("F", "head");
   const std::vector<std::uint8_t> tail = Bytes("tail");
   volume.Write(file.ref, 1000, tail);  // a gap of zeros
   EXPECT_EQ(image.ReadAll("F"), "head" + std::string(996, '\0') + "tail");
-  volume.Truncate(file.ref, 2);
-  volume.Truncate(file.ref, 600);
-  EXPECT_EQ(image.ReadAll("F"), "he" + std::string(598, '\0'));
 
   const std::uint64_t free_bytes = volume.Free().FreeBytes();
   const std::vector<std::uint8_t> too_much(free_bytes + 5000, 'x');
@@ -210,8 +207,6 @@ TEST(VolumeTest, WritesGrowAndTruncateWithZerosAndStopAtAFullDisk) {
   EXPECT_EQ(volume.Write(full.ref, 0, too_much), free_bytes);
   EXPECT_EQ(volume.Free().free_clusters, 0u);
   EXPECT_EQ(volume.Write(full.ref, free_bytes, too_much), 0u);
-  EXPECT_EQ(ErrorOf([&] { volume.Truncate(file.ref, 5000); }), Errc::kDiskFull);
-  EXPECT_EQ(volume.At(file.ref).size, 600u);
   EXPECT_EQ(ErrorOf([&] { volume.MakeFolder("NOROOM", {}); }), Errc::kDiskFull);
   volume.Delete("FULL");
   EXPECT_EQ(volume.Free().FreeBytes(), free_bytes);

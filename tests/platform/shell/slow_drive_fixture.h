@@ -21,8 +21,9 @@ class SlowDriveTest : public ::testing::Test {
   SlowDriveTest() {
     std::filesystem::create_directories(c());
     std::map<char, std::unique_ptr<dos::Drive>> drives;
-    drives['A'] =
-        dos::MakeFatDrive(std::make_unique<SlowDevice>(BlankImage("slow.img"), timer_), "slow.img");
+    auto slow = std::make_unique<SlowDevice>(BlankImage("slow.img"), timer_);
+    slow_ = slow.get();
+    drives['A'] = dos::MakeFatDrive(std::move(slow), "slow.img");
     drives['B'] = dos::MakeFatDrive(BlankImage("fast.img"), "fast.img");
     drives['C'] = dos::MakeFolderDrive(c(), false);
     dos_ = dos::MakeHostDos(std::move(drives), [this] { return calendar_.Now(); });
@@ -48,6 +49,7 @@ class SlowDriveTest : public ::testing::Test {
   Calendar calendar_{timer_, DateTime{2026, 12, 24, 10, 0, 0}};
   ScriptTty tty_;
   std::unique_ptr<dos::Dos> dos_;
+  SlowDevice* slow_ = nullptr;  // drive A:'s
   std::unique_ptr<shell::Interpreter> interpreter_;
 };
 

@@ -193,6 +193,27 @@ TEST_F(SlowLhaTest, ExtractingFromASlowDriveCountsTheArchivesBytesOnEveryCoreOrO
   }
 }
 
+// A drive that falters while the line is shown: the question is written where the line stood,
+// and the line comes back below the answer. On one core, so that the console's own thread meets
+// the fault and asks at once.
+TEST_F(SlowLhaTest, AQuestionAboutTheDriveTakesTheLinesPlace) {
+  ASSERT_EQ(Lha("a /x a:\\big c:\\data\\*.*", "").status, 0);
+  fs::rename(c() / "DATA", c() / "ORIG");
+  shell::Interpreter interpreter(*dos_, tty_, calendar_, timer_, {{"lha", programs::Lha}});
+  slow_->FailOnceAt(timer_.NowMicros() + 8'000'000, block::Fault::kGeneralFailure);
+  tty_.Type("R");
+  {
+    const OneCore pinned;
+    interpreter.RunLine("lha e /x a:big");
+  }
+  const std::string question = "\r\nGeneral failure reading drive A\r\nAbort, Retry, Fail?R\r\n";
+  const std::size_t at = tty_.written.find(question);
+  ASSERT_NE(at, std::string::npos) << tty_.written;
+  EXPECT_TRUE(std::regex_search(tty_.written.substr(0, at), std::regex("bytes\r +\r$")));
+  EXPECT_EQ(tty_.written.substr(at + question.size()).rfind("\rExtracting BIG.LZH: ", 0), 0u);
+  EXPECT_TRUE(ReadHostFile(c() / "DATA" / "NOTES.TXT") == ReadHostFile(c() / "ORIG" / "NOTES.TXT"));
+}
+
 TEST_F(SlowLhaTest, ListingFromASlowDriveShowsTheLineOnlyWhenTheListingGoesElsewhere) {
   ASSERT_EQ(Lha("a /x a:\\big c:\\data\\*.*", "").status, 0);
   ASSERT_EQ(Lha("a /x b:\\big c:\\data\\*.*", "").status, 0);
