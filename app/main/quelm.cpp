@@ -7,6 +7,7 @@
 
 #include "app/run_program.h"
 #include "platform/core/command_line.h"
+#include "platform/core/outcome.h"
 #include "platform/machine/exit_signals.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_lock.h"
@@ -32,16 +33,15 @@ const std::string kHelpText =
 
 const platform::ProgramHelp kHelp{"quelm", "[--help | --version]", kHelpText};
 
-// Runs the program; the terminal is restored when this returns, before anything is written
-// to the standard error.
-int RunOnTerminal(const platform::MachineSettings& settings, platform::ExitSignals& signals,
-                  std::string& failure) {
+// Runs the program: its exit status, or the words of its stop. The terminal is restored when
+// this returns, before anything is written to the standard error.
+platform::Outcome<int> RunOnTerminal(const platform::MachineSettings& settings,
+                                     platform::ExitSignals& signals) {
   std::unique_ptr<platform::terminal::TerminalConsole> terminal;
   try {
     terminal = std::make_unique<platform::terminal::TerminalConsole>();
   } catch (const std::exception& e) {
-    failure = e.what();
-    return kStopped;
+    return platform::Refusal{e.what()};
   }
   try {
     platform::Machine machine(settings, *terminal);
@@ -51,11 +51,10 @@ int RunOnTerminal(const platform::MachineSettings& settings, platform::ExitSigna
         signals, [&session] { program::ClearLeftovers(session.program()); });
     return app::RunProgram(session.program());
   } catch (const program::ProgramStop& stop) {
-    failure = stop.Words();
+    return platform::Refusal{stop.Words()};
   } catch (const std::exception& e) {
-    failure = e.what();
+    return platform::Refusal{e.what()};
   }
-  return kStopped;
 }
 
 }  // namespace
@@ -76,8 +75,8 @@ int main(int argc, char** argv) {
     std::cerr << "quelm: " << e.what() << '\n';
     return kStopped;
   }
-  std::string failure;
-  const int status = RunOnTerminal(settings, signals, failure);
-  if (!failure.empty()) std::cerr << "quelm: " << failure << '\n';
-  return status;
+  const platform::Outcome<int> run = RunOnTerminal(settings, signals);
+  if (run) return *run;
+  std::cerr << "quelm: " << run.refusal() << '\n';
+  return kStopped;
 }

@@ -70,18 +70,20 @@ std::optional<std::uint32_t> ParseSerial(const std::string& text) {
   return static_cast<std::uint32_t>(value);
 }
 
-// What is wrong with a diskette's folder, naming the file and the field; "" when it is sound.
-std::string ProblemOf(const fs::path& folder, const Fields& fields) {
+// The type of a sound diskette's folder, or what is wrong with it, naming the file and the
+// field.
+Outcome<DisketteType> TypeOfFolder(const fs::path& folder, const Fields& fields) {
   const std::string ini = (folder / kInfoFile).string();
-  if (!fs::exists(folder / kInfoFile)) return "no " + ini;
-  const auto type = fields.find("type");
-  if (type == fields.end()) return ini + ": field type is missing";
-  if (!ParseType(type->second)) return ini + ": field type: unknown type '" + type->second + "'";
+  if (!fs::exists(folder / kInfoFile)) return Refusal{"no " + ini};
+  const auto field = fields.find("type");
+  if (field == fields.end()) return Refusal{ini + ": field type is missing"};
+  const auto type = ParseType(field->second);
+  if (!type) return Refusal{ini + ": field type: unknown type '" + field->second + "'"};
   const auto serial = fields.find("serial");
   if (serial != fields.end() && !ParseSerial(serial->second))
-    return ini + ": field serial: '" + serial->second + "' is not a number";
-  if (!fs::is_directory(folder / kFilesFolder)) return "its files folder is missing";
-  return "";
+    return Refusal{ini + ": field serial: '" + serial->second + "' is not a number"};
+  if (!fs::is_directory(folder / kFilesFolder)) return Refusal{"its files folder is missing"};
+  return *type;
 }
 
 bool IsImageName(const fs::path& path) {
@@ -111,8 +113,11 @@ DisketteInfo Describe(const fs::path& folder, bool inserted) {
   const Fields fields = ReadFields(folder / kInfoFile);
   auto label = fields.find("label");
   info.label = label != fields.end() ? label->second : info.folder;
-  info.problem = ProblemOf(folder, fields);
-  if (info.problem.empty()) info.type = ParseType(fields.at("type"));
+  const Outcome<DisketteType> type = TypeOfFolder(folder, fields);
+  if (type)
+    info.type = *type;
+  else
+    info.problem = type.refusal();
   return info;
 }
 

@@ -118,26 +118,24 @@ class FatFile final : public StoredFile {
   FatFile(std::shared_ptr<Medium> medium, fat::EntryRef ref)
       : medium_(std::move(medium)), ref_(ref) {}
 
-  std::size_t Read(std::span<char> out, bool& ok) override {
+  Moved Read(std::span<char> out) override {
     int code = 0;
     const std::size_t got = Guarded(*medium_, code, [&] {
       return medium_->volume.Read(ref_, position_,
                                   {reinterpret_cast<std::uint8_t*>(out.data()), out.size()});
     });
-    ok = code == 0;
     position_ += got;
-    return got;
+    return {got, code != 0};
   }
 
-  std::size_t Write(std::span<const char> data, bool& ok) override {
+  Moved Write(std::span<const char> data) override {
     int code = 0;
     const std::size_t put = Guarded(*medium_, code, [&] {
       return medium_->volume.Write(
           ref_, position_, {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
     });
-    ok = code == 0;
     position_ += put;
-    return put;
+    return {put, code != 0};
   }
 
   std::int64_t Seek(std::int64_t offset, int whence) override {

@@ -72,10 +72,9 @@ bool FileBuffer::Flush() {
   return all;
 }
 
-std::size_t FileBuffer::Read(std::span<char> out, bool& ok) {
+Moved FileBuffer::Read(std::span<char> out) {
   Prepare();
-  ok = Flush();
-  if (!ok) return 0;
+  if (!Flush()) return {0, true};
   std::size_t total = 0;
   while (total < out.size()) {
     if (begin_ < end_) {
@@ -89,40 +88,35 @@ std::size_t FileBuffer::Read(std::span<char> out, bool& ok) {
     if (end_ != 0) Grow();
     if (want >= size_) {
       const ssize_t got = ReadFully(fd_, out.data() + total, want);
-      if (got < 0) ok = false;
-      return got < 0 ? total : total + static_cast<std::size_t>(got);
+      if (got < 0) return {total, true};
+      return {total + static_cast<std::size_t>(got)};
     }
     const ssize_t got = ReadFully(fd_, buffer_.get(), size_);
-    if (got <= 0) {
-      ok = got == 0;
-      return total;
-    }
+    if (got <= 0) return {total, got < 0};
     begin_ = 0;
     end_ = static_cast<std::size_t>(got);
   }
-  return total;
+  return {total};
 }
 
-std::size_t FileBuffer::Write(std::span<const char> data, bool& ok) {
+// A write-behind that does not all reach the disk counts as a full disk: nothing of `data`
+// was written.
+Moved FileBuffer::Write(std::span<const char> data) {
   Prepare();
-  ok = true;
   DropReadAhead();
   if (pending_ + data.size() > size_) {
-    if (!Flush()) return 0;
+    if (!Flush()) return {};
     Grow();
   }
   if (data.size() < size_) {
     std::memcpy(buffer_.get() + pending_, data.data(), data.size());
     pending_ += data.size();
-    if (pending_ == size_ && !Flush()) return 0;
-    return data.size();
+    if (pending_ == size_ && !Flush()) return {};
+    return {data.size()};
   }
   const ssize_t put = WriteFully(fd_, data.data(), data.size());
-  if (put < 0) {
-    ok = false;
-    return 0;
-  }
-  return static_cast<std::size_t>(put);
+  if (put < 0) return {0, true};
+  return {static_cast<std::size_t>(put)};
 }
 
 std::int64_t FileBuffer::Seek(std::int64_t offset, int whence) {

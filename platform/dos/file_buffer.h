@@ -8,6 +8,8 @@
 #include <memory>
 #include <span>
 
+#include "platform/dos/moved.h"
+
 namespace platform::dos {
 
 class FileBuffer {
@@ -17,10 +19,10 @@ class FileBuffer {
   FileBuffer& operator=(const FileBuffer&) = delete;
 
   int fd() const { return fd_; }
-  // Bytes read; fewer only at the end of the file. False in `ok` on a host error.
-  std::size_t Read(std::span<char> out, bool& ok);
-  // Bytes written; fewer when the host disk is full. False in `ok` on another host error.
-  std::size_t Write(std::span<const char> data, bool& ok);
+  // Fewer bytes than asked for only at the end of the file, or on a host error.
+  Moved Read(std::span<char> out);
+  // Fewer bytes than given when the host disk is full, or on another host error.
+  Moved Write(std::span<const char> data);
   // The new position, or -1.
   std::int64_t Seek(std::int64_t offset, int whence);
   // The position and the size as the program sees them.

@@ -157,12 +157,11 @@ class HostDos final : public Dos {
     if (file->access == Access::kWrite) throw DosError(doserr::kAccessDenied, file->subject);
     if (!file->io) return 0;
     OnItsMedium(*file);
-    bool ok = true;
-    std::size_t got = 0;
-    do got = file->io->Read(buffer, ok);
-    while (!ok && GivenBack(*file, false));
-    if (!ok) throw DosError(doserr::kAccessDenied, file->subject);
-    return got;
+    Moved got;
+    do got = file->io->Read(buffer);
+    while (got.failed && GivenBack(*file, false));
+    if (got.failed) throw DosError(doserr::kAccessDenied, file->subject);
+    return got.bytes;
   }
 
   std::size_t Write(Handle handle, std::span<const char> data) override {
@@ -172,14 +171,13 @@ class HostDos final : public Dos {
     if (!file->io) return data.size();
     // A diskette's file is written only on its own diskette.
     if (file->layout) Ready(file->origin.drive, true, file->subject, &file->origin);
-    bool ok = true;
-    std::size_t done = 0;
-    do done = file->io->Write(data, ok);
-    while (!ok && GivenBack(*file, true));
+    Moved done;
+    do done = file->io->Write(data);
+    while (done.failed && GivenBack(*file, true));
     file->written = true;
-    if (!ok) throw DosError(doserr::kAccessDenied, file->subject);
-    if (done < data.size()) throw DosError(doserr::kDiskFull, file->subject);
-    return done;
+    if (done.failed) throw DosError(doserr::kAccessDenied, file->subject);
+    if (done.bytes < data.size()) throw DosError(doserr::kDiskFull, file->subject);
+    return done.bytes;
   }
 
   std::uint64_t Seek(Handle handle, std::int64_t offset, int whence) override {

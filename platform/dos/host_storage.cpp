@@ -48,16 +48,16 @@ class HostFile final : public StoredFile {
     ::close(io_.fd());
   }
 
-  std::size_t Read(std::span<char> out, bool& ok) override { return io_.Read(out, ok); }
+  Moved Read(std::span<char> out) override { return io_.Read(out); }
 
-  std::size_t Write(std::span<const char> data, bool& ok) override {
+  Moved Write(std::span<const char> data) override {
     std::size_t fits = data.size();
     if (setup_.layout) {
       struct stat info {};
       ::fstat(io_.fd(), &info);
       fits = RoomForWrite(setup_.root, *setup_.layout, info.st_size, io_.Position(), data.size());
     }
-    return io_.Write(data.first(fits), ok);
+    return io_.Write(data.first(fits));
   }
 
   std::int64_t Seek(std::int64_t offset, int whence) override { return io_.Seek(offset, whence); }

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/moved.h"
 
 namespace platform::dos {
 
@@ -52,10 +53,10 @@ using FaultQuestion = std::function<bool(MediumFault fault, bool writing)>;
 class StoredFile {
  public:
   virtual ~StoredFile() = default;
-  // Bytes read; fewer only at the end of the file. False in `ok` on a failure.
-  virtual std::size_t Read(std::span<char> out, bool& ok) = 0;
-  // Bytes written; fewer when the medium is full. False in `ok` on another failure.
-  virtual std::size_t Write(std::span<const char> data, bool& ok) = 0;
+  // Fewer bytes than asked for only at the end of the file, or on a failure.
+  virtual Moved Read(std::span<char> out) = 0;
+  // Fewer bytes than given when the medium is full, or on another failure.
+  virtual Moved Write(std::span<const char> data) = 0;
   // The new position, or -1.
   virtual std::int64_t Seek(std::int64_t offset, int whence) = 0;
   // Puts what is pending onto the medium; false when not all of it got there.

@@ -70,29 +70,29 @@ void List(const platform::diskette::DisketteBox& box, char letter) {
 using Args = std::vector<std::string>;
 using Box = platform::diskette::DisketteBox;
 
-int NewDiskette(Box& box, char, const Args& args) {
+void NewDiskette(Box& box, char, const Args& args) {
   const auto type = platform::diskette::ParseType(args[2]);
   if (!type)
-    return Fail("unknown diskette type '" + args[2] +
-                "' (160K, 180K, 320K, 360K, 720K, 1.2M, 1.44M or 2.88M)");
+    throw platform::diskette::BoxError("unknown diskette type '" + args[2] +
+                                       "' (160K, 180K, 320K, 360K, 720K, 1.2M, 1.44M or 2.88M)");
   box.Create(args[1], *type);
-  return 0;
 }
 
-// The commands, each with the number of words it takes after its name.
+// The commands, each with the number of words it takes after its name. A command refused
+// throws the box's BoxError.
 struct Command {
   std::string_view name;
   std::size_t words;
-  int (*run)(Box& box, char letter, const Args& args);
+  void (*run)(Box& box, char letter, const Args& args);
 };
 constexpr Command kCommands[] = {
-    {"list", 0, [](Box& box, char letter, const Args&) { return List(box, letter), 0; }},
+    {"list", 0, [](Box& box, char letter, const Args&) { List(box, letter); }},
     {"new", 2, NewDiskette},
-    {"insert", 1, [](Box& box, char, const Args& args) { return box.Insert(args[1]), 0; }},
-    {"eject", 0, [](Box& box, char, const Args&) { return box.Eject(), 0; }},
-    {"label", 1, [](Box& box, char, const Args& args) { return box.Relabel(args[1]), 0; }},
-    {"import", 1, [](Box& box, char, const Args& args) { return box.Import(args[1]), 0; }},
-    {"export", 2, [](Box& box, char, const Args& args) { return box.Export(args[1], args[2]), 0; }},
+    {"insert", 1, [](Box& box, char, const Args& args) { box.Insert(args[1]); }},
+    {"eject", 0, [](Box& box, char, const Args&) { box.Eject(); }},
+    {"label", 1, [](Box& box, char, const Args& args) { box.Relabel(args[1]); }},
+    {"import", 1, [](Box& box, char, const Args& args) { box.Import(args[1]); }},
+    {"export", 2, [](Box& box, char, const Args& args) { box.Export(args[1], args[2]); }},
 };
 
 // The command that `args` call for, checked before the machine is touched.
@@ -130,12 +130,9 @@ int main(int argc, char** argv) {
     if (drive->second.kind != platform::DriveSetting::Kind::kBox)
       return Fail(std::string("drive ") + letter + ": is a host folder, not a diskette box");
     platform::diskette::DisketteBox box(drive->second.folder, drive->second.store);
-    return command->run(box, letter, args);
-  } catch (const platform::MachineConfigError& error) {
-    return Fail(error.what());
-  } catch (const platform::diskette::BoxError& error) {
-    return Fail(error.what());
-  } catch (const std::exception& error) {
+    command->run(box, letter, args);
+    return 0;
+  } catch (const std::exception& error) {  // the machine's settings and the box refuse alike
     return Fail(error.what());
   }
 }

@@ -10,7 +10,7 @@
 
 namespace platform::programs::add {
 
-WholeFile ReadAndCompress(dos::Dos& dos, const Source& source) {
+Outcome<WholeFile> ReadAndCompress(dos::Dos& dos, const Source& source) {
   WholeFile whole;
   // Room for one byte more than the walk saw, to notice a file that has grown.
   std::vector<std::uint8_t> data(source.size + 1);
@@ -23,13 +23,10 @@ WholeFile ReadAndCompress(dos::Dos& dos, const Source& source) {
                                                 data.size() - whole.size));
     }
   } catch (const DosError& error) {
-    whole.problem = DosMessage(error) + ": not archived";
-    return whole;
+    return Refusal{DosMessage(error) + ": not archived"};
   }
-  if (whole.size > kPieceBytes) {
-    whole.problem = source.display + " changed while it was read, not archived";
-    return whole;
-  }
+  if (whole.size > kPieceBytes)
+    return Refusal{source.display + " changed while it was read, not archived"};
   data.resize(whole.size);
   whole.crc = Crc16(0, data);
   whole.bits = CompressLh5(data);

@@ -17,9 +17,9 @@
 
 namespace platform::programs::add {
 
-// Reads and compresses a small file whole; opening and reading it is part of the job, so that
-// many small files are read in parallel too.
-WholeFile ReadAndCompress(dos::Dos& dos, const Source& source);
+// Reads and compresses a small file whole, or says why it is not archived; opening and reading
+// it is part of the job, so that many small files are read in parallel too.
+Outcome<WholeFile> ReadAndCompress(dos::Dos& dos, const Source& source);
 
 // Reads the members in order on a thread of its own, hands their pieces to the compressing
 // threads, and passes the results to the writer in the same order, with a bounded number of

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/outcome.h"
 #include "platform/programs/archiver/add_sources.h"
 #include "platform/programs/archiver/bit_stream.h"
 
@@ -28,7 +29,6 @@ struct WholeFile {
   std::vector<std::uint8_t> raw;
   std::uint64_t size = 0;
   std::uint16_t crc = 0;
-  std::string problem;  // why it was not archived, "" when it was read whole
 };
 
 // One unit of the ordered stream: a piece of a large member's compressed data, its end, a
@@ -38,7 +38,7 @@ struct Item {
   std::size_t member = 0;  // members are numbered in order
   std::shared_ptr<const Source> source;
   std::future<BitStream> bits;
-  std::future<WholeFile> whole;
+  std::future<Outcome<WholeFile>> whole;  // or why it was not archived
   std::uint64_t size = 0;  // of the member at its end; of the file's bytes in a piece
   std::uint16_t crc = 0;
   std::string message;

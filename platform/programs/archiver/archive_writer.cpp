@@ -89,12 +89,13 @@ void ArchiveWriter::Take(Item& item) {
   }
 }
 
-void ArchiveWriter::Whole(const Source& source, WholeFile whole) {
-  if (!whole.problem.empty()) {
+void ArchiveWriter::Whole(const Source& source, Outcome<WholeFile> read) {
+  if (!read) {
     ++not_archived_;
     Append({}, source.size);
-    return Say(context_, whole.problem);
+    return Say(context_, read.refusal());
   }
+  WholeFile& whole = *read;
   MemberHeader header;
   header.path = source.stored;
   header.unix_time = source.unix_time;

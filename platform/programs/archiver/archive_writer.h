@@ -36,7 +36,7 @@ class ArchiveWriter {
  private:
   void Directory(const Source& source);
   // A small file, compressed whole: header and data in one write.
-  void Whole(const Source& source, WholeFile whole);
+  void Whole(const Source& source, Outcome<WholeFile> read);
   void Report(const MemberHeader& header, const Source& source);
   // A large member: its header's room is kept, and written when the member ends.
   void Begin(std::size_t member, const Source& source);

@@ -41,8 +41,9 @@ std::string Join(const std::vector<std::string>& parts, std::size_t count) {
 struct Decoded {
   std::unique_ptr<TempFile> temp;  // still to be put in place
   bool placed = false;             // put in place by the worker
-  std::string problem;             // damaged data: why it was not extracted
-  std::exception_ptr error;        // a DOS error, handled as the console's thread sees fit
+  // Why it was not decoded: damaged data (an LzhError) or a DOS error, handled as the console's
+  // thread sees fit.
+  std::exception_ptr error;
 };
 
 // The archive open once more, read as a source of bytes.
@@ -118,8 +119,6 @@ Decoded Decode(dos::Dos& dos, ArchiveHandles& archive, const MemberInfo& listed,
     if (at_target) temp->Keep();
     decoded.placed = at_target || (new_target && temp->PutInPlaceOfNone(*new_target));
     if (!decoded.placed) decoded.temp = std::move(temp);
-  } catch (const LzhError& error) {
-    decoded.problem = error.what();
   } catch (...) {
     decoded.error = std::current_exception();
   }
@@ -187,7 +186,7 @@ class Extractor {
     if (!info.known_method) {
       // Said in its turn; no worker need look at it.
       Decoded unknown;
-      unknown.problem = "unknown method " + info.method;
+      unknown.error = std::make_exception_ptr(LzhError("unknown method " + info.method));
       pending.decoded = Ready(std::move(unknown));
     } else if (pool_) {
       pending.decoded = pool_->Submit([&owner = owner_, &dos = context_.dos, &archive = archive_,
@@ -388,10 +387,6 @@ class Extractor {
     Decoded decoded = owner_.Get(pending.decoded);
     try {
       if (decoded.error) std::rethrow_exception(decoded.error);
-      if (!decoded.placed && !decoded.temp) {
-        ++not_extracted_;
-        return Say(context_, pending.target + ": " + decoded.problem + ", not extracted");
-      }
       // A new target was taken by the worker; an existing one is replaced only when the user says
       // so.
       if (!decoded.placed) {
@@ -402,6 +397,9 @@ class Extractor {
         }
         decoded.temp->PutInPlace(*pending.to);
       }
+    } catch (const LzhError& error) {
+      ++not_extracted_;
+      return Say(context_, pending.target + ": " + error.what() + ", not extracted");
     } catch (const DosError& error) {
       return Refused(pending.display, error);
     }

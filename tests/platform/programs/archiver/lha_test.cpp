@@ -21,14 +21,19 @@ namespace {
 
 using Files = std::vector<std::pair<std::string, std::string>>;  // path under C:\data, bytes
 
-// Runs a host command and returns its output, stdout and stderr together; `ok` its status.
-std::string Capture(const std::string& command, bool& ok) {
-  std::string out;
+// A host command's output, stdout and stderr together, and whether it exited with status 0.
+struct Captured {
+  std::string output;
+  bool ok = false;
+};
+
+Captured Capture(const std::string& command) {
+  Captured captured;
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   char buffer[4096];
-  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  ok = pclose(pipe) == 0;
-  return out;
+  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) captured.output.append(buffer, n);
+  captured.ok = pclose(pipe) == 0;
+  return captured;
 }
 
 // "data\\sub\\F.TXT" as a path under C:'s host folder.
@@ -66,16 +71,15 @@ TEST_P(LhaRoundTrip, SameBytesAndTimesThroughLhaAndThePeers) {
       {"bsdtar tvf " + a, "bsdtar tf " + a, "bsdtar xf " + a},
   };
   for (const Peer& peer : peers) {
-    bool ok = false;
     for (const std::string& command : {peer.list, peer.test}) {
-      const std::string out = Capture(command, ok);
-      EXPECT_TRUE(ok) << command << "\n" << out;
-      EXPECT_EQ(out.find("arning"), std::string::npos) << command << "\n" << out;
+      const Captured run = Capture(command);
+      EXPECT_TRUE(run.ok) << command << "\n" << run.output;
+      EXPECT_EQ(run.output.find("arning"), std::string::npos) << command << "\n" << run.output;
     }
     const fs::path into = home_ / "peer";
     fs::create_directories(into);
-    const std::string out = Capture("cd '" + into.string() + "' && " + peer.extract, ok);
-    EXPECT_TRUE(ok) << peer.extract << "\n" << out;
+    const Captured run = Capture("cd '" + into.string() + "' && " + peer.extract);
+    EXPECT_TRUE(run.ok) << peer.extract << "\n" << run.output;
     for (const auto& [path, bytes] : files)
       EXPECT_EQ(Read(into / "data" / path), bytes) << peer.extract << " " << path;
     fs::remove_all(into);
