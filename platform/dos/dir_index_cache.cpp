@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -97,6 +98,9 @@ void IndexCache::Drain() {
   for (;;) {
     const ssize_t got = notify_ < 0 ? -1 : ::read(notify_, buffer, sizeof buffer);
     if (got <= 0) return;
+    // A read gives every event queued that fits: with room left for the largest, none was left.
+    const bool all =
+        static_cast<std::size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer;
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
@@ -107,6 +111,7 @@ void IndexCache::Drain() {
       }
       Apply(event->wd, event->mask, event->len ? std::string(event->name) : std::string());
     }
+    if (all) return;
   }
 }
 

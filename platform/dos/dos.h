@@ -73,6 +73,7 @@ struct FileOrigin {
   std::string host;
   std::uint64_t host_device = 0;
   std::uint64_t host_inode = 0;
+  std::int64_t birth = 0;  // as the storage told it when the file was opened, 0 when it did not
   // Holds the host object while the origin lives, so that its identity is never given to a
   // file made after it was deleted.
   std::shared_ptr<const void> pin;

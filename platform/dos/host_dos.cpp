@@ -298,12 +298,7 @@ class HostDos final : public Dos {
     if (!origin.drive) return;
     Temporary temporary = TemporaryOf(origin);
     // Its birth, when the medium tells it, tells it from an object that takes its place later.
-    if (const auto volume = drives_.at(origin.drive)->Mount();
-        volume && volume->identity == origin.identity) {
-      const auto info = volume->storage->Stat(origin.host);
-      if (info && info->id == ObjectId{origin.host_device, origin.host_inode})
-        temporary.birth = info->birth;
-    }
+    temporary.birth = origin.birth ? origin.birth : BirthOf(origin);
     temporaries_.Add(temporary);
   }
 
@@ -656,6 +651,15 @@ class HostDos final : public Dos {
     return true;
   }
 
+  // The birth of the object the origin names, looked up by its path; 0 when not told.
+  std::int64_t BirthOf(const FileOrigin& origin) {
+    const auto volume = drives_.at(origin.drive)->Mount();
+    if (!volume || volume->identity != origin.identity) return 0;
+    const auto info = volume->storage->Stat(origin.host);
+    if (!info || info->id != ObjectId{origin.host_device, origin.host_inode}) return 0;
+    return info->birth;
+  }
+
   static Temporary TemporaryOf(const FileOrigin& origin) {
     return Temporary{origin.drive, origin.identity, origin.host, origin.host_device,
                      origin.host_inode};
@@ -778,6 +782,7 @@ class HostDos final : public Dos {
     const ObjectId id = io->Id();
     origin.host_device = id.device;
     origin.host_inode = id.object;
+    origin.birth = io->Birth();
     file->io = std::move(io);
     file->storage = at.volume.storage;
     file->layout = at.volume.layout.has_value();

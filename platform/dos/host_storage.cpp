@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "platform/core/cp437.h"
 #include "platform/dos/dir_index_cache.h"
@@ -33,10 +34,6 @@ int ErrnoCode() {
     default:
       return doserr::kAccessDenied;
   }
-}
-
-ObjectId IdOf(const struct stat& info) {
-  return ObjectId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 class HostFile final : public StoredFile {
@@ -74,10 +71,20 @@ class HostFile final : public StoredFile {
     return info.st_mtim.tv_sec;
   }
 
+  // Looked up once: an open file stays the object it is.
   ObjectId Id() override {
-    struct stat info {};
-    ::fstat(io_.fd(), &info);
-    return IdOf(info);
+    if (!id_) {
+      struct statx info {};
+      ::statx(io_.fd(), "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &info);
+      id_ = ObjectId{::makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino};
+      if (info.stx_mask & STATX_BTIME)
+        birth_ = info.stx_btime.tv_sec * 1000000000LL + info.stx_btime.tv_nsec;
+    }
+    return *id_;
+  }
+  std::int64_t Birth() override {
+    Id();
+    return birth_;
   }
 
   std::shared_ptr<const void> Pin() override {
@@ -92,6 +99,8 @@ class HostFile final : public StoredFile {
  private:
   const HostStorageSetup setup_;
   FileBuffer io_;
+  std::optional<ObjectId> id_;
+  std::int64_t birth_ = 0;
 };
 
 class HostStorage final : public Storage {

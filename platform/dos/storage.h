@@ -64,6 +64,8 @@ class StoredFile {
   virtual void SetTime(std::int64_t unix_time) = 0;
   virtual std::int64_t Time() = 0;
   virtual ObjectId Id() = 0;
+  // When the object was made, as StoredInfo::birth tells it.
+  virtual std::int64_t Birth() { return 0; }
   // Keeps the object's identity from going to another object while the pin lives.
   virtual std::shared_ptr<const void> Pin() = 0;
 };

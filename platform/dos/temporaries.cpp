@@ -13,6 +13,7 @@ namespace {
 
 // Fields are separated by tabs; a tab, a line end or a '%' inside one is written as %XX.
 std::string Escaped(const std::string& text) {
+  if (text.find_first_of("\t\n%") == std::string::npos) return text;
   std::string out;
   for (char c : text) {
     if (c == '\t' || c == '\n' || c == '%') {
@@ -75,15 +76,17 @@ TemporaryLedger::TemporaryLedger(std::optional<std::filesystem::path> journal)
   for (std::string line; std::getline(in, line); ++lines) {
     const auto parsed = Parse(line);
     if (!parsed) continue;
-    std::erase_if(entries_, [&](const Temporary& t) { return t.Names(parsed->second); });
-    if (parsed->first == '+') entries_.push_back(parsed->second);
+    Erase(parsed->second);
+    if (parsed->first == '+') entries_.emplace(parsed->second.object, parsed->second);
   }
   // What the runs before took back is dropped, so that the journal does not grow run by run.
   if (lines > entries_.size()) Rewrite();
 }
 
+// What this run took back is dropped on the way out, so that the next start reads only what
+// is left.
 TemporaryLedger::~TemporaryLedger() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) Rewrite();
 }
 
 void TemporaryLedger::Append(char sign, const Temporary& temporary) {
@@ -95,28 +98,43 @@ void TemporaryLedger::Append(char sign, const Temporary& temporary) {
   [[maybe_unused]] const ssize_t put = ::write(fd_, line.data(), line.size());
 }
 
+std::size_t TemporaryLedger::Erase(const Temporary& temporary) {
+  std::size_t erased = 0;
+  auto [at, end] = entries_.equal_range(temporary.object);
+  while (at != end) {
+    if (at->second.Names(temporary)) {
+      at = entries_.erase(at);
+      ++erased;
+    } else {
+      ++at;
+    }
+  }
+  return erased;
+}
+
 void TemporaryLedger::Add(const Temporary& temporary) {
   std::lock_guard lock(mutex_);
-  std::erase_if(entries_, [&](const Temporary& t) { return t.Names(temporary); });
-  entries_.push_back(temporary);
+  Erase(temporary);
+  entries_.emplace(temporary.object, temporary);
   Append('+', temporary);
 }
 
 void TemporaryLedger::Remove(const Temporary& temporary) {
   std::lock_guard lock(mutex_);
-  if (std::erase_if(entries_, [&](const Temporary& t) { return t.Names(temporary); }) == 0) return;
+  if (Erase(temporary) == 0) return;
   Append('-', temporary);
 }
 
 std::vector<Temporary> TemporaryLedger::Entries() {
   std::lock_guard lock(mutex_);
-  return entries_;
+  std::vector<Temporary> entries;
+  for (const auto& [object, t] : entries_) entries.push_back(t);
+  return entries;
 }
 
 void TemporaryLedger::Drop(const std::vector<Temporary>& gone) {
   std::lock_guard lock(mutex_);
-  for (const Temporary& t : gone)
-    std::erase_if(entries_, [&](const Temporary& entry) { return entry.Names(t); });
+  for (const Temporary& t : gone) Erase(t);
   Rewrite();
 }
 
@@ -124,7 +142,7 @@ void TemporaryLedger::Rewrite() {
   if (!journal_) return;
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));  // it goes on in the new file
   std::string text;
-  for (const Temporary& t : entries_) text += Line('+', t);
+  for (const auto& [object, t] : entries_) text += Line('+', t);
   const std::filesystem::path fresh = journal_->string() + ".new";
   std::ofstream(fresh, std::ios::binary | std::ios::trunc) << text;
   std::error_code error;

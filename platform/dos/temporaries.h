@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::dos {
@@ -46,8 +47,11 @@ class TemporaryLedger {
   // The journal written afresh with the entries as they stand.
   void Rewrite();
   std::mutex mutex_;
+  // Drops every entry that names the same object as `temporary`; how many there were.
+  std::size_t Erase(const Temporary& temporary);
   std::optional<std::filesystem::path> journal_;
-  std::vector<Temporary> entries_;
+  // By host object: a program with thousands of temporary files at once finds one at once.
+  std::unordered_multimap<std::uint64_t, Temporary> entries_;
   int fd_ = -1;  // the journal, open for appending once written to
 };
 

@@ -113,7 +113,7 @@ Decoded Decode(dos::Dos& dos, ArchiveHandles& archive, const MemberInfo& listed,
         temp->file().Write(std::string_view(buffer.get(), n));
     }
     archive.Give(std::move(file));
-    // The time goes with the file when it is renamed.
+    // Set as the file is closed; it goes with the file when it is renamed.
     dos.StampUnixTime(temp->file().handle(), listed.unix_time);
     temp->file().Close();
     if (at_target) temp->Keep();
@@ -125,16 +125,11 @@ Decoded Decode(dos::Dos& dos, ArchiveHandles& archive, const MemberInfo& listed,
   return decoded;
 }
 
-std::future<Decoded> Ready(Decoded decoded) {
-  std::promise<Decoded> ready;
-  ready.set_value(std::move(decoded));
-  return ready.get_future();
-}
-
 // A file member on its way: decoded by the workers, put in place in order.
 struct Pending {
-  std::future<Decoded> decoded;
-  std::string target;  // as shown
+  std::future<Decoded> decoded;  // with a worker
+  std::optional<Decoded> ready;  // or decoded already
+  std::string target;            // as shown
   std::optional<Destination> to;
   std::string display;
 };
@@ -187,7 +182,7 @@ class Extractor {
       // Said in its turn; no worker need look at it.
       Decoded unknown;
       unknown.error = std::make_exception_ptr(LzhError("unknown method " + info.method));
-      pending.decoded = Ready(std::move(unknown));
+      pending.ready = std::move(unknown);
     } else if (pool_) {
       pending.decoded = pool_->Submit([&owner = owner_, &dos = context_.dos, &archive = archive_,
                                        &progress = progress_, listed = info,
@@ -197,13 +192,14 @@ class Extractor {
       });
     } else {
       // One core: decoded here, with no hand-off to a thread that would only take turns.
-      pending.decoded =
-          Ready(Decode(context_.dos, archive_, info, TempFolderFor(*parts), new_target, progress_));
+      pending.ready =
+          Decode(context_.dos, archive_, info, TempFolderFor(*parts), new_target, progress_);
     }
     pending_.push_back(std::move(pending));
     // Members handed out ahead of the one awaited: enough that one large member does not hold
-    // up the threads (their data goes to files, not memory), bounded for the open futures.
-    while (pending_.size() > kAhead) PutInPlace();
+    // up the threads (their data goes to files, not memory), bounded for the open futures. On
+    // one core each is done with at once.
+    while (pending_.size() > (pool_ ? kAhead : 0)) PutInPlace();
   }
 
   // The member's path as safe DOS components; nothing, and that said, for an unsafe path or a
@@ -297,7 +293,7 @@ class Extractor {
       Pending pending = std::move(pending_.front());
       pending_.pop_front();
       try {
-        if (owner_.Get(pending.decoded).placed) {
+        if (Outcome(pending).placed) {
           Say(context_, "Melting  " + pending.target);
         } else {
           ++not_extracted_;
@@ -380,11 +376,15 @@ class Extractor {
     Say(context_, display + ": " + DosMessage(error) + ", not extracted");
   }
 
+  Decoded Outcome(Pending& pending) {
+    return pending.ready ? std::move(*pending.ready) : owner_.Get(pending.decoded);
+  }
+
   // The oldest member on its way: waited for, then put in place or reported.
   void PutInPlace() {
     Pending pending = std::move(pending_.front());
     pending_.pop_front();
-    Decoded decoded = owner_.Get(pending.decoded);
+    Decoded decoded = Outcome(pending);
     try {
       if (decoded.error) std::rethrow_exception(decoded.error);
       // A new target was taken by the worker; an existing one is replaced only when the user says

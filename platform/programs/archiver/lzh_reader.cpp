@@ -36,8 +36,9 @@ struct LzhReader::Library {
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 
-  // The library asks for a few bytes at a time: they come from a buffer of larger reads, small
-  // after a skip (a header is short), growing while the reading goes on (a member's data).
+  // The library asks for a few bytes at a time: they come from a buffer of larger reads, as
+  // large after a skip as DOS reads ahead anyway (the headers of the small members after it
+  // come with it), growing while the reading goes on (a member's data).
   static int Read(void* self, void* buffer, std::size_t length) {
     auto* library = static_cast<Library*>(self);
     try {
@@ -79,7 +80,7 @@ struct LzhReader::Library {
   static void Close(void*) {}
   static constexpr LHAInputStreamType kCallbacks{&Library::Read, &Library::Skip, &Library::Close};
 
-  static constexpr std::size_t kFirstChunk = 1024;
+  static constexpr std::size_t kFirstChunk = 16 * 1024;
   ByteSource& source;
   std::vector<char> buffer = std::vector<char>(64 * 1024);
   std::uint64_t start = 0;  // where the bytes in `buffer` come from
@@ -344,8 +345,9 @@ std::size_t MemberData::Read(std::span<char> buffer) {
   const std::size_t got = want == 0 ? 0 : stored_->Decode(buffer.first(want));
   if (got == 0 && length_ != size_) throw LzhError("truncated or damaged member data");
   length_ += got;
-  crc_ = Crc16(crc_, Bytes(buffer.data(), got));
-  if (got == 0 && crc_ != expected_crc_) throw LzhError("CRC error");
+  // The decoder keeps the CRC of what it gave.
+  if (got == 0 && lha_decoder_get_crc(stored_->decoder) != expected_crc_)
+    throw LzhError("CRC error");
   return got;
 }
 

@@ -121,7 +121,6 @@ class MemberData {
   std::unique_ptr<Stored> stored_;
   std::unique_ptr<Macintosh> macintosh_;
   std::uint64_t length_ = 0;  // given so far
-  std::uint16_t crc_ = 0;
 };
 
 }  // namespace platform::programs
