@@ -207,13 +207,18 @@ class FatStorage final : public Storage {
       return info;
     }
     int code = 0;
-    const auto entry = Guarded(*medium_, code, [&] { return medium_->volume.Stat(name); });
-    if (!entry) return std::nullopt;
-    info.directory = entry->attributes & fat::attr::kDirectory;
-    info.read_only = entry->attributes & fat::attr::kReadOnly;
-    info.size = entry->size;
-    info.unix_time = UnixOf(entry->stamp);
-    info.id = medium_->IdOf(entry->ref);
+    // The identity is read under the medium's lock too: another thread may renew an entry.
+    const auto found = Guarded(*medium_, code, [&] {
+      auto entry = medium_->volume.Stat(name);
+      return entry ? std::optional(std::pair(*entry, medium_->IdOf(entry->ref))) : std::nullopt;
+    });
+    if (!found) return std::nullopt;
+    const auto& [entry, id] = *found;
+    info.directory = entry.attributes & fat::attr::kDirectory;
+    info.read_only = entry.attributes & fat::attr::kReadOnly;
+    info.size = entry.size;
+    info.unix_time = UnixOf(entry.stamp);
+    info.id = id;
     return info;
   }
 
