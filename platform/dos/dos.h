@@ -182,9 +182,11 @@ class Dos {
   // of the one wanted back ("" for a medium without a label). Nothing otherwise.
   virtual std::optional<std::string> AwaitedVolume(char letter) = 0;
   // Asks the critical-error handler on the calling thread as a drive call would, AwaitedVolume
-  // naming `awaited` meanwhile: for a question that another thread's call handed over.
+  // naming `awaited` and MediumFaultText giving `fault` meanwhile: for a question that another
+  // thread's call handed over.
   virtual CriticalAnswer AskCritical(char letter, bool writing,
-                                     const std::optional<std::string>& awaited) = 0;
+                                     const std::optional<std::string>& awaited,
+                                     const std::optional<std::string>& fault) = 0;
   // While the handler is asked about a fault of the medium in drive `letter`: its words
   // ("General failure", "Write protect error", "Not ready"). Nothing otherwise.
   virtual std::optional<std::string> MediumFaultText(char) { return std::nullopt; }

@@ -482,10 +482,11 @@ class HostDos final : public Dos {
 
   std::uint64_t FolderListings() const override { return index_.listings(); }
 
-  CriticalAnswer AskCritical(char letter, bool writing,
-                             const std::optional<std::string>& awaited) override {
+  CriticalAnswer AskCritical(char letter, bool writing, const std::optional<std::string>& awaited,
+                             const std::optional<std::string>& fault) override {
     letter = CheckedDrive(letter);
     std::lock_guard asking(critical_mutex_);
+    const ShownFault shown(*this, letter, fault);
     return Ask(letter, writing, awaited);
   }
 
@@ -547,15 +548,12 @@ class HostDos final : public Dos {
       // that meets a fault asks while it holds its medium, so the order is medium, then question.
       std::lock_guard asking(critical_mutex_);
       if (answered_.load() != answered) continue;  // another question was answered: look again
-      if (unusable) SetFault(letter, FaultWords(*unusable));
       CriticalAnswer answer = CriticalAnswer::kFail;
-      try {
+      {
+        const ShownFault shown(*this, letter,
+                               unusable ? std::optional(FaultWords(*unusable)) : std::nullopt);
         answer = Ask(letter, writing, bound ? std::optional(bound->volume) : std::nullopt);
-      } catch (...) {
-        if (unusable) SetFault(letter, {});
-        throw;
       }
-      if (unusable) SetFault(letter, {});
       if (answer == CriticalAnswer::kFail) throw DosError(doserr::kNotReady, subject);
       if (answer == CriticalAnswer::kAbort) throw AbortProgram{};
     }
@@ -575,20 +573,37 @@ class HostDos final : public Dos {
       handler = critical_;
     }
     std::lock_guard asking(critical_mutex_);
-    SetFault(letter, FaultWords(fault));
     CriticalAnswer answer = CriticalAnswer::kFail;
     try {
+      const ShownFault shown(*this, letter, FaultWords(fault));
       if (handler) answer = handler(letter, writing);
     } catch (...) {
-      SetFault(letter, {});
       ++answered_;
       throw;
     }
-    SetFault(letter, {});
     ++answered_;
     if (answer == CriticalAnswer::kAbort) throw AbortProgram{};
     return answer == CriticalAnswer::kRetry;
   }
+
+  // The words of a medium's fault, given by MediumFaultText while the handler is asked.
+  class ShownFault {
+   public:
+    ShownFault(HostDos& dos, char letter, std::optional<std::string_view> words)
+        : dos_(dos), letter_(letter), shown_(words.has_value()) {
+      if (shown_) dos_.SetFault(letter_, *words);
+    }
+    ~ShownFault() {
+      if (shown_) dos_.SetFault(letter_, {});
+    }
+    ShownFault(const ShownFault&) = delete;
+    ShownFault& operator=(const ShownFault&) = delete;
+
+   private:
+    HostDos& dos_;
+    char letter_;
+    bool shown_;
+  };
 
   void SetFault(char letter, std::string_view words) {
     std::lock_guard lock(mutex_);

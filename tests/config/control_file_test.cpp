@@ -117,8 +117,9 @@ class FullOnFirstClose final : public platform::dos::Dos {
     return dos_.AwaitedVolume(letter);
   }
   platform::dos::CriticalAnswer AskCritical(char letter, bool writing,
-                                            const std::optional<std::string>& awaited) override {
-    return dos_.AskCritical(letter, writing, awaited);
+                                            const std::optional<std::string>& awaited,
+                                            const std::optional<std::string>& fault) override {
+    return dos_.AskCritical(letter, writing, awaited, fault);
   }
 
  private:

@@ -8,6 +8,7 @@ struct NotReady {
   char letter = 0;
   bool writing = false;
   std::optional<std::string> awaited;
+  std::optional<std::string> fault;
   unsigned long since = 0;
 };
 thread_local std::optional<NotReady> not_ready;
@@ -35,7 +36,8 @@ dos::CriticalAnswer ConsoleOwner::Handle(char letter, bool writing) {
   // A worker waits for no answer inside the DOS call (it would hold the drive's question
   // from the owner): the call fails now and the step asks afterwards.
   const std::lock_guard lock(mutex_);
-  not_ready = NotReady{letter, writing, dos_.AwaitedVolume(letter), answers_};
+  not_ready =
+      NotReady{letter, writing, dos_.AwaitedVolume(letter), dos_.MediumFaultText(letter), answers_};
   return dos::CriticalAnswer::kFail;
 }
 
@@ -49,7 +51,8 @@ dos::CriticalAnswer ConsoleOwner::Ask() {
   {
     const std::lock_guard lock(mutex_);
     if (closed_) return dos::CriticalAnswer::kFail;
-    questions_.push_back(Question{drive.letter, drive.writing, drive.awaited, drive.since, {}});
+    questions_.push_back(
+        Question{drive.letter, drive.writing, drive.awaited, drive.fault, drive.since, {}});
     answer = questions_.back().answer.get_future();
   }
   const dos::CriticalAnswer given = answer.get();
@@ -75,9 +78,10 @@ void ConsoleOwner::Serve() {
       continue;
     }
     try {
-      // Asked here as the worker's call would have asked: the diskette it wants is named.
+      // Asked here as the worker's call would have asked: the diskette it wants and the fault
+      // it met are named.
       question.answer.set_value(
-          dos_.AskCritical(question.letter, question.writing, question.awaited));
+          dos_.AskCritical(question.letter, question.writing, question.awaited, question.fault));
     } catch (...) {
       question.answer.set_exception(std::current_exception());
     }

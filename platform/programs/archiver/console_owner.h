@@ -34,6 +34,13 @@ class ConsoleOwner {
   // owning thread: Retry runs the step again, Fail keeps its outcome, Abort ends the program.
   template <typename Step>
   auto Retrying(Step step) -> decltype(step()) {
+    return Retrying(step, [](const auto&) { return true; });
+  }
+  // The same, for a step whose result tells whether it failed: a step that threw nothing and
+  // whose result is no failure keeps it, whatever its calls met on the way (a read ahead of
+  // the data it needed), and nothing is asked.
+  template <typename Step, typename Failed>
+  auto Retrying(Step step, Failed failed) -> decltype(step()) {
     using Result = decltype(step());
     for (;;) {
       ForgetNotReady();
@@ -49,7 +56,12 @@ class ConsoleOwner {
       } catch (...) {
         failure = std::current_exception();
       }
-      if (NotReadySeen() && Ask() == dos::CriticalAnswer::kRetry) continue;
+      if (NotReadySeen()) {
+        if (!failure && !failed(*result))
+          ForgetNotReady();
+        else if (Ask() == dos::CriticalAnswer::kRetry)
+          continue;
+      }
       if (failure) std::rethrow_exception(failure);
       if constexpr (!std::is_void_v<Result>)
         return std::move(*result);
@@ -81,6 +93,7 @@ class ConsoleOwner {
     char letter = 0;
     bool writing = false;
     std::optional<std::string> awaited;  // the medium the worker's call was bound to
+    std::optional<std::string> fault;    // the words of the medium's fault it met
     unsigned long since = 0;             // answers given before the worker's call failed
     std::promise<dos::CriticalAnswer> answer;
   };

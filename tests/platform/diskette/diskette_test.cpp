@@ -294,16 +294,25 @@ TEST_P(DisketteDriveTest, ReadsSeeksAndReopensStayOnTheDisketteTheFileWasOpenedO
   }
 }
 
-// A question handed over from another thread names the diskette that thread's call wants.
-TEST_P(DisketteDriveTest, AQuestionAskedForAnotherCallNamesItsDiskette) {
-  std::optional<std::string> named;
+// A question handed over from another thread names the diskette that thread's call wants and
+// the fault it met, and only while it is asked.
+TEST_P(DisketteDriveTest, AQuestionAskedForAnotherCallNamesItsDisketteAndItsFault) {
+  std::optional<std::string> named, fault;
   dos_->SetCriticalErrorHandler([&](char letter, bool) {
     named = dos_->AwaitedVolume(letter);
+    fault = dos_->MediumFaultText(letter);
     return CriticalAnswer::kFail;
   });
-  EXPECT_EQ(dos_->AskCritical('A', false, std::string("MONDAY")), CriticalAnswer::kFail);
+  EXPECT_EQ(dos_->AskCritical('A', false, std::string("MONDAY"), std::nullopt),
+            CriticalAnswer::kFail);
   EXPECT_EQ(named, "MONDAY");
+  EXPECT_FALSE(fault);
+  EXPECT_EQ(dos_->AskCritical('A', true, std::nullopt, std::string("Write protect error")),
+            CriticalAnswer::kFail);
+  EXPECT_FALSE(named);
+  EXPECT_EQ(fault, "Write protect error");
   EXPECT_FALSE(dos_->AwaitedVolume('A'));
+  EXPECT_FALSE(dos_->MediumFaultText('A'));
 }
 
 // A FAT diskette holds a file's time to two seconds: what is written there gets that time, on
