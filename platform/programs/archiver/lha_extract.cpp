@@ -188,7 +188,8 @@ class Extractor {
                                        &progress = progress_, listed = info,
                                        folder = TempFolderFor(*parts), new_target] {
         return owner.Retrying(
-            [&] { return Decode(dos, archive, listed, folder, new_target, progress); });
+            [&] { return Decode(dos, archive, listed, folder, new_target, progress); },
+            [](const Decoded& decoded) { return decoded.error != nullptr; });
       });
     } else {
       // One core: decoded here, with no hand-off to a thread that would only take turns.

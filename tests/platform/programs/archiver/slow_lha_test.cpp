@@ -214,6 +214,30 @@ TEST_F(SlowLhaTest, AQuestionAboutTheDriveTakesTheLinesPlace) {
   EXPECT_TRUE(ReadHostFile(c() / "DATA" / "NOTES.TXT") == ReadHostFile(c() / "ORIG" / "NOTES.TXT"));
 }
 
+// A fault met by the decoding threads, at times spread over the extraction: asked about on the
+// console's thread as the fault it is, and a member decoded whole in spite of it (the fault met
+// reading ahead of its data) is never decoded again, which would find its own file there.
+TEST_F(SlowLhaTest, AFaultMetByAWorkerIsAskedAsItselfAndNoMemberIsDecodedTwice) {
+  ASSERT_EQ(Lha("a /x a:\\big c:\\data\\*.*", "").status, 0);
+  fs::rename(c() / "DATA", c() / "ORIG");
+  shell::Interpreter interpreter(*dos_, tty_, calendar_, timer_, {{"lha", programs::Lha}});
+  for (std::int64_t after = 1'000'000; after <= 15'000'000; after += 2'000'000) {
+    slow_->FailOnceAt(timer_.NowMicros() + after, block::Fault::kGeneralFailure);
+    tty_.Type("RRR");
+    const std::size_t from = tty_.written.size();
+    interpreter.RunLine("lha e /x a:big");
+    const std::string screen = tty_.written.substr(from);
+    EXPECT_EQ(screen.find("Overwrite"), std::string::npos) << after << screen;
+    EXPECT_EQ(screen.find("Not ready"), std::string::npos) << after << screen;
+    for (const auto& original : fs::directory_iterator(c() / "ORIG")) {
+      const fs::path name = original.path().filename();
+      EXPECT_TRUE(ReadHostFile(c() / "DATA" / name) == ReadHostFile(original.path()))
+          << after << " " << name;
+    }
+    fs::remove_all(c() / "DATA");
+  }
+}
+
 TEST_F(SlowLhaTest, ListingFromASlowDriveShowsTheLineOnlyWhenTheListingGoesElsewhere) {
   ASSERT_EQ(Lha("a /x a:\\big c:\\data\\*.*", "").status, 0);
   ASSERT_EQ(Lha("a /x b:\\big c:\\data\\*.*", "").status, 0);
