@@ -49,20 +49,20 @@ void BackupMenu(Program& program, BackupState& backup) {
       .draw = DrawBackupMenu,
       .column = kMenuColumn,
       .items = {{"  Backup all archives   ",
-                 [&](Program& program) {
+                 [&backup](Program& program) {
                    backup.Scope = BackupScope::kAllArchives;
                    BackToMainPage(program);
                    return MenuNext::kLeave;
                  }},
                 {"Backup selected archives",
-                 [&](Program& program) {
+                 [&backup](Program& program) {
                    program.state.DoneFlag = 1;
                    backup.Scope = BackupScope::kSelectedArchives;
                    ArchiveSelection(program);
                    return MenuNext::kLeave;
                  }},
                 {"    Backup Directory    ",
-                 [&](Program& program) {
+                 [&backup](Program& program) {
                    // A directory backup given up comes back to this menu, drawn anew.
                    DirectoryBackupDialog(program, backup);
                    if (program.state.AbortFlag != 0) return MenuNext::kRedraw;

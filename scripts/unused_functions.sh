@@ -43,10 +43,11 @@ referred "${tests[@]}" | sort -u - "$work/by_program" >"$work/by_any"
 # The demangled names of what the program defines (its own functions only: no library template
 # made for it, no lambda), one "object<TAB>name" a line, less those `referred` names.
 report() {
-  c++filt <"$1" | sort -u >"$work/called"
+  local called="$1.called"
+  c++filt <"$1" | sort -u >"$called"
   cut -f1 "$work/defined" | c++filt | paste - <(cut -f2 "$work/defined") |
     grep -v -e '^std::' -e '^__gnu_cxx::' -e '{lambda' -e '^main	' -e '^_GLOBAL__' |
-    sort -t $'\t' -k1,1 | join -t $'\t' -v 1 - "$work/called" |
+    sort -t $'\t' -k1,1 | join -t $'\t' -v 1 - "$called" |
     awk -F '\t' -v f="$folder/" '{
       sub(f, "", $2); sub(/CMakeFiles\/[^\/]*\.dir\//, "", $2); sub(/\.o$/, "", $2)
       print $2 "\t" $1 }' | sort -u |
