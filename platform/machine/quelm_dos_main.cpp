@@ -14,6 +14,7 @@
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_lock.h"
 #include "platform/machine/stdio_console.h"
+#include "platform/shell/exit_codes.h"
 #include "platform/shell/interpreter.h"
 #include "platform/terminal/terminal_console.h"
 
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
       if (line) return machine.RunInterpreterLine(*line);
       machine.RunInteractive();
     } catch (const platform::EndOfInput&) {
+      // A line whose program still waited for an answer did not do all it was asked to.
+      if (line) return platform::shell::exitcode::kAbandoned;
     }
   } catch (const platform::MachineConfigError& error) {
     std::fprintf(stderr, "quelm-dos: %s\n", error.what());

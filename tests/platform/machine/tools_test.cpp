@@ -112,6 +112,8 @@ TEST_F(ToolsTest, DosGivesTheStatusOfItsLine) {
       {" /C del nothere.txt", 1},
       {" /C lha e nosuch.lzh", 202},
       {" /C nosuchprogram", 1},
+      // The input ends at its question: given up, nothing formatted.
+      {" /C format a:", 205},
   };
   for (const auto& [arguments, status] : lines)
     EXPECT_EQ(Run(dos_ + arguments).status, status) << arguments;
