@@ -5,20 +5,28 @@ For each size (1,000 / 10,000 / 100,000 files by default), in one folder and spr
 an archive is made once with `lha a /x`, then extracted into a fresh folder by
   - `lha e /x` through the machine's command interpreter (build/quelm-dos),
   - `lhasa x` and `bsdtar -x` of the same archive,
-on one core (taskset -c 0) and on all cores. Printed for each: wall seconds, CPU seconds,
-microseconds per file and peak resident memory (KiB), and the ratios the goals are set in.
+on one core (taskset -c 0) and on all cores, the three taking turns for `--rounds` rounds so that
+a busy machine weighs on all of them alike. Printed for each run: wall seconds, CPU seconds,
+microseconds per file and peak resident memory (KiB); then, from the median wall time of the
+rounds, the ratios the goals are set in side by side: one core against lhasa x and bsdtar -x,
+all cores against bsdtar -x, and lha e's peak memory at each size.
 
     bench/platform/programs/archiver/extract_scale.py [--build build] [--sizes 1000,10000]
+        [--rounds 3] [--core 0]
 """
 import argparse
 import os
 import random
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
 
 TIME = "/usr/bin/time"
+TOOLS = ("lha e", "lhasa x", "bsdtar -x")
+# The goals: one core against each peer, all cores against bsdtar -x.
+GOALS = {("1 core", "lhasa x"): 1.0, ("1 core", "bsdtar -x"): 1.5, ("all", "bsdtar -x"): 0.8}
 
 
 def make_tree(root, files, folders):
@@ -48,10 +56,82 @@ def count_files(root):
     return sum(len(files) for _, _, files in os.walk(root))
 
 
+def runners(dos, drive, env, archive, cores):
+    return {
+        "lha e": lambda out: timed([dos], drive, env,
+                                   ("cd \\%s\r\nlha e /x \\A.LZH\r\nexit\r\n" % out).encode(),
+                                   cores),
+        "lhasa x": lambda out: timed(["lhasa", "xq", archive], os.path.join(drive, out),
+                                     cores=cores),
+        "bsdtar -x": lambda out: timed(["bsdtar", "-xf", archive], os.path.join(drive, out),
+                                       cores=cores),
+    }
+
+
+def measure(dos, drive, env, files, folders, rounds, core, runs):
+    """Every tool on one core and on all, taking turns; runs[(files, folders, cores, tool)]
+    gathers (wall, cpu, peak) of each round."""
+    archive = os.path.join(drive, "A.LZH")
+    for _ in range(rounds):
+        for cores in (core, None):
+            label = "1 core" if cores else "all"
+            for name, run in runners(dos, drive, env, archive, cores).items():
+                out = os.path.join(drive, "OUT")
+                shutil.rmtree(out, ignore_errors=True)
+                os.makedirs(out)
+                subprocess.run(["sync"])
+                wall, cpu, peak = run("OUT")
+                got = count_files(out)
+                if got != files:
+                    sys.exit("%s gave %d files of %d" % (name, got, files))
+                runs.setdefault((files, folders, label, name), []).append((wall, cpu, peak))
+                print("%7d files %d folder(s) %-6s %-9s wall %7.3f s  cpu %7.3f s  "
+                      "%6.1f us/file  peak %7d KiB" %
+                      (files, folders, label, name, wall, cpu, wall / files * 1e6, peak),
+                      flush=True)
+                shutil.rmtree(out)
+
+
+def report(runs, sizes):
+    wall = {key: statistics.median(r[0] for r in values) for key, values in runs.items()}
+    peak = {key: max(r[2] for r in values) for key, values in runs.items()}
+    print("\nmedian wall (s) and the goals' ratios (goal in brackets; * where not met)")
+    print("%7s %7s  %-22s %-22s %-22s" %
+          ("files", "folders", "1 core / lhasa x [1.0]", "1 core / bsdtar [1.5]",
+           "all / bsdtar [0.8]"))
+    for files in sizes:
+        for folders in (1, 5):
+            cells = []
+            for (cores, peer), goal in GOALS.items():
+                ours, theirs = wall[(files, folders, cores, "lha e")], wall[(files, folders,
+                                                                             cores, peer)]
+                ratio = ours / theirs
+                cells.append("%5.2fx %s (%.2f/%.2f)" % (ratio, "*" if ratio > goal else " ",
+                                                        ours, theirs))
+            print("%7d %7d  %-22s %-22s %-22s" % ((files, folders) + tuple(cells)))
+    print("\npeak memory (KiB), largest of the rounds")
+    print("%7s %7s  %-18s %-18s %-18s" % ("files", "folders", *TOOLS))
+    for files in sizes:
+        for folders in (1, 5):
+            print("%7d %7d  %s" % (files, folders, "".join(
+                "%8d /%8d  " % (peak[(files, folders, "1 core", tool)],
+                                peak[(files, folders, "all", tool)]) for tool in TOOLS)))
+    print("(each: one core / all cores)")
+    print("\ngrowth (lha e, us per file, largest / smallest size; linear: within 1.5x)")
+    for folders in (1, 5):
+        for cores in ("1 core", "all"):
+            small, large = sizes[0], sizes[-1]
+            print("%d folder(s) %-6s  %.2fx" %
+                  (folders, cores, (wall[(large, folders, cores, "lha e")] / large) /
+                   (wall[(small, folders, cores, "lha e")] / small)))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
     parser.add_argument("--sizes", default="1000,10000,100000")
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--core", default="0", help="the core of the one-core runs")
     parser.add_argument("--work", default=None, help="a folder on the disk to measure")
     args = parser.parse_args()
     dos = os.path.abspath(os.path.join(args.build, "quelm-dos"))
@@ -61,61 +141,20 @@ def main():
     work = tempfile.mkdtemp(prefix="quelm-extract-bench-", dir=args.work)
     drive = os.path.join(work, "C")
     env = dict(os.environ, QUELM_HOME=os.path.join(work, "home"), QUELM_DRIVE_C=drive)
-    rows = []
+    sizes = sorted(int(s) for s in args.sizes.split(","))
+    runs = {}
     try:
-        for files in [int(s) for s in args.sizes.split(",")]:
+        for files in sizes:
             for folders in (1, 5):
                 shutil.rmtree(drive, ignore_errors=True)
                 make_tree(os.path.join(drive, "SRC"), files, folders)
                 subprocess.run([dos, "/C", "lha a /x C:\\A.LZH C:\\SRC\\*.*"], cwd=work, env=env,
                                stdout=subprocess.DEVNULL, check=True)
                 shutil.rmtree(os.path.join(drive, "SRC"))
-                archive = os.path.join(drive, "A.LZH")
-                for cores in ("0", None):
-                    runs = {
-                        "lha e": lambda out: timed(
-                            [dos], drive, env,
-                            ("cd \\%s\r\nlha e /x \\A.LZH\r\nexit\r\n" % out).encode(), cores),
-                        "lhasa x": lambda out: timed(["lhasa", "xq", archive],
-                                                     os.path.join(drive, out), cores=cores),
-                        "bsdtar -x": lambda out: timed(["bsdtar", "-xf", archive],
-                                                       os.path.join(drive, out), cores=cores),
-                    }
-                    for name, run in runs.items():
-                        out = "OUT"
-                        shutil.rmtree(os.path.join(drive, out), ignore_errors=True)
-                        os.makedirs(os.path.join(drive, out))
-                        subprocess.run(["sync"])
-                        wall, cpu, peak = run(out)
-                        got = count_files(os.path.join(drive, out))
-                        if got != files:
-                            sys.exit("%s gave %d files of %d" % (name, got, files))
-                        rows.append((files, folders, "1 core" if cores else "all", name, wall, cpu,
-                                     peak))
-                        print("%7d files %d folder(s) %-6s %-9s wall %7.3f s  cpu %7.3f s  "
-                              "%6.1f us/file  peak %7d KiB" %
-                              (files, folders, rows[-1][2], name, wall, cpu, wall / files * 1e6,
-                               peak), flush=True)
-                        shutil.rmtree(os.path.join(drive, out))
+                measure(dos, drive, env, files, folders, args.rounds, args.core, runs)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    print("\nratios (wall): lha e / lhasa x, lha e / bsdtar -x")
-    table = {(r[0], r[1], r[2], r[3]): r for r in rows}
-    for (files, folders, cores, name), r in table.items():
-        if name != "lha e":
-            continue
-        lhasa = table[(files, folders, cores, "lhasa x")][4]
-        bsdtar = table[(files, folders, cores, "bsdtar -x")][4]
-        print("%7d files %d folder(s) %-6s  %.2fx lhasa  %.2fx bsdtar" %
-              (files, folders, cores, r[4] / lhasa, r[4] / bsdtar))
-    print("\ngrowth (lha e, us per file, largest / smallest)")
-    sizes = sorted({r[0] for r in rows})
-    for folders in (1, 5):
-        for cores in ("1 core", "all"):
-            small = table[(sizes[0], folders, cores, "lha e")]
-            large = table[(sizes[-1], folders, cores, "lha e")]
-            print("%d folder(s) %-6s  %.2fx" %
-                  (folders, cores, (large[4] / large[0]) / (small[4] / small[0])))
+    report(runs, sizes)
 
 
 if __name__ == "__main__":

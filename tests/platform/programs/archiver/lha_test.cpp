@@ -12,6 +12,7 @@
 #include "platform/programs/archiver/crc.h"
 #include "platform/programs/archiver/lh5_encoder.h"
 #include "platform/programs/archiver/lzh_header.h"
+#include "platform/programs/archiver/temp_file.h"
 #include "platform/shell/exit_codes.h"
 #include "tests/platform/programs/archiver/archiver_trees.h"
 #include "tests/platform/programs/archiver/machine_fixture.h"
@@ -698,6 +699,30 @@ TEST_F(ArchiverMachine, OnADisketteHostOnlyNamesComeBackUnderTheir83NamesAndThat
           "data\\Screenshot 10:00:00.png: a name DOS cannot give back, extracted as SCREEN~1"),
       std::string::npos)
       << Screen();
+}
+
+// lha e writes a new member at its own name: that file is a temporary one until its data is all
+// there, so that the clean-up after a kill takes it away, and the user's once kept. A file of
+// that name, in any case, is never touched.
+TEST_F(ArchiverMachine, AFileMadeAtItsTargetIsTemporaryUntilKept) {
+  dos::Dos& dos = machine_->dos();
+  Write(C("USER.TXT"), "the user's");
+  EXPECT_EQ(TempFile::AtTarget(dos, Destination("C:\\user.txt")), nullptr);
+  EXPECT_EQ(Read(C("USER.TXT")), "the user's");
+  {
+    const auto half = TempFile::AtTarget(dos, Destination("C:\\HALF.TXT"));
+    ASSERT_NE(half, nullptr);
+    half->file().Write("half of it");
+    half->file().Close();
+    dos.RemoveTemporaries();  // as the start after a kill does
+    EXPECT_FALSE(fs::exists(C("HALF.TXT")));
+  }
+  const auto whole = TempFile::AtTarget(dos, Destination("C:\\WHOLE.TXT"));
+  ASSERT_NE(whole, nullptr);
+  whole->file().Write("all of it");
+  whole->Keep();
+  dos.RemoveTemporaries();
+  EXPECT_EQ(Read(C("WHOLE.TXT")), "all of it");
 }
 
 }  // namespace
