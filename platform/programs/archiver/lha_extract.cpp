@@ -3,6 +3,8 @@
 // there itself, a temporary file until its CRC matched (removed otherwise, and after a kill);
 // otherwise into a fresh temporary file, put in place in archive order after the question (a
 // read-only file is never replaced). Messages come in archive order.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <deque>
 #include <future>
@@ -29,7 +31,17 @@ namespace platform::programs {
 
 namespace {
 
-constexpr std::size_t kAhead = 4096;
+// Members handed out ahead of the one awaited: enough that one large member does not hold up
+// the threads (their data goes to files, not memory), bounded for the open futures and for the
+// files they keep open while they wait for their turn (a member whose target exists holds its
+// temporary file): a quarter of the files the process may open, as a desktop's usual limit is
+// 1,024.
+std::size_t MembersAhead() {
+  constexpr std::size_t kMost = 4096;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kMost;
+  return std::clamp<std::size_t>(limit.rlim_cur / 4, 16, kMost);
+}
 
 std::string Join(const std::vector<std::string>& parts, std::size_t count) {
   std::string path;
@@ -197,10 +209,8 @@ class Extractor {
           Decode(context_.dos, archive_, info, TempFolderFor(*parts), new_target, progress_);
     }
     pending_.push_back(std::move(pending));
-    // Members handed out ahead of the one awaited: enough that one large member does not hold
-    // up the threads (their data goes to files, not memory), bounded for the open futures. On
-    // one core each is done with at once.
-    while (pending_.size() > (pool_ ? kAhead : 0)) PutInPlace();
+    // On one core each is done with at once.
+    while (pending_.size() > (pool_ ? ahead_ : 0)) PutInPlace();
   }
 
   // The member's path as safe DOS components; nothing, and that said, for an unsafe path or a
@@ -426,6 +436,7 @@ class Extractor {
   // Before the pool: removed once every temporary file in it is gone.
   std::optional<TempFolder> temp_folder_;
   std::unique_ptr<WorkerPool> pool_;  // none on one core
+  std::size_t ahead_ = MembersAhead();
   // After the pool: results not taken are dropped (and their files removed) before the
   // threads are joined.
   std::deque<Pending> pending_;

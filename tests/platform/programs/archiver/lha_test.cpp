@@ -1,5 +1,8 @@
 // lha a /x, lha l and lha e /x on the machine: round trips, the peer LZH tools, listings read
 // at their columns, hostile archives and the questions before a file is replaced.
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -21,6 +24,23 @@ namespace platform::programs {
 namespace {
 
 using Files = std::vector<std::pair<std::string, std::string>>;  // path under C:\data, bytes
+
+// The process's limit of open files lowered while it lives, as a desktop sets it.
+class OpenFileLimit {
+ public:
+  explicit OpenFileLimit(rlim_t files) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = std::min(files, saved_.rlim_cur);
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  ~OpenFileLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+  OpenFileLimit(const OpenFileLimit&) = delete;
+  OpenFileLimit& operator=(const OpenFileLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
 
 // A host command's output, stdout and stderr together, and whether it exited with status 0.
 struct Captured {
@@ -318,6 +338,23 @@ TEST_F(ArchiverMachine, FoldersGetTheirTimesFromTheArchive) {
   EXPECT_EQ(Read(C("data/sub/deeper/a.txt")), "a");
   EXPECT_EQ(UnixTime(C("data/sub")), 1700000000);
   EXPECT_EQ(UnixTime(C("data/sub/deeper")), 1700000000);
+}
+
+// The process may open only so many files (1,024 by default on a desktop): extracting many
+// members over files that exist, each decoded member waiting for its question with its
+// temporary file, stays within that limit whatever the archive's size.
+TEST_F(ArchiverMachine, ManyMembersOverExistingFilesStayWithinTheLimitOfOpenFiles) {
+  constexpr int kFiles = 1500;
+  const auto name = [](int i) { return "data/F" + std::to_string(i) + ".TXT"; };
+  for (int i = 0; i < kFiles; ++i) Write(C(name(i)), std::to_string(i));
+  Run("lha a /x WORK c:\\data\\*.*");
+  for (int i = 0; i < kFiles; ++i) Write(C(name(i)), "changed");
+  Keys({"A"});
+  {
+    const OpenFileLimit limit(400);
+    EXPECT_EQ(Run("lha e /x WORK"), 0) << Screen();
+  }
+  for (int i = 0; i < kFiles; ++i) ASSERT_EQ(Read(C(name(i))), std::to_string(i)) << name(i);
 }
 
 TEST_F(ArchiverMachine, ExistingFilesAreReplacedOnlyWhenTheUserSaysSo) {
