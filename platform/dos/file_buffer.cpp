@@ -1,6 +1,5 @@
 #include "platform/dos/file_buffer.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,12 +128,6 @@ std::int64_t FileBuffer::Seek(std::int64_t offset, int whence) {
 std::int64_t FileBuffer::Position() {
   return ::lseek(fd_, 0, SEEK_CUR) - static_cast<std::int64_t>(end_ - begin_) +
          static_cast<std::int64_t>(pending_);
-}
-
-std::int64_t FileBuffer::Size() {
-  struct stat info {};
-  ::fstat(fd_, &info);
-  return std::max<std::int64_t>(info.st_size, Position());
 }
 
 }  // namespace platform::dos

@@ -25,9 +25,8 @@ class FileBuffer {
   Moved Write(std::span<const char> data);
   // The new position, or -1.
   std::int64_t Seek(std::int64_t offset, int whence);
-  // The position and the size as the program sees them.
+  // The position as the program sees it.
   std::int64_t Position();
-  std::int64_t Size();
   // Writes out what is pending; false when not all of it reached the disk.
   bool Flush();
 

@@ -10,15 +10,6 @@ NewFile::NewFile(Dos& dos, Handle handle) : dos_(dos), handle_(handle) {
 
 NewFile NewFile::Create(Dos& dos, std::string_view path) { return NewFile(dos, dos.Create(path)); }
 
-NewFile::NewFile(NewFile&& other) noexcept
-    : dos_(other.dos_),
-      handle_(other.handle_),
-      origin_(std::move(other.origin_)),
-      done_(other.done_) {
-  other.handle_ = -1;
-  other.done_ = true;
-}
-
 NewFile::~NewFile() {
   if (done_) return;
   try {

@@ -26,7 +26,7 @@ class NewFile {
   // Creates `path`; an existing file of that name is truncated, as Dos::Create does.
   static NewFile Create(Dos& dos, std::string_view path);
 
-  NewFile(NewFile&& other) noexcept;
+  NewFile(NewFile&&) = delete;
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
   NewFile& operator=(NewFile&&) = delete;

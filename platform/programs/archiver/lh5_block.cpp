@@ -159,12 +159,6 @@ void Frequencies::Add(const Tokens& all, std::size_t begin, std::size_t end) {
   tokens += end - begin;
 }
 
-void Frequencies::Add(const Frequencies& other) {
-  for (int i = 0; i < kLiteralCodes; ++i) literal[i] += other.literal[i];
-  for (int i = 0; i < kPositionCodes; ++i) position[i] += other.position[i];
-  tokens += other.tokens;
-}
-
 void Frequencies::Subtract(const Frequencies& other) {
   for (int i = 0; i < kLiteralCodes; ++i) literal[i] -= other.literal[i];
   for (int i = 0; i < kPositionCodes; ++i) position[i] -= other.position[i];

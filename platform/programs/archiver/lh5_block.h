@@ -36,7 +36,6 @@ struct Frequencies {
   std::size_t tokens = 0;
 
   void Add(const Tokens& all, std::size_t begin, std::size_t end);
-  void Add(const Frequencies& other);
   void Subtract(const Frequencies& other);
 };
 
