@@ -326,6 +326,9 @@ MemberData::MemberData(ByteSource& source, const MemberInfo& listed)
   LHADecoderType* type = lha_decoder_for_name(method.data());
   if (type == nullptr) throw LzhError("unknown method " + listed.method);
   if (!listed.macintosh) {
+    // Data that its header says runs past the archive's end is cut off, even where the bytes
+    // there decode to the right length and CRC: the library's own reader refuses it too.
+    if (listed.end_offset > source.Size()) throw LzhError("truncated or damaged member data");
     stored_ = std::make_unique<Stored>(source, listed.data_offset,
                                        listed.end_offset - listed.data_offset, type, size_);
     return;

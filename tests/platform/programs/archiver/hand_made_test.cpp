@@ -265,6 +265,33 @@ TEST_F(ArchiverMachine, AMemberIsNeverWrittenWithAnotherMembersData) {
   }
 }
 
+// A member whose header says its data runs past the archive's end is cut off: refused with
+// words, as the library's reader and lhasa refuse it, even where the bytes left are its whole
+// data with the right CRC (a stored member), at every level.
+TEST_F(ArchiverMachine, AMemberCutOffByTheArchivesEndIsRefused) {
+  const std::string data = "the data of next";
+  for (const int level : {0, 1, 2}) {
+    SCOPED_TRACE(level);
+    Member cut{.level = level, .data = data, .packed = data + std::string(512, 'x')};
+    if (level < 2)
+      cut.base_name = "next.txt";
+    else
+      cut.extended = {{hand::kName, "next.txt"}};
+    cut.time = level < 2 ? kDosTime : kUnixTime;
+    std::string archive = hand::Bytes(cut);
+    archive.resize(archive.size() - 512);
+    Write(C("CUT.LZH"), archive);
+    fs::remove_all(C("out"));
+    fs::create_directories(C("out"));
+    Run("cd \\out");
+    const int status = Run("lha e \\CUT");
+    Run("cd \\");
+    EXPECT_FALSE(fs::exists(C("out/next.txt"))) << Read(C("out/next.txt"));
+    EXPECT_NE(Screen().find("truncated or damaged member data"), std::string::npos) << Screen();
+    EXPECT_NE(status, 0);
+  }
+}
+
 // A damaged header ends the listing; the files written before it are there, and said.
 TEST_F(ArchiverMachine, EveryFileWrittenBeforeADamagedHeaderIsSaid) {
   const Member good{.level = 2, .extended = {{hand::kName, "good.txt"}}, .data = "good"};

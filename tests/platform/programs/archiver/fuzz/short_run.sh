@@ -15,8 +15,9 @@ trap 'rm -rf "$corpus"' EXIT
 run() {  # target folder (under tests/), seeds folder
   mkdir -p "$corpus/$1"
   cp "$source_dir/tests/$2/seeds/"* "$corpus/$1"/
+  # A finding fails the test: libFuzzer's own exit code for one, 77, is the code of a skip.
   "$build_dir/tests/$2/$1" -max_total_time="$seconds" -max_len=65536 -timeout=20 \
-    -artifact_prefix="$build_dir/$1-" "$corpus/$1"
+    -error_exitcode=1 -timeout_exitcode=1 -artifact_prefix="$build_dir/$1-" "$corpus/$1"
 }
 run lzh_fuzz platform/programs/archiver/fuzz
 run splice_fuzz platform/programs/slicing/fuzz
