@@ -19,17 +19,30 @@ namespace fs = std::filesystem;
 using dos::CriticalAnswer;
 using testing::ReadHostFile;
 
+// Two blank 720K images in a folder of their own: the drive's own diskette, and another one
+// that the hand puts in its place.
+struct OwnAndOther {
+  OwnAndOther()
+      : refused(WriteBlankImage(file, DisketteType::k720K, "OWN", 7).refusal() +
+                WriteBlankImage(other, DisketteType::k720K, "OTHER", 8).refusal()),
+        other_bytes(ReadHostFile(other)) {}
+  testing::TempFolder temp;
+  const fs::path file = temp.path() / "drive.img";
+  const fs::path other = temp.path() / "other.img";
+  const std::string refused;  // "" when both were made
+  const std::string other_bytes;
+};
+
 TEST(DiskChange, AnotherDisketteInTheMiddleOfAnAccessAsksForItsOwnAndFailsAsNotReady) {
   // The first data sector of a 720K diskette: 1 + 2 * 3 + 7.
   constexpr std::uint32_t kData = 14;
   for (const bool writing : {false, true}) {
     SCOPED_TRACE(writing ? "writing" : "reading");
-    testing::TempFolder temp;
-    const fs::path file = temp.path() / "drive.img";
-    const fs::path other = temp.path() / "other.img";
-    ASSERT_EQ(WriteBlankImage(file, DisketteType::k720K, "OWN", 7).refusal(), "");
-    ASSERT_EQ(WriteBlankImage(other, DisketteType::k720K, "OTHER", 8).refusal(), "");
-    const std::string other_bytes = ReadHostFile(other);
+    const OwnAndOther images;
+    ASSERT_EQ(images.refused, "");
+    const fs::path& file = images.file;
+    const fs::path& other = images.other;
+    const std::string& other_bytes = images.other_bytes;
     block::ImageFileDevice image(file);
     auto faulty = std::make_unique<block::FaultyDevice>(image);
     block::FaultyDevice& device = *faulty;
@@ -75,12 +88,11 @@ TEST(DiskChange, AnotherDisketteInTheMiddleOfAnAccessAsksForItsOwnAndFailsAsNotR
 // One image file as the drive: another diskette put in while a file is open asks for the file's
 // own, and the own one put back unchanged is taken, so the file goes on where it was.
 TEST(DiskChange, TheOwnDisketteTakenOutAndPutBackIsTakenAgain) {
-  testing::TempFolder temp;
-  const fs::path file = temp.path() / "drive.img";
-  const fs::path other = temp.path() / "other.img";
-  ASSERT_EQ(WriteBlankImage(file, DisketteType::k720K, "OWN", 7).refusal(), "");
-  ASSERT_EQ(WriteBlankImage(other, DisketteType::k720K, "OTHER", 8).refusal(), "");
-  const std::string other_bytes = ReadHostFile(other);
+  const OwnAndOther images;
+  ASSERT_EQ(images.refused, "");
+  const fs::path& file = images.file;
+  const fs::path& other = images.other;
+  const std::string& other_bytes = images.other_bytes;
   std::map<char, std::unique_ptr<dos::Drive>> drives;
   drives['A'] = dos::MakeFatDrive(std::make_unique<block::ImageFileDevice>(file), file.string());
   auto dos = dos::MakeHostDos(std::move(drives), [] { return DateTime{2026, 12, 24, 9, 0, 0}; });
