@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "platform/core/cp437.h"
@@ -29,6 +30,23 @@ std::string ToCp437(const std::string& host) {
 }
 
 enum class Kind { kFile, kFolder, kLeftOut };
+
+constexpr std::uint32_t kNone = IdTable::kNone;
+
+// A record's flags.
+constexpr std::uint8_t kFolder = 1;
+constexpr std::uint8_t kUnsettled = 2;  // its kind not looked at yet
+constexpr std::uint8_t kGone = 4;       // removed
+constexpr std::uint8_t kOwnLong = 8;    // its long name is not its host name
+constexpr std::uint8_t kOwnShort = 16;  // its long name upper-cased is its 8.3 name
+
+// `name` upper-cased is `upper`.
+bool SameUpper(std::string_view name, std::string_view upper) {
+  if (name.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (UpperChar(name[i]) != upper[i]) return false;
+  return true;
+}
 
 // A link counts as what it leads to, and only when that lies inside the drive.
 Kind KindOf(const fs::path& path, bool link, bool folder, const fs::path& confine) {
@@ -66,169 +84,272 @@ DirIndex::DirIndex(int dir_fd, const fs::path& dir, const fs::path& confine)
       type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
     }
     const Kind kind = KindOf(dir / name, type == DT_LNK, type == DT_DIR, confine);
-    if (kind == Kind::kLeftOut) continue;
-    IndexEntry& entry = entries_[name];
-    entry.host = name;
-    entry.long_name = ToCp437(name);
-    entry.directory = kind == Kind::kFolder;
+    if (kind != Kind::kLeftOut) Append(name, kind == Kind::kFolder);
   }
   ::closedir(stream);
   Name();
 }
 
 DirIndex::DirIndex(std::vector<IndexEntry> listed) : own_order_(true) {
-  for (IndexEntry& item : listed) {
-    auto [it, fresh] = entries_.try_emplace(item.host);
-    if (!fresh) continue;
-    it->second.host = item.host;
-    it->second.long_name = ToCp437(item.host);
-    it->second.directory = item.directory;
-    Place(it->second);
-  }
+  records_.reserve(listed.size());
+  for (const IndexEntry& item : listed)
+    if (FindHostId(item.host) == kNone) Append(item.host, item.directory);
   Name();
-}
-
-void DirIndex::Place(IndexEntry& entry) {
-  if (!own_order_) return;
-  const std::uint64_t place = in_order_.empty() ? 0 : in_order_.rbegin()->first + 1;
-  in_order_.emplace(place, &entry);
-  place_.emplace(&entry, place);
 }
 
 // Short names in the order of the listing: 8.3 names first, so that an alias never takes a
 // name a file really has.
 void DirIndex::Name() {
-  std::vector<IndexEntry*> listed;
-  if (own_order_)
-    for (auto& [place, entry] : in_order_) listed.push_back(entry);
-  else
-    for (auto& [host, entry] : entries_) listed.push_back(&entry);
-  std::vector<IndexEntry*> long_ones;
-  for (IndexEntry* entry : listed) {
-    const std::string upper = UpperCase(entry->long_name);
-    by_long_.emplace(upper, entry);
-    if (IsShortName(entry->long_name) && by_short_.emplace(upper, entry).second)
-      entry->short_name = upper;
+  std::vector<Id> long_ones;
+  auto name = [&](Id id) {
+    const std::string_view long_name = LongName(id);
+    if (IsShortName(long_name) && FindShortId(UpperCase(long_name)) == kNone)
+      records_[id].flags |= kOwnShort;
     else
-      long_ones.push_back(entry);
-  }
-  for (IndexEntry* entry : long_ones) GiveAlias(*entry);
+      long_ones.push_back(id);
+  };
+  if (own_order_)
+    for (Id id = 0; id < records_.size(); ++id) name(id);
+  else
+    for (Id id : ByHost()) name(id);
+  for (Id id : long_ones) GiveAlias(id);
 }
 
 std::vector<IndexEntry> DirIndex::Entries() {
-  while (!unsettled_.empty()) Settle(*unsettled_.begin());
+  for (Id id = 0; id < records_.size(); ++id)
+    if (records_[id].flags & kUnsettled) Settle(id);
   std::vector<IndexEntry> out;
-  out.reserve(entries_.size());
+  out.reserve(live_);
+  auto give = [&](Id id) {
+    if (!(records_[id].flags & kGone)) out.push_back(Give(id));
+  };
   if (own_order_)
-    for (const auto& [place, entry] : in_order_) out.push_back(*entry);
+    for (Id id = 0; id < records_.size(); ++id) give(id);
   else
-    for (const auto& [host, entry] : entries_) out.push_back(entry);
+    for (Id id : ByHost()) give(id);
   return out;
 }
 
 const IndexEntry* DirIndex::Find(std::string_view dos_name) {
   const std::string upper = UpperCase(dos_name);
-  const IndexEntry* found = nullptr;
-  if (auto it = by_short_.find(upper); it != by_short_.end()) {
-    found = it->second;
-  } else {
-    // Host names that differ only in case: the first in host order, as a listing shows it.
-    auto [first, last] = by_long_.equal_range(upper);
-    for (; first != last; ++first)
-      if (!found || first->second->host < found->host) found = first->second;
-  }
-  if (!found || !unsettled_.count(found->host)) return found;
-  return Settle(found->host) ? Find(dos_name) : nullptr;
+  // Host names that differ only in case: the first in host order, as a listing shows it.
+  Id by_long = kNone;
+  Id found = table_.Scan(HashUpper(upper), [&](Id id) {
+    if (HasShortName(id, upper)) return true;
+    if (HasLongName(id, upper) && (by_long == kNone || Host(id) < Host(by_long))) by_long = id;
+    return false;
+  });
+  if (found == kNone) found = by_long;
+  if (found == kNone) return nullptr;
+  if (!(records_[found].flags & kUnsettled)) return &Give(found);
+  return Settle(found) ? Find(dos_name) : nullptr;
 }
 
 const IndexEntry* DirIndex::FindHost(const std::string& host) {
-  auto it = entries_.find(host);
-  if (it == entries_.end()) return nullptr;
-  if (unsettled_.count(host) && !Settle(host)) return nullptr;
-  return &it->second;
+  const Id id = FindHostId(host);
+  if (id == kNone) return nullptr;
+  if ((records_[id].flags & kUnsettled) && !Settle(id)) return nullptr;
+  return &Give(id);
 }
 
 void DirIndex::Added(const std::string& host, bool known_folder) {
   Insert(host, known_folder);
+  Record& record = records_[FindHostId(host)];
   if (known_folder)
-    unsettled_.erase(host);
+    record.flags &= ~kUnsettled;
   else
-    unsettled_.insert(host);
+    record.flags |= kUnsettled;
 }
 
 void DirIndex::Removed(const std::string& host) {
-  auto it = entries_.find(host);
-  if (it == entries_.end()) return;
-  IndexEntry* entry = &it->second;
-  if (auto short_it = by_short_.find(entry->short_name);
-      short_it != by_short_.end() && short_it->second == entry)
-    by_short_.erase(short_it);
-  auto [first, last] = by_long_.equal_range(UpperCase(entry->long_name));
-  for (; first != last; ++first)
-    if (first->second == entry) {
-      by_long_.erase(first);
-      break;
-    }
-  unsettled_.erase(host);
-  if (auto place = place_.find(entry); place != place_.end()) {
-    in_order_.erase(place->second);
-    place_.erase(place);
-  }
-  entries_.erase(it);
+  if (const Id id = FindHostId(host); id != kNone) Drop(id);
 }
 
-IndexEntry& DirIndex::Insert(const std::string& host, bool directory) {
-  auto [it, fresh] = entries_.try_emplace(host);
-  IndexEntry& entry = it->second;
-  entry.directory = directory;
-  if (!fresh) return entry;
-  entry.host = host;
-  entry.long_name = ToCp437(host);
-  Place(entry);
-  by_long_.emplace(UpperCase(entry.long_name), &entry);
-  GiveShortName(entry);
-  return entry;
+void DirIndex::Drop(Id id) {
+  table_.Erase(HashUpper(LongName(id)), id);
+  if (records_[id].alias_size) table_.Erase(HashUpper(Alias(id)), id);
+  dead_bytes_ += Stored(id);
+  records_[id].flags = kGone;
+  --live_;
+}
+
+void DirIndex::Insert(const std::string& host, bool directory) {
+  if (const Id id = FindHostId(host); id != kNone) {
+    records_[id].flags =
+        static_cast<std::uint8_t>((records_[id].flags & ~kFolder) | (directory ? kFolder : 0));
+    return;
+  }
+  GiveShortName(Append(host, directory));
+}
+
+DirIndex::Id DirIndex::Append(const std::string& host, bool directory) {
+  // No entry's number is held here: the place to let go of those removed.
+  if (records_.size() > 2 * live_ + 64 || dead_bytes_ > names_.size() / 2 + 4096) Compact();
+  Room();
+  if (records_.size() >= kNone - 1) throw std::length_error("folder index full");
+  const auto id = static_cast<Id>(records_.size());
+  records_.emplace_back();
+  Store(id, host, ToCp437(host), "");
+  if (directory) records_[id].flags |= kFolder;
+  table_.Insert(HashUpper(LongName(id)), id);
+  ++live_;
+  by_host_.clear();
+  return id;
 }
 
 // A name that is 8.3 already is its own short name, even where an alias had taken it: that
 // entry gets another alias.
-void DirIndex::GiveShortName(IndexEntry& entry) {
-  const std::string upper = UpperCase(entry.long_name);
-  if (!IsShortName(entry.long_name)) return GiveAlias(entry);
-  auto [it, free] = by_short_.emplace(upper, &entry);
-  if (free) {
-    entry.short_name = upper;
-    return;
-  }
-  IndexEntry* holder = it->second;
-  if (UpperCase(holder->long_name) == upper) return GiveAlias(entry);
-  it->second = &entry;
-  entry.short_name = upper;
-  GiveAlias(*holder);
+void DirIndex::GiveShortName(Id id) {
+  const std::string long_name(LongName(id));
+  if (!IsShortName(long_name)) return GiveAlias(id);
+  const std::string upper = UpperCase(long_name);
+  const Id holder = FindShortId(upper);
+  if (holder != kNone && SameUpper(LongName(holder), upper)) return GiveAlias(id);
+  records_[id].flags |= kOwnShort;
+  if (holder != kNone) GiveAlias(holder);
 }
 
-void DirIndex::GiveAlias(IndexEntry& entry) {
-  const AliasParts parts = AliasBase(entry.long_name);
+void DirIndex::GiveAlias(Id id) {
+  const AliasParts parts = AliasBase(LongName(id));
   int& number = last_alias_[parts.stem + "." + parts.extension];
   std::string alias;
   do alias = MakeAlias(parts, ++number);
-  while (!by_short_.emplace(alias, &entry).second);
-  entry.short_name = alias;
+  while (FindShortId(alias) != kNone);
+  Room();
+  if (records_[id].alias_size) table_.Erase(HashUpper(Alias(id)), id);
+  Store(id, std::string(Host(id)), std::string(LongName(id)), alias);
+  table_.Insert(HashUpper(alias), id);
 }
 
-bool DirIndex::Settle(std::string host) {
-  unsettled_.erase(host);
-  const fs::path path = dir_ / host;
+bool DirIndex::Settle(Id id) {
+  records_[id].flags &= ~kUnsettled;
+  const fs::path path = dir_ / Host(id);
   struct stat info {};
   const bool exists = ::lstat(path.c_str(), &info) == 0;
   const Kind kind = exists ? KindOf(path, S_ISLNK(info.st_mode), S_ISDIR(info.st_mode), confine_)
                            : Kind::kLeftOut;
   if (kind == Kind::kLeftOut) {
-    Removed(host);
+    Drop(id);
     return false;
   }
-  entries_.at(host).directory = kind == Kind::kFolder;
+  if (kind == Kind::kFolder)
+    records_[id].flags |= kFolder;
+  else
+    records_[id].flags &= ~kFolder;
   return true;
+}
+
+DirIndex::Id DirIndex::FindHostId(std::string_view host) const {
+  return table_.Scan(HashUpper(ToCp437(std::string(host))),
+                     [&](Id id) { return Host(id) == host; });
+}
+
+DirIndex::Id DirIndex::FindShortId(std::string_view upper) const {
+  return table_.Scan(HashUpper(upper), [&](Id id) { return HasShortName(id, upper); });
+}
+
+bool DirIndex::HasShortName(Id id, std::string_view upper) const {
+  if (records_[id].alias_size) return Alias(id) == upper;
+  return (records_[id].flags & kOwnShort) && SameUpper(LongName(id), upper);
+}
+
+bool DirIndex::HasLongName(Id id, std::string_view upper) const {
+  return SameUpper(LongName(id), upper);
+}
+
+std::string_view DirIndex::Host(Id id) const {
+  return std::string_view(names_).substr(records_[id].at, records_[id].host_size);
+}
+
+std::string_view DirIndex::LongName(Id id) const {
+  const Record& record = records_[id];
+  if (!(record.flags & kOwnLong)) return Host(id);
+  std::uint16_t size = 0;
+  std::memcpy(&size, names_.data() + record.at + record.host_size, sizeof size);
+  return std::string_view(names_).substr(record.at + record.host_size + sizeof size, size);
+}
+
+std::string_view DirIndex::Alias(Id id) const {
+  const Record& record = records_[id];
+  return std::string_view(names_).substr(record.at + Stored(id) - record.alias_size,
+                                         record.alias_size);
+}
+
+std::size_t DirIndex::Stored(Id id) const {
+  const Record& record = records_[id];
+  const std::size_t own_long = record.flags & kOwnLong ? 2 + LongName(id).size() : 0;
+  return record.host_size + own_long + record.alias_size;
+}
+
+void DirIndex::Store(Id id, const std::string& host, const std::string& long_name,
+                     const std::string& alias) {
+  if (host.size() > 0xFFFF || names_.size() + host.size() * 2 + 16 >= kNone)
+    throw std::length_error("folder index full");
+  Record& record = records_[id];
+  dead_bytes_ += Stored(id);
+  record.at = static_cast<std::uint32_t>(names_.size());
+  record.host_size = static_cast<std::uint16_t>(host.size());
+  record.alias_size = static_cast<std::uint8_t>(alias.size());
+  names_ += host;
+  if (long_name != host) {
+    record.flags |= kOwnLong;
+    const auto size = static_cast<std::uint16_t>(long_name.size());
+    names_.append(reinterpret_cast<const char*>(&size), sizeof size);
+    names_ += long_name;
+  } else {
+    record.flags &= ~kOwnLong;
+  }
+  names_ += alias;
+}
+
+const IndexEntry& DirIndex::Give(Id id) {
+  found_.host = Host(id);
+  found_.long_name = LongName(id);
+  found_.short_name = records_[id].alias_size ? std::string(Alias(id)) : UpperCase(LongName(id));
+  found_.directory = records_[id].flags & kFolder;
+  return found_;
+}
+
+const std::vector<DirIndex::Id>& DirIndex::ByHost() {
+  // Kept while entries are only removed: those are passed over.
+  if (!by_host_.empty()) return by_host_;
+  for (Id id = 0; id < records_.size(); ++id)
+    if (!(records_[id].flags & kGone)) by_host_.push_back(id);
+  std::sort(by_host_.begin(), by_host_.end(), [&](Id a, Id b) { return Host(a) < Host(b); });
+  return by_host_;
+}
+
+void DirIndex::Room() {
+  if (table_.Full()) Rehash();
+}
+
+void DirIndex::Rehash() {
+  table_.Reset(std::max(table_.Room(), live_ + live_ / 2 + 1));
+  for (Id id = 0; id < records_.size(); ++id) {
+    if (records_[id].flags & kGone) continue;
+    table_.Insert(HashUpper(LongName(id)), id);
+    if (records_[id].alias_size) table_.Insert(HashUpper(Alias(id)), id);
+  }
+}
+
+// Renumbers the entries.
+void DirIndex::Compact() {
+  std::vector<Record> kept;
+  std::string names;
+  kept.reserve(live_);
+  names.reserve(names_.size() - dead_bytes_);
+  for (Id id = 0; id < records_.size(); ++id) {
+    if (records_[id].flags & kGone) continue;
+    Record record = records_[id];
+    record.at = static_cast<std::uint32_t>(names.size());
+    names.append(names_, records_[id].at, Stored(id));
+    kept.push_back(record);
+  }
+  records_ = std::move(kept);
+  names_ = std::move(names);
+  dead_bytes_ = 0;
+  by_host_.clear();
+  Rehash();
 }
 
 }  // namespace platform::dos

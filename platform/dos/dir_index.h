@@ -5,12 +5,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
+
+#include "platform/core/id_table.h"
 
 namespace platform::dos {
 
@@ -35,7 +35,8 @@ class DirIndex {
 
   // In host-name order for a host folder, the order of DOS listings; else as listed.
   std::vector<IndexEntry> Entries();
-  // By long or short name, any case; by exact host name.
+  // By long or short name, any case; by exact host name. What they give holds until the next
+  // call.
   const IndexEntry* Find(std::string_view dos_name);
   const IndexEntry* FindHost(const std::string& host);
 
@@ -46,25 +47,58 @@ class DirIndex {
   void Removed(const std::string& host);
 
  private:
-  IndexEntry& Insert(const std::string& host, bool directory);
+  using Id = std::uint32_t;
+  // An entry's names are kept in names_ from `at`: the host name; then, where it is not the
+  // host name itself, the CP437 name after its size (two bytes); then its alias, if it has
+  // one. Without an alias its 8.3 name is its long name upper-cased.
+  struct Record {
+    std::uint32_t at = 0;
+    std::uint16_t host_size = 0;
+    std::uint8_t alias_size = 0;
+    std::uint8_t flags = 0;
+  };
+
+  void Insert(const std::string& host, bool directory);
+  Id Append(const std::string& host, bool directory);
   void Name();
-  void Place(IndexEntry& entry);
-  void GiveShortName(IndexEntry& entry);
-  void GiveAlias(IndexEntry& entry);
+  void GiveShortName(Id id);
+  void GiveAlias(Id id);
+  void Drop(Id id);
   // Looks at an entry whose kind is not known yet; false when it is left out.
-  bool Settle(std::string host);
+  bool Settle(Id id);
+
+  Id FindHostId(std::string_view host) const;
+  Id FindShortId(std::string_view upper) const;
+  bool HasShortName(Id id, std::string_view upper) const;
+  bool HasLongName(Id id, std::string_view upper) const;
+  std::string_view Host(Id id) const;
+  std::string_view LongName(Id id) const;
+  std::string_view Alias(Id id) const;
+  std::size_t Stored(Id id) const;  // bytes of names_ it holds
+  void Store(Id id, const std::string& host, const std::string& long_name,
+             const std::string& alias);
+  const IndexEntry& Give(Id id);
+  const std::vector<Id>& ByHost();
+
+  // Room in the table for one more key.
+  void Room();
+  void Rehash();
+  void Compact();
 
   std::filesystem::path dir_;
   std::filesystem::path confine_;
-  std::map<std::string, IndexEntry> entries_;  // by host name
-  // For a listing made elsewhere: its order, by place.
+  // For a listing made elsewhere: records_ in its order, entries added later at the end.
   bool own_order_ = false;
-  std::map<std::uint64_t, IndexEntry*> in_order_;
-  std::unordered_map<const IndexEntry*, std::uint64_t> place_;
-  std::unordered_map<std::string, IndexEntry*> by_short_;
-  std::unordered_multimap<std::string, IndexEntry*> by_long_;  // upper-case
-  std::unordered_map<std::string, int> last_alias_;            // by alias base
-  std::unordered_set<std::string> unsettled_;                  // host names
+  std::vector<Record> records_;  // in the order they came; those removed marked so
+  std::string names_;
+  std::size_t live_ = 0;
+  std::size_t dead_bytes_ = 0;
+  // Every entry under its long name upper-cased (which its host name is looked up by, too),
+  // and under its alias.
+  IdTable table_;
+  std::vector<Id> by_host_;  // host-name order once asked for, until an entry is added
+  std::unordered_map<std::string, int> last_alias_;  // by alias base
+  IndexEntry found_;                                 // what Find and FindHost gave last
 };
 
 // True when `path` (which exists) leads to a place inside the canonical folder `confine`.
