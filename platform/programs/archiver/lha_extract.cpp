@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/name_set.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/names.h"
 #include "platform/programs/archiver/archive_progress.h"
@@ -144,6 +145,7 @@ struct Pending {
   std::string target;            // as shown
   std::optional<Destination> to;
   std::string display;
+  std::string claim;  // the target's name while it is taken for this member alone
 };
 
 class Extractor {
@@ -249,7 +251,8 @@ class Extractor {
     const std::string key =
         dos::UpperCase(pending.to->host_name.empty() ? NameOf(pending.to->path) : parts.back());
     if (MayExist(dos::UpperCase(folder), key)) return std::nullopt;
-    names_in_[dos::UpperCase(folder)].insert(key);
+    pending.claim = dos::InFolder(dos::UpperCase(folder), key);
+    claimed_.insert(pending.claim);
     return pending.to;
   }
 
@@ -303,6 +306,7 @@ class Extractor {
     while (!pending_.empty()) {
       Pending pending = std::move(pending_.front());
       pending_.pop_front();
+      claimed_.erase(pending.claim);
       try {
         if (Outcome(pending).placed) {
           Say(context_, "Melting  " + pending.target);
@@ -345,7 +349,7 @@ class Extractor {
       const auto stat = context_.dos.Stat(folder);
       if (!stat) {
         context_.dos.MakeDirectory(folder);
-        names_in_[dos::UpperCase(folder)];  // new, so empty
+        listed_[dos::UpperCase(folder)];  // new, so empty
       } else if (!(stat->attributes & dos::attr::kDirectory)) {
         throw DosError(doserr::kPathNotFound, folder);
       }
@@ -364,20 +368,24 @@ class Extractor {
   static std::string NameOf(const std::string& path) { return path.substr(path.rfind('\\') + 1); }
 
   // Whether a file may stand as `name` (upper case) in `folder`: the folder's names as listed
-  // once, and those extracted since.
+  // once, the folders made since and the targets of members on their way. A file put in place
+  // since is not known here: its worker finds the name taken, and the member goes in its turn,
+  // with the question.
   bool MayExist(const std::string& folder, const std::string& name) {
-    auto names = names_in_.find(folder);
-    if (names == names_in_.end()) {
-      std::set<std::string> listed;
+    const std::string path = dos::InFolder(folder, name);
+    if (claimed_.count(path) || folders_.count(path)) return true;
+    auto names = listed_.find(folder);
+    if (names == listed_.end()) {
+      NameSet listed;
       const std::string pattern = folder.empty() ? std::string("*.*") : folder + "\\*.*";
       constexpr std::uint8_t kAll = dos::attr::kHidden | dos::attr::kSystem | dos::attr::kDirectory;
       for (const dos::DirEntry& entry : context_.dos.Find(pattern, kAll)) {
-        listed.insert(dos::UpperCase(entry.name));
-        listed.insert(dos::UpperCase(entry.long_name));
+        listed.Insert(entry.name);
+        listed.Insert(entry.long_name);
       }
-      names = names_in_.emplace(folder, std::move(listed)).first;
+      names = listed_.emplace(folder, std::move(listed)).first;
     }
-    return names->second.count(name) != 0;
+    return names->second.Contains(name);
   }
 
   // A full disk or a drive not ready ends the extraction; other DOS errors only this member.
@@ -395,6 +403,7 @@ class Extractor {
   void PutInPlace() {
     Pending pending = std::move(pending_.front());
     pending_.pop_front();
+    claimed_.erase(pending.claim);
     Decoded decoded = Outcome(pending);
     try {
       if (decoded.error) std::rethrow_exception(decoded.error);
@@ -424,8 +433,9 @@ class Extractor {
   std::string wanted_;
   ShortNames names_;
   std::vector<std::string> links_;
-  std::set<std::string> folders_;                          // made or found already, upper case
-  std::map<std::string, std::set<std::string>> names_in_;  // by folder, upper case
+  std::set<std::string> folders_;          // made or found already, upper case
+  std::map<std::string, NameSet> listed_;  // by folder, upper case; empty for one made here
+  std::set<std::string> claimed_;          // targets (upper case) of members on their way
   bool all_ = false;
   bool found_ = false;
   bool told_rooted_ = false;

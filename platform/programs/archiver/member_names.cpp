@@ -129,11 +129,11 @@ std::string StoredHostName(std::string_view stored_path) { return SplitStored(st
 
 std::string ShortNames::Next(std::string_view cp437_name) {
   std::string name = dos::UpperCase(cp437_name);
-  if (dos::IsShortName(cp437_name) && used_.insert(name).second) return name;
+  if (dos::IsShortName(cp437_name) && used_.Insert(name)) return name;
   const dos::AliasParts parts = dos::AliasBase(cp437_name);
   for (int number = 1;; ++number) {
     std::string alias = dos::MakeAlias(parts, number);
-    if (used_.insert(alias).second) return alias;
+    if (used_.Insert(alias)) return alias;
   }
 }
 

@@ -4,10 +4,11 @@
 #pragma once
 
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/core/name_set.h"
 
 namespace platform::programs {
 
@@ -45,7 +46,7 @@ class ShortNames {
   std::string Next(std::string_view cp437_name);
 
  private:
-  std::set<std::string> used_;
+  NameSet used_;
 };
 
 // The last component of a stored path, in CP437.

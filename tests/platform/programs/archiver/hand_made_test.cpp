@@ -265,6 +265,32 @@ TEST_F(ArchiverMachine, AMemberIsNeverWrittenWithAnotherMembersData) {
   }
 }
 
+// Members of one name: each later one finds the file of the one before and is asked about,
+// in archive order, however many members are on their way at once.
+TEST_F(ArchiverMachine, ALaterMemberOfTheSameNameFindsItTaken) {
+  constexpr int kNames = 60;
+  std::string archive;
+  for (const char* round : {"first", "second"})
+    for (int i = 0; i < kNames; ++i)
+      archive += hand::Bytes(Member{.level = 2,
+                                    .extended = {{hand::kName, "F" + std::to_string(i) + ".TXT"}},
+                                    .data = round + std::to_string(i)});
+  Write(C("TWICE.LZH"), archive + std::string(1, kEndOfArchive));
+  for (const char* answer : {"n", "y"}) {
+    SCOPED_TRACE(answer);
+    fs::remove_all(C("out"));
+    fs::create_directories(C("out"));
+    for (int i = 0; i < kNames; ++i) Keys({answer});
+    Run("cd \\out");
+    Run("lha e \\TWICE");
+    Run("cd \\");
+    const std::string kept = answer == std::string("n") ? "first" : "second";
+    for (int i = 0; i < kNames; ++i)
+      ASSERT_EQ(Read(C("out/f" + std::to_string(i) + ".txt")), kept + std::to_string(i))
+          << Screen();
+  }
+}
+
 // A member whose header says its data runs past the archive's end is cut off: refused with
 // words, as the library's reader and lhasa refuse it, even where the bytes left are its whole
 // data with the right CRC (a stored member), at every level.
