@@ -39,7 +39,7 @@ class StdioConsole final : public ConsoleDevice {
 
   Screen screen_;
   RealTimer timer_;
-  Speaker speaker_{timer_};
+  Speaker speaker_{timer_, DeviceOpening::kAtFirstTone};  // scripts mostly sound none
   StdinKeyboard keyboard_;
   StdioTty tty_;
 };
