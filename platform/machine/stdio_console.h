@@ -56,7 +56,7 @@ class StdioConsole final : public ConsoleDevice {
 
   Screen screen_;
   RealTimer timer_;
-  Speaker speaker_{timer_};
+  Speaker speaker_{timer_, DeviceOpening::kAtFirstTone};  // scripts mostly sound none
   HeldOutput output_{STDOUT_FILENO, timer_, kHoldMicros};
   StdinKeyboard keyboard_{output_};
   StdioTty tty_{output_};
