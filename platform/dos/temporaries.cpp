@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -19,9 +20,11 @@ namespace {
 constexpr std::size_t kFirstMapping = 1 << 16;
 
 // Fields are separated by tabs; a tab, a line end or a '%' inside one is written as %XX.
-std::string Escaped(const std::string& text) {
-  if (text.find_first_of("\t\n%") == std::string::npos) return text;
-  std::string out;
+void AppendEscaped(std::string& out, const std::string& text) {
+  if (text.find_first_of("\t\n%") == std::string::npos) {
+    out += text;
+    return;
+  }
   for (char c : text) {
     if (c == '\t' || c == '\n' || c == '%') {
       static constexpr char kHex[] = "0123456789ABCDEF";
@@ -32,7 +35,6 @@ std::string Escaped(const std::string& text) {
       out += c;
     }
   }
-  return out;
 }
 
 std::string Unescaped(const std::string& text) {
@@ -48,10 +50,29 @@ std::string Unescaped(const std::string& text) {
   return out;
 }
 
+template <typename Number>
+void AppendField(std::string& line, Number number) {
+  char digits[24];
+  line.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+  line += '\t';
+}
+
+// Made once for every file a program writes: built in place.
 std::string Line(char sign, const Temporary& t) {
-  return std::string(1, sign) + '\t' + std::string(1, t.drive) + '\t' + std::to_string(t.birth) +
-         '\t' + std::to_string(t.device) + '\t' + std::to_string(t.object) + '\t' +
-         Escaped(t.identity) + '\t' + Escaped(t.host) + '\n';
+  std::string line;
+  line.reserve(80 + t.identity.size() + t.host.size());
+  line += sign;
+  line += '\t';
+  line += t.drive;
+  line += '\t';
+  AppendField(line, t.birth);
+  AppendField(line, t.device);
+  AppendField(line, t.object);
+  AppendEscaped(line, t.identity);
+  line += '\t';
+  AppendEscaped(line, t.host);
+  line += '\n';
+  return line;
 }
 
 std::optional<std::pair<char, Temporary>> Parse(const std::string& line) {

@@ -60,6 +60,21 @@ TEST(TemporaryLedgerTest, EveryMarkOutlivesAKillTheMomentItIsMade) {
   EXPECT_EQ(Objects(after), expected);
 }
 
+// Names with the journal's own separators in them come back as they were.
+TEST(TemporaryLedgerTest, NamesWithTabsLineEndsAndPercentsComeBackWhole) {
+  const testing::TempFolder temp;
+  const std::filesystem::path journal = temp.path() / "temporaries";
+  Temporary odd = Numbered(7);
+  odd.host = "/drive/a%41b\tc\nd%";
+  odd.identity = "box\t#1";
+  { TemporaryLedger(journal).Add(odd); }
+  TemporaryLedger next(journal);
+  const std::vector<Temporary> entries = next.Entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].host, odd.host);
+  EXPECT_EQ(entries[0].identity, odd.identity);
+}
+
 std::string JournalText(const std::filesystem::path& journal) {
   std::ifstream in(journal, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
