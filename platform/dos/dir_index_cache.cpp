@@ -57,7 +57,7 @@ IndexCache::Identity IndexCache::IdentityOf(const fs::path& dir) {
 
 DirIndex* IndexCache::Anchored(const fs::path& dir) {
   if (walking != this) Drain();
-  const auto it = kept_.find(dir.string());
+  const auto it = kept_.find(dir.native());
   return it != kept_.end() && it->second.anchored ? it->second.index.get() : nullptr;
 }
 
@@ -65,7 +65,7 @@ DirIndex& IndexCache::Current(const fs::path& dir, const fs::path& confine, cons
                               std::unique_ptr<DirIndex>& unkept) {
   const bool reuse = now.inode != 0;
   if (reuse && walking != this) Drain();
-  const std::string key = dir.string();
+  const std::string& key = dir.native();
   auto it = kept_.find(key);
   if (reuse && it != kept_.end() && it->second.identity == now) return *it->second.index;
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -224,7 +224,13 @@ class HostStorage final : public Storage {
     return OpenInside(root_fd_, setup_.root, path, flags, mode);
   }
 
-  bool InRoot(const fs::path& path) const { return path.parent_path() == setup_.root; }
+  // Whether the path's folder is the root, by its characters.
+  bool InRoot(const fs::path& path) const {
+    const std::string_view name = path.native();
+    const std::size_t slash = name.rfind('/');
+    return slash != std::string_view::npos &&
+           name.substr(0, slash == 0 ? 1 : slash) == setup_.root.native();
+  }
   bool RootFull() const {
     return setup_.layout && RootIsFull(setup_.root, *setup_.layout, setup_.labelled);
   }

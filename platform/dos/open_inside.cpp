@@ -33,6 +33,17 @@ class Descriptor {
 
 std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// `host` relative to `root` ("." for the root itself), by its characters; empty where it does
+// not lie under the root. A ".." on the way is the kernel's to refuse.
+std::string RelativeTo(const fs::path& root, const fs::path& host) {
+  const std::string& base = root.native();
+  const std::string& path = host.native();
+  if (path == base) return ".";
+  const std::size_t at = base.size() + (base.ends_with('/') ? 0 : 1);
+  if (path.size() <= at || !path.starts_with(base) || path[at - 1] != '/') return {};
+  return path.substr(at);
+}
+
 // Whether the object behind `fd` lies inside `root`.
 bool Inside(int fd, const fs::path& root) {
   std::error_code error;
@@ -48,7 +59,7 @@ int Refuse() {
 }
 
 // The kernel's own check: every step of the walk stays beneath the root.
-int OpenBeneath(int root_fd, const fs::path& relative, int flags, mode_t mode) {
+int OpenBeneath(int root_fd, const std::string& relative, int flags, mode_t mode) {
   open_how how{};
   how.flags = static_cast<__u64>(flags);
   how.mode = (flags & O_CREAT) ? mode : 0;
@@ -85,8 +96,8 @@ int OpenInside(const fs::path& root, const fs::path& host, int flags, mode_t mod
 
 int OpenInside(int root_fd, const fs::path& root, const fs::path& host, int flags, mode_t mode) {
   if (root_fd < 0) return OpenInside(root, host, flags, mode);
-  const fs::path relative = host.lexically_relative(root);
-  if (relative.empty() || *relative.begin() == "..") return Refuse();
+  const std::string relative = RelativeTo(root, host);
+  if (relative.empty() || relative == ".." || relative.starts_with("../")) return Refuse();
   flags |= O_CLOEXEC;
   // The kernel truncates only what it reached beneath the root.
   const int fd = OpenBeneath(root_fd, relative, flags, mode);
