@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -54,11 +55,17 @@ IndexCache::Identity IndexCache::IdentityOf(const fs::path& dir) {
   return {now.st_dev, now.st_ino};
 }
 
+DirIndex* IndexCache::Anchored(const fs::path& dir) {
+  if (walking != this) Drain();
+  const auto it = kept_.find(dir.native());
+  return it != kept_.end() && it->second.anchored ? it->second.index.get() : nullptr;
+}
+
 DirIndex& IndexCache::Current(const fs::path& dir, const fs::path& confine, const Identity& now,
                               std::unique_ptr<DirIndex>& unkept) {
   const bool reuse = now.inode != 0;
   if (reuse && walking != this) Drain();
-  const std::string key = dir.string();
+  const std::string& key = dir.native();
   auto it = kept_.find(key);
   if (reuse && it != kept_.end() && it->second.identity == now) return *it->second.index;
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -85,7 +92,10 @@ DirIndex& IndexCache::Current(const fs::path& dir, const fs::path& confine, cons
     return *unkept;
   }
   if (it != kept_.end()) Drop(it);
+  const auto parent = kept_.find(dir.parent_path().string());
+  const bool anchored = dir == confine || (parent != kept_.end() && parent->second.anchored);
   Kept& kept = kept_[key];
+  kept.anchored = anchored;
   kept.index = std::move(index);
   kept.watch = watch;
   kept.identity = {opened.st_dev, opened.st_ino};
@@ -117,28 +127,42 @@ void IndexCache::Drain() {
 
 void IndexCache::Apply(int watch, std::uint32_t mask, const std::string& name) {
   if (mask & kLost) return Forget(watch);
+  std::vector<std::string> renamed;  // kept folders whose name came or went
   auto [first, last] = by_watch_.equal_range(watch);
   for (; first != last; ++first) {
     DirIndex& index = *kept_.at(first->second).index;
     if (mask & kAppeared) index.Added(name, mask & IN_ISDIR);
     if (mask & kGone) index.Removed(name);
+    if (mask & IN_ISDIR) renamed.push_back((fs::path(first->second) / name).string());
+  }
+  for (const std::string& key : renamed)
+    if (const auto it = kept_.find(key); it != kept_.end()) Drop(it);
+}
+
+void IndexCache::Drop(KeptMap::iterator kept) {
+  std::string below = kept->first;
+  if (below.back() != '/') below += '/';
+  std::vector<std::string> gone{kept->first};
+  for (const auto& [key, ignored] : kept_)
+    if (key.starts_with(below)) gone.push_back(key);
+  for (const std::string& key : gone) {
+    const auto it = kept_.find(key);
+    auto [first, last] = by_watch_.equal_range(it->second.watch);
+    for (; first != last; ++first)
+      if (first->second == key) {
+        by_watch_.erase(first);
+        break;
+      }
+    kept_.erase(it);
   }
 }
 
-void IndexCache::Drop(std::unordered_map<std::string, Kept>::iterator kept) {
-  auto [first, last] = by_watch_.equal_range(kept->second.watch);
-  for (; first != last; ++first)
-    if (first->second == kept->first) {
-      by_watch_.erase(first);
-      break;
-    }
-  kept_.erase(kept);
-}
-
 void IndexCache::Forget(int watch) {
+  std::vector<std::string> keys;
   auto [first, last] = by_watch_.equal_range(watch);
-  for (auto it = first; it != last; ++it) kept_.erase(it->second);
-  by_watch_.erase(first, last);
+  for (; first != last; ++first) keys.push_back(first->second);
+  for (const std::string& key : keys)
+    if (const auto it = kept_.find(key); it != kept_.end()) Drop(it);
 }
 
 void IndexCache::Reset() {

@@ -2,7 +2,13 @@
 // made, renamed or removed in it, by this program or any other, is applied to its index in
 // place from the watch's events before the index is used again: a folder is listed once,
 // whatever number of files come and go in it. A folder whose path leads to another folder
-// than the one listed, or whose watch is lost (moved, removed, too many events), is listed anew.
+// than the one listed, or whose watch is lost (moved, removed, too many events), is listed anew,
+// and so is every kept folder below it.
+//
+// A folder listed through a kept folder above it, up to the drive's root, is anchored: any
+// change to its name, or to a name on the way to it, is an event of a kept folder, which drops
+// it. Its path is then known to lead to it with no look at the disk; other folders are looked
+// at (stat) on every call. Folders mounted over meanwhile are not seen.
 #pragma once
 
 #include <sys/types.h>
@@ -32,6 +38,10 @@ class IndexCache {
   template <typename Use>
   auto With(const std::filesystem::path& dir, const std::filesystem::path& confine, bool reuse,
             Use&& use) {
+    if (reuse) {
+      std::lock_guard lock(mutex_);
+      if (DirIndex* anchored = Anchored(dir)) return use(*anchored);
+    }
     // Looked at before the lock is taken, so that threads do not wait on each other's call.
     const Identity now = reuse ? IdentityOf(dir) : Identity{};
     std::lock_guard lock(mutex_);
@@ -66,23 +76,28 @@ class IndexCache {
     std::unique_ptr<DirIndex> index;
     int watch = -1;
     Identity identity;
+    bool anchored = false;
   };
+  using KeptMap = std::unordered_map<std::string, Kept>;
 
   static Identity IdentityOf(const std::filesystem::path& dir);
+  // The kept index of `dir` when it is anchored, after the events that came.
+  DirIndex* Anchored(const std::filesystem::path& dir);
   DirIndex& Current(const std::filesystem::path& dir, const std::filesystem::path& confine,
                     const Identity& now, std::unique_ptr<DirIndex>& unkept);
   // Applies the events that came since the last call.
   void Drain();
   void Apply(int watch, std::uint32_t mask, const std::string& name);
   void Forget(int watch);
-  void Drop(std::unordered_map<std::string, Kept>::iterator kept);
+  // Drops the kept folder and every kept folder below it.
+  void Drop(KeptMap::iterator kept);
   // Drops every index and watch.
   void Reset();
 
   std::mutex mutex_;
   int notify_ = -1;
-  int watches_ = 0;                             // added since the last reset
-  std::unordered_map<std::string, Kept> kept_;  // by host path
+  int watches_ = 0;  // added since the last reset
+  KeptMap kept_;     // by host path
   std::unordered_multimap<int, std::string> by_watch_;
   std::atomic<std::uint64_t> listings_{0};
 };

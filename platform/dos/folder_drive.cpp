@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <functional>
@@ -21,19 +22,23 @@ class FolderDrive final : public Drive {
       : folder_(std::move(folder)), removable_(removable) {}
 
   std::optional<Volume> Mount() override {
-    std::error_code error;
     std::lock_guard lock(mutex_);
-    if (!fs::is_directory(folder_, error)) {
+    struct stat now {};
+    if (::stat(folder_.c_str(), &now) != 0 || !S_ISDIR(now.st_mode)) {
       root_.clear();
       return std::nullopt;
     }
-    // The folder's real place is looked up again only after it went missing.
-    if (root_.empty()) {
+    // The folder's real place is looked up again only after it went missing or another folder
+    // took its place: the storage holds the folder it was made for open.
+    if (root_.empty() || now.st_dev != device_ || now.st_ino != inode_) {
+      std::error_code error;
       root_ = fs::canonical(folder_, error);
       if (error) {
         root_.clear();
         return std::nullopt;
       }
+      device_ = now.st_dev;
+      inode_ = now.st_ino;
       storage_ = MakeHostStorage({root_, std::nullopt, false, !removable_});
     }
     Volume volume;
@@ -53,6 +58,8 @@ class FolderDrive final : public Drive {
   fs::path folder_;
   std::mutex mutex_;
   fs::path root_;
+  dev_t device_ = 0;  // the root's, as the storage was made
+  ino_t inode_ = 0;
   std::shared_ptr<Storage> storage_;
   bool removable_;
 };

@@ -36,14 +36,22 @@ int ErrnoCode() {
   }
 }
 
+// A descriptor closed once its file and every pin of it are gone.
+struct HeldDescriptor {
+  explicit HeldDescriptor(int held) : fd(held) {}
+  HeldDescriptor(const HeldDescriptor&) = delete;
+  HeldDescriptor& operator=(const HeldDescriptor&) = delete;
+  ~HeldDescriptor() { ::close(fd); }
+  const int fd;
+};
+
 class HostFile final : public StoredFile {
  public:
   HostFile(int fd, const HostStorageSetup& setup)
-      : setup_(setup), io_(fd, !setup.layout) {}  // diskette files: space counted write by write
-  ~HostFile() override {
-    io_.Flush();
-    ::close(io_.fd());
-  }
+      : setup_(setup),
+        held_(std::make_shared<HeldDescriptor>(fd)),
+        io_(fd, !setup.layout) {}  // diskette files: space counted write by write
+  ~HostFile() override { io_.Flush(); }
 
   Moved Read(std::span<char> out) override { return io_.Read(out); }
 
@@ -87,17 +95,12 @@ class HostFile final : public StoredFile {
     return birth_;
   }
 
-  std::shared_ptr<const void> Pin() override {
-    const int pin = ::fcntl(io_.fd(), F_DUPFD_CLOEXEC, 0);
-    if (pin < 0) return nullptr;
-    return std::shared_ptr<const void>(new int(pin), [](const void* held) {
-      ::close(*static_cast<const int*>(held));
-      delete static_cast<const int*>(held);
-    });
-  }
+  // The open file itself keeps its inode from being given to another file.
+  std::shared_ptr<const void> Pin() override { return held_; }
 
  private:
   const HostStorageSetup setup_;
+  std::shared_ptr<const HeldDescriptor> held_;
   FileBuffer io_;
   std::optional<ObjectId> id_;
   std::int64_t birth_ = 0;
@@ -105,7 +108,14 @@ class HostFile final : public StoredFile {
 
 class HostStorage final : public Storage {
  public:
-  explicit HostStorage(HostStorageSetup setup) : setup_(std::move(setup)) {}
+  explicit HostStorage(HostStorageSetup setup)
+      : setup_(std::move(setup)),
+        root_fd_(::open(setup_.root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+  ~HostStorage() override {
+    if (root_fd_ >= 0) ::close(root_fd_);
+  }
+  HostStorage(const HostStorage&) = delete;
+  HostStorage& operator=(const HostStorage&) = delete;
 
   void WithIndex(IndexCache& cache, const fs::path& folder,
                  const std::function<void(DirIndex&)>& use) override {
@@ -133,7 +143,7 @@ class HostStorage final : public Storage {
 
   std::unique_ptr<StoredFile> Open(const fs::path& path, Access access, int& code) override {
     static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-    return Opened(OpenInside(setup_.root, path, kFlags[static_cast<int>(access)], 0), code);
+    return Opened(Inside(path, kFlags[static_cast<int>(access)], 0), code);
   }
 
   std::unique_ptr<StoredFile> Create(const fs::path& path, bool existing, bool exclusive,
@@ -148,14 +158,14 @@ class HostStorage final : public Storage {
       flags |= O_NOFOLLOW;
       if (exclusive) flags |= O_EXCL;
     }
-    return Opened(OpenInside(setup_.root, path, flags, 0644), code);
+    return Opened(Inside(path, flags, 0644), code);
   }
 
   int MakeFolder(const fs::path& path, std::int64_t) override {
     if (setup_.layout &&
         ((InRoot(path) && RootFull()) || FreeClusters(setup_.root, *setup_.layout) < 1))
       return doserr::kAccessDenied;
-    const InsideFolder folder(setup_.root, path.parent_path());
+    const InsideFolder folder(root_fd_, setup_.root, path.parent_path());
     if (folder.fd() < 0 || ::mkdirat(folder.fd(), path.filename().c_str(), 0777) != 0)
       return doserr::kAccessDenied;
     return 0;
@@ -165,8 +175,8 @@ class HostStorage final : public Storage {
   int Delete(const fs::path& path) override { return Remove(path, 0); }
 
   int Rename(const fs::path& from, const fs::path& to, bool replace) override {
-    const InsideFolder source(setup_.root, from.parent_path());
-    const InsideFolder target(setup_.root, to.parent_path());
+    const InsideFolder source(root_fd_, setup_.root, from.parent_path());
+    const InsideFolder target(root_fd_, setup_.root, to.parent_path());
     if (source.fd() < 0 || target.fd() < 0 ||
         ::renameat2(source.fd(), from.filename().c_str(), target.fd(), to.filename().c_str(),
                     replace ? 0 : RENAME_NOREPLACE) != 0)
@@ -176,7 +186,7 @@ class HostStorage final : public Storage {
 
   int SetTime(const fs::path& path, std::int64_t unix_time) override {
     const timespec times[2] = {{unix_time, 0}, {unix_time, 0}};
-    const int fd = OpenInside(setup_.root, path, O_RDONLY, 0);
+    const int fd = Inside(path, O_RDONLY, 0);
     const bool done = fd >= 0 && ::futimens(fd, times) == 0;
     if (fd >= 0) ::close(fd);
     return done ? 0 : doserr::kAccessDenied;
@@ -210,20 +220,31 @@ class HostStorage final : public Storage {
     return std::make_unique<HostFile>(fd, setup_);
   }
 
-  bool InRoot(const fs::path& path) const { return path.parent_path() == setup_.root; }
+  int Inside(const fs::path& path, int flags, mode_t mode) const {
+    return OpenInside(root_fd_, setup_.root, path, flags, mode);
+  }
+
+  // Whether the path's folder is the root, by its characters.
+  bool InRoot(const fs::path& path) const {
+    const std::string_view name = path.native();
+    const std::size_t slash = name.rfind('/');
+    return slash != std::string_view::npos &&
+           name.substr(0, slash == 0 ? 1 : slash) == setup_.root.native();
+  }
   bool RootFull() const {
     return setup_.layout && RootIsFull(setup_.root, *setup_.layout, setup_.labelled);
   }
 
   // Removes the entry, its folder checked to lie inside the drive at the moment of removal.
   int Remove(const fs::path& path, int flags) {
-    const InsideFolder folder(setup_.root, path.parent_path());
+    const InsideFolder folder(root_fd_, setup_.root, path.parent_path());
     if (folder.fd() < 0 || ::unlinkat(folder.fd(), path.filename().c_str(), flags) != 0)
       return doserr::kAccessDenied;
     return 0;
   }
 
   HostStorageSetup setup_;
+  int root_fd_;  // the root held open for every open beneath it; -1 when it could not be
 };
 
 }  // namespace

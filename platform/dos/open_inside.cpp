@@ -33,6 +33,17 @@ class Descriptor {
 
 std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// `host` relative to `root` ("." for the root itself), by its characters; empty where it does
+// not lie under the root. A ".." on the way is the kernel's to refuse.
+std::string RelativeTo(const fs::path& root, const fs::path& host) {
+  const std::string& base = root.native();
+  const std::string& path = host.native();
+  if (path == base) return ".";
+  const std::size_t at = base.size() + (base.ends_with('/') ? 0 : 1);
+  if (path.size() <= at || !path.starts_with(base) || path[at - 1] != '/') return {};
+  return path.substr(at);
+}
+
 // Whether the object behind `fd` lies inside `root`.
 bool Inside(int fd, const fs::path& root) {
   std::error_code error;
@@ -48,14 +59,12 @@ int Refuse() {
 }
 
 // The kernel's own check: every step of the walk stays beneath the root.
-int OpenBeneath(const fs::path& root, const fs::path& relative, int flags, mode_t mode) {
-  const Descriptor base(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (base.get() < 0) return -1;
+int OpenBeneath(int root_fd, const std::string& relative, int flags, mode_t mode) {
   open_how how{};
   how.flags = static_cast<__u64>(flags);
   how.mode = (flags & O_CREAT) ? mode : 0;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-  return static_cast<int>(::syscall(SYS_openat2, base.get(), relative.c_str(), &how, sizeof how));
+  return static_cast<int>(::syscall(SYS_openat2, root_fd, relative.c_str(), &how, sizeof how));
 }
 
 // Without the kernel's check: the object reached (or, for a new file, its folder) is pinned
@@ -80,11 +89,18 @@ int OpenChecked(const fs::path& root, const fs::path& host, int flags, mode_t mo
 }  // namespace
 
 int OpenInside(const fs::path& root, const fs::path& host, int flags, mode_t mode) {
-  const fs::path relative = host.lexically_relative(root);
-  if (relative.empty() || *relative.begin() == "..") return Refuse();
+  const Descriptor base(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (base.get() < 0) return -1;
+  return OpenInside(base.get(), root, host, flags, mode);
+}
+
+int OpenInside(int root_fd, const fs::path& root, const fs::path& host, int flags, mode_t mode) {
+  if (root_fd < 0) return OpenInside(root, host, flags, mode);
+  const std::string relative = RelativeTo(root, host);
+  if (relative.empty() || relative == ".." || relative.starts_with("../")) return Refuse();
   flags |= O_CLOEXEC;
   // The kernel truncates only what it reached beneath the root.
-  const int fd = OpenBeneath(root, relative, flags, mode);
+  const int fd = OpenBeneath(root_fd, relative, flags, mode);
   // EXDEV: the walk met an absolute link or left the root; the object itself decides.
   if (fd >= 0 || !(errno == ENOSYS || errno == EXDEV || errno == EPERM || errno == EAGAIN))
     return fd;
@@ -98,6 +114,9 @@ int OpenInside(const fs::path& root, const fs::path& host, int flags, mode_t mod
 
 InsideFolder::InsideFolder(const fs::path& root, const fs::path& folder)
     : fd_(OpenInside(root, folder, O_PATH | O_DIRECTORY, 0)) {}
+
+InsideFolder::InsideFolder(int root_fd, const fs::path& root, const fs::path& folder)
+    : fd_(OpenInside(root_fd, root, folder, O_PATH | O_DIRECTORY, 0)) {}
 
 InsideFolder::~InsideFolder() {
   if (fd_ >= 0) ::close(fd_);

@@ -16,6 +16,10 @@ namespace platform::dos {
 // the root before anything is written to it. O_TRUNC takes effect only after the check.
 int OpenInside(const std::filesystem::path& root, const std::filesystem::path& host, int flags,
                mode_t mode);
+// The same beneath `root_fd`, the root folder held open (O_PATH) by the caller, which saves
+// opening it for every call; with -1 (none could be held) the root is opened for the call.
+int OpenInside(int root_fd, const std::filesystem::path& root, const std::filesystem::path& host,
+               int flags, mode_t mode);
 
 // A folder of the drive held open after the same check, for the calls that make, remove or
 // rename an entry in it (mkdirat, unlinkat, renameat): a link swapped in for the folder, or
@@ -24,6 +28,7 @@ int OpenInside(const std::filesystem::path& root, const std::filesystem::path& h
 class InsideFolder {
  public:
   InsideFolder(const std::filesystem::path& root, const std::filesystem::path& folder);
+  InsideFolder(int root_fd, const std::filesystem::path& root, const std::filesystem::path& folder);
   InsideFolder(const InsideFolder&) = delete;
   InsideFolder& operator=(const InsideFolder&) = delete;
   ~InsideFolder();

@@ -1,9 +1,14 @@
 #include "platform/dos/temporaries.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -11,10 +16,15 @@
 namespace platform::dos {
 namespace {
 
+// The mapping grows by doubling from this; the file is cut back to its lines when rewritten.
+constexpr std::size_t kFirstMapping = 1 << 16;
+
 // Fields are separated by tabs; a tab, a line end or a '%' inside one is written as %XX.
-std::string Escaped(const std::string& text) {
-  if (text.find_first_of("\t\n%") == std::string::npos) return text;
-  std::string out;
+void AppendEscaped(std::string& out, const std::string& text) {
+  if (text.find_first_of("\t\n%") == std::string::npos) {
+    out += text;
+    return;
+  }
   for (char c : text) {
     if (c == '\t' || c == '\n' || c == '%') {
       static constexpr char kHex[] = "0123456789ABCDEF";
@@ -25,7 +35,6 @@ std::string Escaped(const std::string& text) {
       out += c;
     }
   }
-  return out;
 }
 
 std::string Unescaped(const std::string& text) {
@@ -41,10 +50,29 @@ std::string Unescaped(const std::string& text) {
   return out;
 }
 
+template <typename Number>
+void AppendField(std::string& line, Number number) {
+  char digits[24];
+  line.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+  line += '\t';
+}
+
+// Made once for every file a program writes: built in place.
 std::string Line(char sign, const Temporary& t) {
-  return std::string(1, sign) + '\t' + std::string(1, t.drive) + '\t' + std::to_string(t.birth) +
-         '\t' + std::to_string(t.device) + '\t' + std::to_string(t.object) + '\t' +
-         Escaped(t.identity) + '\t' + Escaped(t.host) + '\n';
+  std::string line;
+  line.reserve(80 + t.identity.size() + t.host.size());
+  line += sign;
+  line += '\t';
+  line += t.drive;
+  line += '\t';
+  AppendField(line, t.birth);
+  AppendField(line, t.device);
+  AppendField(line, t.object);
+  AppendEscaped(line, t.identity);
+  line += '\t';
+  AppendEscaped(line, t.host);
+  line += '\n';
+  return line;
 }
 
 std::optional<std::pair<char, Temporary>> Parse(const std::string& line) {
@@ -74,6 +102,8 @@ TemporaryLedger::TemporaryLedger(std::optional<std::filesystem::path> journal)
   std::ifstream in(*journal_, std::ios::binary);
   std::size_t lines = 0;
   for (std::string line; std::getline(in, line); ++lines) {
+    // A line a kill cut short has no line end, or the mapped file's unwritten zero bytes.
+    if (in.eof() || line.find('\0') != std::string::npos) continue;
     const auto parsed = Parse(line);
     if (!parsed) continue;
     Erase(parsed->second);
@@ -91,11 +121,52 @@ TemporaryLedger::~TemporaryLedger() {
 
 void TemporaryLedger::Append(char sign, const Temporary& temporary) {
   if (!journal_) return;
-  if (fd_ < 0) fd_ = ::open(journal_->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd_ < 0) {
+    fd_ = ::open(journal_->c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    struct stat info {};
+    if (fd_ >= 0 && ::fstat(fd_, &info) == 0) end_ = static_cast<std::size_t>(info.st_size);
+  }
   if (fd_ < 0) return;
-  // One write per line, appended: a kill leaves at worst a last line cut short.
   const std::string line = Line(sign, temporary);
-  [[maybe_unused]] const ssize_t put = ::write(fd_, line.data(), line.size());
+  if (!MapRoom(line.size())) {
+    // One write per line, appended: a kill leaves at worst a last line cut short.
+    const ssize_t put = ::write(fd_, line.data(), line.size());
+    if (put > 0) end_ += static_cast<std::size_t>(put);
+    return;
+  }
+  // The line end comes last: a kill leaves at worst a last line without one, which is not read.
+  std::memcpy(map_ + end_, line.data(), line.size() - 1);
+  std::atomic_signal_fence(std::memory_order_release);
+  map_[end_ + line.size() - 1] = '\n';
+  end_ += line.size();
+}
+
+bool TemporaryLedger::MapRoom(std::size_t bytes) {
+  if (map_ && end_ + bytes <= mapped_) return true;
+  if (unmappable_) return false;
+  std::size_t size = std::max(mapped_, kFirstMapping);
+  while (end_ + bytes > size) size *= 2;
+  Unmap();
+  // The room is allocated, not only mapped: a store into a hole of a full disk would kill the
+  // process (SIGBUS) instead of failing.
+  void* map = MAP_FAILED;
+  if (::fallocate(fd_, 0, 0, static_cast<off_t>(size)) == 0)
+    map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+  if (map == MAP_FAILED) {
+    // Written line by line instead, after the lines there are.
+    unmappable_ = true;
+    [[maybe_unused]] const int cut = ::ftruncate(fd_, static_cast<off_t>(end_));
+    return false;
+  }
+  map_ = static_cast<char*>(map);
+  mapped_ = size;
+  return true;
+}
+
+void TemporaryLedger::Unmap() {
+  if (map_) ::munmap(map_, mapped_);
+  map_ = nullptr;
+  mapped_ = 0;
 }
 
 std::size_t TemporaryLedger::Erase(const Temporary& temporary) {
@@ -140,6 +211,7 @@ void TemporaryLedger::Drop(const std::vector<Temporary>& gone) {
 
 void TemporaryLedger::Rewrite() {
   if (!journal_) return;
+  Unmap();
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));  // it goes on in the new file
   std::string text;
   for (const auto& [object, t] : entries_) text += Line('+', t);

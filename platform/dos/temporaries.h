@@ -1,7 +1,9 @@
 // The temporary files and folders that programs make for their own work, each known by the
 // object itself (its medium and identity), never by its name alone: removed when the machine
 // is stopped, and, after a run that was killed, by the next clean-up. The list is kept in a
-// journal file as it changes, so that it outlives the process.
+// journal file as it changes, so that it outlives the process: appended through a shared
+// mapping of the file, so that a mark costs no system call, yet is in the file the moment it is
+// made, whatever kills the process then.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +46,9 @@ class TemporaryLedger {
 
  private:
   void Append(char sign, const Temporary& temporary);
+  // Room in the mapping for `bytes` more; false when the journal cannot be mapped.
+  bool MapRoom(std::size_t bytes);
+  void Unmap();
   // The journal written afresh with the entries as they stand.
   void Rewrite();
   std::mutex mutex_;
@@ -52,7 +57,11 @@ class TemporaryLedger {
   std::optional<std::filesystem::path> journal_;
   // By host object: a program with thousands of temporary files at once finds one at once.
   std::unordered_multimap<std::uint64_t, Temporary> entries_;
-  int fd_ = -1;  // the journal, open for appending once written to
+  int fd_ = -1;          // the journal, open for appending once written to
+  char* map_ = nullptr;  // the journal's file, mapped shared, lines from 0 to end_
+  std::size_t mapped_ = 0;
+  std::size_t end_ = 0;
+  bool unmappable_ = false;  // the journal's file system maps no files: written line by line
 };
 
 }  // namespace platform::dos

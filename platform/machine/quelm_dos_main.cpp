@@ -60,9 +60,13 @@ int main(int argc, char** argv) {
     for (const std::string& notice : settings.notices)
       std::fprintf(stderr, "quelm-dos: %s\n", notice.c_str());
     auto console = OpenConsole();
+    auto* held = dynamic_cast<platform::StdioConsole*>(console.get());
     platform::Machine machine(settings, *console);
-    const platform::ExitSignals::Scope unwind(signals,
-                                              [&machine] { machine.dos().RemoveTemporaries(); });
+    // On a signal the output written so far is not lost.
+    const platform::ExitSignals::Scope unwind(signals, [&machine, held] {
+      machine.dos().RemoveTemporaries();
+      if (held) held->FlushAtExit();
+    });
     try {
       // A script learns from the status whether its line did all it was asked to.
       if (line) return machine.RunInterpreterLine(*line);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "platform/core/cp437.h"
 #include "platform/shell/interpreter.h"
@@ -29,19 +28,15 @@ int ReadByte() {
 std::string HostText(std::string_view text, bool acting) {
   constexpr std::string_view kActing = "\r\n\b\t\a";
   std::string out;
+  out.reserve(text.size());
   for (char c : text) {
     const auto code = static_cast<unsigned char>(c);
-    if (acting && kActing.find(c) != std::string_view::npos)
+    if (code < 0x80 && (!cp437::IsControl(code) || (acting && kActing.find(c) != kActing.npos)))
       out += c;
     else
       out += cp437::Utf8(cp437::IsControl(code) ? cp437::Glyph(code) : cp437::TextChar(code));
   }
   return out;
-}
-
-void Put(const std::string& out) {
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
 }
 
 std::string KeyOf(int byte) {
@@ -51,6 +46,7 @@ std::string KeyOf(int byte) {
 }  // namespace
 
 std::string StdioConsole::StdinKeyboard::Poll() {
+  output_.Flush();
   pollfd ready{STDIN_FILENO, POLLIN, 0};
   if (::poll(&ready, 1, 0) <= 0) return "";
   const int byte = ReadByte();
@@ -58,23 +54,26 @@ std::string StdioConsole::StdinKeyboard::Poll() {
 }
 
 void StdioConsole::StdinKeyboard::Wait() {
+  output_.Flush();
   pollfd ready{STDIN_FILENO, POLLIN, 0};
   ::poll(&ready, 1, -1);
 }
 
-void StdioConsole::StdioTty::Write(std::string_view text) { Put(HostText(text, true)); }
+void StdioConsole::StdioTty::Write(std::string_view text) { output_.Put(HostText(text, true)); }
 
-void StdioConsole::StdioTty::WriteGlyphs(std::string_view text) { Put(HostText(text, false)); }
+void StdioConsole::StdioTty::WriteGlyphs(std::string_view text) {
+  output_.Put(HostText(text, false));
+}
 
 std::string StdioConsole::StdioTty::ReadKey() {
-  std::fflush(stdout);
+  output_.Flush();
   const int byte = ReadByte();
   if (byte < 0) throw EndOfInput{};
   return KeyOf(byte);
 }
 
 std::string StdioConsole::StdioTty::ReadLine(std::size_t max) {
-  std::fflush(stdout);
+  output_.Flush();
   std::string line;
   int byte = ReadByte();
   if (byte < 0) throw EndOfInput{};

@@ -30,8 +30,15 @@ std::thread StartWithoutSignals(std::function<void()> body) {
 
 }  // namespace
 
-DeviceOutput::DeviceOutput(Timer& timer, Opener open, double volume) : timer_(timer) {
-  feeder_ = StartWithoutSignals([this, open = std::move(open), volume] { Feed(open, volume); });
+DeviceOutput::DeviceOutput(Timer& timer, Opener open, double volume, DeviceOpening opening)
+    : timer_(timer), open_(std::move(open)), volume_(volume) {
+  if (opening != DeviceOpening::kAtOnce) return;
+  const std::lock_guard<std::mutex> hold(lock_);
+  Start();
+}
+
+void DeviceOutput::Start() {
+  if (!feeder_.joinable()) feeder_ = StartWithoutSignals([this] { Feed(); });
 }
 
 DeviceOutput::~DeviceOutput() {
@@ -40,12 +47,13 @@ DeviceOutput::~DeviceOutput() {
     stopping_ = true;
   }
   changed_.notify_all();
-  feeder_.join();
+  if (feeder_.joinable()) feeder_.join();
 }
 
 void DeviceOutput::Sound(int frequency, std::int64_t, std::int64_t end) {
   {
     const std::lock_guard<std::mutex> hold(lock_);
+    Start();
     frequency_ = frequency;
     end_ = end;
   }
@@ -71,9 +79,9 @@ int DeviceOutput::Current() {
   return timer_.NowMicros() < end_ + kFollowMicros ? frequency_ : 0;
 }
 
-void DeviceOutput::Feed(Opener open, double volume) {
-  const std::unique_ptr<SoundDevice> device = open(kRate, kLatency);
-  SquareWave wave(kRate, volume);
+void DeviceOutput::Feed() {
+  const std::unique_ptr<SoundDevice> device = open_(kRate, kLatency);
+  SquareWave wave(kRate, volume_);
   std::array<std::int16_t, kBlock> block;
   std::unique_lock<std::mutex> hold(lock_);
   working_ = device != nullptr;

@@ -1,7 +1,7 @@
 // The speaker on the host's sound output. A thread of its own feeds the device in short
 // blocks, each the tone that sounds as it is made, and sleeps while the speaker is silent; the
 // device is opened on that thread, so that a slow or missing sound server never holds up the
-// machine.
+// machine; the thread is started at once or at the first tone.
 #pragma once
 
 #include <chrono>
@@ -24,7 +24,8 @@ class DeviceOutput final : public ToneOutput {
       std::function<std::unique_ptr<SoundDevice>(int rate, std::chrono::microseconds latency)>;
 
   // `timer` must be host time, safe to read from another thread.
-  DeviceOutput(Timer& timer, Opener open, double volume);
+  DeviceOutput(Timer& timer, Opener open, double volume,
+               DeviceOpening opening = DeviceOpening::kAtOnce);
   ~DeviceOutput() override;
 
   void Sound(int frequency, std::int64_t start, std::int64_t end) override;
@@ -34,11 +35,15 @@ class DeviceOutput final : public ToneOutput {
   bool Working();
 
  private:
-  void Feed(Opener open, double volume);
+  // Starts the feeding thread unless it runs; under the lock.
+  void Start();
+  void Feed();
   // The frequency sounding now, 0 for none.
   int Current();
 
   Timer& timer_;
+  Opener open_;
+  double volume_;
   std::mutex lock_;
   std::condition_variable changed_;
   int frequency_ = 0;

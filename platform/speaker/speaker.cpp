@@ -35,7 +35,7 @@ class BellOutput final : public ToneOutput {
 
 }  // namespace
 
-Speaker::Speaker(Timer& timer) : timer_(timer) {}
+Speaker::Speaker(Timer& timer, DeviceOpening opening) : timer_(timer), opening_(opening) {}
 
 Speaker::~Speaker() = default;
 
@@ -54,7 +54,7 @@ void Speaker::Connect(const SpeakerSetting& setting) {
     case Kind::kAuto:
       output_.reset();
       if (!timer_.Virtual())
-        output_ = std::make_unique<DeviceOutput>(timer_, OpenSoundDevice, kSoftVolume);
+        output_ = std::make_unique<DeviceOutput>(timer_, OpenSoundDevice, kSoftVolume, opening_);
       return;
   }
 }

@@ -20,7 +20,7 @@ class Speaker {
   using EventSink = std::function<void(std::string_view)>;
   static constexpr double kTicksPerSecond = 18.2;
 
-  explicit Speaker(Timer& timer);
+  explicit Speaker(Timer& timer, DeviceOpening opening = DeviceOpening::kAtOnce);
   ~Speaker();
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;
@@ -48,6 +48,7 @@ class Speaker {
   void Report(std::string_view event) const;
 
   Timer& timer_;
+  DeviceOpening opening_;
   std::int64_t tone_end_ = 0;
   EventSink sink_;
   std::function<void()> bell_;

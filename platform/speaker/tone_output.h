@@ -6,6 +6,11 @@
 
 namespace platform {
 
+// When the host's sound device is opened: at once, so that the first tone is heard on time (a
+// person at the keyboard), or at the first tone, so that a run that sounds none never waits for
+// a sound server (a script).
+enum class DeviceOpening { kAtOnce, kAtFirstTone };
+
 class ToneOutput {
  public:
   virtual ~ToneOutput() = default;

@@ -370,6 +370,31 @@ TEST_F(DosTest, ChangesByAnotherProgramShowAtOnce) {
   EXPECT_EQ(ReadAll("c:\\old\\LONGNA~1.TXT"), "r");
 }
 
+// A folder known from earlier calls is trusted without a look at the disk only while nothing
+// on its way from the root changed: a folder above it or the drive's own folder swapped for
+// another is seen at the next call, and files go into the folder that now has the name.
+TEST_F(DosTest, AFolderAboveOrTheDrivesOwnSwappedIsSeenAtTheNextCall) {
+  WriteHostFile(c() / "sub" / "deep" / "old.txt", "old");
+  const fs::path drive = c();
+  const std::function<void()> swaps[] = {
+      [&] { fs::rename(drive / "sub", drive / "was" / "sub"); },
+      [&] { fs::rename(drive, temp_.path() / "was"); },
+  };
+  for (std::size_t i = 0; i < std::size(swaps); ++i) {
+    fs::create_directories(drive / "was");
+    WriteHostFile(drive / "sub" / "deep" / "old.txt", "old");
+    ASSERT_EQ(Names("c:\\sub\\deep\\*.*"), std::vector<std::string>{"OLD.TXT"}) << i;
+    swaps[i]();
+    WriteHostFile(drive / "sub" / "deep" / "fresh.txt", "fresh");
+    EXPECT_EQ(Names("c:\\sub\\deep\\*.*"), std::vector<std::string>{"FRESH.TXT"}) << i;
+    WriteAll("c:\\sub\\deep\\made.txt", "made");
+    EXPECT_EQ(ReadHostFile(drive / "sub" / "deep" / "made.txt"), "made") << i;
+    fs::remove_all(drive);
+    fs::remove_all(temp_.path() / "was");
+  }
+  fs::create_directories(drive);
+}
+
 TEST_F(DosTest, NulSwallowsWritesAndReadsEmpty) {
   const Handle handle = dos().Create("nul");
   EXPECT_EQ(dos().Write(handle, std::string_view("gone")), 4u);

@@ -158,6 +158,37 @@ TEST(DeviceOutput, PlaysTheToneSoundingAndFallsQuietWhenItEnds) {
   EXPECT_NEAR(notes[0].frequency, 440, 4.4);
 }
 
+// Opened at the first tone: a run that sounds none never opens the device, and the first tone
+// is still played once it is open.
+TEST(DeviceOutput, OpenedOnlyWhenTheFirstToneComes) {
+  platform::RealTimer timer;
+  std::atomic<FakeDevice*> device{nullptr};
+  std::atomic<int> opened{0}, rate{0};
+  const auto open = [&](int r, std::chrono::microseconds) {
+    ++opened;
+    rate = r;
+    auto made = std::make_unique<FakeDevice>(r);
+    device = made.get();
+    return made;
+  };
+  { platform::DeviceOutput unused(timer, open, 0.12, platform::DeviceOpening::kAtFirstTone); }
+  EXPECT_EQ(opened.load(), 0);
+  platform::DeviceOutput output(timer, open, 0.12, platform::DeviceOpening::kAtFirstTone);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(opened.load(), 0);
+  const std::int64_t now = timer.NowMicros();
+  output.Sound(440, now, now + 150000);
+  ASSERT_TRUE(Eventually([&] {
+    FakeDevice* const fake = device.load();
+    if (!fake) return false;
+    const std::lock_guard<std::mutex> hold(fake->lock);
+    return !Notes({rate.load(), fake->played}).empty() && fake->played.back() == 0;
+  }));
+  EXPECT_EQ(opened.load(), 1);
+  const std::lock_guard<std::mutex> hold(device.load()->lock);
+  EXPECT_NEAR(Notes({rate.load(), device.load()->played})[0].frequency, 440, 4.4);
+}
+
 TEST(DeviceOutput, WithoutADeviceTheTonesGoNowhere) {
   platform::RealTimer timer;
   platform::DeviceOutput output(

@@ -5,8 +5,9 @@ For each size (1,000 / 10,000 / 100,000 files by default), in one folder and spr
 an archive is made once with `lha a /x`, then extracted into a fresh folder by
   - `lha e /x` through the machine's command interpreter (build/quelm-dos),
   - `lhasa x` and `bsdtar -x` of the same archive,
-on one core (taskset -c 0) and on all cores, the three taking turns for `--rounds` rounds so that
-a busy machine weighs on all of them alike. Printed for each run: wall seconds, CPU seconds,
+on one core (taskset -c 0) and on all cores, the three taking turns for `--rounds` rounds (ten
+times as many for 1,000 files, whose runs are short) so that a busy machine weighs on all of them
+alike. Printed for each run: wall seconds, CPU seconds,
 microseconds per file and peak resident memory (KiB); then, from the median wall time of the
 rounds, the ratios the goals are set in side by side: one core against lhasa x and bsdtar -x,
 all cores against bsdtar -x, and lha e's peak memory at each size.
@@ -22,6 +23,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 TIME = "/usr/bin/time"
 TOOLS = ("lha e", "lhasa x", "bsdtar -x")
@@ -45,11 +47,14 @@ def timed(command, cwd, env=None, stdin=None, cores=None):
     """(wall, cpu, peak KiB) of one run."""
     prefix = ["taskset", "-c", cores] if cores else []
     stats = os.path.join(cwd, "..", ".time")
-    run = [TIME, "-o", stats, "-f", "%e %U %S %M"] + prefix + command
+    run = [TIME, "-o", stats, "-f", "%U %S %M"] + prefix + command
+    # time(1) gives wall time to 10 ms only: too coarse for the small archives.
+    start = time.perf_counter()
     subprocess.run(run, cwd=cwd, env=env, input=stdin, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, check=True)
-    wall, user, system, peak = open(stats).read().split()[-4:]
-    return float(wall), float(user) + float(system), int(peak)
+    wall = time.perf_counter() - start
+    user, system, peak = open(stats).read().split()[-3:]
+    return wall, float(user) + float(system), int(peak)
 
 
 def count_files(root):
@@ -72,7 +77,8 @@ def measure(dos, drive, env, files, folders, rounds, core, runs):
     """Every tool on one core and on all, taking turns; runs[(files, folders, cores, tool)]
     gathers (wall, cpu, peak) of each round."""
     archive = os.path.join(drive, "A.LZH")
-    for _ in range(rounds):
+    # Small archives take more rounds, so that their medians are as steady as the large ones'.
+    for _ in range(rounds * max(1, 10000 // files)):
         for cores in (core, None):
             label = "1 core" if cores else "all"
             for name, run in runners(dos, drive, env, archive, cores).items():
@@ -96,7 +102,7 @@ def report(runs, sizes):
     wall = {key: statistics.median(r[0] for r in values) for key, values in runs.items()}
     peak = {key: max(r[2] for r in values) for key, values in runs.items()}
     print("\nmedian wall (s) and the goals' ratios (goal in brackets; * where not met)")
-    print("%7s %7s  %-22s %-22s %-22s" %
+    print("%7s %7s  %-24s %-24s %-24s" %
           ("files", "folders", "1 core / lhasa x [1.0]", "1 core / bsdtar [1.5]",
            "all / bsdtar [0.8]"))
     for files in sizes:
@@ -106,9 +112,9 @@ def report(runs, sizes):
                 ours, theirs = wall[(files, folders, cores, "lha e")], wall[(files, folders,
                                                                              cores, peer)]
                 ratio = ours / theirs
-                cells.append("%5.2fx %s (%.2f/%.2f)" % (ratio, "*" if ratio > goal else " ",
+                cells.append("%5.2fx %s (%.3f/%.3f)" % (ratio, "*" if ratio > goal else " ",
                                                         ours, theirs))
-            print("%7d %7d  %-22s %-22s %-22s" % ((files, folders) + tuple(cells)))
+            print("%7d %7d  %-24s %-24s %-24s" % ((files, folders) + tuple(cells)))
     print("\npeak memory (KiB), largest of the rounds")
     print("%7s %7s  %-18s %-18s %-18s" % ("files", "folders", *TOOLS))
     for files in sizes:
