@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/name_set.h"
@@ -47,6 +48,7 @@ class ShortNames {
 
  private:
   NameSet used_;
+  std::unordered_map<std::string, int> last_alias_;  // by alias base
 };
 
 // The last component of a stored path, in CP437.

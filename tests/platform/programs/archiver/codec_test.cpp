@@ -207,6 +207,10 @@ TEST(MemberNames, DisplayNamesAreUniqueWithinTheArchive) {
   EXPECT_EQ(names.Next("README.TXT"), "README~1.TXT") << "the same name in another folder";
   EXPECT_EQ(names.Next("My Documents.txt"), "MYDOCU~1.TXT");
   EXPECT_EQ(names.Next("My Documents2.txt"), "MYDOCU~2.TXT");
+  EXPECT_EQ(names.Next("MYDOCU~4.TXT"), "MYDOCU~4.TXT");
+  EXPECT_EQ(names.Next("My Documents3.txt"), "MYDOCU~3.TXT");
+  EXPECT_EQ(names.Next("My Documents4.txt"), "MYDOCU~5.TXT") << "a name taken is passed over";
+  EXPECT_EQ(names.Next("MYDOCU~1.TXT"), "MYDOCU~6.TXT");
 }
 
 }  // namespace
