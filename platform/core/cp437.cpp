@@ -40,6 +40,12 @@ char32_t Glyph(unsigned char code) {
 
 char32_t TextChar(unsigned char code) { return code < 128 ? code : kHigh[code - 128]; }
 
+bool IsAscii(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 std::string Utf8(char32_t c) {
   std::string out;
   if (c < 0x80) {
@@ -61,6 +67,8 @@ std::string Utf8(char32_t c) {
 }
 
 std::string ToUtf8(std::string_view text) {
+  // ASCII is the same in both: most names are nothing else.
+  if (IsAscii(text)) return std::string(text);
   std::string out;
   for (unsigned char c : text) out += Utf8(TextChar(c));
   return out;
@@ -104,6 +112,7 @@ std::optional<std::u32string> DecodeUtf8(std::string_view text) {
 }
 
 std::optional<std::string> FromUtf8(std::string_view text) {
+  if (IsAscii(text)) return std::string(text);
   const auto decoded = DecodeUtf8(text);
   if (!decoded) return std::nullopt;
   std::string out;

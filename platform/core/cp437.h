@@ -13,6 +13,8 @@ char32_t Glyph(unsigned char code);
 // Text: codes 32 to 126 as ASCII, 128 to 255 as their Unicode characters.
 char32_t TextChar(unsigned char code);
 std::string Utf8(char32_t c);
+// Whether every byte is below 128, where CP437 and UTF-8 are the same.
+bool IsAscii(std::string_view text);
 // CP437 text to UTF-8 (as text, not as screen glyphs).
 std::string ToUtf8(std::string_view text);
 // Codes 0 to 31 and 127, which a terminal would take as controls.

@@ -20,13 +20,15 @@ namespace {
 constexpr std::size_t kWindow = 1 << 16;
 
 // Fields are separated by tabs; a tab, a line end or a '%' inside one is written as %XX.
+bool Special(char c) { return c == '\t' || c == '\n' || c == '%'; }
+
 void AppendEscaped(std::string& out, const std::string& text) {
-  if (text.find_first_of("\t\n%") == std::string::npos) {
+  if (std::none_of(text.begin(), text.end(), Special)) {
     out += text;
     return;
   }
   for (char c : text) {
-    if (c == '\t' || c == '\n' || c == '%') {
+    if (Special(c)) {
       static constexpr char kHex[] = "0123456789ABCDEF";
       out += '%';
       out += kHex[(c >> 4) & 15];

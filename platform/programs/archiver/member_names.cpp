@@ -12,6 +12,7 @@ namespace {
 // UTF-8 names with a '_' for each character CP437 lacks, as DOS lists such host files; other
 // bytes are DOS's own code page.
 std::string ToCp437(std::string_view stored) {
+  if (cp437::IsAscii(stored)) return std::string(stored);
   const auto decoded = cp437::DecodeUtf8(stored);
   if (!decoded) return std::string(stored);
   std::string out;
