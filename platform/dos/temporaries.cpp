@@ -16,8 +16,8 @@
 namespace platform::dos {
 namespace {
 
-// The mapping grows by doubling from this; the file is cut back to its lines when rewritten.
-constexpr std::size_t kFirstMapping = 1 << 16;
+// The window mapped at the journal's end; the file is cut back to its lines when rewritten.
+constexpr std::size_t kWindow = 1 << 16;
 
 // Fields are separated by tabs; a tab, a line end or a '%' inside one is written as %XX.
 void AppendEscaped(std::string& out, const std::string& text) {
@@ -135,23 +135,27 @@ void TemporaryLedger::Append(char sign, const Temporary& temporary) {
     return;
   }
   // The line end comes last: a kill leaves at worst a last line without one, which is not read.
-  std::memcpy(map_ + end_, line.data(), line.size() - 1);
+  char* const at = map_ + (end_ - window_);
+  std::memcpy(at, line.data(), line.size() - 1);
   std::atomic_signal_fence(std::memory_order_release);
-  map_[end_ + line.size() - 1] = '\n';
+  at[line.size() - 1] = '\n';
   end_ += line.size();
 }
 
 bool TemporaryLedger::MapRoom(std::size_t bytes) {
-  if (map_ && end_ + bytes <= mapped_) return true;
+  if (map_ && end_ + bytes <= window_ + mapped_) return true;
   if (unmappable_) return false;
-  std::size_t size = std::max(mapped_, kFirstMapping);
-  while (end_ + bytes > size) size *= 2;
   Unmap();
+  static const std::size_t kPage = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t window = end_ / kPage * kPage;
+  std::size_t size = kWindow;
+  while (end_ + bytes > window + size) size *= 2;
   // The room is allocated, not only mapped: a store into a hole of a full disk would kill the
   // process (SIGBUS) instead of failing.
   void* map = MAP_FAILED;
-  if (::fallocate(fd_, 0, 0, static_cast<off_t>(size)) == 0)
-    map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+  if (::fallocate(fd_, 0, static_cast<off_t>(window), static_cast<off_t>(size)) == 0)
+    map =
+        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, static_cast<off_t>(window));
   if (map == MAP_FAILED) {
     // Written line by line instead, after the lines there are.
     unmappable_ = true;
@@ -159,6 +163,7 @@ bool TemporaryLedger::MapRoom(std::size_t bytes) {
     return false;
   }
   map_ = static_cast<char*>(map);
+  window_ = window;
   mapped_ = size;
   return true;
 }

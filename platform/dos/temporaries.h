@@ -57,8 +57,11 @@ class TemporaryLedger {
   std::optional<std::filesystem::path> journal_;
   // By host object: a program with thousands of temporary files at once finds one at once.
   std::unordered_multimap<std::uint64_t, Temporary> entries_;
-  int fd_ = -1;          // the journal, open for appending once written to
-  char* map_ = nullptr;  // the journal's file, mapped shared, lines from 0 to end_
+  int fd_ = -1;  // the journal, open for appending once written to
+  // A window of the journal's file, mapped shared from `window_` on for `mapped_` bytes; the
+  // lines end at `end_`. Only the window is mapped, so that the lines written stay out of memory.
+  char* map_ = nullptr;
+  std::size_t window_ = 0;
   std::size_t mapped_ = 0;
   std::size_t end_ = 0;
   bool unmappable_ = false;  // the journal's file system maps no files: written line by line
