@@ -16,6 +16,8 @@ std::uint32_t HashUpper(std::string_view text) {
 }
 
 void IdTable::Reset(std::size_t count) {
+  // Let go of first: the old slots and the new are never held at once.
+  std::vector<std::uint32_t>().swap(slots_);
   slots_.assign(count == 0 ? 0 : count + count / 3 + 8, kEmpty);
   used_ = 0;
   live_ = 0;

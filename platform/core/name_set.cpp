@@ -19,8 +19,8 @@ bool SameName(std::string_view a, std::string_view b) {
 
 std::string_view NameSet::At(std::uint32_t at) const {
   std::uint16_t size = 0;
-  std::memcpy(&size, names_.data() + at, sizeof size);
-  return std::string_view(names_).substr(at + sizeof size, size);
+  std::memcpy(&size, names_.At(at), sizeof size);
+  return std::string_view(names_.At(at) + sizeof size, size);
 }
 
 std::uint32_t NameSet::Find(std::string_view name, std::uint32_t hash) const {
@@ -34,21 +34,16 @@ bool NameSet::Contains(std::string_view name) const {
 bool NameSet::Insert(std::string_view name) {
   const std::uint32_t hash = HashUpper(name);
   if (Find(name, hash) != IdTable::kNone) return false;
-  if (name.size() > 0xFFFF || names_.size() + name.size() + 2 >= IdTable::kNone - 1)
-    throw std::length_error("name set full");
+  if (name.size() > 0xFFFF - 2) throw std::length_error("name too long");
   const auto size = static_cast<std::uint16_t>(name.size());
   if (table_.Full()) {
     table_.Reset(table_.Room());
-    for (std::uint32_t at = 0; at < names_.size();) {
-      const std::string_view held = At(at);
-      table_.Insert(HashUpper(held), at);
-      at += static_cast<std::uint32_t>(sizeof size + held.size());
-    }
+    names_.ForEach([&](std::uint32_t at) { return sizeof size + At(at).size(); },
+                   [&](std::uint32_t at) { table_.Insert(HashUpper(At(at)), at); });
   }
-  const auto at = static_cast<std::uint32_t>(names_.size());
-  names_.append(reinterpret_cast<const char*>(&size), sizeof size);
-  names_.append(name);
-  table_.Insert(hash, at);
+  std::string run(reinterpret_cast<const char*>(&size), sizeof size);
+  run += name;
+  table_.Insert(hash, names_.Add(run));
   return true;
 }
 

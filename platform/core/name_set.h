@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/core/id_table.h"
+#include "platform/core/name_blocks.h"
 
 namespace platform {
 
@@ -16,12 +17,12 @@ class NameSet {
   bool Contains(std::string_view name) const;
 
  private:
-  // The name that starts at `at` in names_.
+  // The name whose run starts at `at` in names_.
   std::string_view At(std::uint32_t at) const;
   std::uint32_t Find(std::string_view name, std::uint32_t hash) const;
 
-  std::string names_;  // each name after its length, two bytes
-  IdTable table_;      // of where the names start
+  NameBlocks names_;  // each name after its size, two bytes
+  IdTable table_;     // of where the names start
 };
 
 }  // namespace platform

@@ -91,7 +91,6 @@ DirIndex::DirIndex(int dir_fd, const fs::path& dir, const fs::path& confine)
 }
 
 DirIndex::DirIndex(std::vector<IndexEntry> listed) : own_order_(true) {
-  records_.reserve(listed.size());
   for (const IndexEntry& item : listed)
     if (FindHostId(item.host) == kNone) Append(item.host, item.directory);
   Name();
@@ -258,21 +257,21 @@ bool DirIndex::HasLongName(Id id, std::string_view upper) const {
 }
 
 std::string_view DirIndex::Host(Id id) const {
-  return std::string_view(names_).substr(records_[id].at, records_[id].host_size);
+  return std::string_view(names_.At(records_[id].at), records_[id].host_size);
 }
 
 std::string_view DirIndex::LongName(Id id) const {
   const Record& record = records_[id];
   if (!(record.flags & kOwnLong)) return Host(id);
+  const char* at = names_.At(record.at) + record.host_size;
   std::uint16_t size = 0;
-  std::memcpy(&size, names_.data() + record.at + record.host_size, sizeof size);
-  return std::string_view(names_).substr(record.at + record.host_size + sizeof size, size);
+  std::memcpy(&size, at, sizeof size);
+  return std::string_view(at + sizeof size, size);
 }
 
 std::string_view DirIndex::Alias(Id id) const {
   const Record& record = records_[id];
-  return std::string_view(names_).substr(record.at + Stored(id) - record.alias_size,
-                                         record.alias_size);
+  return std::string_view(names_.At(record.at) + Stored(id) - record.alias_size, record.alias_size);
 }
 
 std::size_t DirIndex::Stored(Id id) const {
@@ -283,23 +282,23 @@ std::size_t DirIndex::Stored(Id id) const {
 
 void DirIndex::Store(Id id, const std::string& host, const std::string& long_name,
                      const std::string& alias) {
-  if (host.size() > 0xFFFF || names_.size() + host.size() * 2 + 16 >= kNone)
-    throw std::length_error("folder index full");
+  // A run fits a block: the long name is never longer than the host name.
+  if (host.size() > 0x7FF0) throw std::length_error("host name too long");
   Record& record = records_[id];
   dead_bytes_ += Stored(id);
-  record.at = static_cast<std::uint32_t>(names_.size());
-  record.host_size = static_cast<std::uint16_t>(host.size());
-  record.alias_size = static_cast<std::uint8_t>(alias.size());
-  names_ += host;
+  std::string run = host;
   if (long_name != host) {
     record.flags |= kOwnLong;
     const auto size = static_cast<std::uint16_t>(long_name.size());
-    names_.append(reinterpret_cast<const char*>(&size), sizeof size);
-    names_ += long_name;
+    run.append(reinterpret_cast<const char*>(&size), sizeof size);
+    run += long_name;
   } else {
     record.flags &= ~kOwnLong;
   }
-  names_ += alias;
+  run += alias;
+  record.at = names_.Add(run);
+  record.host_size = static_cast<std::uint16_t>(host.size());
+  record.alias_size = static_cast<std::uint8_t>(alias.size());
 }
 
 const IndexEntry& DirIndex::Give(Id id) {
@@ -334,15 +333,12 @@ void DirIndex::Rehash() {
 
 // Renumbers the entries.
 void DirIndex::Compact() {
-  std::vector<Record> kept;
-  std::string names;
-  kept.reserve(live_);
-  names.reserve(names_.size() - dead_bytes_);
+  std::deque<Record> kept;
+  NameBlocks names;
   for (Id id = 0; id < records_.size(); ++id) {
     if (records_[id].flags & kGone) continue;
     Record record = records_[id];
-    record.at = static_cast<std::uint32_t>(names.size());
-    names.append(names_, records_[id].at, Stored(id));
+    record.at = names.Add(std::string_view(names_.At(records_[id].at), Stored(id)));
     kept.push_back(record);
   }
   records_ = std::move(kept);

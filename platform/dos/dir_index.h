@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/id_table.h"
+#include "platform/core/name_blocks.h"
 
 namespace platform::dos {
 
@@ -48,9 +50,9 @@ class DirIndex {
 
  private:
   using Id = std::uint32_t;
-  // An entry's names are kept in names_ from `at`: the host name; then, where it is not the
-  // host name itself, the CP437 name after its size (two bytes); then its alias, if it has
-  // one. Without an alias its 8.3 name is its long name upper-cased.
+  // An entry's names are kept in names_, one run from `at`: the host name; then, where it is not
+  // the host name itself, the CP437 name after its size (two bytes); then its alias, if it has one.
+  // Without an alias its 8.3 name is its long name upper-cased.
   struct Record {
     std::uint32_t at = 0;
     std::uint16_t host_size = 0;
@@ -89,8 +91,10 @@ class DirIndex {
   std::filesystem::path confine_;
   // For a listing made elsewhere: records_ in its order, entries added later at the end.
   bool own_order_ = false;
-  std::vector<Record> records_;  // in the order they came; those removed marked so
-  std::string names_;
+  // In the order they came, those removed marked so; a deque, so that growing it never holds
+  // two copies.
+  std::deque<Record> records_;
+  NameBlocks names_;
   std::size_t live_ = 0;
   std::size_t dead_bytes_ = 0;
   // Every entry under its long name upper-cased (which its host name is looked up by, too),

@@ -1,0 +1,23 @@
+#include "platform/core/name_blocks.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace platform {
+
+std::uint32_t NameBlocks::Add(std::string_view bytes) {
+  if (bytes.size() > kBlock) throw std::length_error("name too long");
+  if (blocks_.empty() || used_.back() + bytes.size() > kBlock) {
+    if (blocks_.size() >= (std::size_t{1} << 32) / kBlock) throw std::length_error("names full");
+    // Left unfilled: a block's pages are taken only as runs are written into them.
+    blocks_.push_back(std::unique_ptr<char[]>(new char[kBlock]));
+    used_.push_back(0);
+  }
+  const auto at = static_cast<std::uint32_t>((blocks_.size() - 1) * kBlock + used_.back());
+  std::memcpy(blocks_.back().get() + used_.back(), bytes.data(), bytes.size());
+  used_.back() += static_cast<std::uint32_t>(bytes.size());
+  held_ += bytes.size();
+  return at;
+}
+
+}  // namespace platform
