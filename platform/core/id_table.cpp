@@ -17,27 +17,28 @@ std::uint32_t HashUpper(std::string_view text) {
 
 void IdTable::Reset(std::size_t count) {
   // Let go of first: the old slots and the new are never held at once.
-  std::vector<std::uint32_t>().swap(slots_);
-  slots_.assign(count == 0 ? 0 : count + count / 3 + 8, kEmpty);
+  std::vector<std::uint64_t>().swap(slots_);
+  slots_.assign(count == 0 ? 0 : count + count / 3 + 8, Slot(0, kEmpty));
   used_ = 0;
   live_ = 0;
 }
 
 void IdTable::Insert(std::uint32_t hash, std::uint32_t id) {
   std::size_t at = Home(hash);
-  while (slots_[at] != kEmpty && slots_[at] != kErased) at = Next(at);
-  if (slots_[at] == kEmpty) ++used_;
-  slots_[at] = id;
+  while (IdOf(slots_[at]) != kEmpty && IdOf(slots_[at]) != kErased) at = Next(at);
+  if (IdOf(slots_[at]) == kEmpty) ++used_;
+  slots_[at] = Slot(hash, id);
   ++live_;
 }
 
 void IdTable::Erase(std::uint32_t hash, std::uint32_t id) {
   if (slots_.empty()) return;
-  for (std::size_t at = Home(hash); slots_[at] != kEmpty; at = Next(at)) {
-    if (slots_[at] != id) continue;
+  for (std::size_t at = Home(hash); IdOf(slots_[at]) != kEmpty; at = Next(at)) {
+    if (slots_[at] != Slot(hash, id)) continue;
     // The end of a run needs no mark: nothing beyond it was placed past this slot.
-    slots_[at] = slots_[Next(at)] == kEmpty ? kEmpty : kErased;
-    if (slots_[at] == kEmpty) --used_;
+    const bool last = IdOf(slots_[Next(at)]) == kEmpty;
+    slots_[at] = Slot(0, last ? kEmpty : kErased);
+    if (last) --used_;
     --live_;
     return;
   }

@@ -1,6 +1,8 @@
 // An open-addressing table of 32-bit entry numbers, for sets and indexes that keep their keys
-// elsewhere (in one block of names, say): four bytes a slot, no node per entry. The owner
-// hashes its keys and tells them apart; the table only keeps the numbers in their hash's run.
+// elsewhere (in one block of names, say): eight bytes a slot, no node per entry. The owner
+// hashes its keys and tells them apart; the table keeps the numbers in their hash's run with
+// the hash beside each, so that only numbers of the same hash send the owner to its keys (in a
+// large index, a look at a key is a miss of the cache).
 #pragma once
 
 #include <cstddef>
@@ -30,15 +32,15 @@ class IdTable {
   // Takes `id` out of the run of `hash`, where it was inserted.
   void Erase(std::uint32_t hash, std::uint32_t id);
 
-  // The numbers in the run of `hash`, in turn, until `stop(id)` is true: that number, else kNone.
-  // Numbers whose keys merely share the run come too; `stop` tells them apart.
+  // The numbers inserted with `hash`, in turn, until `stop(id)` is true: that number, else
+  // kNone. Numbers of other keys of the same hash come too; `stop` tells them apart.
   template <typename Stop>
   std::uint32_t Scan(std::uint32_t hash, Stop&& stop) const {
     if (slots_.empty()) return kNone;
     for (std::size_t at = Home(hash);; at = Next(at)) {
-      const std::uint32_t id = slots_[at];
+      const std::uint32_t id = IdOf(slots_[at]);
       if (id == kEmpty) return kNone;
-      if (id != kErased && stop(id)) return id;
+      if (id != kErased && HashOf(slots_[at]) == hash && stop(id)) return id;
     }
   }
 
@@ -46,12 +48,18 @@ class IdTable {
   static constexpr std::uint32_t kEmpty = kNone;
   static constexpr std::uint32_t kErased = kNone - 1;
 
+  static std::uint64_t Slot(std::uint32_t hash, std::uint32_t id) {
+    return std::uint64_t{hash} << 32 | id;
+  }
+  static std::uint32_t IdOf(std::uint64_t slot) { return static_cast<std::uint32_t>(slot); }
+  static std::uint32_t HashOf(std::uint64_t slot) { return static_cast<std::uint32_t>(slot >> 32); }
+
   std::size_t Home(std::uint32_t hash) const {
     return static_cast<std::size_t>((std::uint64_t{hash} * slots_.size()) >> 32);
   }
   std::size_t Next(std::size_t at) const { return at + 1 == slots_.size() ? 0 : at + 1; }
 
-  std::vector<std::uint32_t> slots_;
+  std::vector<std::uint64_t> slots_;
   std::size_t used_ = 0;  // slots holding a number or a mark of one erased
   std::size_t live_ = 0;
 };

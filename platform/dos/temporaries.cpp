@@ -20,10 +20,10 @@ namespace {
 constexpr std::size_t kWindow = 1 << 16;
 
 // Fields are separated by tabs; a tab, a line end or a '%' inside one is written as %XX.
-bool Special(char c) { return c == '\t' || c == '\n' || c == '%'; }
+constexpr bool Special(char c) { return c == '\t' || c == '\n' || c == '%'; }
 
 void AppendEscaped(std::string& out, const std::string& text) {
-  if (std::none_of(text.begin(), text.end(), Special)) {
+  if (std::none_of(text.begin(), text.end(), [](char c) { return Special(c); })) {
     out += text;
     return;
   }
