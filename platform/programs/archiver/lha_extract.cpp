@@ -36,9 +36,9 @@ namespace {
 // the threads (their data goes to files, not memory), bounded for the open futures and for the
 // files they keep open while they wait for their turn (a member whose target exists holds its
 // temporary file): a quarter of the files the process may open, as a desktop's usual limit is
-// 1,024.
+// 1,024, and at most 256, which keeps 15 threads as busy as 4,096 did for 3 MB less.
 std::size_t MembersAhead() {
-  constexpr std::size_t kMost = 4096;
+  constexpr std::size_t kMost = 256;
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kMost;
   return std::clamp<std::size_t>(limit.rlim_cur / 4, 16, kMost);
