@@ -60,7 +60,13 @@ void HeldOutput::Flush() {
 }
 
 void HeldOutput::FlushAtExit() {
-  if (!mutex_.try_lock_for(kExitPatience)) return;
+  // Tried in turn rather than waited for with a timeout: a timed lock is one the thread
+  // checker does not see taken, and so reports the write after it as a race.
+  const auto until = std::chrono::steady_clock::now() + kExitPatience;
+  while (!mutex_.try_lock()) {
+    if (std::chrono::steady_clock::now() >= until) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   WriteHeld();
   mutex_.unlock();
 }

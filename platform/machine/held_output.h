@@ -40,8 +40,8 @@ class HeldOutput {
   int fd_;
   Timer& timer_;
   std::int64_t delay_;
-  std::timed_mutex mutex_;
-  std::condition_variable_any wake_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
   std::string held_;
   std::int64_t since_ = 0;  // when the first byte held came
   bool stop_ = false;
