@@ -254,10 +254,7 @@ class HostDos final : public Dos {
     auto file = Get(handle);
     std::lock_guard lock(file->mutex);
     FileOrigin origin = file->origin;
-    if (file->io) {
-      origin.pin = file->io->Pin();
-      if (!origin.pin) throw DosError(doserr::kTooManyOpenFiles, file->subject);
-    }
+    if (file->io) origin.pin = file->io->Pin();
     return origin;
   }
 

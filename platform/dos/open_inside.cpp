@@ -112,9 +112,6 @@ int OpenInside(int root_fd, const fs::path& root, const fs::path& host, int flag
   return opened.release();
 }
 
-InsideFolder::InsideFolder(const fs::path& root, const fs::path& folder)
-    : fd_(OpenInside(root, folder, O_PATH | O_DIRECTORY, 0)) {}
-
 InsideFolder::InsideFolder(int root_fd, const fs::path& root, const fs::path& folder)
     : fd_(OpenInside(root_fd, root, folder, O_PATH | O_DIRECTORY, 0)) {}
 

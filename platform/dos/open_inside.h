@@ -27,7 +27,7 @@ int OpenInside(int root_fd, const std::filesystem::path& root, const std::filesy
 // missing or lies outside.
 class InsideFolder {
  public:
-  InsideFolder(const std::filesystem::path& root, const std::filesystem::path& folder);
+  // `root_fd` as for OpenInside.
   InsideFolder(int root_fd, const std::filesystem::path& root, const std::filesystem::path& folder);
   InsideFolder(const InsideFolder&) = delete;
   InsideFolder& operator=(const InsideFolder&) = delete;

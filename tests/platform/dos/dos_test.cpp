@@ -132,7 +132,7 @@ TEST_F(DosTest, ALinkSwappedInAfterTheListingIsRefusedWhenUsed) {
     }
   }
   EXPECT_EQ(OpenInside(c(), c() / "sub" / "new.txt", O_WRONLY | O_CREAT, 0644), -1);
-  EXPECT_EQ(InsideFolder(c(), c() / "sub").fd(), -1);
+  EXPECT_EQ(InsideFolder(-1, c(), c() / "sub").fd(), -1);
   EXPECT_NE(ErrorOf([&] { WriteAll("c:\\sub\\new.txt", "made"); }), 0);
   const auto outside_time = fs::last_write_time(outside / "file.txt");
   const std::function<void()> changes[] = {
