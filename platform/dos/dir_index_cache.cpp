@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/dos/host_path.h"
+
 namespace fs = std::filesystem;
 
 namespace platform::dos {
@@ -24,7 +26,7 @@ constexpr std::uint32_t kAppeared = IN_CREATE | IN_MOVED_TO;
 constexpr std::uint32_t kGone = IN_DELETE | IN_MOVED_FROM;
 constexpr std::uint32_t kLost = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 
-[[noreturn]] void Unreadable(const fs::path& dir) {
+[[noreturn]] void Unreadable(const std::string& dir) {
   throw fs::filesystem_error("cannot list", dir, std::error_code(errno, std::generic_category()));
 }
 
@@ -49,24 +51,23 @@ IndexCache::~IndexCache() {
   if (notify_ >= 0) ::close(notify_);
 }
 
-IndexCache::Identity IndexCache::IdentityOf(const fs::path& dir) {
+IndexCache::Identity IndexCache::IdentityOf(const std::string& dir) {
   struct stat now {};
   if (::stat(dir.c_str(), &now) != 0) Unreadable(dir);
   return {now.st_dev, now.st_ino};
 }
 
-DirIndex* IndexCache::Anchored(const fs::path& dir) {
+DirIndex* IndexCache::Anchored(const std::string& dir) {
   if (walking != this) Drain();
-  const auto it = kept_.find(dir.native());
+  const auto it = kept_.find(dir);
   return it != kept_.end() && it->second.anchored ? it->second.index.get() : nullptr;
 }
 
-DirIndex& IndexCache::Current(const fs::path& dir, const fs::path& confine, const Identity& now,
-                              std::unique_ptr<DirIndex>& unkept) {
+DirIndex& IndexCache::Current(const std::string& dir, const std::string& confine,
+                              const Identity& now, std::unique_ptr<DirIndex>& unkept) {
   const bool reuse = now.inode != 0;
   if (reuse && walking != this) Drain();
-  const std::string& key = dir.native();
-  auto it = kept_.find(key);
+  auto it = kept_.find(dir);
   if (reuse && it != kept_.end() && it->second.identity == now) return *it->second.index;
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) Unreadable(dir);
@@ -92,14 +93,14 @@ DirIndex& IndexCache::Current(const fs::path& dir, const fs::path& confine, cons
     return *unkept;
   }
   if (it != kept_.end()) Drop(it);
-  const auto parent = kept_.find(dir.parent_path().string());
+  const auto parent = kept_.find(std::string(ParentOf(dir)));
   const bool anchored = dir == confine || (parent != kept_.end() && parent->second.anchored);
-  Kept& kept = kept_[key];
+  Kept& kept = kept_[dir];
   kept.anchored = anchored;
   kept.index = std::move(index);
   kept.watch = watch;
   kept.identity = {opened.st_dev, opened.st_ino};
-  by_watch_.emplace(watch, key);
+  by_watch_.emplace(watch, dir);
   return *kept.index;
 }
 
@@ -133,7 +134,7 @@ void IndexCache::Apply(int watch, std::uint32_t mask, const std::string& name) {
     DirIndex& index = *kept_.at(first->second).index;
     if (mask & kAppeared) index.Added(name, mask & IN_ISDIR);
     if (mask & kGone) index.Removed(name);
-    if (mask & IN_ISDIR) renamed.push_back((fs::path(first->second) / name).string());
+    if (mask & IN_ISDIR) renamed.push_back(JoinHost(first->second, name));
   }
   for (const std::string& key : renamed)
     if (const auto it = kept_.find(key); it != kept_.end()) Drop(it);

@@ -15,7 +15,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,8 +35,7 @@ class IndexCache {
   // Without `reuse` the folder is listed anew and not kept. Throws
   // std::filesystem::filesystem_error when the folder cannot be read.
   template <typename Use>
-  auto With(const std::filesystem::path& dir, const std::filesystem::path& confine, bool reuse,
-            Use&& use) {
+  auto With(const std::string& dir, const std::string& confine, bool reuse, Use&& use) {
     if (reuse) {
       std::lock_guard lock(mutex_);
       if (DirIndex* anchored = Anchored(dir)) return use(*anchored);
@@ -80,11 +78,11 @@ class IndexCache {
   };
   using KeptMap = std::unordered_map<std::string, Kept>;
 
-  static Identity IdentityOf(const std::filesystem::path& dir);
+  static Identity IdentityOf(const std::string& dir);
   // The kept index of `dir` when it is anchored, after the events that came.
-  DirIndex* Anchored(const std::filesystem::path& dir);
-  DirIndex& Current(const std::filesystem::path& dir, const std::filesystem::path& confine,
-                    const Identity& now, std::unique_ptr<DirIndex>& unkept);
+  DirIndex* Anchored(const std::string& dir);
+  DirIndex& Current(const std::string& dir, const std::string& confine, const Identity& now,
+                    std::unique_ptr<DirIndex>& unkept);
   // Applies the events that came since the last call.
   void Drain();
   void Apply(int watch, std::uint32_t mask, const std::string& name);

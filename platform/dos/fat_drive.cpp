@@ -181,7 +181,7 @@ class FatStorage final : public Storage {
 
   // A FAT folder is listed from the volume's own cached sectors at each use: nothing else to
   // keep up to date, and a change by another program is seen at once.
-  void WithIndex(IndexCache&, const fs::path& folder,
+  void WithIndex(IndexCache&, const std::string& folder,
                  const std::function<void(DirIndex&)>& use) override {
     int code = 0;
     auto entries = Guarded(*medium_, code, [&] { return medium_->volume.List(FatPath(folder)); });
@@ -198,7 +198,7 @@ class FatStorage final : public Storage {
     use(index);
   }
 
-  std::optional<StoredInfo> Stat(const fs::path& path) override {
+  std::optional<StoredInfo> Stat(const std::string& path) override {
     const std::string name = FatPath(path);
     StoredInfo info;
     if (name.empty()) {
@@ -222,7 +222,7 @@ class FatStorage final : public Storage {
     return info;
   }
 
-  std::unique_ptr<StoredFile> Open(const fs::path& path, Access, int& code) override {
+  std::unique_ptr<StoredFile> Open(const std::string& path, Access, int& code) override {
     const auto entry = Guarded(*medium_, code, [&] { return medium_->volume.Stat(FatPath(path)); });
     if (code) return nullptr;
     if (!entry || (entry->attributes & fat::attr::kDirectory)) {
@@ -232,7 +232,7 @@ class FatStorage final : public Storage {
     return std::make_unique<FatFile>(medium_, entry->ref);
   }
 
-  std::unique_ptr<StoredFile> Create(const fs::path& path, bool existing, bool exclusive,
+  std::unique_ptr<StoredFile> Create(const std::string& path, bool existing, bool exclusive,
                                      int& code) override {
     const auto entry = Guarded(*medium_, code, [&] {
       const fat::Entry made =
@@ -244,7 +244,7 @@ class FatStorage final : public Storage {
     return std::make_unique<FatFile>(medium_, entry->ref);
   }
 
-  int MakeFolder(const fs::path& path, std::int64_t unix_time) override {
+  int MakeFolder(const std::string& path, std::int64_t unix_time) override {
     int code = 0;
     Guarded(*medium_, code, [&] {
       medium_->volume.MakeFolder(FatPath(path), StampOf(unix_time));
@@ -254,19 +254,19 @@ class FatStorage final : public Storage {
     return code == doserr::kDiskFull ? doserr::kAccessDenied : code;
   }
 
-  int RemoveFolder(const fs::path& path) override {
+  int RemoveFolder(const std::string& path) override {
     int code = 0;
     Guarded(*medium_, code, [&] { medium_->volume.RemoveFolder(FatPath(path)); });
     return code;
   }
 
-  int Delete(const fs::path& path) override {
+  int Delete(const std::string& path) override {
     int code = 0;
     Guarded(*medium_, code, [&] { medium_->volume.Delete(FatPath(path)); });
     return code;
   }
 
-  int Rename(const fs::path& from, const fs::path& to, bool replace) override {
+  int Rename(const std::string& from, const std::string& to, bool replace) override {
     int code = 0;
     Guarded(*medium_, code, [&] {
       medium_->Renew(medium_->volume.Rename(FatPath(from), FatPath(to), replace).ref);
@@ -274,7 +274,7 @@ class FatStorage final : public Storage {
     return code;
   }
 
-  int SetTime(const fs::path& path, std::int64_t unix_time) override {
+  int SetTime(const std::string& path, std::int64_t unix_time) override {
     int code = 0;
     Guarded(*medium_, code, [&] {
       const auto entry = medium_->volume.Stat(FatPath(path));

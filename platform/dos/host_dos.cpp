@@ -83,26 +83,24 @@ class HostDos final : public Dos {
     Located at = Locate(path, false);
     if (!at.IsRoot() && (!at.entry || !at.entry->directory))
       throw DosError(doserr::kPathNotFound, std::string(path));
-    std::vector<std::string> parts = at.short_parts;
-    if (!at.IsRoot()) parts.push_back(at.entry->short_name);
+    std::string directory = at.IsRoot() ? std::string() : at.ShortPathOf(at.entry->short_name);
     std::lock_guard lock(mutex_);
-    current_dirs_[at.path.drive] = JoinParts(parts);
+    current_dirs_[at.path.drive] = std::move(directory);
   }
 
   void MakeDirectory(std::string_view path) override {
     Located at = Locate(path, true);
     if (at.IsRoot() || at.entry) throw DosError(doserr::kAccessDenied, std::string(path));
     const std::string name = NewHostName(at, path);
-    Check(at.volume.storage->MakeFolder(at.folder / name, UnixFromLocal(clock_())), path);
+    Check(at.volume.storage->MakeFolder(JoinHost(at.folder, name), UnixFromLocal(clock_())), path);
   }
 
   void RemoveDirectory(std::string_view path) override {
     Located at = Locate(path, true);
     if (at.IsRoot()) throw DosError(doserr::kRemoveCurrentDirectory, std::string(path));
     if (!at.entry || !at.entry->directory) throw DosError(doserr::kPathNotFound, std::string(path));
-    std::vector<std::string> parts = at.short_parts;
-    parts.push_back(at.entry->short_name);
-    if (UpperCase(CurrentDirectory(at.path.drive)) == UpperCase(JoinParts(parts)))
+    if (UpperCase(CurrentDirectory(at.path.drive)) ==
+        UpperCase(at.ShortPathOf(at.entry->short_name)))
       throw DosError(doserr::kRemoveCurrentDirectory, std::string(path));
     Check(at.volume.storage->RemoveFolder(at.Host()), path, doserr::kAccessDenied);
   }
@@ -118,12 +116,13 @@ class HostDos final : public Dos {
     Located at = Locate(path, access != Access::kRead);
     if (at.IsRoot() || !at.entry) throw DosError(doserr::kFileNotFound, std::string(path));
     // The read-only attribute keeps writers out, whoever the host user is.
-    if (at.entry->directory || (access != Access::kRead && ReadOnly(at, at.Host())))
+    std::string host = at.Host();
+    if (at.entry->directory || (access != Access::kRead && ReadOnly(at, host)))
       throw DosError(doserr::kAccessDenied, std::string(path));
     int code = 0;
-    auto io = at.volume.storage->Open(at.Host(), access, code);
+    auto io = at.volume.storage->Open(host, access, code);
     if (!io) throw DosError(code, std::string(path));
-    return AddHandle(MakeFile(std::move(io), at, at.Host(), access, path));
+    return AddHandle(MakeFile(std::move(io), at, std::move(host), access, path));
   }
 
   Handle Create(std::string_view path) override { return CreateFile(path, false); }
@@ -134,19 +133,19 @@ class HostDos final : public Dos {
     if (HasWildcards(path)) throw DosError(doserr::kPathNotFound, std::string(path));
     Located at = Locate(path, true);
     if (at.IsRoot()) throw DosError(doserr::kAccessDenied, std::string(path));
-    fs::path host;
+    std::string host;
     if (at.entry) {
       if (only_new) throw DosError(doserr::kFileExists, std::string(path));
-      if (at.entry->directory || ReadOnly(at, at.Host()))
-        throw DosError(doserr::kAccessDenied, std::string(path));
       host = at.Host();
+      if (at.entry->directory || ReadOnly(at, host))
+        throw DosError(doserr::kAccessDenied, std::string(path));
     } else {
-      host = at.folder / NewHostName(at, path);
+      host = JoinHost(at.folder, NewHostName(at, path));
     }
     int code = 0;
     auto io = at.volume.storage->Create(host, at.entry.has_value(), only_new, code);
     if (!io) throw DosError(code, std::string(path));
-    auto file = MakeFile(std::move(io), at, host, Access::kReadWrite, path);
+    auto file = MakeFile(std::move(io), at, std::move(host), Access::kReadWrite, path);
     file->written = true;
     return AddHandle(std::move(file));
   }
@@ -312,7 +311,7 @@ class HostDos final : public Dos {
     origin.path = FullPath(path);
     origin.volume = at.volume.label;
     origin.identity = at.volume.identity;
-    origin.host = at.Host().string();
+    origin.host = at.Host();
     origin.host_device = info->id.device;
     origin.host_inode = info->id.object;
     return origin;
@@ -408,7 +407,7 @@ class HostDos final : public Dos {
     if (!StillNamed(volume, origin)) throw DosError(doserr::kFileNotFound, origin.path);
     const Located at = LocateFolder(folder, host_name, true, &origin);
     if (at.volume.short_names_only) throw DosError(doserr::kAccessDenied, subject);
-    const fs::path destination = at.Host() / std::string(host_name);
+    const std::string destination = JoinHost(at.Host(), host_name);
     if (const auto entry = FindHostEntry(at.Host(), at.volume, host_name);
         entry && destination != origin.host) {
       if (!replace || entry->directory || ReadOnly(at, destination))
@@ -431,7 +430,7 @@ class HostDos final : public Dos {
     Located at = Locate(std::string(folder_part) + ".", false);
     if (!at.IsRoot() && (!at.entry || !at.entry->directory))
       throw DosError(doserr::kPathNotFound, std::string(pattern));
-    const fs::path folder = at.Host();
+    const std::string folder = at.Host();
     std::vector<DirEntry> found;
     if ((attributes & attr::kVolume) && at.IsRoot() && !at.volume.label.empty()) {
       DirEntry label;
@@ -512,7 +511,7 @@ class HostDos final : public Dos {
   }
 
   // The read-only attribute keeps writers out, whoever the host user is.
-  static bool ReadOnly(const Located& at, const fs::path& path) {
+  static bool ReadOnly(const Located& at, const std::string& path) {
     const auto info = at.volume.storage->Stat(path);
     return info && info->read_only;
   }
@@ -530,7 +529,7 @@ class HostDos final : public Dos {
 
   // The medium in the drive (with `bound`: the medium of that file, and no other); a drive
   // that is not ready, or holds another medium, asks the critical-error handler.
-  Volume Ready(char letter, bool writing, const std::string& subject,
+  Volume Ready(char letter, bool writing, std::string_view subject,
                const FileOrigin* bound = nullptr) {
     Drive& drive = *drives_.at(letter);
     const auto fits = [bound](const std::optional<Volume>& volume) {
@@ -538,7 +537,7 @@ class HostDos final : public Dos {
     };
     for (;;) {
       const std::uint64_t answered = answered_.load();
-      if (auto volume = drive.Mount(); fits(volume)) return *volume;
+      if (auto volume = drive.Mount(); fits(volume)) return std::move(*volume);
       // A diskette that holds no file system it can use is "General failure", as DOS says.
       const auto unusable = bound ? std::nullopt : drive.Unusable();
       // The drive is looked at before the question's lock is taken, never under it: a reader
@@ -551,7 +550,7 @@ class HostDos final : public Dos {
                                unusable ? std::optional(FaultWords(*unusable)) : std::nullopt);
         answer = Ask(letter, writing, bound ? std::optional(bound->volume) : std::nullopt);
       }
-      if (answer == CriticalAnswer::kFail) throw DosError(doserr::kNotReady, subject);
+      if (answer == CriticalAnswer::kFail) throw DosError(doserr::kNotReady, std::string(subject));
       if (answer == CriticalAnswer::kAbort) throw AbortProgram{};
     }
   }
@@ -678,15 +677,15 @@ class HostDos final : public Dos {
   }
 
   // A file, or a folder with all it holds.
-  void RemoveWhole(const Volume& volume, const fs::path& path, const StoredInfo& info) {
+  void RemoveWhole(const Volume& volume, const std::string& path, const StoredInfo& info) {
     if (info.directory) {
       std::vector<std::string> names;
       volume.storage->WithIndex(index_, path, [&](DirIndex& index) {
         for (const IndexEntry& entry : index.Entries()) names.push_back(entry.host);
       });
       for (const std::string& name : names) {
-        if (const auto inner = volume.storage->Stat(path / name))
-          RemoveWhole(volume, path / name, *inner);
+        const std::string inside = JoinHost(path, name);
+        if (const auto inner = volume.storage->Stat(inside)) RemoveWhole(volume, inside, *inner);
       }
       volume.storage->RemoveFolder(path);
     } else {
@@ -701,22 +700,22 @@ class HostDos final : public Dos {
   }
 
   // Gives the file `source` the name `to` located at `target`, on the same drive.
-  void Move(const fs::path& source, const Located& target, std::string_view to, bool replace) {
+  void Move(const std::string& source, const Located& target, std::string_view to, bool replace) {
     if (target.IsRoot()) throw DosError(doserr::kAccessDenied, std::string(to));
-    fs::path destination;
+    std::string destination;
     if (target.entry && target.Host() != source) {
       if (!replace || target.entry->directory)
         throw DosError(doserr::kAccessDenied, std::string(to));
       destination = target.Host();
     } else {
-      destination = target.folder / NewHostName(target, to);
+      destination = JoinHost(target.folder, NewHostName(target, to));
     }
     RenameInside(target.volume, source, destination, true, to);
   }
 
   // Renames `source` to `destination`; without `replace` an existing destination is left
   // alone (Access denied).
-  void RenameInside(const Volume& volume, const fs::path& source, const fs::path& destination,
+  void RenameInside(const Volume& volume, const std::string& source, const std::string& destination,
                     bool replace, std::string_view subject) {
     Check(volume.storage->Rename(source, destination, replace), subject, doserr::kAccessDenied);
   }
@@ -742,7 +741,7 @@ class HostDos final : public Dos {
     return std::string(folder) + (joined ? "" : "\\") + std::string(name);
   }
 
-  std::optional<IndexEntry> FindHostEntry(const fs::path& folder, const Volume& volume,
+  std::optional<IndexEntry> FindHostEntry(const std::string& folder, const Volume& volume,
                                           std::string_view host_name) {
     std::optional<IndexEntry> found;
     volume.storage->WithIndex(index_, folder, [&](DirIndex& index) {
@@ -754,16 +753,16 @@ class HostDos final : public Dos {
   // With `bound`: on that file's own medium only, asking for it as Ready does.
   Located Locate(std::string_view path, bool writing, const FileOrigin* bound = nullptr) {
     DosPath parsed = Parse(path);
-    const std::string subject(path);
-    if (!DriveExists(parsed.drive)) throw DosError(doserr::kInvalidDrive, subject);
-    if (bound && parsed.drive != bound->drive) throw DosError(doserr::kNotSameDevice, subject);
-    Volume volume = Ready(parsed.drive, writing, subject, bound);
-    return LocateOnVolume(index_, std::move(parsed), std::move(volume), subject);
+    if (!DriveExists(parsed.drive)) throw DosError(doserr::kInvalidDrive, std::string(path));
+    if (bound && parsed.drive != bound->drive)
+      throw DosError(doserr::kNotSameDevice, std::string(path));
+    Volume volume = Ready(parsed.drive, writing, path, bound);
+    return LocateOnVolume(index_, std::move(parsed), std::move(volume), path);
   }
 
-  static std::optional<DirEntry> Describe(const Volume& volume, const fs::path& folder,
+  static std::optional<DirEntry> Describe(const Volume& volume, const std::string& folder,
                                           const IndexEntry& entry) {
-    const auto info = volume.storage->Stat(folder / entry.host);
+    const auto info = volume.storage->Stat(JoinHost(folder, entry.host));
     if (!info) return std::nullopt;
     DirEntry out;
     out.name = entry.short_name;
@@ -780,17 +779,15 @@ class HostDos final : public Dos {
   }
 
   std::shared_ptr<OpenFile> MakeFile(std::unique_ptr<StoredFile> io, const Located& at,
-                                     const fs::path& host, Access access,
-                                     std::string_view subject) {
+                                     std::string host, Access access, std::string_view subject) {
     auto file = std::make_shared<OpenFile>();
     FileOrigin& origin = file->origin;
     origin.drive = at.path.drive;
-    std::vector<std::string> parts = at.short_parts;
-    parts.push_back(cp437::FromUtf8(host.filename().string()).value_or(at.path.parts.back()));
-    origin.path = std::string{origin.drive} + ":\\" + JoinParts(parts);
+    const std::string name = cp437::FromUtf8(NameOf(host)).value_or(at.path.parts.back());
+    origin.path = std::string{origin.drive} + ":\\" + at.ShortPathOf(name);
     origin.volume = at.volume.label;
     origin.identity = at.volume.identity;
-    origin.host = host.string();
+    origin.host = std::move(host);
     const ObjectId id = io->Id();
     origin.host_device = id.device;
     origin.host_inode = id.object;

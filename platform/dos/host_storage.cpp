@@ -13,6 +13,7 @@
 #include "platform/dos/dir_index_cache.h"
 #include "platform/dos/diskette_space.h"
 #include "platform/dos/file_buffer.h"
+#include "platform/dos/host_path.h"
 #include "platform/dos/open_inside.h"
 
 namespace fs = std::filesystem;
@@ -117,16 +118,16 @@ class HostStorage final : public Storage {
   HostStorage(const HostStorage&) = delete;
   HostStorage& operator=(const HostStorage&) = delete;
 
-  void WithIndex(IndexCache& cache, const fs::path& folder,
+  void WithIndex(IndexCache& cache, const std::string& folder,
                  const std::function<void(DirIndex&)>& use) override {
     try {
-      cache.With(folder, setup_.root, setup_.listings_cacheable, use);
+      cache.With(folder, setup_.root.native(), setup_.listings_cacheable, use);
     } catch (const fs::filesystem_error&) {
-      throw DosError(doserr::kPathNotFound, cp437::FromUtf8(folder.string()).value_or(""));
+      throw DosError(doserr::kPathNotFound, cp437::FromUtf8(folder).value_or(""));
     }
   }
 
-  std::optional<StoredInfo> Stat(const fs::path& path) override {
+  std::optional<StoredInfo> Stat(const std::string& path) override {
     struct statx info {};
     if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
       return std::nullopt;
@@ -141,12 +142,12 @@ class HostStorage final : public Storage {
     return out;
   }
 
-  std::unique_ptr<StoredFile> Open(const fs::path& path, Access access, int& code) override {
+  std::unique_ptr<StoredFile> Open(const std::string& path, Access access, int& code) override {
     static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
     return Opened(Inside(path, kFlags[static_cast<int>(access)], 0), code);
   }
 
-  std::unique_ptr<StoredFile> Create(const fs::path& path, bool existing, bool exclusive,
+  std::unique_ptr<StoredFile> Create(const std::string& path, bool existing, bool exclusive,
                                      int& code) override {
     int flags = O_RDWR | O_CREAT | O_TRUNC;
     if (!existing) {
@@ -161,30 +162,30 @@ class HostStorage final : public Storage {
     return Opened(Inside(path, flags, 0644), code);
   }
 
-  int MakeFolder(const fs::path& path, std::int64_t) override {
+  int MakeFolder(const std::string& path, std::int64_t) override {
     if (setup_.layout &&
         ((InRoot(path) && RootFull()) || FreeClusters(setup_.root, *setup_.layout) < 1))
       return doserr::kAccessDenied;
-    const InsideFolder folder(root_fd_, setup_.root, path.parent_path());
-    if (folder.fd() < 0 || ::mkdirat(folder.fd(), path.filename().c_str(), 0777) != 0)
+    const InsideFolder folder(root_fd_, setup_.root.native(), std::string(ParentOf(path)));
+    if (folder.fd() < 0 || ::mkdirat(folder.fd(), NameOf(path), 0777) != 0)
       return doserr::kAccessDenied;
     return 0;
   }
 
-  int RemoveFolder(const fs::path& path) override { return Remove(path, AT_REMOVEDIR); }
-  int Delete(const fs::path& path) override { return Remove(path, 0); }
+  int RemoveFolder(const std::string& path) override { return Remove(path, AT_REMOVEDIR); }
+  int Delete(const std::string& path) override { return Remove(path, 0); }
 
-  int Rename(const fs::path& from, const fs::path& to, bool replace) override {
-    const InsideFolder source(root_fd_, setup_.root, from.parent_path());
-    const InsideFolder target(root_fd_, setup_.root, to.parent_path());
+  int Rename(const std::string& from, const std::string& to, bool replace) override {
+    const InsideFolder source(root_fd_, setup_.root.native(), std::string(ParentOf(from)));
+    const InsideFolder target(root_fd_, setup_.root.native(), std::string(ParentOf(to)));
     if (source.fd() < 0 || target.fd() < 0 ||
-        ::renameat2(source.fd(), from.filename().c_str(), target.fd(), to.filename().c_str(),
+        ::renameat2(source.fd(), NameOf(from), target.fd(), NameOf(to),
                     replace ? 0 : RENAME_NOREPLACE) != 0)
       return doserr::kAccessDenied;
     return 0;
   }
 
-  int SetTime(const fs::path& path, std::int64_t unix_time) override {
+  int SetTime(const std::string& path, std::int64_t unix_time) override {
     const timespec times[2] = {{unix_time, 0}, {unix_time, 0}};
     const int fd = Inside(path, O_RDONLY, 0);
     const bool done = fd >= 0 && ::futimens(fd, times) == 0;
@@ -220,13 +221,13 @@ class HostStorage final : public Storage {
     return std::make_unique<HostFile>(fd, setup_);
   }
 
-  int Inside(const fs::path& path, int flags, mode_t mode) const {
-    return OpenInside(root_fd_, setup_.root, path, flags, mode);
+  int Inside(const std::string& path, int flags, mode_t mode) const {
+    return OpenInside(root_fd_, setup_.root.native(), path, flags, mode);
   }
 
   // Whether the path's folder is the root, by its characters.
-  bool InRoot(const fs::path& path) const {
-    const std::string_view name = path.native();
+  bool InRoot(const std::string& path) const {
+    const std::string_view name = path;
     const std::size_t slash = name.rfind('/');
     return slash != std::string_view::npos &&
            name.substr(0, slash == 0 ? 1 : slash) == setup_.root.native();
@@ -236,9 +237,9 @@ class HostStorage final : public Storage {
   }
 
   // Removes the entry, its folder checked to lie inside the drive at the moment of removal.
-  int Remove(const fs::path& path, int flags) {
-    const InsideFolder folder(root_fd_, setup_.root, path.parent_path());
-    if (folder.fd() < 0 || ::unlinkat(folder.fd(), path.filename().c_str(), flags) != 0)
+  int Remove(const std::string& path, int flags) {
+    const InsideFolder folder(root_fd_, setup_.root.native(), std::string(ParentOf(path)));
+    if (folder.fd() < 0 || ::unlinkat(folder.fd(), NameOf(path), flags) != 0)
       return doserr::kAccessDenied;
     return 0;
   }

@@ -4,8 +4,6 @@
 #include "platform/core/errors.h"
 #include "platform/dos/names.h"
 
-namespace fs = std::filesystem;
-
 namespace platform::dos {
 namespace {
 
@@ -18,8 +16,8 @@ bool ValidNewName(std::string_view name) {
 
 }  // namespace
 
-std::optional<IndexEntry> FindEntry(IndexCache& cache, const fs::path& folder, const Volume& volume,
-                                    std::string_view name) {
+std::optional<IndexEntry> FindEntry(IndexCache& cache, const std::string& folder,
+                                    const Volume& volume, std::string_view name) {
   std::optional<IndexEntry> found;
   volume.storage->WithIndex(cache, folder, [&](DirIndex& index) {
     if (const IndexEntry* entry = index.Find(name)) found = *entry;
@@ -27,28 +25,29 @@ std::optional<IndexEntry> FindEntry(IndexCache& cache, const fs::path& folder, c
   return found;
 }
 
-std::vector<IndexEntry> ListEntries(IndexCache& cache, const fs::path& folder,
+std::vector<IndexEntry> ListEntries(IndexCache& cache, const std::string& folder,
                                     const Volume& volume) {
   std::vector<IndexEntry> entries;
   volume.storage->WithIndex(cache, folder, [&](DirIndex& index) { entries = index.Entries(); });
   return entries;
 }
 
-Located LocateOnVolume(IndexCache& cache, DosPath path, Volume volume, const std::string& subject) {
+Located LocateOnVolume(IndexCache& cache, DosPath path, Volume volume, std::string_view subject) {
   const IndexCache::Walk walk(cache);
   Located at;
   at.path = std::move(path);
   at.volume = std::move(volume);
-  at.folder = at.volume.root;
+  at.folder = at.volume.root.native();
   for (std::size_t i = 0; i < at.path.parts.size(); ++i) {
     std::optional<IndexEntry> entry = FindEntry(cache, at.folder, at.volume, at.path.parts[i]);
     if (i + 1 == at.path.parts.size()) {
       at.entry = std::move(entry);
       break;
     }
-    if (!entry || !entry->directory) throw DosError(doserr::kPathNotFound, subject);
-    at.folder /= entry->host;
-    at.short_parts.push_back(entry->short_name);
+    if (!entry || !entry->directory) throw DosError(doserr::kPathNotFound, std::string(subject));
+    if (!at.folder.ends_with('/')) at.folder += '/';
+    at.folder += entry->host;
+    at.short_folder = at.ShortPathOf(entry->short_name);
   }
   return at;
 }

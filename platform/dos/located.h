@@ -3,7 +3,6 @@
 // a path can never name a host place outside them.
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,26 +11,29 @@
 #include "platform/dos/dir_index_cache.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive.h"
+#include "platform/dos/host_path.h"
 
 namespace platform::dos {
 
 struct Located {
   Volume volume;
   DosPath path;
-  std::filesystem::path folder;          // holds the last part (for the root: the root itself)
-  std::optional<IndexEntry> entry;       // the last part, when it exists
-  std::vector<std::string> short_parts;  // the folders' 8.3 names from the root
+  std::string folder;               // holds the last part (for the root: the root itself)
+  std::optional<IndexEntry> entry;  // the last part, when it exists
+  std::string short_folder;         // the folders' 8.3 names from the root: "DATA\SUB"
   bool IsRoot() const { return path.parts.empty(); }
-  std::filesystem::path Host() const { return IsRoot() ? folder : folder / entry->host; }
+  std::string Host() const { return IsRoot() ? folder : JoinHost(folder, entry->host); }
+  // `name` in the folder, by the 8.3 names from the root: "DATA\SUB\NAME".
+  std::string ShortPathOf(std::string_view name) const { return InFolder(short_folder, name); }
 };
 
 // Throws DosError 3 when a folder on the way is missing.
-Located LocateOnVolume(IndexCache& cache, DosPath path, Volume volume, const std::string& subject);
+Located LocateOnVolume(IndexCache& cache, DosPath path, Volume volume, std::string_view subject);
 // The entry `name` (a DOS name, any case) of a folder of the volume, when there is one, and
 // every entry of it; DosError 3 when it cannot be read.
-std::optional<IndexEntry> FindEntry(IndexCache& cache, const std::filesystem::path& folder,
+std::optional<IndexEntry> FindEntry(IndexCache& cache, const std::string& folder,
                                     const Volume& volume, std::string_view name);
-std::vector<IndexEntry> ListEntries(IndexCache& cache, const std::filesystem::path& folder,
+std::vector<IndexEntry> ListEntries(IndexCache& cache, const std::string& folder,
                                     const Volume& volume);
 // The host name a new file or folder at `at` gets: upper-case 8.3 on a diskette, as typed
 // elsewhere. DosError 5 for a name DOS does not allow.

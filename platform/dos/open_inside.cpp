@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
+
+#include "platform/dos/host_path.h"
 
 namespace fs = std::filesystem;
 
@@ -33,15 +37,14 @@ class Descriptor {
 
 std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// `host` relative to `root` ("." for the root itself), by its characters; empty where it does
-// not lie under the root. A ".." on the way is the kernel's to refuse.
-std::string RelativeTo(const fs::path& root, const fs::path& host) {
-  const std::string& base = root.native();
-  const std::string& path = host.native();
-  if (path == base) return ".";
-  const std::size_t at = base.size() + (base.ends_with('/') ? 0 : 1);
-  if (path.size() <= at || !path.starts_with(base) || path[at - 1] != '/') return {};
-  return path.substr(at);
+// `host` relative to `root` ("." for the root itself), by its characters: its tail, ended by
+// its own NUL; nothing where it does not lie under the root. A ".." on the way is the kernel's
+// to refuse.
+const char* RelativeTo(const std::string& root, const std::string& host) {
+  if (host == root) return ".";
+  const std::size_t at = root.size() + (root.ends_with('/') ? 0 : 1);
+  if (host.size() <= at || !host.starts_with(root) || host[at - 1] != '/') return nullptr;
+  return host.c_str() + at;
 }
 
 // Whether the object behind `fd` lies inside `root`.
@@ -59,17 +62,17 @@ int Refuse() {
 }
 
 // The kernel's own check: every step of the walk stays beneath the root.
-int OpenBeneath(int root_fd, const std::string& relative, int flags, mode_t mode) {
+int OpenBeneath(int root_fd, const char* relative, int flags, mode_t mode) {
   open_how how{};
   how.flags = static_cast<__u64>(flags);
   how.mode = (flags & O_CREAT) ? mode : 0;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-  return static_cast<int>(::syscall(SYS_openat2, root_fd, relative.c_str(), &how, sizeof how));
+  return static_cast<int>(::syscall(SYS_openat2, root_fd, relative, &how, sizeof how));
 }
 
 // Without the kernel's check: the object reached (or, for a new file, its folder) is pinned
 // first, checked, and only then opened for what the caller wants.
-int OpenChecked(const fs::path& root, const fs::path& host, int flags, mode_t mode) {
+int OpenChecked(const std::string& root, const std::string& host, int flags, mode_t mode) {
   const Descriptor found(::open(host.c_str(), O_PATH | O_CLOEXEC | (flags & O_NOFOLLOW)));
   if (found.get() >= 0) {
     if (!Inside(found.get(), root)) return Refuse();
@@ -80,24 +83,28 @@ int OpenChecked(const fs::path& root, const fs::path& host, int flags, mode_t mo
     return ::open(ProcPath(found.get()).c_str(), flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW));
   }
   if (errno != ENOENT || !(flags & O_CREAT)) return -1;
-  const Descriptor folder(::open(host.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const std::string parent(ParentOf(host));
+  const Descriptor folder(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) return -1;
   if (!Inside(folder.get(), root)) return Refuse();
-  return ::openat(folder.get(), host.filename().c_str(), flags | O_NOFOLLOW, mode);
+  return ::openat(folder.get(), NameOf(host), flags | O_NOFOLLOW, mode);
 }
 
 }  // namespace
 
-int OpenInside(const fs::path& root, const fs::path& host, int flags, mode_t mode) {
+int OpenInside(const std::string& root, const std::string& host, int flags, mode_t mode) {
   const Descriptor base(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (base.get() < 0) return -1;
   return OpenInside(base.get(), root, host, flags, mode);
 }
 
-int OpenInside(int root_fd, const fs::path& root, const fs::path& host, int flags, mode_t mode) {
+int OpenInside(int root_fd, const std::string& root, const std::string& host, int flags,
+               mode_t mode) {
   if (root_fd < 0) return OpenInside(root, host, flags, mode);
-  const std::string relative = RelativeTo(root, host);
-  if (relative.empty() || relative == ".." || relative.starts_with("../")) return Refuse();
+  const char* const relative = RelativeTo(root, host);
+  if (!relative || std::string_view(relative) == ".." ||
+      std::string_view(relative).starts_with("../"))
+    return Refuse();
   flags |= O_CLOEXEC;
   // The kernel truncates only what it reached beneath the root.
   const int fd = OpenBeneath(root_fd, relative, flags, mode);
@@ -112,7 +119,7 @@ int OpenInside(int root_fd, const fs::path& root, const fs::path& host, int flag
   return opened.release();
 }
 
-InsideFolder::InsideFolder(int root_fd, const fs::path& root, const fs::path& folder)
+InsideFolder::InsideFolder(int root_fd, const std::string& root, const std::string& folder)
     : fd_(OpenInside(root_fd, root, folder, O_PATH | O_DIRECTORY, 0)) {}
 
 InsideFolder::~InsideFolder() {

@@ -5,7 +5,7 @@
 
 #include <sys/types.h>
 
-#include <filesystem>
+#include <string>
 
 namespace platform::dos {
 
@@ -14,12 +14,11 @@ namespace platform::dos {
 // drive). The kernel resolves the path beneath the root (openat2 with RESOLVE_BENEATH); where
 // it cannot (an older kernel, an absolute link), the object reached is checked to lie inside
 // the root before anything is written to it. O_TRUNC takes effect only after the check.
-int OpenInside(const std::filesystem::path& root, const std::filesystem::path& host, int flags,
-               mode_t mode);
+int OpenInside(const std::string& root, const std::string& host, int flags, mode_t mode);
 // The same beneath `root_fd`, the root folder held open (O_PATH) by the caller, which saves
 // opening it for every call; with -1 (none could be held) the root is opened for the call.
-int OpenInside(int root_fd, const std::filesystem::path& root, const std::filesystem::path& host,
-               int flags, mode_t mode);
+int OpenInside(int root_fd, const std::string& root, const std::string& host, int flags,
+               mode_t mode);
 
 // A folder of the drive held open after the same check, for the calls that make, remove or
 // rename an entry in it (mkdirat, unlinkat, renameat): a link swapped in for the folder, or
@@ -28,7 +27,7 @@ int OpenInside(int root_fd, const std::filesystem::path& root, const std::filesy
 class InsideFolder {
  public:
   // `root_fd` as for OpenInside.
-  InsideFolder(int root_fd, const std::filesystem::path& root, const std::filesystem::path& folder);
+  InsideFolder(int root_fd, const std::string& root, const std::string& folder);
   InsideFolder(const InsideFolder&) = delete;
   InsideFolder& operator=(const InsideFolder&) = delete;
   ~InsideFolder();

@@ -1,7 +1,7 @@
 // The files of one volume, as the DOS services store them: the one interface beneath the DOS
 // rules (names, handles, current directories, the medium a handle belongs to, critical errors,
 // confinement), which stay in the services. A volume's objects are named by paths under the
-// volume's root (Volume::root), built only from names its own listings gave.
+// volume's root (Volume::root), built only from names its own listings gave (host_path.h).
 //
 // Operations that fail return a DOS error code (0: done) or throw DosError. A fault of the
 // medium itself (an I/O error, no medium, write protection) is first asked about through the
@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -77,27 +76,25 @@ class Storage {
   // Runs `use` on the listing of `folder` as it stands now, with `cache` to itself meanwhile;
   // DosError 3 when it cannot be read. A kept listing is brought up to date in place as
   // entries come and go (DirIndex::Added, Removed), never listed again for each of them.
-  virtual void WithIndex(IndexCache& cache, const std::filesystem::path& folder,
+  virtual void WithIndex(IndexCache& cache, const std::string& folder,
                          const std::function<void(DirIndex&)>& use) = 0;
-  virtual std::optional<StoredInfo> Stat(const std::filesystem::path& path) = 0;
+  virtual std::optional<StoredInfo> Stat(const std::string& path) = 0;
 
   // Opens an existing file; nothing, with the DOS code in `code`, when it cannot be.
-  virtual std::unique_ptr<StoredFile> Open(const std::filesystem::path& path, Access access,
-                                           int& code) = 0;
+  virtual std::unique_ptr<StoredFile> Open(const std::string& path, Access access, int& code) = 0;
   // Creates `path` for reading and writing. `existing`: it is a listed file, truncated; else a
   // new name (`exclusive`: never an object that appeared meanwhile).
-  virtual std::unique_ptr<StoredFile> Create(const std::filesystem::path& path, bool existing,
-                                             bool exclusive, int& code) = 0;
+  virtual std::unique_ptr<StoredFile> Create(const std::string& path, bool existing, bool exclusive,
+                                             int& code) = 0;
 
   // `unix_time`: the machine's time, for a medium that stamps folders itself (the host gives
   // its own).
-  virtual int MakeFolder(const std::filesystem::path& path, std::int64_t unix_time) = 0;
-  virtual int RemoveFolder(const std::filesystem::path& path) = 0;
-  virtual int Delete(const std::filesystem::path& path) = 0;
+  virtual int MakeFolder(const std::string& path, std::int64_t unix_time) = 0;
+  virtual int RemoveFolder(const std::string& path) = 0;
+  virtual int Delete(const std::string& path) = 0;
   // Without `replace` an existing `to` is left alone (code 5).
-  virtual int Rename(const std::filesystem::path& from, const std::filesystem::path& to,
-                     bool replace) = 0;
-  virtual int SetTime(const std::filesystem::path& path, std::int64_t unix_time) = 0;
+  virtual int Rename(const std::string& from, const std::string& to, bool replace) = 0;
+  virtual int SetTime(const std::string& path, std::int64_t unix_time) = 0;
 
   virtual DiskFree FreeSpace() = 0;
   // Puts everything written onto the medium.
