@@ -5,7 +5,8 @@
 
 namespace platform::programs::lh5 {
 
-bool CodeTable::Build(std::span<const std::uint8_t> lengths) {
+template <int kLookupBits, int kSymbols>
+bool CodeTable<kLookupBits, kSymbols>::Build(std::span<const std::uint8_t> lengths) {
   single_ = -1;
   count_.fill(0);
   for (const std::uint8_t length : lengths) {
@@ -27,7 +28,7 @@ bool CodeTable::Build(std::span<const std::uint8_t> lengths) {
   for (std::size_t symbol = 0; symbol < lengths.size(); ++symbol) {
     if (lengths[symbol] != 0) sorted_[next[lengths[symbol]]++] = static_cast<std::uint16_t>(symbol);
   }
-  lookup_.fill(kLonger);
+  std::memset(lookup_.data(), 0xFF, sizeof lookup_);  // every entry kLonger
   for (int length = 1; length <= kLookupBits; ++length) {
     const int span = 1 << (kLookupBits - length);
     for (int k = 0; k < count_[length]; ++k) {
@@ -40,13 +41,18 @@ bool CodeTable::Build(std::span<const std::uint8_t> lengths) {
   return true;
 }
 
-CodeTable::Found CodeTable::FindLonger(std::uint32_t bits) const {
+template <int kLookupBits, int kSymbols>
+typename CodeTable<kLookupBits, kSymbols>::Found CodeTable<kLookupBits, kSymbols>::FindLonger(
+    std::uint32_t bits) const {
   for (int length = kLookupBits + 1; length <= kMaxCodeLength; ++length) {
     const std::uint32_t offset = (bits >> (16 - length)) - first_[length];
     if (offset < count_[length]) return {sorted_[start_[length] + offset], length};
   }
   return {-1, 0};
 }
+
+template class CodeTable<10, kLiteralCodes>;
+template class CodeTable<7, kLengthCodes>;
 
 namespace {
 
@@ -68,7 +74,7 @@ Decoder::Decoder(Input input, std::size_t input_piece, std::uint64_t size)
                     std::min<std::uint64_t>(size, kWindow + std::size_t{56} * 1024)) +
                 kMaxMatch),
       left_(size) {
-  out_.reset(new std::uint8_t[out_size_]);
+  out_.reset(new std::uint8_t[out_size_ + kWord]);  // a copy's last word may go past
 }
 
 std::size_t Decoder::Read(std::span<char> buffer) {
@@ -119,8 +125,10 @@ void Decoder::Copy(std::size_t distance, std::size_t length) {
   length = static_cast<std::size_t>(std::min<std::uint64_t>(length, left_));
   std::uint8_t* to = out_.get() + decoded_;
   const std::uint8_t* from = to - distance;
-  if (distance >= length) {
-    std::memcpy(to, from, length);
+  if (distance >= kWord) {
+    // By words, each read from bytes already there; the last may write past the copy, into
+    // the room the buffer keeps after it.
+    for (std::size_t i = 0; i < length; i += kWord) std::memcpy(to + i, from + i, kWord);
   } else {
     for (std::size_t i = 0; i < length; ++i) to[i] = from[i];  // the copy repeats itself
   }
@@ -138,7 +146,7 @@ void Decoder::StartBlock() {
 
 // A table of 3-bit lengths, 7 and above continued in unary; after entry `zeros_after` a
 // 2-bit count of zero lengths.
-void Decoder::ReadSmallTable(CodeTable& table, int symbols, int count_bits, int zeros_after) {
+void Decoder::ReadSmallTable(SmallTable& table, int symbols, int count_bits, int zeros_after) {
   const auto n = static_cast<int>(Take(count_bits));
   if (n == 0) {
     const auto symbol = static_cast<int>(Take(count_bits));
@@ -193,17 +201,18 @@ void Decoder::ReadLiteralTable() {
   if (!literals_.Build(lengths)) throw Unusual{};
 }
 
-int Decoder::Decode(const CodeTable& table) {
+template <typename Table>
+int Decoder::Decode(const Table& table) {
   if (bit_count_ < kMaxCodeLength) Refill();
-  const CodeTable::Found found = table.Find(Peek16());
+  const typename Table::Found found = table.Find(Peek16());
   if (found.symbol < 0) throw Unusual{};
   Skip(found.length);
   return found.symbol;
 }
 
-// At least 57 bits in hand while the input lasts; past its end the bits read as zeros, and
+// Byte by byte near the end of a piece; past the input's end the bits read as zeros, and
 // taking one of them is refused.
-void Decoder::Refill() {
+void Decoder::RefillByBytes() {
   while (bit_count_ <= 56) {
     if (next_ == end_ && !FillInput()) return;
     bits_ |= std::uint64_t{*next_++} << (56 - bit_count_);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
@@ -22,9 +23,9 @@ struct Unusual {};
 
 // A canonical Huffman code looked up by its first `kLookupBits` bits; longer codes are found
 // by their length.
+template <int kLookupBits, int kSymbols>
 class CodeTable {
  public:
-  static constexpr int kLookupBits = 10;
   // From the code lengths (0: symbol unused). False when they give more codes than there is
   // room for, or a length above 16.
   bool Build(std::span<const std::uint8_t> lengths);
@@ -52,10 +53,16 @@ class CodeTable {
   std::array<std::uint16_t, kMaxCodeLength + 1> first_{};  // first code of each length
   std::array<std::uint16_t, kMaxCodeLength + 1> count_{};
   std::array<std::uint16_t, kMaxCodeLength + 1> start_{};  // where its symbols are in sorted_
-  std::array<std::uint16_t, kLiteralCodes> sorted_{};      // by length, then by symbol
+  std::array<std::uint16_t, kSymbols> sorted_{};           // by length, then by symbol
 };
 
+// Literal and length codes are mostly 10 bits or shorter, the codes of the small tables 7.
+using LiteralTable = CodeTable<10, kLiteralCodes>;
+using SmallTable = CodeTable<7, kLengthCodes>;
+
 class Decoder {
+  static constexpr std::size_t kWord = 8;
+
  public:
   // Fills a span with the next stored bytes; fewer (0) only at their end.
   using Input = std::function<std::size_t(std::span<std::uint8_t>)>;
@@ -69,13 +76,25 @@ class Decoder {
   void Produce();
   void DecodeTokens();
   void StartBlock();
-  void ReadSmallTable(CodeTable& table, int symbols, int count_bits, int zeros_after);
+  void ReadSmallTable(SmallTable& table, int symbols, int count_bits, int zeros_after);
   void ReadLiteralTable();
-  int Decode(const CodeTable& table);
+  template <typename Table>
+  int Decode(const Table& table);
   void Copy(std::size_t distance, std::size_t length);
 
-  // Bits, first bit highest.
-  void Refill();
+  // Bits, first bit highest: at least 57 in hand while the input lasts.
+  void Refill() {
+    if (bit_count_ > 56) return;
+    if (end_ - next_ < static_cast<std::ptrdiff_t>(kWord)) return RefillByBytes();
+    // A word at once; the bits of a byte taken in part are taken whole at the next refill.
+    std::uint64_t word = 0;
+    std::memcpy(&word, next_, kWord);
+    bits_ |= __builtin_bswap64(word) >> bit_count_;
+    const int bytes = (63 - bit_count_) >> 3;
+    next_ += bytes;
+    bit_count_ += bytes * 8;
+  }
+  void RefillByBytes();
   std::uint32_t Peek16() const { return static_cast<std::uint32_t>(bits_ >> 48); }
   void Skip(int count);
   std::uint32_t Take(int count);
@@ -99,9 +118,9 @@ class Decoder {
   bool unusual_ = false;
 
   std::size_t block_left_ = 0;
-  CodeTable lengths_;
-  CodeTable literals_;
-  CodeTable positions_;
+  SmallTable lengths_;
+  LiteralTable literals_;
+  SmallTable positions_;
 };
 
 }  // namespace platform::programs::lh5
