@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/programs/archiver/crc.h"
+#include "platform/programs/archiver/lh5_decoder.h"
 #include "platform/programs/archiver/lzh_header.h"
 
 namespace platform::programs {
@@ -279,6 +280,31 @@ struct MemberData::Stored {
   LHADecoder* decoder;
 };
 
+// Our -lh5- decoder over the member's stored bytes, read from the source in large pieces.
+struct MemberData::OwnDecoder {
+  OwnDecoder(ByteSource& bytes, std::uint64_t from, std::uint64_t to, std::uint64_t size)
+      : source(bytes),
+        at(from),
+        left(to - from),
+        decoder([this](std::span<std::uint8_t> piece) { return Next(piece); },
+                static_cast<std::size_t>(std::min<std::uint64_t>(left, kPiece)), size) {}
+  std::size_t Next(std::span<std::uint8_t> piece) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+    const std::size_t got =
+        want == 0 ? 0
+                  : source.ReadAt(at, std::span<char>(reinterpret_cast<char*>(piece.data()), want));
+    at += got;
+    left -= got;
+    return got;
+  }
+
+  static constexpr std::size_t kPiece = 64 * 1024;
+  ByteSource& source;
+  std::uint64_t at;
+  std::uint64_t left;
+  lh5::Decoder decoder;
+};
+
 // The library takes MacLHA's MacBinary wrapping off by itself, as the lhasa tool gives such a
 // file: there is no unwrapping of our own, so that lha e writes what the field's reader writes
 // (a wrapping MacLHA does not write stays as it is). Only the checks are ours.
@@ -321,16 +347,23 @@ struct MemberData::Macintosh {
 };
 
 MemberData::MemberData(ByteSource& source, const MemberInfo& listed)
-    : size_(listed.size), expected_crc_(listed.crc) {
-  std::string method = listed.method;  // the library takes it as char*
-  LHADecoderType* type = lha_decoder_for_name(method.data());
-  if (type == nullptr) throw LzhError("unknown method " + listed.method);
+    : source_(source),
+      method_(listed.method),
+      from_(listed.data_offset),
+      to_(listed.end_offset),
+      size_(listed.size),
+      expected_crc_(listed.crc) {
+  if (lha_decoder_for_name(method_.data()) == nullptr)
+    throw LzhError("unknown method " + listed.method);
   if (!listed.macintosh) {
     // Data that its header says runs past the archive's end is cut off, even where the bytes
     // there decode to the right length and CRC: the library's own reader refuses it too.
     if (listed.end_offset > source.Size()) throw LzhError("truncated or damaged member data");
-    stored_ = std::make_unique<Stored>(source, listed.data_offset,
-                                       listed.end_offset - listed.data_offset, type, size_);
+    if (listed.method == "-lh5-") {
+      own_ = std::make_unique<OwnDecoder>(source, from_, to_, size_);
+    } else {
+      stored_ = MakeStored();
+    }
     return;
   }
   macintosh_ = std::make_unique<Macintosh>(source, listed.header_offset);
@@ -339,18 +372,44 @@ MemberData::MemberData(ByteSource& source, const MemberInfo& listed)
     throw LzhError("damaged header");
 }
 
+std::unique_ptr<MemberData::Stored> MemberData::MakeStored() {
+  // The library takes the method's name as char*.
+  return std::make_unique<Stored>(source_, from_, to_ - from_, lha_decoder_for_name(method_.data()),
+                                  size_);
+}
+
+// Our own decoder first; where it stops at what no encoder writes, the library decodes the
+// member from its start, and what we handed out already is passed over.
+std::size_t MemberData::Decode(std::span<char> buffer) {
+  if (own_) {
+    try {
+      return own_->decoder.Read(buffer);
+    } catch (const lh5::Unusual&) {
+      own_.reset();
+      stored_ = MakeStored();
+      std::vector<char> passed(64 * 1024);
+      for (std::uint64_t left = length_; left != 0;) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, passed.size()));
+        const std::size_t got = stored_->Decode(std::span<char>(passed.data(), want));
+        if (got == 0) return 0;
+        left -= got;
+      }
+    }
+  }
+  return stored_->Decode(buffer);
+}
+
 MemberData::~MemberData() = default;
 
 std::size_t MemberData::Read(std::span<char> buffer) {
   if (macintosh_) return macintosh_->reader.Read(buffer);
   const auto want =
       static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size_ - length_));
-  const std::size_t got = want == 0 ? 0 : stored_->Decode(buffer.first(want));
+  const std::size_t got = want == 0 ? 0 : Decode(buffer.first(want));
   if (got == 0 && length_ != size_) throw LzhError("truncated or damaged member data");
   length_ += got;
-  // The decoder keeps the CRC of what it gave.
-  if (got == 0 && lha_decoder_get_crc(stored_->decoder) != expected_crc_)
-    throw LzhError("CRC error");
+  crc_ = Crc16(crc_, Bytes(buffer.data(), got));
+  if (got == 0 && crc_ != expected_crc_) throw LzhError("CRC error");
   return got;
 }
 

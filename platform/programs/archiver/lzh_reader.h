@@ -113,14 +113,24 @@ class MemberData {
   std::size_t Read(std::span<char> buffer);
 
   struct Stored;
+  struct OwnDecoder;
   struct Macintosh;
 
  private:
+  std::unique_ptr<Stored> MakeStored();
+  std::size_t Decode(std::span<char> buffer);
+
+  ByteSource& source_;
+  std::string method_;
+  std::uint64_t from_;  // the stored data's place in the source
+  std::uint64_t to_;
   std::uint64_t size_;
   std::uint16_t expected_crc_;
+  std::unique_ptr<OwnDecoder> own_;
   std::unique_ptr<Stored> stored_;
   std::unique_ptr<Macintosh> macintosh_;
   std::uint64_t length_ = 0;  // given so far
+  std::uint16_t crc_ = 0;     // of what was given
 };
 
 }  // namespace platform::programs

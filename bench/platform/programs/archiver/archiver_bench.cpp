@@ -3,7 +3,8 @@
 //
 //   Codec/...      our compressor on one thread over the corpus joined into one stream (in
 //                  pieces as lha a cuts a member), and gzip -6 as a whole process on the
-//                  same stream (bytes_per_second, ratio)
+//                  same stream (bytes_per_second, ratio); that stream decoded by our decoder
+//                  and by liblhasa's (bytes_per_second of output)
 //   Archive/...    the whole `lha a /x` of the corpus tree through the machine, on 1 thread
 //                  and on every core, jlha's -lh5- archive of the same tree (packed = archive
 //                  size) and `tar | gzip -6` of the tree; lha's runs say their size against
@@ -16,12 +17,14 @@
 //   ExtractPeak/.. a child process extracting the corpus' archive, and the archive with the
 //                  256 MiB file in it: its peak resident size
 #include <benchmark/benchmark.h>
+#include <lhasa.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,6 +33,7 @@
 
 #include "platform/machine/machine.h"
 #include "platform/programs/archiver/crc.h"
+#include "platform/programs/archiver/lh5_decoder.h"
 #include "platform/programs/archiver/lh5_encoder.h"
 #include "platform/programs/archiver/lha_command.h"
 #include "platform/replay/headless_console.h"
@@ -123,6 +127,65 @@ void CodecLh5(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
   state.counters["packed"] = static_cast<double>(packed);
   state.counters["ratio"] = static_cast<double>(packed) / static_cast<double>(data.size());
+}
+
+// The corpus joined and packed into one -lh5- stream, made once.
+const std::pair<std::string, std::string>& PackedCorpus() {
+  static const auto packed = [] {
+    std::string data = Slurp(TheCorpus().joined);
+    std::string stream = CompressLh5(Bytes(data.data(), data.size())).Finish();
+    return std::pair{std::move(data), std::move(stream)};
+  }();
+  return packed;
+}
+
+// Feeds `stream` to a decoder from a position of its own.
+struct StreamInput {
+  const std::string& stream;
+  std::size_t at = 0;
+  std::size_t Give(void* to, std::size_t n) {
+    n = std::min(n, stream.size() - at);
+    std::memcpy(to, stream.data() + at, n);
+    at += n;
+    return n;
+  }
+};
+
+void CodecDecodeOwn(benchmark::State& state) {
+  const auto& [data, stream] = PackedCorpus();
+  std::string out(1 << 16, '\0');
+  for (auto _ : state) {
+    StreamInput input{stream};
+    lh5::Decoder decoder(
+        [&](std::span<std::uint8_t> piece) { return input.Give(piece.data(), piece.size()); },
+        1 << 16, data.size());
+    std::size_t total = 0;
+    while (const std::size_t n = decoder.Read(out)) total += n;
+    if (total != data.size()) state.SkipWithError("short");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+
+void CodecDecodeLibrary(benchmark::State& state) {
+  const auto& [data, stream] = PackedCorpus();
+  std::string out(1 << 16, '\0');
+  std::string method = "-lh5-";
+  for (auto _ : state) {
+    StreamInput input{stream};
+    LHADecoder* decoder = lha_decoder_new(
+        lha_decoder_for_name(method.data()),
+        [](void* to, std::size_t n, void* self) {
+          return static_cast<StreamInput*>(self)->Give(to, n);
+        },
+        &input, data.size());
+    std::size_t total = 0;
+    while (const std::size_t n =
+               lha_decoder_read(decoder, reinterpret_cast<std::uint8_t*>(out.data()), out.size()))
+      total += n;
+    lha_decoder_free(decoder);
+    if (total != data.size()) state.SkipWithError("short");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
 void CodecGzip6(benchmark::State& state) {
@@ -339,6 +402,8 @@ void ExtractPeak(benchmark::State& state) {
 
 BENCHMARK(CodecLh5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(CodecGzip6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(CodecDecodeOwn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(CodecDecodeLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(ArchiveLha)
     ->Arg(1)
     ->Arg(4)
