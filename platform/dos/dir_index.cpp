@@ -152,8 +152,7 @@ const IndexEntry* DirIndex::FindHost(const std::string& host) {
 }
 
 void DirIndex::Added(const std::string& host, bool known_folder) {
-  Insert(host, known_folder);
-  Record& record = records_[FindHostId(host)];
+  Record& record = records_[Insert(host, known_folder)];
   if (known_folder)
     record.flags &= ~kUnsettled;
   else
@@ -172,13 +171,15 @@ void DirIndex::Drop(Id id) {
   --live_;
 }
 
-void DirIndex::Insert(const std::string& host, bool directory) {
+DirIndex::Id DirIndex::Insert(const std::string& host, bool directory) {
   if (const Id id = FindHostId(host); id != kNone) {
     records_[id].flags =
         static_cast<std::uint8_t>((records_[id].flags & ~kFolder) | (directory ? kFolder : 0));
-    return;
+    return id;
   }
-  GiveShortName(Append(host, directory));
+  const Id id = Append(host, directory);
+  GiveShortName(id);
+  return id;
 }
 
 DirIndex::Id DirIndex::Append(const std::string& host, bool directory) {
@@ -199,7 +200,7 @@ DirIndex::Id DirIndex::Append(const std::string& host, bool directory) {
 // A name that is 8.3 already is its own short name, even where an alias had taken it: that
 // entry gets another alias.
 void DirIndex::GiveShortName(Id id) {
-  const std::string long_name(LongName(id));
+  const std::string_view long_name = LongName(id);
   if (!IsShortName(long_name)) return GiveAlias(id);
   const std::string upper = UpperCase(long_name);
   const Id holder = FindShortId(upper);
@@ -239,8 +240,10 @@ bool DirIndex::Settle(Id id) {
 }
 
 DirIndex::Id DirIndex::FindHostId(std::string_view host) const {
-  return table_.Scan(HashUpper(ToCp437(std::string(host))),
-                     [&](Id id) { return Host(id) == host; });
+  const auto named = [&](Id id) { return Host(id) == host; };
+  // An ASCII name is its own CP437 name: most are, and are looked up with no copy.
+  if (cp437::IsAscii(host)) return table_.Scan(HashUpper(host), named);
+  return table_.Scan(HashUpper(ToCp437(std::string(host))), named);
 }
 
 DirIndex::Id DirIndex::FindShortId(std::string_view upper) const {
@@ -304,7 +307,12 @@ void DirIndex::Store(Id id, const std::string& host, const std::string& long_nam
 const IndexEntry& DirIndex::Give(Id id) {
   found_.host = Host(id);
   found_.long_name = LongName(id);
-  found_.short_name = records_[id].alias_size ? std::string(Alias(id)) : UpperCase(LongName(id));
+  if (records_[id].alias_size) {
+    found_.short_name = Alias(id);
+  } else {
+    found_.short_name = LongName(id);
+    for (char& c : found_.short_name) c = UpperChar(c);
+  }
   found_.directory = records_[id].flags & kFolder;
   return found_;
 }

@@ -60,7 +60,7 @@ class DirIndex {
     std::uint8_t flags = 0;
   };
 
-  void Insert(const std::string& host, bool directory);
+  Id Insert(const std::string& host, bool directory);
   Id Append(const std::string& host, bool directory);
   void Name();
   void GiveShortName(Id id);

@@ -1,5 +1,6 @@
 #include "platform/dos/dos_path.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/core/errors.h"
@@ -9,12 +10,18 @@ namespace platform::dos {
 
 namespace {
 
+// Compared by hand: find_first_of looks each character up in the set with a library call.
+constexpr bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
 void AppendPathParts(std::vector<std::string>& parts, std::string_view rest,
                      std::string_view subject) {
+  // Room for every part at once: the list is not grown part by part.
+  parts.reserve(parts.size() + 1 + std::count_if(rest.begin(), rest.end(), IsSeparator));
   std::size_t start = 0;
   while (start <= rest.size()) {
-    std::size_t end = rest.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = rest.size();
+    const auto cut =
+        std::find_if(rest.begin() + static_cast<std::ptrdiff_t>(start), rest.end(), IsSeparator);
+    const auto end = static_cast<std::size_t>(cut - rest.begin());
     std::string_view part = rest.substr(start, end - start);
     // "NAME." is NAME without an extension, as DOS reads it.
     if (part != "." && part != ".." && part.find_first_not_of('.') != std::string_view::npos)

@@ -25,25 +25,31 @@ class FolderDrive final : public Drive {
     std::lock_guard lock(mutex_);
     struct stat now {};
     if (::stat(folder_.c_str(), &now) != 0 || !S_ISDIR(now.st_mode)) {
-      root_.clear();
+      volume_.reset();
       return std::nullopt;
     }
     // The folder's real place is looked up again only after it went missing or another folder
     // took its place: the storage holds the folder it was made for open.
-    if (root_.empty() || now.st_dev != device_ || now.st_ino != inode_) {
+    if (!volume_ || now.st_dev != device_ || now.st_ino != inode_) {
       std::error_code error;
-      root_ = fs::canonical(folder_, error);
+      fs::path root = fs::canonical(folder_, error);
       if (error) {
-        root_.clear();
+        volume_.reset();
         return std::nullopt;
       }
       device_ = now.st_dev;
       inode_ = now.st_ino;
-      storage_ = MakeHostStorage({root_, std::nullopt, false, !removable_});
+      volume_ = VolumeAt(std::move(root));
     }
+    return volume_;
+  }
+
+ private:
+  // The medium of the folder at `root`, its canonical place.
+  Volume VolumeAt(fs::path root) const {
     Volume volume;
-    volume.storage = storage_;
-    volume.root = root_;
+    volume.storage = MakeHostStorage({root, std::nullopt, false, !removable_});
+    volume.root = std::move(root);
     volume.identity = volume.root.string();
     volume.removable = removable_;
     volume.serial = static_cast<std::uint32_t>(std::hash<std::string>{}(volume.identity));
@@ -54,13 +60,11 @@ class FolderDrive final : public Drive {
     return volume;
   }
 
- private:
   fs::path folder_;
   std::mutex mutex_;
-  fs::path root_;
-  dev_t device_ = 0;  // the root's, as the storage was made
+  std::optional<Volume> volume_;  // as it was when the folder was last looked up
+  dev_t device_ = 0;              // the root's, as the storage was made
   ino_t inode_ = 0;
-  std::shared_ptr<Storage> storage_;
   bool removable_;
 };
 

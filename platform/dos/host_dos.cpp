@@ -295,7 +295,7 @@ class HostDos final : public Dos {
     Temporary temporary = TemporaryOf(origin);
     // Its birth, when the medium tells it, tells it from an object that takes its place later.
     temporary.birth = origin.birth ? origin.birth : BirthOf(origin);
-    temporaries_.Add(temporary);
+    temporaries_.Add(std::move(temporary));
   }
 
   void UnmarkTemporary(const FileOrigin& origin) override {

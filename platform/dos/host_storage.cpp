@@ -48,20 +48,20 @@ struct HeldDescriptor {
 
 class HostFile final : public StoredFile {
  public:
-  HostFile(int fd, const HostStorageSetup& setup)
-      : setup_(setup),
+  HostFile(int fd, std::shared_ptr<const HostStorageSetup> setup)
+      : setup_(std::move(setup)),
         held_(std::make_shared<HeldDescriptor>(fd)),
-        io_(fd, !setup.layout) {}  // diskette files: space counted write by write
+        io_(fd, !setup_->layout) {}  // diskette files: space counted write by write
   ~HostFile() override { io_.Flush(); }
 
   Moved Read(std::span<char> out) override { return io_.Read(out); }
 
   Moved Write(std::span<const char> data) override {
     std::size_t fits = data.size();
-    if (setup_.layout) {
+    if (setup_->layout) {
       struct stat info {};
       ::fstat(io_.fd(), &info);
-      fits = RoomForWrite(setup_.root, *setup_.layout, info.st_size, io_.Position(), data.size());
+      fits = RoomForWrite(setup_->root, *setup_->layout, info.st_size, io_.Position(), data.size());
     }
     return io_.Write(data.first(fits));
   }
@@ -100,7 +100,8 @@ class HostFile final : public StoredFile {
   std::shared_ptr<const void> Pin() override { return held_; }
 
  private:
-  const HostStorageSetup setup_;
+  // Shared with the storage: a file made costs no copy of it.
+  const std::shared_ptr<const HostStorageSetup> setup_;
   std::shared_ptr<const HeldDescriptor> held_;
   FileBuffer io_;
   std::optional<ObjectId> id_;
@@ -110,8 +111,8 @@ class HostFile final : public StoredFile {
 class HostStorage final : public Storage {
  public:
   explicit HostStorage(HostStorageSetup setup)
-      : setup_(std::move(setup)),
-        root_fd_(::open(setup_.root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+      : setup_(std::make_shared<const HostStorageSetup>(std::move(setup))),
+        root_fd_(::open(setup_->root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
   ~HostStorage() override {
     if (root_fd_ >= 0) ::close(root_fd_);
   }
@@ -121,7 +122,7 @@ class HostStorage final : public Storage {
   void WithIndex(IndexCache& cache, const std::string& folder,
                  const std::function<void(DirIndex&)>& use) override {
     try {
-      cache.With(folder, setup_.root.native(), setup_.listings_cacheable, use);
+      cache.With(folder, setup_->root.native(), setup_->listings_cacheable, use);
     } catch (const fs::filesystem_error&) {
       throw DosError(doserr::kPathNotFound, cp437::FromUtf8(folder).value_or(""));
     }
@@ -163,10 +164,10 @@ class HostStorage final : public Storage {
   }
 
   int MakeFolder(const std::string& path, std::int64_t) override {
-    if (setup_.layout &&
-        ((InRoot(path) && RootFull()) || FreeClusters(setup_.root, *setup_.layout) < 1))
+    if (setup_->layout &&
+        ((InRoot(path) && RootFull()) || FreeClusters(setup_->root, *setup_->layout) < 1))
       return doserr::kAccessDenied;
-    const InsideFolder folder(root_fd_, setup_.root.native(), std::string(ParentOf(path)));
+    const InsideFolder folder(root_fd_, setup_->root.native(), std::string(ParentOf(path)));
     if (folder.fd() < 0 || ::mkdirat(folder.fd(), NameOf(path), 0777) != 0)
       return doserr::kAccessDenied;
     return 0;
@@ -176,8 +177,8 @@ class HostStorage final : public Storage {
   int Delete(const std::string& path) override { return Remove(path, 0); }
 
   int Rename(const std::string& from, const std::string& to, bool replace) override {
-    const InsideFolder source(root_fd_, setup_.root.native(), std::string(ParentOf(from)));
-    const InsideFolder target(root_fd_, setup_.root.native(), std::string(ParentOf(to)));
+    const InsideFolder source(root_fd_, setup_->root.native(), std::string(ParentOf(from)));
+    const InsideFolder target(root_fd_, setup_->root.native(), std::string(ParentOf(to)));
     if (source.fd() < 0 || target.fd() < 0 ||
         ::renameat2(source.fd(), NameOf(from), target.fd(), NameOf(to),
                     replace ? 0 : RENAME_NOREPLACE) != 0)
@@ -194,17 +195,17 @@ class HostStorage final : public Storage {
   }
 
   DiskFree FreeSpace() override {
-    if (setup_.layout) {
-      const DiskLayout& layout = *setup_.layout;
+    if (setup_->layout) {
+      const DiskLayout& layout = *setup_->layout;
       DiskFree free;
       free.sectors_per_cluster = static_cast<std::int16_t>(layout.sectors_per_cluster);
       free.bytes_per_sector = static_cast<std::int16_t>(layout.bytes_per_sector);
       free.total_clusters = static_cast<std::int16_t>(layout.total_clusters);
-      free.free_clusters = static_cast<std::int16_t>(FreeClusters(setup_.root, layout));
+      free.free_clusters = static_cast<std::int16_t>(FreeClusters(setup_->root, layout));
       return free;
     }
     struct statvfs info {};
-    if (::statvfs(setup_.root.c_str(), &info) != 0) return ScaledFreeSpace(0, 0);
+    if (::statvfs(setup_->root.c_str(), &info) != 0) return ScaledFreeSpace(0, 0);
     return ScaledFreeSpace(static_cast<std::uint64_t>(info.f_blocks) * info.f_frsize,
                            static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize);
   }
@@ -222,7 +223,7 @@ class HostStorage final : public Storage {
   }
 
   int Inside(const std::string& path, int flags, mode_t mode) const {
-    return OpenInside(root_fd_, setup_.root.native(), path, flags, mode);
+    return OpenInside(root_fd_, setup_->root.native(), path, flags, mode);
   }
 
   // Whether the path's folder is the root, by its characters.
@@ -230,21 +231,21 @@ class HostStorage final : public Storage {
     const std::string_view name = path;
     const std::size_t slash = name.rfind('/');
     return slash != std::string_view::npos &&
-           name.substr(0, slash == 0 ? 1 : slash) == setup_.root.native();
+           name.substr(0, slash == 0 ? 1 : slash) == setup_->root.native();
   }
   bool RootFull() const {
-    return setup_.layout && RootIsFull(setup_.root, *setup_.layout, setup_.labelled);
+    return setup_->layout && RootIsFull(setup_->root, *setup_->layout, setup_->labelled);
   }
 
   // Removes the entry, its folder checked to lie inside the drive at the moment of removal.
   int Remove(const std::string& path, int flags) {
-    const InsideFolder folder(root_fd_, setup_.root.native(), std::string(ParentOf(path)));
+    const InsideFolder folder(root_fd_, setup_->root.native(), std::string(ParentOf(path)));
     if (folder.fd() < 0 || ::unlinkat(folder.fd(), NameOf(path), flags) != 0)
       return doserr::kAccessDenied;
     return 0;
   }
 
-  HostStorageSetup setup_;
+  const std::shared_ptr<const HostStorageSetup> setup_;
   int root_fd_;  // the root held open for every open beneath it; -1 when it could not be
 };
 

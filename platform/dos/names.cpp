@@ -107,13 +107,20 @@ bool MatchesEverything(std::string_view pattern) {
   return std::all_of(fields.begin(), fields.end(), [](char c) { return c == '?'; });
 }
 
+// Compared by hand, as these run on every path: find_first_of and find_last_of look each
+// character up in the set with a library call.
 bool HasWildcards(std::string_view name) {
-  return name.find_first_of("*?") != std::string_view::npos;
+  return std::any_of(name.begin(), name.end(), [](char c) { return c == '*' || c == '?'; });
 }
 
 std::optional<std::string> DeviceName(std::string_view path) {
-  const std::string_view name = SplitPath(path, kDosOrSlashSeparators).name;
-  const std::string upper = UpperCase(name.substr(0, name.find('.')));
+  // kDosOrSlashSeparators, one by one.
+  const auto last = std::find_if(path.rbegin(), path.rend(),
+                                 [](char c) { return c == '\\' || c == '/' || c == ':'; });
+  const std::string_view name = path.substr(static_cast<std::size_t>(path.rend() - last));
+  const std::string_view stem = name.substr(0, name.find('.'));
+  if (stem.size() != 3) return std::nullopt;  // every device name has three letters
+  const std::string upper = UpperCase(stem);
   for (std::string_view device : {"CON", "PRN", "AUX", "NUL"})
     if (upper == device) return upper;
   return std::nullopt;

@@ -59,10 +59,9 @@ void AppendField(std::string& line, Number number) {
   line += '\t';
 }
 
-// Made once for every file a program writes: built in place.
-std::string Line(char sign, const Temporary& t) {
-  std::string line;
-  line.reserve(80 + t.identity.size() + t.host.size());
+// Made twice for every file a program writes: appended to `line`, whose room is kept between
+// lines.
+void AppendLine(std::string& line, char sign, const Temporary& t) {
   line += sign;
   line += '\t';
   line += t.drive;
@@ -74,7 +73,6 @@ std::string Line(char sign, const Temporary& t) {
   line += '\t';
   AppendEscaped(line, t.host);
   line += '\n';
-  return line;
 }
 
 std::optional<std::pair<char, Temporary>> Parse(const std::string& line) {
@@ -129,7 +127,9 @@ void TemporaryLedger::Append(char sign, const Temporary& temporary) {
     if (fd_ >= 0 && ::fstat(fd_, &info) == 0) end_ = static_cast<std::size_t>(info.st_size);
   }
   if (fd_ < 0) return;
-  const std::string line = Line(sign, temporary);
+  line_.clear();
+  AppendLine(line_, sign, temporary);
+  const std::string& line = line_;
   if (!MapRoom(line.size())) {
     // One write per line, appended: a kill leaves at worst a last line cut short.
     const ssize_t put = ::write(fd_, line.data(), line.size());
@@ -190,11 +190,11 @@ std::size_t TemporaryLedger::Erase(const Temporary& temporary) {
   return erased;
 }
 
-void TemporaryLedger::Add(const Temporary& temporary) {
+void TemporaryLedger::Add(Temporary temporary) {
   std::lock_guard lock(mutex_);
   Erase(temporary);
-  entries_.emplace(temporary.object, temporary);
   Append('+', temporary);
+  entries_.emplace(temporary.object, std::move(temporary));
 }
 
 void TemporaryLedger::Remove(const Temporary& temporary) {
@@ -221,7 +221,7 @@ void TemporaryLedger::Rewrite() {
   Unmap();
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));  // it goes on in the new file
   std::string text;
-  for (const auto& [object, t] : entries_) text += Line('+', t);
+  for (const auto& [object, t] : entries_) AppendLine(text, '+', t);
   const std::filesystem::path fresh = journal_->string() + ".new";
   std::ofstream(fresh, std::ios::binary | std::ios::trunc) << text;
   std::error_code error;

@@ -38,7 +38,7 @@ class TemporaryLedger {
   TemporaryLedger(const TemporaryLedger&) = delete;
   TemporaryLedger& operator=(const TemporaryLedger&) = delete;
   // An object marked twice is listed once; a removal takes every mark of it.
-  void Add(const Temporary& temporary);
+  void Add(Temporary temporary);
   void Remove(const Temporary& temporary);
   std::vector<Temporary> Entries();
   // After a clean-up: the entries `gone` are dropped, the journal written afresh.
@@ -57,7 +57,8 @@ class TemporaryLedger {
   std::optional<std::filesystem::path> journal_;
   // By host object: a program with thousands of temporary files at once finds one at once.
   std::unordered_multimap<std::uint64_t, Temporary> entries_;
-  int fd_ = -1;  // the journal, open for appending once written to
+  int fd_ = -1;       // the journal, open for appending once written to
+  std::string line_;  // the line being appended
   // A window of the journal's file, mapped shared from `window_` on for `mapped_` bytes; the
   // lines end at `end_`. Only the window is mapped, so that the lines written stay out of memory.
   char* map_ = nullptr;
