@@ -152,7 +152,7 @@ std::optional<std::string> DisketteBox::CreateDefaults() {
   fs::create_directories(folder_);
   std::optional<std::string> notice;
   if (store_ == BoxStore::kImages) notice = ConvertFolders();
-  if (List().empty())
+  if (Empty())
     for (std::string_view day : kDayLabels) Create(std::string(day), DisketteType::k1440K);
   return notice;
 }
@@ -187,14 +187,23 @@ std::optional<std::string> DisketteBox::ConvertFolders() {
          "); the old folders are in " + (folder_ / kConvertedFolder).string();
 }
 
-std::optional<DisketteInfo> DisketteBox::DescribeEntry(const fs::path& path, bool inserted) const {
+bool DisketteBox::IsDiskette(const fs::path& path) const {
   std::error_code error;
-  if (store_ == BoxStore::kImages) {
-    if (!fs::is_regular_file(path, error) || !IsImageName(path)) return std::nullopt;
-    return DescribeImage(path, inserted);
-  }
-  if (!fs::is_directory(path, error) || path.filename() == kConvertedFolder) return std::nullopt;
+  if (store_ == BoxStore::kImages) return fs::is_regular_file(path, error) && IsImageName(path);
+  return fs::is_directory(path, error) && path.filename() != kConvertedFolder;
+}
+
+std::optional<DisketteInfo> DisketteBox::DescribeEntry(const fs::path& path, bool inserted) const {
+  if (!IsDiskette(path)) return std::nullopt;
+  if (store_ == BoxStore::kImages) return DescribeImage(path, inserted);
   return Describe(path, inserted);
+}
+
+bool DisketteBox::Empty() const {
+  std::error_code error;
+  for (const fs::directory_entry& item : fs::directory_iterator(folder_, error))
+    if (IsDiskette(item.path())) return false;
+  return true;
 }
 
 std::vector<DisketteInfo> DisketteBox::List() const {

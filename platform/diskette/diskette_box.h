@@ -82,6 +82,10 @@ class DisketteBox {
   std::optional<DisketteInfo> Find(const std::string& label) const;
   std::optional<DisketteInfo> InsertedInfo() const;
   std::optional<DisketteInfo> DescribeEntry(const std::filesystem::path& path, bool inserted) const;
+  // Whether the entry of the box's folder is a diskette of its store.
+  bool IsDiskette(const std::filesystem::path& path) const;
+  // No diskette in the box (none is read to know it).
+  bool Empty() const;
   std::optional<std::string> ConvertFolders();
   std::filesystem::path folder_;
   BoxStore store_;

@@ -7,7 +7,6 @@ namespace platform::programs::lh5 {
 
 template <int kLookupBits, int kSymbols>
 bool CodeTable<kLookupBits, kSymbols>::Build(std::span<const std::uint8_t> lengths) {
-  single_ = -1;
   count_.fill(0);
   for (const std::uint8_t length : lengths) {
     if (length > kMaxCodeLength) return false;
@@ -35,7 +34,7 @@ bool CodeTable<kLookupBits, kSymbols>::Build(std::span<const std::uint8_t> lengt
       const int symbol = sorted_[start_[length] + k];
       const auto entry = static_cast<std::uint16_t>(symbol << 5 | length);
       auto* at = lookup_.data() + (first_[length] + k) * span;
-      std::fill(at, at + span, entry);
+      for (int i = 0; i < span; ++i) at[i] = entry;
     }
   }
   return true;
@@ -225,19 +224,6 @@ bool Decoder::FillInput() {
   next_ = piece_.get();
   end_ = next_ + got;
   return got != 0;
-}
-
-void Decoder::Skip(int count) {
-  if (count > bit_count_) throw Unusual{};
-  bits_ <<= count;
-  bit_count_ -= count;
-}
-
-std::uint32_t Decoder::Take(int count) {
-  if (bit_count_ < count) Refill();
-  const auto value = static_cast<std::uint32_t>(bits_ >> (64 - count));
-  Skip(count);
-  return value;
 }
 
 }  // namespace platform::programs::lh5

@@ -30,7 +30,7 @@ class CodeTable {
   // room for, or a length above 16.
   bool Build(std::span<const std::uint8_t> lengths);
   // A table of one symbol, which takes no bits.
-  void Single(int symbol) { single_ = symbol; }
+  void Single(int symbol) { lookup_.fill(static_cast<std::uint16_t>(symbol << 5)); }
 
   // The symbol that `bits` (the next 16 bits of the stream, first bit highest) start with,
   // and its code length; length 0 with a symbol of -1 where no code of the table fits.
@@ -39,7 +39,6 @@ class CodeTable {
     int length;
   };
   Found Find(std::uint32_t bits) const {
-    if (single_ >= 0) return {single_, 0};
     const std::uint16_t entry = lookup_[bits >> (16 - kLookupBits)];
     if (entry != kLonger) return {entry >> 5, entry & 31};
     return FindLonger(bits);
@@ -48,7 +47,6 @@ class CodeTable {
  private:
   static constexpr std::uint16_t kLonger = 0xFFFF;
   Found FindLonger(std::uint32_t bits) const;
-  int single_ = -1;
   std::array<std::uint16_t, 1 << kLookupBits> lookup_{};
   std::array<std::uint16_t, kMaxCodeLength + 1> first_{};  // first code of each length
   std::array<std::uint16_t, kMaxCodeLength + 1> count_{};
@@ -96,8 +94,17 @@ class Decoder {
   }
   void RefillByBytes();
   std::uint32_t Peek16() const { return static_cast<std::uint32_t>(bits_ >> 48); }
-  void Skip(int count);
-  std::uint32_t Take(int count);
+  void Skip(int count) {
+    if (count > bit_count_) throw Unusual{};
+    bits_ <<= count;
+    bit_count_ -= count;
+  }
+  std::uint32_t Take(int count) {
+    if (bit_count_ < count) Refill();
+    const auto value = static_cast<std::uint32_t>(bits_ >> (64 - count));
+    Skip(count);
+    return value;
+  }
   bool FillInput();
 
   Input input_;

@@ -1,8 +1,10 @@
 #include "platform/programs/archiver/member_names.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/core/cp437.h"
+#include "platform/core/text.h"
 #include "platform/dos/names.h"
 
 namespace platform::programs {
@@ -44,11 +46,14 @@ constexpr std::string_view kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "CLOCK$
                                          "COM8", "COM9", "LPT1", "LPT2", "LPT3",   "LPT4",
                                          "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
 
-bool DeviceName(const std::string& part) {
+bool DeviceName(std::string_view part) {
   // "CON.TXT" and "CON:" alike.
-  const std::string base = dos::UpperCase(part.substr(0, part.find_first_of(".:")));
+  const std::string_view base = part.substr(0, part.find_first_of(".:"));
   for (std::string_view device : kDevices) {
-    if (base == device) return true;
+    if (base.size() == device.size() &&
+        std::equal(base.begin(), base.end(), device.begin(),
+                   [](char c, char d) { return UpperChar(c) == d; }))
+      return true;
   }
   return false;
 }
@@ -122,11 +127,23 @@ bool DosHoldsHostName(std::string_view name) {
   return !cp437::DecodeUtf8(name) && DosHoldsName(name);
 }
 
-std::string StoredFileName(std::string_view stored_path) {
-  return SplitStored(ToCp437(stored_path)).back();
+// The last component of a path, trailing separators aside.
+std::string_view LastComponent(std::string_view path) {
+  const std::size_t end = path.find_last_not_of("/\\");
+  if (end == std::string_view::npos) return {};
+  path = path.substr(0, end + 1);
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
-std::string StoredHostName(std::string_view stored_path) { return SplitStored(stored_path).back(); }
+std::string StoredFileName(std::string_view stored_path) {
+  // The whole path is converted: whether it is UTF-8 is a matter of all its bytes.
+  return std::string(LastComponent(ToCp437(stored_path)));
+}
+
+std::string StoredHostName(std::string_view stored_path) {
+  return std::string(LastComponent(stored_path));
+}
 
 std::string ShortNames::Next(std::string_view cp437_name) {
   std::string name = dos::UpperCase(cp437_name);

@@ -201,6 +201,29 @@ TEST(MemberNames, ClimbingDevicesAndWildcardsAreRefusedRootsTakenAway) {
       << "only whole device names";
 }
 
+TEST(MemberNames, TheFileNameIsTheLastComponentAsDosAndAsTheHostSeeIt) {
+  const struct {
+    const char* stored;
+    const char* dos;
+    const char* host;
+  } cases[] = {
+      {"a/b/c.txt", "c.txt", "c.txt"},
+      {"a\\b.txt", "b.txt", "b.txt"},
+      {"dir/", "dir", "dir"},
+      {"x//", "x", "x"},
+      {"plain", "plain", "plain"},
+      {"/", "", ""},
+      {"", "", ""},
+      {"d/caf\xC3\xA9.txt", "caf\x82.txt", "caf\xC3\xA9.txt"},
+      // Not UTF-8 as a whole: every byte is taken as CP437, the last component's too.
+      {"\xFF/\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StoredFileName(c.stored), c.dos) << c.stored;
+    EXPECT_EQ(StoredHostName(c.stored), c.host) << c.stored;
+  }
+}
+
 TEST(MemberNames, DisplayNamesAreUniqueWithinTheArchive) {
   ShortNames names;
   EXPECT_EQ(names.Next("readme.txt"), "README.TXT");
