@@ -8,8 +8,11 @@
 namespace platform {
 
 // The ASCII letters a to z upper-cased, as DOS does with names; every other byte, code page
-// 437 letters above 127 included, stays as it is.
-char UpperChar(char c);
+// 437 letters above 127 included, stays as it is. Inline: it runs for every character of every
+// name looked up.
+constexpr char UpperChar(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 std::string UpperCase(std::string_view text);
 
 // `text` without the characters of `blanks` at its start, at its end, or at both.

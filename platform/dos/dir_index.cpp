@@ -19,6 +19,7 @@ namespace platform::dos {
 namespace {
 
 std::string ToCp437(const std::string& host) {
+  if (cp437::IsAscii(host)) return host;  // most names: their own CP437 name
   if (auto text = cp437::FromUtf8(host)) return *text;
   std::string out;
   for (unsigned char c : host)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "platform/core/text.h"
 
@@ -36,7 +35,8 @@ std::array<char, 11> Fields(std::string_view name, bool pattern) {
 
 bool IsNameChar(unsigned char c) {
   if (c >= 128) return true;
-  if (std::isalnum(c)) return true;
+  // By hand, as it runs for every character of every name: isalnum asks the locale.
+  if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
   return kPunctuationAllowed.find(static_cast<char>(c)) != std::string_view::npos;
 }
 

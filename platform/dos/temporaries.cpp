@@ -22,8 +22,15 @@ constexpr std::size_t kWindow = 1 << 16;
 // Fields are separated by tabs; a tab, a line end or a '%' inside one is written as %XX.
 constexpr bool Special(char c) { return c == '\t' || c == '\n' || c == '%'; }
 
+// Whether `text` holds a special character: three memchr scans, vectorised, cost less than
+// one look per character for paths of every temporary file.
+bool HasSpecial(const std::string& text) {
+  return std::memchr(text.data(), '\t', text.size()) ||
+         std::memchr(text.data(), '\n', text.size()) || std::memchr(text.data(), '%', text.size());
+}
+
 void AppendEscaped(std::string& out, const std::string& text) {
-  if (std::none_of(text.begin(), text.end(), [](char c) { return Special(c); })) {
+  if (!HasSpecial(text)) {
     out += text;
     return;
   }
