@@ -290,9 +290,13 @@ struct MemberData::OwnDecoder {
                 static_cast<std::size_t>(std::min<std::uint64_t>(left, kPiece)), size) {}
   std::size_t Next(std::span<std::uint8_t> piece) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
-    const std::size_t got =
-        want == 0 ? 0
-                  : source.ReadAt(at, std::span<char>(reinterpret_cast<char*>(piece.data()), want));
+    std::size_t got = 0;
+    try {
+      if (want != 0)
+        got = source.ReadAt(at, std::span<char>(reinterpret_cast<char*>(piece.data()), want));
+    } catch (...) {
+      return 0;  // as for the library: a failing medium reads as the data's end
+    }
     at += got;
     left -= got;
     return got;

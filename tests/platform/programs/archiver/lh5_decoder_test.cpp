@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "platform/programs/archiver/bit_stream.h"
@@ -223,6 +224,36 @@ TEST(Lh5Decoder, StopsAtWhatNoEncoderWritesAndTheMemberReadsAsTheLibraryReadsIt)
                 ThroughLibrary(c.stream, c.size, crc))
           << c.name << " crc " << crc;
     }
+  }
+}
+
+// A medium that fails after its first `good` bytes.
+class FailingSource final : public ByteSource {
+ public:
+  FailingSource(std::string bytes, std::size_t good) : bytes_(std::move(bytes)), good_(good) {}
+  std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override {
+    if (offset + buffer.size() > good_) throw std::runtime_error("read fault");
+    return MemorySource(bytes_).ReadAt(offset, buffer);
+  }
+  std::uint64_t Size() override { return bytes_.size(); }
+
+ private:
+  std::string bytes_;
+  std::size_t good_;
+};
+
+TEST(Lh5Decoder, AMediumThatFailsReadsAsDataCutShort) {
+  const std::string data = samples::Random(200000, 4);
+  const std::string stream = Compressed(data);
+  FailingSource source(stream, stream.size() / 2);
+  MemberData member(source, Listed(stream, data.size(), Crc16(0, Bytes(data.data(), data.size()))));
+  std::string buffer(1 << 16, '\0');
+  try {
+    while (member.Read(buffer) != 0) {
+    }
+    FAIL() << "read to its end";
+  } catch (const LzhError& e) {
+    EXPECT_STREQ(e.what(), "truncated or damaged member data");
   }
 }
 
