@@ -105,16 +105,20 @@ void Decoder::DecodeTokens() {
   while (left_ != 0 && decoded_ + kMaxMatch <= out_size_) {
     if (block_left_ == 0) StartBlock();
     --block_left_;
+    // A token's codes and extra bits take 44 bits at most: one refill, and one look at
+    // whether the input's end was passed.
     Refill();
-    const int symbol = Decode(literals_);
+    const int symbol = InHand(literals_);
     if (symbol < 256) {
+      if (bit_count_ < 0) throw Unusual{};
       out_[decoded_++] = static_cast<std::uint8_t>(symbol);
       --left_;
       continue;
     }
     const auto length = static_cast<std::size_t>(symbol - 256 + kMinMatch);
-    const int code = Decode(positions_);
-    const std::uint32_t p = code <= 1 ? code : (1u << (code - 1)) + Take(code - 1);
+    const int code = InHand(positions_);
+    const std::uint32_t p = code <= 1 ? code : (1u << (code - 1)) + InHandBits(code - 1);
+    if (bit_count_ < 0) throw Unusual{};
     Copy(p + 1, length);
   }
 }
@@ -197,7 +201,24 @@ void Decoder::ReadLiteralTable() {
     i += zeros;
     if (i > kLiteralCodes) throw Unusual{};
   }
-  if (!literals_.Build(lengths)) throw Unusual{};
+  // The lengths after the last one read are all 0.
+  if (!literals_.Build(std::span<const std::uint8_t>(lengths.data(), i))) throw Unusual{};
+}
+
+template <typename Table>
+int Decoder::InHand(const Table& table) {
+  const typename Table::Found found = table.Find(Peek16());
+  if (found.symbol < 0) throw Unusual{};
+  bits_ <<= found.length;
+  bit_count_ -= found.length;
+  return found.symbol;
+}
+
+std::uint32_t Decoder::InHandBits(int count) {
+  const auto value = static_cast<std::uint32_t>(bits_ >> (64 - count));
+  bits_ <<= count;
+  bit_count_ -= count;
+  return value;
 }
 
 template <typename Table>

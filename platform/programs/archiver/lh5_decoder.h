@@ -78,6 +78,11 @@ class Decoder {
   void ReadLiteralTable();
   template <typename Table>
   int Decode(const Table& table);
+  // The same from the bits in hand, with no refill and no look at the input's end: the
+  // caller refilled for them and looks at bit_count_ afterwards (below 0: past the end).
+  template <typename Table>
+  int InHand(const Table& table);
+  std::uint32_t InHandBits(int count);
   void Copy(std::size_t distance, std::size_t length);
 
   // Bits, first bit highest: at least 57 in hand while the input lasts.

@@ -88,6 +88,25 @@ std::string StoredPath(std::span<const std::uint8_t> raw) {
   return folders + Separated(name);
 }
 
+std::string WithoutHeaderCrc(std::string_view raw) {
+  std::string out(raw);
+  if (out.size() < kFixedSize || (raw[20] != 2 && raw[20] != 3)) return out;
+  const auto bytes =
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size());
+  const int width = raw[20] == 2 ? 2 : 4;
+  std::size_t at = raw[20] == 2 ? 24 : 28;
+  for (int guard = 0; guard < 4096 && at + width <= raw.size(); ++guard) {
+    const std::uint32_t size = width == 2 ? Le16(bytes, at) : Le32(bytes, at);
+    if (size < static_cast<std::uint32_t>(width) + 1 || at + size > raw.size()) break;
+    if (bytes[at + width] == kCrcHeader && size >= static_cast<std::uint32_t>(width) + 3) {
+      out[at + width + 1] = out[at + width + 2] = '\0';
+      break;
+    }
+    at += size;
+  }
+  return out;
+}
+
 std::string EncodeLevel2(const MemberHeader& header) {
   std::string out;
   PutLe(out, 0, 2);  // total size, filled in below

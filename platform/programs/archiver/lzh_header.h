@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::programs {
@@ -31,6 +32,10 @@ std::size_t Level2Size(const MemberHeader& header);
 // ('\\' and 0xFF separate folders too), before any reader's conversion: what safety checks
 // look at. Each field ends at its first NUL. "" when the bytes are too few.
 std::string StoredPath(std::span<const std::uint8_t> raw);
+
+// The raw header as liblhasa gives it: of levels 2 and 3, with the header CRC's bytes zeroed
+// (the library checks them so).
+std::string WithoutHeaderCrc(std::string_view raw);
 
 // The end of an archive.
 constexpr char kEndOfArchive = 0;

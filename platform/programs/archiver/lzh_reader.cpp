@@ -96,18 +96,25 @@ struct LzhReader::Library {
 namespace {
 
 // Where the header whose raw bytes the library gives starts: where the previous member ended,
-// or, for an archive behind a self-extracting program, further on.
+// or, for an archive behind a self-extracting program, further on: the first place whose
+// bytes are the header as the library gives it (a later copy of the header, its CRC's bytes
+// zeroed, must not be taken for it).
 std::uint64_t HeaderOffset(ByteSource& source, std::uint64_t expected,
                            const LHAFileHeader& header) {
   if (expected != 0) return expected;
   const std::string_view raw(reinterpret_cast<const char*>(header.raw_data), header.raw_data_len);
   std::string window(raw.size(), '\0');
   window.resize(source.ReadAt(expected, window));
-  if (window == raw) return expected;
+  if (WithoutHeaderCrc(window) == raw) return expected;
   window.resize(raw.size() + 64 * 1024);
   window.resize(source.ReadAt(expected, window));
-  const std::size_t at = std::string_view(window).find(raw);
-  return at == std::string_view::npos ? expected : at;
+  // The fixed part, which ends before any header CRC.
+  const std::string_view fixed = raw.substr(0, std::min<std::size_t>(raw.size(), 20));
+  for (std::size_t at = 0; (at = std::string_view(window).find(fixed, at)) != std::string::npos;
+       ++at) {
+    if (WithoutHeaderCrc(std::string_view(window).substr(at, raw.size())) == raw) return at;
+  }
+  return expected;
 }
 
 std::uint64_t StoredPackedSize(const LHAFileHeader& header) {

@@ -165,6 +165,35 @@ TEST(LzhReader, StoredMembersWithAWrongCrcAreRefused) {
   EXPECT_THROW(ReadOnlyMember(damaged, info), LzhError);
 }
 
+// The library gives a header with its CRC's bytes zeroed: a later member whose header is that
+// very copy is not where the first member is found, nor is its data read for the first.
+TEST(LzhReader, TheFirstMemberIsWhereItsHeaderIsNotAtALaterCopy) {
+  const std::string data = "hello world\r\nhello world\r\n";
+  const std::string packed = CompressLh5(Bytes(data.data(), data.size())).Finish();
+  const std::string first = Archive(data, packed, "-lh5-");
+  const std::string header = first.substr(0, first.size() - packed.size() - 1);
+  std::string damaged = packed;
+  damaged[damaged.size() / 2] ^= 0x20;
+  const std::string copy = WithoutHeaderCrc(header);
+  ASSERT_NE(copy, header) << "the header has a CRC";
+  const std::string archive = header + damaged + copy + packed + std::string(1, kEndOfArchive);
+  MemorySource source(archive);
+  LzhReader reader(source);
+  MemberInfo info;
+  ASSERT_TRUE(reader.Next(info));
+  EXPECT_EQ(info.header_offset, 0u);
+  EXPECT_EQ(info.data_offset, header.size());
+  MemberData member(source, info);
+  std::string buffer(4096, '\0');
+  EXPECT_THROW(
+      {
+        while (member.Read(buffer) != 0) {
+        }
+      },
+      LzhError)
+      << "the first member's damaged data, not the second's";
+}
+
 TEST(LzhHeader, SizeWithAZeroLowByteIsPadded) {
   MemberHeader header;
   for (std::size_t length = 1; length < 300; ++length) {
