@@ -27,16 +27,17 @@ bool CodeTable<kLookupBits, kSymbols>::Build(std::span<const std::uint8_t> lengt
   for (std::size_t symbol = 0; symbol < lengths.size(); ++symbol) {
     if (lengths[symbol] != 0) sorted_[next[lengths[symbol]]++] = static_cast<std::uint16_t>(symbol);
   }
-  std::memset(lookup_.data(), 0xFF, sizeof lookup_);  // every entry kLonger
+  // The short codes, in code order, fill the lookup from its start, one run each; what
+  // follows them starts a longer code, or none.
+  auto* at = lookup_.data();
   for (int length = 1; length <= kLookupBits; ++length) {
     const int span = 1 << (kLookupBits - length);
     for (int k = 0; k < count_[length]; ++k) {
       const int symbol = sorted_[start_[length] + k];
-      const auto entry = static_cast<std::uint16_t>(symbol << 5 | length);
-      auto* at = lookup_.data() + (first_[length] + k) * span;
-      for (int i = 0; i < span; ++i) at[i] = entry;
+      at = std::fill_n(at, span, static_cast<std::uint16_t>(symbol << 5 | length));
     }
   }
+  std::fill(at, lookup_.data() + lookup_.size(), kLonger);
   return true;
 }
 
