@@ -74,7 +74,7 @@ Decoder::Decoder(Input input, std::size_t input_piece, std::uint64_t size)
                     std::min<std::uint64_t>(size, kWindow + std::size_t{56} * 1024)) +
                 kMaxMatch),
       left_(size) {
-  out_.reset(new std::uint8_t[out_size_ + kWord]);  // a copy's last word may go past
+  out_.reset(new std::uint8_t[out_size_ + 2 * kWord]);  // a copy's last 16 bytes may go past
 }
 
 std::size_t Decoder::Read(std::span<char> buffer) {
@@ -129,9 +129,11 @@ void Decoder::Copy(std::size_t distance, std::size_t length) {
   length = static_cast<std::size_t>(std::min<std::uint64_t>(length, left_));
   std::uint8_t* to = out_.get() + decoded_;
   const std::uint8_t* from = to - distance;
-  if (distance >= kWord) {
-    // By words, each read from bytes already there; the last may write past the copy, into
-    // the room the buffer keeps after it.
+  // By 16 or 8 bytes, each read from bytes already there; the last may write past the copy,
+  // into the room the buffer keeps after it.
+  if (distance >= 2 * kWord) {
+    for (std::size_t i = 0; i < length; i += 2 * kWord) std::memcpy(to + i, from + i, 2 * kWord);
+  } else if (distance >= kWord) {
     for (std::size_t i = 0; i < length; i += kWord) std::memcpy(to + i, from + i, kWord);
   } else {
     for (std::size_t i = 0; i < length; ++i) to[i] = from[i];  // the copy repeats itself
