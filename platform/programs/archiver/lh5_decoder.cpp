@@ -150,17 +150,24 @@ void Decoder::StartBlock() {
   ReadSmallTable(positions_, kPositionCodes, kPositionCountBits, -1);
 }
 
-// A table of 3-bit lengths, 7 and above continued in unary; after entry `zeros_after` a
-// 2-bit count of zero lengths.
-void Decoder::ReadSmallTable(SmallTable& table, int symbols, int count_bits, int zeros_after) {
+// A table's count of code lengths; 0 for a table of one symbol, which is then made.
+template <typename Table>
+int Decoder::LengthCount(Table& table, int symbols, int count_bits) {
   const auto n = static_cast<int>(Take(count_bits));
   if (n == 0) {
     const auto symbol = static_cast<int>(Take(count_bits));
     if (symbol >= symbols) throw Unusual{};
     table.Single(symbol);
-    return;
   }
   if (n > symbols) throw Unusual{};
+  return n;
+}
+
+// A table of 3-bit lengths, 7 and above continued in unary; after entry `zeros_after` a
+// 2-bit count of zero lengths.
+void Decoder::ReadSmallTable(SmallTable& table, int symbols, int count_bits, int zeros_after) {
+  const int n = LengthCount(table, symbols, count_bits);
+  if (n == 0) return;
   std::array<std::uint8_t, kLengthCodes> lengths{};
   int i = 0;
   while (i < n) {
@@ -182,14 +189,8 @@ void Decoder::ReadSmallTable(SmallTable& table, int symbols, int count_bits, int
 // The literal/length table's lengths, in symbols of the code-length table: 0 one zero, 1 a
 // run of 3 to 18 zeros, 2 a run of 20 to 531, k + 2 the length k.
 void Decoder::ReadLiteralTable() {
-  const auto n = static_cast<int>(Take(kLiteralCountBits));
-  if (n == 0) {
-    const auto symbol = static_cast<int>(Take(kLiteralCountBits));
-    if (symbol >= kLiteralCodes) throw Unusual{};
-    literals_.Single(symbol);
-    return;
-  }
-  if (n > kLiteralCodes) throw Unusual{};
+  const int n = LengthCount(literals_, kLiteralCodes, kLiteralCountBits);
+  if (n == 0) return;
   std::array<std::uint8_t, kLiteralCodes> lengths{};
   int i = 0;
   while (i < n) {
