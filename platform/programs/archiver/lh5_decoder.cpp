@@ -27,16 +27,17 @@ bool CodeTable<kLookupBits, kSymbols>::Build(std::span<const std::uint8_t> lengt
   for (std::size_t symbol = 0; symbol < lengths.size(); ++symbol) {
     if (lengths[symbol] != 0) sorted_[next[lengths[symbol]]++] = static_cast<std::uint16_t>(symbol);
   }
-  std::memset(lookup_.data(), 0xFF, sizeof lookup_);  // every entry kLonger
+  // The short codes, in code order, fill the lookup from its start, one run each; what
+  // follows them starts a longer code, or none.
+  auto* at = lookup_.data();
   for (int length = 1; length <= kLookupBits; ++length) {
     const int span = 1 << (kLookupBits - length);
     for (int k = 0; k < count_[length]; ++k) {
       const int symbol = sorted_[start_[length] + k];
-      const auto entry = static_cast<std::uint16_t>(symbol << 5 | length);
-      auto* at = lookup_.data() + (first_[length] + k) * span;
-      for (int i = 0; i < span; ++i) at[i] = entry;
+      at = std::fill_n(at, span, static_cast<std::uint16_t>(symbol << 5 | length));
     }
   }
+  std::fill(at, lookup_.data() + lookup_.size(), kLonger);
   return true;
 }
 
@@ -73,7 +74,7 @@ Decoder::Decoder(Input input, std::size_t input_piece, std::uint64_t size)
                     std::min<std::uint64_t>(size, kWindow + std::size_t{56} * 1024)) +
                 kMaxMatch),
       left_(size) {
-  out_.reset(new std::uint8_t[out_size_ + kWord]);  // a copy's last word may go past
+  out_.reset(new std::uint8_t[out_size_ + 2 * kWord]);  // a copy's last 16 bytes may go past
 }
 
 std::size_t Decoder::Read(std::span<char> buffer) {
@@ -128,9 +129,11 @@ void Decoder::Copy(std::size_t distance, std::size_t length) {
   length = static_cast<std::size_t>(std::min<std::uint64_t>(length, left_));
   std::uint8_t* to = out_.get() + decoded_;
   const std::uint8_t* from = to - distance;
-  if (distance >= kWord) {
-    // By words, each read from bytes already there; the last may write past the copy, into
-    // the room the buffer keeps after it.
+  // By 16 or 8 bytes, each read from bytes already there; the last may write past the copy,
+  // into the room the buffer keeps after it.
+  if (distance >= 2 * kWord) {
+    for (std::size_t i = 0; i < length; i += 2 * kWord) std::memcpy(to + i, from + i, 2 * kWord);
+  } else if (distance >= kWord) {
     for (std::size_t i = 0; i < length; i += kWord) std::memcpy(to + i, from + i, kWord);
   } else {
     for (std::size_t i = 0; i < length; ++i) to[i] = from[i];  // the copy repeats itself
@@ -147,17 +150,24 @@ void Decoder::StartBlock() {
   ReadSmallTable(positions_, kPositionCodes, kPositionCountBits, -1);
 }
 
-// A table of 3-bit lengths, 7 and above continued in unary; after entry `zeros_after` a
-// 2-bit count of zero lengths.
-void Decoder::ReadSmallTable(SmallTable& table, int symbols, int count_bits, int zeros_after) {
+// A table's count of code lengths; 0 for a table of one symbol, which is then made.
+template <typename Table>
+int Decoder::LengthCount(Table& table, int symbols, int count_bits) {
   const auto n = static_cast<int>(Take(count_bits));
   if (n == 0) {
     const auto symbol = static_cast<int>(Take(count_bits));
     if (symbol >= symbols) throw Unusual{};
     table.Single(symbol);
-    return;
   }
   if (n > symbols) throw Unusual{};
+  return n;
+}
+
+// A table of 3-bit lengths, 7 and above continued in unary; after entry `zeros_after` a
+// 2-bit count of zero lengths.
+void Decoder::ReadSmallTable(SmallTable& table, int symbols, int count_bits, int zeros_after) {
+  const int n = LengthCount(table, symbols, count_bits);
+  if (n == 0) return;
   std::array<std::uint8_t, kLengthCodes> lengths{};
   int i = 0;
   while (i < n) {
@@ -179,14 +189,8 @@ void Decoder::ReadSmallTable(SmallTable& table, int symbols, int count_bits, int
 // The literal/length table's lengths, in symbols of the code-length table: 0 one zero, 1 a
 // run of 3 to 18 zeros, 2 a run of 20 to 531, k + 2 the length k.
 void Decoder::ReadLiteralTable() {
-  const auto n = static_cast<int>(Take(kLiteralCountBits));
-  if (n == 0) {
-    const auto symbol = static_cast<int>(Take(kLiteralCountBits));
-    if (symbol >= kLiteralCodes) throw Unusual{};
-    literals_.Single(symbol);
-    return;
-  }
-  if (n > kLiteralCodes) throw Unusual{};
+  const int n = LengthCount(literals_, kLiteralCodes, kLiteralCountBits);
+  if (n == 0) return;
   std::array<std::uint8_t, kLiteralCodes> lengths{};
   int i = 0;
   while (i < n) {

@@ -74,6 +74,8 @@ class Decoder {
   void Produce();
   void DecodeTokens();
   void StartBlock();
+  template <typename Table>
+  int LengthCount(Table& table, int symbols, int count_bits);
   void ReadSmallTable(SmallTable& table, int symbols, int count_bits, int zeros_after);
   void ReadLiteralTable();
   template <typename Table>
