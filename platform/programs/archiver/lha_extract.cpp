@@ -200,15 +200,15 @@ class Extractor {
     } else if (pool_) {
       pending.decoded = pool_->Submit([&owner = owner_, &dos = context_.dos, &archive = archive_,
                                        &progress = progress_, listed = info,
-                                       folder = TempFolderFor(*parts), new_target] {
+                                       folder = TempFolderFor(*parts, new_target), new_target] {
         return owner.Retrying(
             [&] { return Decode(dos, archive, listed, folder, new_target, progress); },
             [](const Decoded& decoded) { return decoded.error != nullptr; });
       });
     } else {
       // One core: decoded here, with no hand-off to a thread that would only take turns.
-      pending.ready =
-          Decode(context_.dos, archive_, info, TempFolderFor(*parts), new_target, progress_);
+      pending.ready = Decode(context_.dos, archive_, info, TempFolderFor(*parts, new_target),
+                             new_target, progress_);
     }
     pending_.push_back(std::move(pending));
     // On one core each is done with at once.
@@ -268,8 +268,13 @@ class Extractor {
     return Destination(dos::InFolder(folder, short_name));
   }
 
-  // Temporary files go into a folder of their own where one can be made, else beside their target.
-  std::string TempFolderFor(const std::vector<std::string>& parts) {
+  // Temporary files go into a folder of their own where one can be made, else beside their
+  // target. A member whose target no file has is made there itself: it needs a temporary file
+  // only where a file comes meanwhile, and that one goes beside the target, so that extracting
+  // into a folder of new names makes no temporary folder at all.
+  std::string TempFolderFor(const std::vector<std::string>& parts,
+                            const std::optional<Destination>& new_target) {
+    if (new_target) return Join(parts, parts.size() - 1);
     if (!tried_temp_folder_) {
       tried_temp_folder_ = true;
       try {
