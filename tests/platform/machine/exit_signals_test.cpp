@@ -1,6 +1,7 @@
 // SIGTERM in the middle of the tools' work, at points where each is held (a source that gives
 // no data yet, a question waiting for its key): the machine removes what the tool had made so
 // far and ends with 128 + 15.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -58,6 +59,20 @@ class StoppedTools : public ::testing::Test {
   static void Write(const fs::path& path, const std::string& bytes) {
     testing::WriteHostFile(path, bytes);
   }
+  // The pipe opened for writing once a reader has it open (a plain open would wait for ever
+  // for a session that died); -1 when none comes within a minute.
+  static int OpenOnceRead(const fs::path& pipe) {
+    for (int tries = 0; tries < 6000; ++tries) {
+      const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+      }
+      if (errno != ENXIO) return -1;
+      ::usleep(10000);
+    }
+    return -1;
+  }
   static std::string Noise(std::size_t size) {
     std::string bytes(size, '\0');
     unsigned state = 11;
@@ -77,8 +92,8 @@ TEST_F(StoppedTools, DuringLhaA) {
   Await(">");
   Send("lha a c:\\arc c:\\data\\*.*\n");
   // Opened for writing once lha a has opened it for reading: it is in the middle of its work.
-  const int writer = ::open(C("DATA/SLOW.TXT").c_str(), O_WRONLY);
-  ASSERT_GE(writer, 0);
+  const int writer = OpenOnceRead(C("DATA/SLOW.TXT"));
+  ASSERT_GE(writer, 0) << "lha a never opened the pipe";
   EXPECT_FALSE(Temporaries().empty()) << "lha a builds its archive in a temporary file";
   EXPECT_EQ(Terminate(), 128 + SIGTERM);
   ::close(writer);
