@@ -90,11 +90,13 @@ std::string StoredPath(std::span<const std::uint8_t> raw) {
 
 std::string WithoutHeaderCrc(std::string_view raw) {
   std::string out(raw);
-  if (out.size() < kFixedSize || (raw[20] != 2 && raw[20] != 3)) return out;
+  if (out.size() < kFixedSize || raw[20] < 1 || raw[20] > 3) return out;
   const auto bytes =
       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size());
-  const int width = raw[20] == 2 ? 2 : 4;
-  std::size_t at = raw[20] == 2 ? 24 : 28;
+  const int width = raw[20] == 3 ? 4 : 2;
+  // The first extended header: after the name, the data CRC and the OS id at level 1.
+  const std::size_t firsts[] = {0, std::size_t{22} + bytes[21] + 3, 24, 28};
+  std::size_t at = firsts[bytes[20]];
   for (int guard = 0; guard < 4096 && at + width <= raw.size(); ++guard) {
     const std::uint32_t size = width == 2 ? Le16(bytes, at) : Le32(bytes, at);
     if (size < static_cast<std::uint32_t>(width) + 1 || at + size > raw.size()) break;

@@ -33,8 +33,8 @@ std::size_t Level2Size(const MemberHeader& header);
 // look at. Each field ends at its first NUL. "" when the bytes are too few.
 std::string StoredPath(std::span<const std::uint8_t> raw);
 
-// The raw header as liblhasa gives it: of levels 2 and 3, with the header CRC's bytes zeroed
-// (the library checks them so).
+// The raw header as liblhasa gives it: of levels 1 to 3, with the bytes of a header CRC in an
+// extended header zeroed (the library checks them so).
 std::string WithoutHeaderCrc(std::string_view raw);
 
 // The end of an archive.

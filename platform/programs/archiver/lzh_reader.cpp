@@ -98,7 +98,8 @@ namespace {
 // Where the header whose raw bytes the library gives starts: where the previous member ended,
 // or, for an archive behind a self-extracting program, further on: the first place whose
 // bytes are the header as the library gives it (a later copy of the header, its CRC's bytes
-// zeroed, must not be taken for it).
+// zeroed, must not be taken for it). A first header found nowhere is damaged: no data is read
+// from a place only guessed.
 std::uint64_t HeaderOffset(ByteSource& source, std::uint64_t expected,
                            const LHAFileHeader& header) {
   if (expected != 0) return expected;
@@ -114,7 +115,7 @@ std::uint64_t HeaderOffset(ByteSource& source, std::uint64_t expected,
        ++at) {
     if (WithoutHeaderCrc(std::string_view(window).substr(at, raw.size())) == raw) return at;
   }
-  return expected;
+  throw LzhError("damaged header");
 }
 
 std::uint64_t StoredPackedSize(const LHAFileHeader& header) {

@@ -12,6 +12,7 @@
 #include "platform/programs/archiver/lzh_header.h"
 #include "platform/programs/archiver/lzh_reader.h"
 #include "platform/programs/archiver/member_names.h"
+#include "tests/platform/programs/archiver/hand_made_archives.h"
 #include "tests/platform/programs/archiver/samples.h"
 
 namespace platform::programs {
@@ -192,6 +193,29 @@ TEST(LzhReader, TheFirstMemberIsWhereItsHeaderIsNotAtALaterCopy) {
       },
       LzhError)
       << "the first member's damaged data, not the second's";
+}
+
+// A level 1 header that its checksum makes the library pass over, then the member itself, whose
+// header the library gives with the CRC in its extended header zeroed: the member is the one
+// after, and its data is read from there.
+TEST(LzhReader, AFirstHeaderPassedOverIsNotTakenForTheMember) {
+  hand::Member member{.level = 1, .os = '\0', .base_name = "a.txt", .data = "hello world\n"};
+  member.time = hand::DosTime(2026, 12, 23, 23, 10, 30);
+  member.extended = {{0x00, std::string("\x0b\x00", 2)}};
+  const std::string real = hand::Bytes(member);
+  member.data = "hello 1orld\n";  // the same size and header, other data
+  std::string junk = hand::Bytes(member);
+  junk[3] = ',';  // "-,h0-": its checksum no longer holds
+  const std::string archive = junk + "\x1e.-" + real + std::string(1, kEndOfArchive);
+  MemorySource source(archive);
+  LzhReader reader(source);
+  MemberInfo info;
+  ASSERT_TRUE(reader.Next(info));
+  EXPECT_EQ(info.header_offset, junk.size() + 3);
+  MemberData data(source, info);
+  std::string buffer(64, '\0');
+  buffer.resize(data.Read(buffer));
+  EXPECT_EQ(buffer, "hello world\n");
 }
 
 TEST(LzhHeader, SizeWithAZeroLowByteIsPadded) {
