@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(g++ cmake make pkg-config libncurses-dev liblhasa-dev libpulse-dev libasound2-dev)
 if [ "${1:-}" != "--run" ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux lhasa p7zip-full libarchive-tools
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev time tmux lhasa p7zip-full libarchive-tools
     jlha-utils mtools dosfstools clang clang-format-14 libclang-rt-14-dev go-md2man lintian
     debootstrap dosbox)
 fi

@@ -10,16 +10,14 @@
 //                  size) and `tar | gzip -6` of the tree; lha's runs say their size against
 //                  jlha's (vs_jlha) and their wall time against tar | gzip -6's (vs_tar_gzip6)
 //   Licence        /usr/share/common-licenses/GPL-2 in -lh5- data bytes
-//   PeakMemory/... a child process archiving the corpus, and the corpus plus a 256 MiB file:
+//   PeakMemory/... quelm-dos archiving the corpus, and the corpus plus a 256 MiB file:
 //                  its peak resident size (maxrss_kib), which should not grow with the file
 //   Extract/...    `lha e /x` of the corpus' archive through the machine on every core, and
 //                  bsdtar -x of the same archive (wall time, side by side)
-//   ExtractPeak/.. a child process extracting the corpus' archive, and the archive with the
+//   ExtractPeak/.. quelm-dos extracting the corpus' archive, and the archive with the
 //                  256 MiB file in it: its peak resident size
 #include <benchmark/benchmark.h>
 #include <lhasa.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -302,27 +300,38 @@ void WriteBigFile(const fs::path& path) {
   }
 }
 
-// Archives the corpus (and, with `big`, a 256 MiB file beside it) in a child process and
-// returns the child's peak resident size in KiB.
-long ChildPeak(bool big) {
+// The peak resident size in KiB of quelm-dos running `script` on a machine whose C: is
+// `drive_c`, as time(1) measures it: a child forked from this process would count this
+// process's own memory (the archives made here before) as its own.
+long DosPeak(const fs::path& drive_c, const std::string& script) {
+  const fs::path home = drive_c.parent_path();
+  std::ofstream(home / "script.txt", std::ios::binary) << script;
+  const std::string command = "QUELM_HOME='" + home.string() + "' QUELM_DRIVE_C='" +
+                              drive_c.string() + "' /usr/bin/time -f %M -o '" +
+                              (home / "peak.txt").string() + "' " QUELM_DOS_BINARY " < '" +
+                              (home / "script.txt").string() + "' > /dev/null";
+  if (std::system(command.c_str()) != 0) return -1;
+  long peak = -1;
+  std::ifstream(home / "peak.txt") >> peak;
+  return peak;
+}
+
+// Archives the corpus (and, with `big`, a 256 MiB file beside it) in a process of its own and
+// returns its peak resident size in KiB.
+long ArchivingPeak(bool big) {
   const Corpus& corpus = TheCorpus();
   const fs::path extra = corpus.tree / "BIG.BIN";
   if (big) WriteBigFile(extra);
-  const pid_t child = fork();
-  if (child == 0) {
-    ArchiveCorpus(corpus.home, 0);
-    _exit(0);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
+  const long peak = DosPeak(corpus.home / "C", "lha a /x BENCH c:\\corpus\\*.*\r\nexit\r\n");
   fs::remove(extra);
-  return usage.ru_maxrss;
+  fs::remove(corpus.home / "C" / "BENCH.LZH");
+  return peak;
 }
 
 void PeakMemory(benchmark::State& state) {
   long peak = 0;
-  for (auto _ : state) peak = ChildPeak(state.range(0) != 0);
+  for (auto _ : state) peak = ArchivingPeak(state.range(0) != 0);
+  if (peak < 0) state.SkipWithError("quelm-dos or time(1) failed");
   state.counters["maxrss_kib"] = static_cast<double>(peak);
 }
 
@@ -383,17 +392,10 @@ void ExtractPeak(benchmark::State& state) {
   long peak = 0;
   for (auto _ : state) {
     FreshOutput();
-    const pid_t child = fork();
-    if (child == 0) {
-      RunLha(TheCorpus().home / "E", std::string("e /x \\") + archive.filename().string(), 0,
-             "\\OUT");
-      _exit(0);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    peak = usage.ru_maxrss;
+    peak = DosPeak(TheCorpus().home / "E",
+                   "cd \\OUT\r\nlha e /x \\" + archive.filename().string() + "\r\nexit\r\n");
   }
+  if (peak < 0) state.SkipWithError("quelm-dos or time(1) failed");
   state.counters["maxrss_kib"] = static_cast<double>(peak);
   state.counters["archive"] = static_cast<double>(fs::file_size(archive));
 }
