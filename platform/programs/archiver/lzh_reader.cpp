@@ -390,25 +390,31 @@ std::unique_ptr<MemberData::Stored> MemberData::MakeStored() {
                                   size_);
 }
 
-// Our own decoder first; where it stops at what no encoder writes, the library decodes the
-// member from its start, and what we handed out already is passed over.
+// Our own decoder first; where it stops at what no encoder writes, the library's.
 std::size_t MemberData::Decode(std::span<char> buffer) {
   if (own_) {
     try {
       return own_->decoder.Read(buffer);
     } catch (const lh5::Unusual&) {
-      own_.reset();
-      stored_ = MakeStored();
-      std::vector<char> passed(64 * 1024);
-      for (std::uint64_t left = length_; left != 0;) {
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, passed.size()));
-        const std::size_t got = stored_->Decode(std::span<char>(passed.data(), want));
-        if (got == 0) return 0;
-        left -= got;
-      }
+      if (!ToLibrary()) return 0;
     }
   }
   return stored_->Decode(buffer);
+}
+
+// The library decodes the member from its start; what was handed out already is passed over.
+// False when the library gives less than that.
+bool MemberData::ToLibrary() {
+  own_.reset();
+  stored_ = MakeStored();
+  std::vector<char> passed(64 * 1024);
+  for (std::uint64_t left = length_; left != 0;) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, passed.size()));
+    const std::size_t got = stored_->Decode(std::span<char>(passed.data(), want));
+    if (got == 0) return false;
+    left -= got;
+  }
+  return true;
 }
 
 MemberData::~MemberData() = default;

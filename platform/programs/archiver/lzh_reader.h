@@ -119,6 +119,7 @@ class MemberData {
  private:
   std::unique_ptr<Stored> MakeStored();
   std::size_t Decode(std::span<char> buffer);
+  bool ToLibrary();
 
   ByteSource& source_;
   std::string method_;
