@@ -218,20 +218,12 @@ int Decoder::InHand(const Table& table) {
   return found.symbol;
 }
 
-std::uint32_t Decoder::InHandBits(int count) {
-  const auto value = static_cast<std::uint32_t>(bits_ >> (64 - count));
-  bits_ <<= count;
-  bit_count_ -= count;
-  return value;
-}
-
 template <typename Table>
 int Decoder::Decode(const Table& table) {
   if (bit_count_ < kMaxCodeLength) Refill();
-  const typename Table::Found found = table.Find(Peek16());
-  if (found.symbol < 0) throw Unusual{};
-  Skip(found.length);
-  return found.symbol;
+  const int symbol = InHand(table);
+  if (bit_count_ < 0) throw Unusual{};
+  return symbol;
 }
 
 // Byte by byte near the end of a piece; past the input's end the bits read as zeros, and

@@ -84,7 +84,12 @@ class Decoder {
   // caller refilled for them and looks at bit_count_ afterwards (below 0: past the end).
   template <typename Table>
   int InHand(const Table& table);
-  std::uint32_t InHandBits(int count);
+  std::uint32_t InHandBits(int count) {
+    const auto value = static_cast<std::uint32_t>(bits_ >> (64 - count));
+    bits_ <<= count;
+    bit_count_ -= count;
+    return value;
+  }
   void Copy(std::size_t distance, std::size_t length);
 
   // Bits, first bit highest: at least 57 in hand while the input lasts.
@@ -101,15 +106,10 @@ class Decoder {
   }
   void RefillByBytes();
   std::uint32_t Peek16() const { return static_cast<std::uint32_t>(bits_ >> 48); }
-  void Skip(int count) {
-    if (count > bit_count_) throw Unusual{};
-    bits_ <<= count;
-    bit_count_ -= count;
-  }
   std::uint32_t Take(int count) {
     if (bit_count_ < count) Refill();
-    const auto value = static_cast<std::uint32_t>(bits_ >> (64 - count));
-    Skip(count);
+    const std::uint32_t value = InHandBits(count);
+    if (bit_count_ < 0) throw Unusual{};
     return value;
   }
   bool FillInput();

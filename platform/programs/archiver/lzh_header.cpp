@@ -1,6 +1,7 @@
 #include "platform/programs/archiver/lzh_header.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/programs/archiver/crc.h"
 
@@ -46,42 +47,55 @@ std::string Separated(std::string text) {
   return text;
 }
 
-// The name and folder extended headers from `at` on; sizes of `width` bytes (2, or 4 at level 3).
-void ReadExtended(std::span<const std::uint8_t> raw, std::size_t at, int width, std::string& name,
-                  std::string& folders) {
+// Calls visit(type, data) for each extended header of the chain from `at` on, whose sizes take
+// `width` bytes (2, or 4 at level 3), until visit returns false or a size does not fit.
+template <typename Visit>
+void ForEachExtended(std::span<const std::uint8_t> raw, std::size_t at, int width, Visit visit) {
   for (int guard = 0; guard < 4096 && at + width <= raw.size(); ++guard) {
     const std::uint32_t size = width == 2 ? Le16(raw, at) : Le32(raw, at);
     if (size < static_cast<std::uint32_t>(width) + 1 || at + size > raw.size()) return;
-    const std::string data(reinterpret_cast<const char*>(raw.data()) + at + width + 1,
-                           size - width - 1);
-    if (raw[at + width] == kNameHeader) name = UpToNul(data);
-    if (raw[at + width] == kDirectoryHeader) folders = UpToNul(data);
+    if (!visit(raw[at + width], raw.subspan(at + width + 1, size - width - 1))) return;
     at += size;
+  }
+}
+
+// Where a header's chain of extended headers starts, and the width of its sizes: level 1 after
+// the name, the data CRC and the OS id; nothing at level 0.
+struct Chain {
+  std::size_t at;
+  int width;
+};
+std::optional<Chain> ExtendedChain(std::span<const std::uint8_t> raw) {
+  switch (raw[20]) {
+    case 1:
+      return Chain{22 + std::min<std::size_t>(raw[21], raw.size() - 22) + 3, 2};
+    case 2:
+      return Chain{24, 2};
+    case 3:
+      return Chain{28, 4};
+    default:
+      return std::nullopt;
   }
 }
 
 }  // namespace
 
 std::string StoredPath(std::span<const std::uint8_t> raw) {
-  if (raw.size() < kFixedSize) return "";
+  if (raw.size() < kFixedSize || raw[20] > 3) return "";
   std::string name;
   std::string folders;
-  switch (raw[20]) {
-    case 0:
-    case 1: {
-      const std::size_t length = std::min<std::size_t>(raw[21], raw.size() - 22);
-      name = UpToNul(std::string(reinterpret_cast<const char*>(raw.data()) + 22, length));
-      if (raw[20] == 1) ReadExtended(raw, 22 + length + 3, 2, name, folders);
-      break;
-    }
-    case 2:
-      ReadExtended(raw, 24, 2, name, folders);
-      break;
-    case 3:
-      ReadExtended(raw, 28, 4, name, folders);
-      break;
-    default:
-      return "";
+  if (raw[20] <= 1) {
+    const std::size_t length = std::min<std::size_t>(raw[21], raw.size() - 22);
+    name = UpToNul(std::string(reinterpret_cast<const char*>(raw.data()) + 22, length));
+  }
+  if (const auto chain = ExtendedChain(raw)) {
+    ForEachExtended(raw, chain->at, chain->width,
+                    [&](std::uint8_t type, std::span<const std::uint8_t> data) {
+                      const std::string text(data.begin(), data.end());
+                      if (type == kNameHeader) name = UpToNul(text);
+                      if (type == kDirectoryHeader) folders = UpToNul(text);
+                      return true;
+                    });
   }
   folders = Separated(folders);
   if (!folders.empty() && folders.back() != '/' && !name.empty()) folders += '/';
@@ -90,21 +104,17 @@ std::string StoredPath(std::span<const std::uint8_t> raw) {
 
 std::string WithoutHeaderCrc(std::string_view raw) {
   std::string out(raw);
-  if (out.size() < kFixedSize || raw[20] < 1 || raw[20] > 3) return out;
   const auto bytes =
       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size());
-  const int width = raw[20] == 3 ? 4 : 2;
-  // The first extended header: after the name, the data CRC and the OS id at level 1.
-  const std::size_t firsts[] = {0, std::size_t{22} + bytes[21] + 3, 24, 28};
-  std::size_t at = firsts[bytes[20]];
-  for (int guard = 0; guard < 4096 && at + width <= raw.size(); ++guard) {
-    const std::uint32_t size = width == 2 ? Le16(bytes, at) : Le32(bytes, at);
-    if (size < static_cast<std::uint32_t>(width) + 1 || at + size > raw.size()) break;
-    if (bytes[at + width] == kCrcHeader && size >= static_cast<std::uint32_t>(width) + 3) {
-      out[at + width + 1] = out[at + width + 2] = '\0';
-      break;
-    }
-    at += size;
+  if (raw.size() < kFixedSize) return out;
+  if (const auto chain = ExtendedChain(bytes)) {
+    ForEachExtended(bytes, chain->at, chain->width,
+                    [&](std::uint8_t type, std::span<const std::uint8_t> data) {
+                      if (type != kCrcHeader || data.size() < 2) return true;
+                      const auto at = static_cast<std::size_t>(data.data() - bytes.data());
+                      out[at] = out[at + 1] = '\0';
+                      return false;
+                    });
   }
   return out;
 }
