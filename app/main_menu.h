@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main menu's loop: the keys of the main menu and the operations it starts.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One whole run of the program: start-up, the main menu and shut-down.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The work directory C:\tmp$$$ and the archives compressed into it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "backup/backup_menu.h"
 
 #include "backup/directory_backup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Backup menu on page 1: all archives, marked archives, or one directory.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one backup works on, from the Backup menu to the clean-up: its scope, the archives it
 // built and their sizes, the diskette plan, the day label and the format switches.
 #pragma once

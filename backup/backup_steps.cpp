@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "backup/backup_steps.h"
 
 #include "platform/core/text.h"

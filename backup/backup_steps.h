@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small steps every stage of the backup takes: a command line through the error trap, a
 // notice in blinking black, a column range of a listing line.
 #pragma once

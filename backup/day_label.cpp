@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "backup/day_label.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The day of the week, from the command interpreter's date command.
 #pragma once
 

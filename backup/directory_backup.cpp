@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "backup/directory_backup.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "Backup Directory": one directory, outside the archive table, backed up on the fly.
 #pragma once
 

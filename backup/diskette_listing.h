@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a listing of the floppy drive's root tells: the diskette's serial number and the files
 // on it.
 #pragma once

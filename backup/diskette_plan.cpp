@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "backup/diskette_plan.h"
 
 #include <cctype>

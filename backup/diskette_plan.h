@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How many diskettes the backup takes, and every one of them made ready before the writing.
 #pragma once
 

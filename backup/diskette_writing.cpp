@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "backup/diskette_writing.h"
 
 #include <cctype>

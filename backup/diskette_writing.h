@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The day's diskette, the plan and the writing of the control file and the archives.
 #pragma once
 

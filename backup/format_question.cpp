@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "backup/format_question.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The question whether to format the diskette in the drive, and the menu of diskette types.
 #pragma once
 

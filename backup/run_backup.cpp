@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "backup/run_backup.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The backup that "Backup Files" starts: what to back up, the archives, the diskettes.
 #pragma once
 

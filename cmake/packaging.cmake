@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installing QUELM (cmake --install) and its Debian package (cpack -G DEB).
 install(TARGETS quelm quelm-dos quelm-drive quelm-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes OUT, the definition of the programs' version: the project's version and, where the source
 # tree is a git checkout, its description (the commit, and "-dirty" for uncommitted changes).
 # Run at every build; the file is rewritten only when the text changes, so nothing rebuilds

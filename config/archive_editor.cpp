@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config/archive_editor.h"
 
 #include <algorithm>

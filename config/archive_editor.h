@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The archive editor: the Edit Archives menu and its actions, run on the edit screen of
 // display page 1, and the screen pieces that the entry forms share with them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The archive entry forms of the archive editor, run on its edit screen: AddArchive asks for a
 // new archive field by field; the archive form edits the four parts of a stored archive
 // (change mode) or of a new one that was not confirmed (re-edit mode).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config/control_file.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control file "c:\quelmarc.dat": line 1 the floppy drive and the backup mode, then one
 // line per archive (source spec, backup name), comma-separated, CR LF line ends.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "config/options_menu.h"
 
 #include "config/archive_editor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Options menu: change the floppy drive, edit the archives, save on leaving.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One archive of the configuration: what to back up and the short name of its archive file.
 #pragma once
 

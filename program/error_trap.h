@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program-wide handler of run-time failures. A step that may fail runs through Run(): a
 // full diskette (61) is retried or, on Esc, abandoned; a drive that is not ready (71) is
 // retried after the prompt; any other failure shows its code and location number, waits for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/light_bar_menu.h"
 
 #include "platform/core/keys.h"

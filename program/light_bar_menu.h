@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one light-bar menu of the program: up to four items in a column of the main window, item
 // k on row 10 + k, the highlight moved with Up and Down (wrapping), Enter running the item's
 // action. Every menu of the program is a LightBarMenu: a table of its items, each label beside

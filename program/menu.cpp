@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/menu.h"
 
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The routines every menu and prompt of the program shares.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen's colours by what they are used for. Pairs set foreground and background; the
 // single numbers are foregrounds written on whatever background is current.
 #pragma once

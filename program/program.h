@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the program: its state and the services it works through. One object per run,
 // handed by reference to every routine.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything the program's routines share, in one object that lives for the whole run. Tables
 // are indexed from 1 in the routines: label k of the menu on screen is MenuLabels[k - 1]. Each
 // menu's own labels stand beside its actions, in its LightBarMenu.

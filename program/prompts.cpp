@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/prompts.h"
 
 #include "platform/core/text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The prompt helpers every operation shares: keys, answers, notices.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/scrolling_list.h"
 
 #include <algorithm>

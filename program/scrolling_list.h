@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scrolling light-bar list at the right of the screen: 15 entries at a time
 // in a framed window on page 1 whose inside runs from column 61, rows 8 to 22,
 // a light bar moved with Up and Down, one-line scrolling when the bar would

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's services on one machine and the program that works through them: what an
 // executable or a test builds for one run.
 #pragma once

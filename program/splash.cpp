@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/splash.h"
 
 #include "platform/core/cp437.h"

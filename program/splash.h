@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's base screen and its help pages.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/splash_texts.h"
 
 namespace program {

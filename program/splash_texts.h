@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texts of the base screen and of the help pages.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/tool_screen.h"
 
 #include "program/palette.h"

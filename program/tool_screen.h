@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The outside programs' own screen: cleared to yellow on black before a tool runs, and held
 // after one that failed, so that what it reported is read before the program's screen returns.
 // A tool that succeeded leaves no key to press.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The location numbers the error trap shows beside the code of an unexpected failure: one for
 // each step of the program that runs through ErrorTrap::Run, grouped by the work it belongs to.
 // A number names the step in a report, so a step keeps its number.

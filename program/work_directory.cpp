@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/work_directory.h"
 
 #include "sys/disk_services.h"

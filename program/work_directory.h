@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The work directory C:\tmp$$$, where a backup builds its archives and a restore joins a cut
 // one, and the removal of what runs leave behind.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "restore/backup_catalogue.h"
 
 #include "platform/core/keys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The backups on a diskette and the choice of one.
 #pragma once
 

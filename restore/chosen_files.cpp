@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "restore/chosen_files.h"
 
 #include "program/palette.h"

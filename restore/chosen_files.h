@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Restoring chosen files of the chosen backup.
 #pragma once
 

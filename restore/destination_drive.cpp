@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "restore/destination_drive.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which drive the chosen backup goes back to.
 #pragma once
 

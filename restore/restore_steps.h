@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the restore's routines share: its command lines through the error trap, the names taken
 // from the chosen backup, the listing reader.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "restore/run_restore.h"
 
 #include "platform/core/keys.h"

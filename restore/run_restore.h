@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The restore operation, started from the main menu; it runs to its end and returns to the menu.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "restore/whole_backup.h"
 
 #include "program/tool_screen.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Restoring every file of the chosen backup.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Configures and builds QUELM into build/: everything, tests and benchmarks too, or with --run only
 # the program and its tools (quelm, quelm-replay, quelm-dos, quelm-drive). A build/ that --run
 # configures first has no tests; a later build without --run adds them.

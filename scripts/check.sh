@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole test suite on a checked build: with no argument under the address and
 # undefined-behaviour sanitizers (into build-address-undefined/), with "thread" under the
 # thread sanitizer (into build-thread/). Any report fails the run.

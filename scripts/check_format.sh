@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks that every tracked .cpp and .h file is formatted as the project's .clang-format says
 # (clang-format 14: other versions format some lines differently). Prints the lines that differ
 # and fails when a file does; exits 77 (skipped) with the reason where clang-format 14 is missing.

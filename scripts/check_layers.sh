@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks that every include of the program's own headers runs downwards through the layers and
 # prints each one that does not; fails when there is one. An include in quotes is resolved as the
 # compiler does: beside the including file first, then from the top of the tree, so a relative

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages QUELM needs, when any is missing: with --run only what building the
 # program and its tools takes; without it also what the tests, the benchmarks and CI take.
 set -euo pipefail

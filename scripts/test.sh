@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds everything with warnings as errors under two compilers, and
 # runs the whole test suite once. build/ takes the compiler CMake finds (CXX, else the system's
 # c++); the other of gcc and clang builds the same tree into build-clang/ or build-gcc/, and

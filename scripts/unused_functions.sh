@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Lists the functions of the program's own code that nothing calls, and apart those that only
 # the tests or benchmarks call, by source file. Builds the tree unoptimised into build-unused/
 # (so that no call is inlined away) and reads the object files: a function is called when some

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sys/command_shell.h"
 
 #include <cstdio>

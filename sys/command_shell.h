@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's way to the command interpreter: RunCommand hands one command line to the
 // machine's interpreter, as "COMSPEC /C line" would.
 #pragma once

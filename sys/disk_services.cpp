@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sys/disk_services.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own file and disk services beyond its file statements: copying a file with
 // its date and time, a drive's free space, and whether a file or a directory exists. Truth
 // values are -1 and 0. Ordinary failures are results; a drive that is not ready raises

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sys/text_files.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's sequential text files: open for input, output or append, read field by
 // field, write lines with CR LF, test for the end, close, delete. Paths are DOS paths of the
 // machine. Every failure throws platform::RunTimeError with the run-time code of the DOS error

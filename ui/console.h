@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's console: the PC text screen, keyboard and speaker as the program's routines
 // use them. Positions are 1-based (rows 1 to 25, columns 1 to 80); texts are CP437 bytes.
 // A colour or position out of range raises run-time error 5, "Illegal function call".

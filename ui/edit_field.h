@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The single-line input field. The caller places the cursor on the field's first cell and sets
 // the colours. `width` may be lowered so that the field ends at column 80; `key` receives the
 // key that ended the editing; `text` is unchanged when that key is Esc.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A filled, framed rectangle written straight into a page's cells, with an optional title in
 // the top border, a drop shadow and the exploding animation. The console's cursor, colours and
 // active page are left as they were.

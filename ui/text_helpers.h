@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Centred prompts and the one-line scrolling of a list window's inside.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parameter block of a framed window: its inner rectangle, title, frame style, mode
 // (bit 0 explode, above 1 shadow), colours and the page it is drawn into.
 #pragma once

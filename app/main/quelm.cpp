@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quelm: the program, full screen on the user's terminal, on the machine the environment
 // configures. Exit status 0 when the user leaves the main menu, 2 on a stop.
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quelm-replay --keys FILE [--out DIR]: the program on the headless console, driven by a key
 // script; snapshots and events.log go into DIR (default replay-out).
 #include <iostream>

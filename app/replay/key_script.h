@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The replay tool's key scripts: keys by name, single characters, "typed text", and the
 // actions {snap NAME}, {insert A LABEL}, {eject A}, {new A LABEL TYPE}, {swap A LABEL N} (LABEL
 // goes in at the N-th look at the drive from then on, in the middle of whatever looks) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/replay/replay_run.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the program on the headless console, driven by a key script: snapshots and the
 // event log go into a folder.
 #pragma once

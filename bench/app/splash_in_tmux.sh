@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # How long quelm takes in a real terminal from its start to the main menu waiting for a key, in
 # an 80 x 25 tmux pane on a machine in a temporary folder, over a few starts. The splash
 # explodes two windows of about 2800 cells at 64 us a cell, so about 360 ms is what to expect.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // From start to the main menu waiting for its first key, on the headless console: a fresh
 // machine in a temporary folder (its first start already done), the program's start-up with
 // both splash screens, and the replay tool's whole run with its snapshot and log, in this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole daily backup of a tree of about 25 MB of ordinary files (Debian's Perl library and
 // the cmake binary, or QUELM_BENCH_TREE), as processes of their own:
 // - the archiver alone and one copy of its archive onto A: (the floor a backup cannot go under);

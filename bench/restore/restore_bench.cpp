@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole restore through the program against the archiver alone, on a tree built from files
 // every Debian machine has (the Perl library and /usr/bin/cmake, about 30 MB):
 //

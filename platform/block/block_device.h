@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A medium seen as 512-byte sectors: a diskette image file, a real floppy drive, or a test's
 // faulty stand-in. The file system above it never knows which.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/block/faulty_device.h"
 
 #include <limits>

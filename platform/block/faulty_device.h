@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A block device over another that fails on purpose, for tests: I/O errors at chosen sectors,
 // the medium taken away, a write-protect tab, a write that stops short.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/block/floppy_drive_device.h"
 
 #include <errno.h>

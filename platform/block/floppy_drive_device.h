@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A real floppy drive (a USB floppy drive is a removable block device such as /dev/sdb) as a
 // block device. It is opened exclusively, so that a medium the desktop has mounted is refused
 // rather than written under it; a device that is not removable (a loop device aside, which

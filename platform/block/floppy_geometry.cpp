@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/block/floppy_geometry.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The physical shapes of the eight DOS diskette kinds: tracks, sides, sectors per track.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A diskette image file (the raw sectors, as `dd` reads them off a floppy) as a block device.
 // A missing file is a drive without a medium; a file that cannot be opened for writing is a
 // write-protected medium. Another file put in its place, or the file changed by another program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's date and time of day. It starts from the host's local time or from a fixed
 // setting and runs on with the machine's timer; the DOS `date` command moves it, never the host.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC text screen's cell model: 80 x 25 cells of a CP437 code and a colour attribute.
 #pragma once
 

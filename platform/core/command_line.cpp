@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/core/command_line.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every QUELM program answers on its command line: --help (to standard output, status 0),
 // --version, and a wrong argument refused on standard error with a hint and status 2.
 #pragma once

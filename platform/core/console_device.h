@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC's video, keyboard and speaker as one device: on a real terminal, or headless for
 // tests and the replay tool. The machine and the program reach them only through this.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437: the PC's character set, as Unicode for the terminal, snapshots and host names.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two kinds of failure codes of the machine: DOS error codes from its file services, and
 // the run-time error codes that the program's language run time raises into the error trap.
 #pragma once

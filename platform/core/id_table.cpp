@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/core/id_table.h"
 
 #include "platform/core/text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An open-addressing table of 32-bit entry numbers, for sets and indexes that keep their keys
 // elsewhere (in one block of names, say): eight bytes a slot, no node per entry. The owner
 // hashes its keys and tells them apart; the table keeps the numbers in their hash's run with

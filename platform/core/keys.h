@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys as the keyboard hands them to the program: one character for an ordinary key,
 // NUL and the scan code for an extended key.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes kept one run after another in blocks of 64 KiB that never move: a run is read in place,
 // and the store grows without copying what it holds (a growing string would hold its old copy
 // and the new one at once).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/core/name_set.h"
 
 #include <cstring>

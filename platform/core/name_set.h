@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A set of names, compared as DOS compares them (any case), for sets as large as a folder or
 // an archive: the names in one block, each a few bytes more than its own length.
 #pragma once

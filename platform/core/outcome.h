@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a step that may be refused gives back: its value, or the words that say why it was
 // refused, as the user reads them. A refusal that must travel further than its caller is an
 // exception of its folder instead (see errors.h and the folders' own).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A panel of the machine itself (the diskette panel on F12), drawn over the visible page and
 // gone without a trace when closed; the program never sees its keys.
 #pragma once

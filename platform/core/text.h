@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small text routines the whole system shares: DOS upper-casing, trimming blanks, cutting a
 // path into its folder and its name.
 #pragma once

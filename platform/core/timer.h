@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one clock every wait of the machine goes through (tones, window animation, a tool's
 // pause), so that the headless console can make all of them virtual.
 #pragma once

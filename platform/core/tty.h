@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console as DOS programs see it: a teletype that writes at the cursor and scrolls, and
 // the keyboard for their own questions.
 #pragma once

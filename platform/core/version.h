@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The version of the QUELM programs, from the project's one version number and, in a git
 // checkout, the commit the programs were built from.
 #pragma once

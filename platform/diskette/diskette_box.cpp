@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/diskette/diskette_box.h"
 
 #include <fstream>

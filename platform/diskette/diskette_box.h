@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A box of virtual diskettes kept in a host folder, and the drive that takes one of them at
 // a time. The box remembers which diskette is in the drive, so that every process that opens
 // the same folder (quelm, quelm-drive in another terminal) sees the same one.

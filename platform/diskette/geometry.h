@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The eight DOS diskette kinds and their FAT12 figures.
 #pragma once
 

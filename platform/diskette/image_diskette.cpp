@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/diskette/image_diskette.h"
 
 #include <fstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A box diskette kept as a FAT12 image file (the raw sectors, as `dd` reads them off a
 // floppy): its label, serial and kind are read from the image itself.
 #pragma once

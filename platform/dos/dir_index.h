@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS view of one host directory: every entry with its long name and its 8.3 name (an
 // alias NAME~N.EXT for a long name), looked up by either name case-insensitively in constant
 // time, and kept up to date in place as entries come and go: a name once given keeps its alias.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/dos/dir_index_cache.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Folder indexes kept between calls. Each kept folder is watched (inotify), and every entry
 // made, renamed or removed in it, by this program or any other, is applied to its index in
 // place from the watch's events before the index is used again: a folder is listed once,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/dos/diskette_space.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What fits on a diskette: whole clusters for every file and sub-folder, and a root directory
 // of a fixed number of entries (the volume label takes one).
 #pragma once

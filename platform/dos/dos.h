@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's DOS file services: drives, DOS paths, one current drive and one current
 // directory per drive, handles, file times, free space and DOS error codes. Every path is
 // confined to its drive's host folder. Paths and names are CP437 text. Failures throw

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A DOS path taken apart: its drive and its directory names from the root, with "." and ".."
 // worked out ("..", at the root, stays there).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a drive letter stands for: a host folder that holds the drive's files, and, for a
 // diskette, the FAT12 figures that limit what fits on it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A FAT12 diskette on a block device as a drive of the DOS services: a box diskette's image
 // file, one image file as a drive, or a real floppy drive. The medium is looked at on every
 // call: a diskette swapped, or an image changed by another program while it is in the drive,

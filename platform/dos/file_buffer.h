@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An open host file with the machine's own read-ahead and write-behind buffer, as DOS kept
 // its disk buffers: a program's small reads and writes become few large host calls. A file
 // opened without buffering (a diskette's, whose space is counted write by write) goes

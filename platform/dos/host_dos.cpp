@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/dos/host_dos.h"
 
 #include <algorithm>

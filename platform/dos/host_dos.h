@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's DOS file services over host folders, one Drive per drive letter.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host paths of a volume's objects as plain strings ("/srv/c/DATA/FILE.TXT"): joined and taken
 // apart by their last '/' with no parsing into parts, as the paths are built only from the
 // volume's canonical root and names its listings gave.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/dos/host_storage.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A volume's files in a host folder: a hard disk, a removable medium's mount point, or a box
 // diskette kept as a folder, whose FAT12 limits (whole clusters, the root's entries) are counted.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host file times (seconds since the epoch) against the machine's local date and time.
 #pragma once
 

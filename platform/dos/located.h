@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A DOS path found on the medium in its drive: the host folder that holds its last part, and
 // that part's entry when it exists. Walking down uses only entries of the drive's folders, so
 // a path can never name a host place outside them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one read or write of a stored file moved: its bytes, and whether the medium failed
 // beneath it (the bytes are then those moved before the failure).
 #pragma once

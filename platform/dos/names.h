@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS file names: the 8.3 form, short aliases for long host names, wildcard matching.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/dos/new_file.h"
 
 namespace platform::dos {

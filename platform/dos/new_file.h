@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file being written that is worth keeping only once it is whole: a copy, a piece of a cut
 // archive, a file renamed into place. It is bound to the medium it was made on, so
 // that a diskette swapped meanwhile never receives a write, a rename or a delete meant for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/dos/open_inside.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a host file of a drive so that no link can lead the open out of the drive, whenever
 // that link was put there: listings leave out links that lead outside, but a folder or a file
 // may be swapped for such a link after it was listed. The check is made at open time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/dos/same_file.h"
 
 namespace platform::dos {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether two DOS paths name one file: the host object behind each is compared, so that an
 // 8.3 alias, a link inside the drive, another case, "." parts or two drives over one host
 // folder are all seen as the same file.

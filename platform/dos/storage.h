@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files of one volume, as the DOS services store them: the one interface beneath the DOS
 // rules (names, handles, current directories, the medium a handle belongs to, critical errors,
 // confinement), which stay in the services. A volume's objects are named by paths under the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The temporary files and folders that programs make for their own work, each known by the
 // object itself (its medium and identity), never by its name alone: removed when the machine
 // is stopped, and, after a run that was killed, by the next clean-up. The list is kept in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/fat/boot_sector.h"
 
 #include <algorithm>

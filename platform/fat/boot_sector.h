@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The boot sector: its BPB (the file system's figures), the extended fields (serial, label,
 // file-system type) and the signature.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/fat/directory.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Directory entries as the medium holds them: 32 bytes each, read a directory at a time.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a FAT volume operation failed. The DOS services map each onto a DOS error or, for the
 // device's faults, onto the critical-error question.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file allocation table in memory: 12-bit entries packed two to three bytes, with the
 // sectors that changed since they were last written.
 #pragma once

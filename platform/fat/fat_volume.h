@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A FAT12 file system on a block device: the fixed root directory, sub-directories with `.` and
 // `..`, 8.3 names, DOS times to two seconds, attributes, the volume label and the serial from
 // the boot sector. Entries of long names written by other systems are read past and removed

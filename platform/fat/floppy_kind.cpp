@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/fat/floppy_kind.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The eight DOS diskette kinds with the file-system figures DOS formats each with.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a fresh FAT12 file system of a diskette kind: the boot sector, both FATs and an empty
 // root directory (with the volume-label entry when a label is given). Data sectors are left as
 // they are, as a quick format leaves them.

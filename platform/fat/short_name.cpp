@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/fat/short_name.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 8.3 names as a directory entry holds them: eleven bytes, name and extension padded with
 // blanks, a first byte of 0xE5 stored as 0x05 (0xE5 marks a free entry).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's diskette panel behind F12: the boxes' diskettes, and a hand to swap them.
 #pragma once
 

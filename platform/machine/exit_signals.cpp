@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/machine/exit_signals.h"
 
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SIGINT, SIGTERM and SIGHUP (a closed terminal) end a machine's process through one thread of
 // their own, at any moment of any step: the machine unwinds there (its temporary files and
 // folders removed), the terminal is put back, and the process ends with 128 + the signal.

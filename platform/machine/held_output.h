@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes for a file descriptor (standard output on a pipe), written in batches instead of one
 // write call each: held until they are flushed, too many are held, the holder ends, or `delay`
 // has passed since the first byte held (a thread of its own writes them then, so that a person

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine: drives and diskette boxes, DOS file services, the clock, the command
 // interpreter and its programs, over one console. Configured from the environment, as an
 // emulator is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/machine/machine_lock.h"
 
 #include <fcntl.h>

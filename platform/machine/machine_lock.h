@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One program at a time on a machine: quelm, quelm-dos and quelm-replay each hold the machine
 // folder's lock while they run, taken before anything of the machine is touched. It is a kernel
 // lock on a file of the folder, not the file's presence: the lock of a process that was killed

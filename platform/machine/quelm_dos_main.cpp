@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quelm-dos: the machine's command interpreter on its own. "quelm-dos /C LINE" runs one line;
 // without arguments it prompts until "exit". On a terminal it takes the screen; on pipes it
 // reads standard input and writes standard output, so that scripts can drive it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quelm-drive: the diskette box of a drive from the host shell.
 //   quelm-drive [A:|B:] list | new LABEL TYPE | insert LABEL | eject | label TEXT
 //                       | import FILE.img | export LABEL FILE.img

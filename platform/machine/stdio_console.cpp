@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/machine/stdio_console.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console on plain pipes, for scripts: the teletype writes to standard output (CP437 as
 // UTF-8, control codes other than the teletype's own as their glyphs), keys and lines come from
 // standard input (a line feed is Enter). At the end of the input the teletype throws

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/replay/headless_console.h"
 
 #include "platform/core/keys.h"

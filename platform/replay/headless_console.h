@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console without a terminal, for tests and the replay tool: the same screen, keys from a
 // script, and virtual time, so tones and pauses take no real time but keep their order.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screen snapshots of the replay tool: the visible page and all three pages as text (CP437
 // glyphs in UTF-8) and as attribute bytes, and the display state as JSON.
 #pragma once

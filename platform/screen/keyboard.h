@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard as the machine hands keys out: one character for an ordinary key, NUL and the
 // scan code for an extended key.
 #pragma once

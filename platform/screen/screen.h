@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC's text display: three pages of 80 x 25 cells, which page receives output and which
 // is shown, one cursor (position, visibility, scan-line shape) and the current colours.
 // The program's Console and the teletype of DOS programs share this one state. Arguments are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console as a teletype for DOS programs, writing on the device's screen at the cursor of
 // the active page in the current colours.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one-key questions of the interpreter's programs ("Overwrite? [Y/N/A]", "(Y/N)?").
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A command line taken apart: redirections out, the command word and its tail.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // date: shows the machine's date and takes a new one; an empty line keeps it.
 #include <array>
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dir: the MS-DOS listing that the program reads back column by column. A file line has the
 // name in columns 1 to 8, the extension in 10 to 12 and the size right-aligned ending in
 // column 22, without separators, then the date and the time.

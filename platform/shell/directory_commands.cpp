@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drive change, cd, md and rd.
 #include "platform/core/errors.h"
 #include "platform/core/text.h"

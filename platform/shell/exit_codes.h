@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exit codes of the machine's programs and of the interpreter, as a batch file's
 // errorlevel sees them. 0 is always "all done"; the README lists them for the user.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // del, copy, type, if exist and echo.
 #include <array>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interpreter's internal commands.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's command interpreter, COMMAND.COM's part: one line as "/C" runs it, or an
 // interactive prompt. Internal commands (drive change, cd, md, rd, del, copy, if exist, date,
 // dir, exit), `<` and `>` redirection, the nul device, and the machine's DOS programs.

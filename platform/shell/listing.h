@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A listing for a program's standard output: its text gathered into few writes, and the names
 // in it written as names, so that a code inside a name never acts on the console (a line feed
 // would break the columns, an escape sequence would reach the terminal).

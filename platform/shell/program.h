@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A DOS program of the machine (lha, slice, splice, format): its argument tail, standard
 // input and output, and the console for its own messages and questions.
 #pragma once

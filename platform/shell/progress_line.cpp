@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/shell/progress_line.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How far a tool has come in writing or reading a file on a slow medium (a real floppy drive
 // takes most of a minute for a diskette), as one line redrawn in place on the console:
 // "Writing DOCS1224.L01: 123,904 of 1,457,664 bytes". It is drawn when it starts, then at most

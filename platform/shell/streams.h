@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard input and output of a command: the console, a DOS file, or the nul device.
 #pragma once
 

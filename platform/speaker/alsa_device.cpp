@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ALSA's default playback device, loaded at run time.
 #include <alsa/asoundlib.h>
 

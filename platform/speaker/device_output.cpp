@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/speaker/device_output.h"
 
 #include <signal.h>

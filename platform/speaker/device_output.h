@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker on the host's sound output. A thread of its own feeds the device in short
 // blocks, each the tone that sounds as it is made, and sleeps while the speaker is silent; the
 // device is opened on that thread, so that a slow or missing sound server never holds up the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PulseAudio's simple API, loaded at run time.
 #include <pulse/simple.h>
 

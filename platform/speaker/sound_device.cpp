@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/speaker/sound_device.h"
 
 #include <dlfcn.h>

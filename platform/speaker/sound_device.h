@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's sound output, 16-bit mono. Its libraries are opened at run time, so that the
 // machine starts and runs the same on a host without them or without sound.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC speaker: tones measured in PC clock ticks (18.2 a second) on the machine's timer,
 // played one after another on its output (the host's sound, the bell, a WAV file, or none),
 // and the standard beep, which is the bell. Every tone and beep is also reported as an event

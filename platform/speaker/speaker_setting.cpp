@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/speaker/speaker_setting.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the speaker's tones go, as QUELM_SPEAKER says: the host's sound output when one
 // answers (auto), nowhere (off), the terminal bell for each tone (bell), or a WAV file
 // (wav:FILE).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/speaker/square_wave.h"
 
 #include <algorithm>

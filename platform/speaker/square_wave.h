@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker's sound as samples: a square wave at the tone's frequency, 16-bit mono. The
 // phase runs on from one note into the next, so that a change of note makes no jump, and the
 // sound fades in and out over a few milliseconds, so that starting or stopping makes no click.

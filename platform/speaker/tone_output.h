@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the speaker's tones are heard: told of each tone as the speaker starts it, on the
 // machine's timer.
 #pragma once

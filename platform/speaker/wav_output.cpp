@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/speaker/wav_output.h"
 
 #include <fcntl.h>

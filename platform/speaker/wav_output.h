@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker into a WAV file (16-bit mono PCM): every tone at its time on the machine's
 // timer, silence between, so that a test can measure what would have been heard. Each tone is
 // in the file, whole, as soon as it starts (a cut takes the rest back), so that the file is a

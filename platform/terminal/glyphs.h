@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a screen cell's CP437 code is shown on the terminal: its Unicode glyph in UTF-8, or an
 // ASCII stand-in where the locale cannot show Unicode.
 #pragma once

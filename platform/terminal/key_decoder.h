@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the bytes a terminal sends into keys as ReadKey hands them out. A lone Esc is known
 // by the silence after it; an Esc that starts a sequence never comes out as Esc, and a
 // sequence that names no key is dropped whole.

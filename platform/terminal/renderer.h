@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the visible page on a terminal. It keeps what the terminal shows beside what the
 // page holds and sends only the cells that differ, moving the terminal's cursor and changing
 // its colours only where it must. The 80 x 25 screen stands centred in a larger terminal; a

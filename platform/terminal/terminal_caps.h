@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the renderer and the key decoder need to know of a terminal: the control strings for
 // its modes, cursor and colours, and the strings its keys send. Loaded from terminfo, or the
 // common ANSI set when the terminal is not in the terminfo database.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console on the user's terminal: the visible page drawn through /dev/tty on the alternate
 // screen, keys decoded from what the terminal sends, the speaker's beep as the bell, and real
 // time. F12 opens the machine's own panel; the program never sees it. Construct one in

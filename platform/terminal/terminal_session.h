@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's terminal (/dev/tty) held in full-screen mode: raw keys, the alternate screen, and
 // the way back. The terminal is restored by the destructor and on every other way out of the
 // process: exit(), SIGINT, SIGTERM, SIGHUP (the process then ends with 128 + the signal) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few terminfo look-ups the terminal back end makes, kept apart because <term.h> defines
 // macros with ordinary names (bell, columns, lines ...).
 #pragma once

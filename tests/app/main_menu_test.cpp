@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #include "app/main_menu.h"
 
-#include "../program/program_fixture.h"
 #include "platform/core/keys.h"
+#include "tests/program/program_fixture.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs quelm in an 80 x 25 tmux pane on a machine in a temporary folder: the splash comes up,
 # F1 shows help, F12 the diskette panel, Esc leaves with status 0, a stop leaves with 2 and its
 # words, SIGHUP and SIGTERM with 128 + the signal, and the terminal is restored every time.

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <functional>
 
-#include "../e2e/replay_harness.h"
 #include "platform/diskette/diskette_box.h"
+#include "tests/e2e/replay_harness.h"
 #include "tests/platform/diskette/diskette_files.h"
 
 namespace {

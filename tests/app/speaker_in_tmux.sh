@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs quelm in an 80 x 25 tmux pane with each speaker setting: on a host without sound (no
 # sound server, no ALSA device, whatever this host has) it runs and ends as ever and says
 # nothing about sound; wav:FILE takes the tones in host time; a bad value stops before the

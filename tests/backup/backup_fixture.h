@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole backup run through the replay tool's code on a machine in a temporary folder: the
 // trees on C:, the files of A:'s diskettes, and the archives they hold read back by other LZH
 // tools.
@@ -12,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "../e2e/replay_harness.h"
 #include "platform/diskette/diskette_box.h"
 #include "platform/diskette/geometry.h"
+#include "tests/e2e/replay_harness.h"
 #include "tests/platform/diskette/diskette_files.h"
 
 namespace backuptest {

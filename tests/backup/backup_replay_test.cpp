@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 // Whole backups through quelm-replay: the day's diskette, several diskettes with a sliced
 // archive, giving up, formatting, and what the diskettes hold read back by other LZH tools.
 #include <chrono>
 
-#include "backup_fixture.h"
+#include "tests/backup/backup_fixture.h"
 
 namespace backuptest {
 namespace {

@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: MIT
 // "Backup Directory": the dialog's questions, refusals and ways out, through quelm-replay.
-#include "backup_fixture.h"
+#include "tests/backup/backup_fixture.h"
 
 namespace backuptest {
 namespace {

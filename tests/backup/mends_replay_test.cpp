@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 // Backups that meet what is not there or not ready: archives the archiver made none of, a
 // diskette not changed after a failed copy, two entries of one backup name, a work directory
 // left by an interrupted backup, a drive that is not ready.
-#include "backup_fixture.h"
+#include "tests/backup/backup_fixture.h"
 
 namespace backuptest {
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Backups whose tools did not do all they were asked: the end of the backup says so, the
 // tool's screen is held for its lines to be read, and nothing is called complete that is not.
 #include <sys/socket.h>
@@ -8,9 +9,9 @@
 
 #include "app/replay/key_script.h"
 #include "app/replay/replay_run.h"
-#include "backup_fixture.h"
 #include "platform/diskette/diskette_box.h"
 #include "platform/replay/headless_console.h"
+#include "tests/backup/backup_fixture.h"
 
 namespace backuptest {
 namespace {

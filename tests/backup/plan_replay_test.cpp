@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 // Where the backup goes and over how many diskettes: the floppy drive of the control file
 // (B: as well as A:), three diskettes and more, and the count at the edge of a whole number.
 #include <algorithm>
 
 #include "backup/diskette_plan.h"
-#include "backup_fixture.h"
+#include "tests/backup/backup_fixture.h"
 
 namespace backuptest {
 namespace {

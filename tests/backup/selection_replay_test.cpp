@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: MIT
 // The Backup menu and the selection list of archives, through quelm-replay.
-#include "backup_fixture.h"
+#include "tests/backup/backup_fixture.h"
 
 namespace backuptest {
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pieces of the archive editor that need no screen: how the change form splits a stored
 // archive, which typed texts the control file can hold, and the removal of a slot.
 #include "config/archive_forms.h"

@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: MIT
 #include "config/control_file.h"
 
 #include <filesystem>
 
-#include "../program/program_fixture.h"
 #include "platform/core/errors.h"
 #include "platform/dos/dos.h"
 #include "platform/replay/headless_console.h"
 #include "sys/text_files.h"
+#include "tests/program/program_fixture.h"
 
 namespace {
 

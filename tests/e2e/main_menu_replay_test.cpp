@@ -1,4 +1,5 @@
-#include "replay_harness.h"
+// SPDX-License-Identifier: MIT
+#include "tests/e2e/replay_harness.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Options menu, the floppy-drive change, the save question and the archive editor, run
 // end to end through quelm-replay on a machine in a temporary folder: key scripts, and checks
 // on the screen snapshots, the control file on C: and events.log.
@@ -6,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "replay_harness.h"
+#include "tests/e2e/replay_harness.h"
 
 namespace {
 

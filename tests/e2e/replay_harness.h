@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one harness of the end-to-end tests: runs the whole program through the replay tool's
 // code on a machine in a temporary folder, and reads back its snapshots and event log.
 #pragma once
@@ -11,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "../program/temp_home.h"
 #include "app/replay/key_script.h"
 #include "app/replay/replay_run.h"
 #include "platform/machine/machine.h"
+#include "tests/program/temp_home.h"
 
 namespace e2e {
 

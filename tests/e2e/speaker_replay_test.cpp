@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 // The tones of a session as they would be heard, through the speaker's WAV file at the
 // replay's virtual time.
 #include <gtest/gtest.h>
 
-#include "../support/wav_tones.h"
-#include "replay_harness.h"
+#include "tests/e2e/replay_harness.h"
+#include "tests/support/wav_tones.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every program answers --help on standard output with status 0, --version with the project's
 # version, and refuses a wrong argument on standard error with a hint and status 2.
 # Usage: command_line_test.sh VERSION PROGRAM...

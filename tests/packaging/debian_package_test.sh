@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian package: made by cpack, accepted by lintian without an error, and installed, run and
 # removed cleanly on a fresh Debian system (a minimal one made by debootstrap, in a chroot; the
 # fresh system is kept as a tarball between runs).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # cmake --install puts the programs, their manual pages and the documentation under the usual
 # prefixes, and the installed programs run on a fresh machine folder.
 # Usage: install_test.sh BUILD_DIR

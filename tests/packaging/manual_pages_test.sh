@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Each manual page renders with man without a warning, and has the sections a user looks for.
 # Usage: manual_pages_test.sh PAGE.1...
 set -u

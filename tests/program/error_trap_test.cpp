@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "program/error_trap.h"
 
 #include "platform/core/errors.h"
 #include "platform/core/keys.h"
-#include "program_fixture.h"
+#include "tests/program/program_fixture.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #include "program/light_bar_menu.h"
 
 #include "platform/core/keys.h"
-#include "program_fixture.h"
+#include "tests/program/program_fixture.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh machine in a temporary folder with the program on the headless console: keys come
 // from a queue, speaker and command events are collected.
 #pragma once
@@ -8,10 +9,10 @@
 #include <sstream>
 #include <string>
 
-#include "../ui/headless_fixture.h"
 #include "platform/machine/machine.h"
 #include "program/session.h"
-#include "temp_home.h"
+#include "tests/program/temp_home.h"
+#include "tests/ui/headless_fixture.h"
 
 namespace programtest {
 

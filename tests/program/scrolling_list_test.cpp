@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "program/scrolling_list.h"
 
 #include <string>
 #include <vector>
 
 #include "platform/core/keys.h"
-#include "program_fixture.h"
+#include "tests/program/program_fixture.h"
 
 namespace {
 

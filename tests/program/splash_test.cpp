@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program/splash.h"
 
 #include <set>
@@ -5,7 +6,7 @@
 #include "platform/core/cp437.h"
 #include "program/menu.h"
 #include "program/splash_texts.h"
-#include "program_fixture.h"
+#include "tests/program/program_fixture.h"
 
 namespace {
 

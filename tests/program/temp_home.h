@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A machine's folder of its own for one test, with the environment the machine reads.
 #pragma once
 

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 // Diskettes and archives that are not as they should be, and files already at the
 // destination: what went wrong is named on the screen, no good file is replaced by a bad or
 // partial one, and the program returns to the main menu.
 #include <gtest/gtest.h>
 
-#include "restore_fixture.h"
+#include "tests/restore/restore_fixture.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program through the replay tool on a machine in a temporary folder, with C: and D:
 // as host folders and diskettes made beforehand with the machine's own tools.
 #pragma once
@@ -12,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "../e2e/replay_harness.h"
 #include "platform/diskette/geometry.h"
 #include "platform/replay/headless_console.h"
+#include "tests/e2e/replay_harness.h"
 #include "tests/platform/diskette/diskette_files.h"
 
 namespace restoretest {

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 // The restore's prompts and lists end to end: every way out, the diskettes that hold no
 // backup, and lists longer than their window.
 #include <gtest/gtest.h>
 
-#include "restore_fixture.h"
+#include "tests/restore/restore_fixture.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 // The restore run end to end: diskettes made with the machine's own tools, the program driven
 // through the replay tool, and checks on the screens, the command lines and the files.
 #include <gtest/gtest.h>
 
-#include "restore_fixture.h"
+#include "tests/restore/restore_fixture.h"
 
 namespace {
 

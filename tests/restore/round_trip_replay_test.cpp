@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Backups made by the program itself, restored by it: whole and file by file, from sliced and
 // whole archives on 360 KB, 720 KB and 1.44 MB diskettes, kept as images and as folders, back to
 // the drives the archives came from, with the same bytes and times; and from images that mtools
@@ -6,8 +7,8 @@
 
 #include <map>
 
-#include "restore_fixture.h"
 #include "tests/platform/diskette/peer_tools.h"
+#include "tests/restore/restore_fixture.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A restore whose diskette is swapped for another backup's diskette at one chosen look at the
 // drive, for every look the restore makes: the files that come back are one backup's, never a
 // mix, and once the archive is open only the diskette it was opened on is read.
@@ -5,7 +6,7 @@
 
 #include <map>
 
-#include "restore_fixture.h"
+#include "tests/restore/restore_fixture.h"
 
 namespace {
 

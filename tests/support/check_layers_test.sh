@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The layer check on a scratch copy of the tree: each planted include below must be reported with
 # its file and line, each harmless one must pass, and the copy as it stands must pass.
 set -euo pipefail

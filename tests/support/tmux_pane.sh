@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the tests that run a program in an 80 x 25 tmux pane: a private tmux server with no
 # user configuration, clean-up on exit, and checks on the pane's rows. Source it after setting
 # SOCKET; a script may define fail_details to print more when a check fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads back what a WAV file of the speaker would sound like: the runs of sound and silence,
 // and within a run of sound each note, found from the square wave's edges, with its frequency
 // and length.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command lines the program runs, through RunCommand, with the effects it relies on.
 #include <filesystem>
 

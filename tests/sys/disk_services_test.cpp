@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CopyFileKeepDate, DiskFreeSpace, FileExists and DirectoryExists.
 #include <filesystem>
 

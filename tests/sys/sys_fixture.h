@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's services on a fresh machine in a temporary folder: C:, D: (with a DATA
 // folder), A: a box with MONDAY inserted, the clock at Monday 21 December 2026, a headless
 // console whose keys come from `keys_`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's file statements where the backup leans on them: deleting by a pattern.
 #include "sys/text_files.h"
 

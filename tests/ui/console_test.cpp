@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/console.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #include "ui/edit_field.h"
 
-#include "headless_fixture.h"
 #include "platform/core/keys.h"
+#include "tests/ui/headless_fixture.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "ui/framed_window.h"
 
-#include "headless_fixture.h"
+#include "tests/ui/headless_fixture.h"
 
 namespace {
 

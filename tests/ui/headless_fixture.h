@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A console on the headless device with a queue of keys and the speaker's events.
 #pragma once
 

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #include "ui/text_helpers.h"
 
-#include "headless_fixture.h"
 #include "platform/core/errors.h"
+#include "tests/ui/headless_fixture.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A full 1.44 MB diskette written and read back through the machine's copy: a file of the
 // diskette's free bytes copied from C: onto the box's image diskette, then from there back to
 // C:, with the image diskette and, beside it, a diskette of the old kind (a folder).

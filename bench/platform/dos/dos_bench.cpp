@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CopyFileKeepDate of a 64 MB file against the host's cp of the same file, and opening every
 // file of a large folder by its DOS name (upper case, while the host names are lower case).
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A full 1.44 MB diskette image written and read back through the FAT12 volume: a fresh
 // format, one file filling the disk written in pieces of 512 bytes, 4 KB or 32 KB (each piece
 // one call, which leaves the disk consistent), flushed to the medium, then read back in pieces

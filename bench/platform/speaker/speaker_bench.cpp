@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How soon a tone reaches the sound device after the speaker starts it: the feeder's wake-up
 // and first block, on a device that takes blocks at the pace of a real one. What the device
 // then holds before it is heard is its buffer (15 ms as opened); the two together are the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes and time the renderer needs for (a) a full splash-like page drawn over a blank one
 // and (b) a 17-cell highlight bar moving down one row.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/programs/archiver/add_pipeline.h"
 
 #include <algorithm>

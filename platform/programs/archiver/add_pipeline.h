@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lha a's reader thread and compressing threads, feeding the writer in order.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lha a's members: what a source spec names, found by walking its folder and subfolders.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ordered stream of work between lha a's reader and its writer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/programs/archiver/archive_progress.h"
 
 namespace platform::programs {

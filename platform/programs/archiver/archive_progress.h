@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How far lha has come through an archive on a slow medium (a real floppy drive), on a line
 // of its own below lha's messages: "Extracting DOCS1224.LZH: 123,904 of 1,457,664 bytes". Any
 // thread counts bytes; only the thread that owns the console draws. On a fast medium nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lha a's writer: members in order into the archive file beside the archive.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's archiver (lha) as a DOS program.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/programs/archiver/bit_stream.h"
 
 namespace platform::programs {

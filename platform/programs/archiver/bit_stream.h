@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A bit stream written most significant bit first, as LZH's -lh5- data is. Streams of
 // separately compressed pieces of one member are joined with Append.
 #pragma once

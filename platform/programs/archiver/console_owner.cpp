@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/programs/archiver/console_owner.h"
 
 namespace platform::programs {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The critical-error question ("Abort, Retry, Fail?") belongs to the thread that owns the
 // console. While a program's worker threads run, a drive found not ready on a worker fails
 // there at once; the worker hands the question to the owning thread, waits for the answer and,

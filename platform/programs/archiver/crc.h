@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two checksums of the archiver: CRC-16/ARC (LZH member data and headers) and CRC-32
 // (the cutter's pieces).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/programs/archiver/dos_file.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS files for the programs: a handle closed on every way out, and an archive read through
 // a handle as a ByteSource.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Canonical Huffman codes of limited length, as -lh5- blocks carry them.
 #pragma once
 

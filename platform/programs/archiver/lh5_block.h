@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // -lh5- blocks: the tokens of a parse, their symbol counts, and a block's three Huffman
 // tables written (or counted) ahead of its tokens.
 #pragma once

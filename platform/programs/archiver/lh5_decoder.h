@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The -lh5- decoder of the members lha e writes: input read in large pieces, each Huffman
 // code found by one table lookup, matches copied within one buffer. It decodes the streams that
 // encoders write; at anything they never write (a table with more codes than it has room for,

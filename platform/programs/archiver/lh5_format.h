@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The limits and symbol alphabets of -lh5- data, shared by the match finder, the parser and
 // the block writer.
 #pragma once

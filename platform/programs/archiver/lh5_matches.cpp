@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/programs/archiver/lh5_matches.h"
 
 #include <algorithm>

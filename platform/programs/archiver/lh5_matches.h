@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every useful match at every position of a stretch of data, found once on hash chains and then
 // read by each round of the parse.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parse of stretches of the data into literals and matches: the cheapest one under a cost
 // model taken from a block's code lengths, or the greedy one that seeds the first model.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lha a: walks the source spec, compresses the members in parallel (pieces of large files
 // too) and writes them in order beside the archive, which is put in place when whole.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lha command line: a command letter, switches, the archive's name and the rest of the
 // line as one argument (a source spec or a member's name, blanks inside kept).
 #pragma once

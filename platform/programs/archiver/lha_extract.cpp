@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lha e: writes the archive's members (or the one named) under the current directory. The
 // members are decoded in parallel: where no file has a member's name, the worker writes it
 // there itself, a temporary file until its CRC matched (removed otherwise, and after a kill);

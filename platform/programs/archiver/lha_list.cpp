@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lha l: the archive's members, one line each, on standard output. A file's line starts with
 // "+", a blank and its 12-column 8.3 name; headings and totals never start with "+".
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/programs/archiver/lzh_header.h"
 
 #include <algorithm>

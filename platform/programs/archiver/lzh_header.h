@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LZH member headers of level 2, as this archiver writes them, and the stored data CRC of a
 // header of any level (0 to 3), read back from its raw bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading LZH archives of every header level (0 to 3), OS id and method liblhasa knows, from
 // any source of bytes (a DOS handle in the programs, memory in the tests). The data CRC and
 // the length of every member are checked here, whatever the library says.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/programs/archiver/member_names.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Members' names between the archive and DOS: stored paths are UTF-8 with '/' between
 // folders; DOS paths are CP437 with '\'. Listings show each member by an 8.3 name unique
 // within the archive, a long or repeated name by an alias NAME~N.EXT.

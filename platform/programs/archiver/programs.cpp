@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The archiver's entry point.
 #include "platform/programs/archiver/archiver.h"
 #include "platform/programs/archiver/lha_command.h"

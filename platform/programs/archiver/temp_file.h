@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programs' temporary files: a fresh name beside the file it will become (never the name
 // of an existing file, so a user's file is never touched), removed on every way out unless it
 // was put in place.

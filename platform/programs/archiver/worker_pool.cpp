@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/programs/archiver/worker_pool.h"
 
 #include <sched.h>

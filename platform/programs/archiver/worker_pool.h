@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fixed set of threads that run submitted jobs in turn, so that each thread's buffers
 // serve many jobs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's diskette formatter as a DOS program: "format a:", "format a: /4",
 // "format a: /n:9 /t:80".
 #pragma once

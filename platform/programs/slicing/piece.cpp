@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/programs/slicing/piece.h"
 
 #include <cstdio>

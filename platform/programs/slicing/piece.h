@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pieces slice cuts an archive into: each piece file starts with a header that names the
 // archive, gives the piece's number, whether it is the last, the length and CRC-32 of the
 // data that follows, and the whole archive's length and CRC-32 (so that pieces of another

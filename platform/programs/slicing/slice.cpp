@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // slice: writes the archive onto the diskette in the drive and, as far as needed, onto
 // further ones, each piece filling the diskette's free space.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/programs/slicing/slice_common.h"
 
 #include <cctype>

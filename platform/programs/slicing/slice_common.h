@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What slice and splice share: their command words, the drive, free space and the question
 // for the next diskette.
 #pragma once

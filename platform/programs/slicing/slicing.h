@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // slice and splice: cutting an archive over diskettes into pieces NAME.L01, NAME.L02, ...
 // and joining them back, as DOS programs.
 #pragma once

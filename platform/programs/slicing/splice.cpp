@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // splice: joins the archive whose first piece is in the drive into its 8.3 name in the current
 // directory, asking for each further piece; a wrong, repeated or damaged piece is named and
 // refused, an existing file is replaced only when the user says so, and nothing joined is left

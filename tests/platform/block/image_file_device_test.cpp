@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/block/image_file_device.h"
 
 #include <gtest/gtest.h>

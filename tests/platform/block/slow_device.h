@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A block device over another that is as slow as a real floppy drive, for tests: it says
 // Slow(), and every sector read or written moves the machine's clock on by the time such a
 // drive takes, so that under virtual time a test sees a tool's progress come as it would.

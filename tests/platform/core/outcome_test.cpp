@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/core/outcome.h"
 
 #include <gtest/gtest.h>

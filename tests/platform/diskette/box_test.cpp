@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The box of diskettes on the host, shared by every process that opens it, whether it keeps
 // them as images or as folders; and what a box of folders keeps in each diskette.ini.
 #include <gtest/gtest.h>

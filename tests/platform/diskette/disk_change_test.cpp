@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A diskette changed in the middle of a read or a write of one of its files (a fault retried
 // with another diskette in the drive): the file's own diskette is asked for, and nothing is
 // written to the other one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files of a box's diskette, read and written as another program would between the
 // machine's calls, whichever way the box keeps its diskettes: through the FAT volume of the
 // diskette's image, or in the diskette's folder. Paths are DOS paths from the root with '\' or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Diskettes as drives: FAT12 free space, disk full, the root's entry limit, not ready; on a
 // box of images and on a box of folders alike.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The box of FAT12 images: the diskettes other systems read and write, through the DOS services
 // and through mtools and dosfstools as peers.
 #include <gtest/gtest.h>

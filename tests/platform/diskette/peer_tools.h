@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The field's FAT tools (mtools, dosfstools) as peers of a test: a command's status and output.
 #pragma once
 

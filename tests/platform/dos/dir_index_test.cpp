@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/dos/dir_index.h"
 
 #include <fcntl.h>

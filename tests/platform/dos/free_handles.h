@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How many more files the DOS services would open now: a test compares it before and after an
 // operation to see that the operation left no handle open.
 #pragma once

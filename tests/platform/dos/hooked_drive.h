@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A drive with a hand at it: `hook` runs before every look at the medium, so that a test can
 // swap a diskette at an exact moment of a running operation.
 #pragma once

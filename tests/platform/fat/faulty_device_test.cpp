@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The volume over a device that fails at chosen sectors: each fault reaches the handler, a
 // retry finishes the operation, a failure leaves the disk as sound as it was.
 #include "platform/block/faulty_device.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/fat/format.h"
 
 #include <gtest/gtest.h>

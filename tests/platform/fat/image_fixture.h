@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh diskette image of one kind for a test, formatted by the volume's own code.
 #pragma once
 

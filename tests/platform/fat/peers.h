@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The field's FAT tools (mtools, dosfstools) as test peers, run on image files.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A seeded random run of file operations on every kind, up to a full disk and a full root,
 // checked against a model of what the volume should hold and by fsck.fat.
 #include <gtest/gtest.h>

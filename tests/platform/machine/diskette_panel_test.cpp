@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/machine/diskette_panel.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quelm-dos of the build at its prompt, on pipes, for the tests that need a machine's program
 // running meanwhile; and the build's tools run to their end.
 #pragma once

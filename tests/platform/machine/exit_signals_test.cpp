@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SIGTERM in the middle of the tools' work, at points where each is held (a source that gives
 // no data yet, a question waiting for its key): the machine removes what the tool had made so
 // far and ends with 128 + 15.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output held for a pipe: nothing is written before its time, nothing written is lost.
 #include "platform/machine/held_output.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One image file as drive A: and a real floppy drive's setting, through quelm-dos as a user
 // runs it, with mtools and dosfstools as peers.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One program at a time on a machine folder: a second process is refused in one line that
 // names the holder, a killed holder leaves nothing that blocks, and quelm-drive stays usable.
 #include "platform/machine/machine_lock.h"

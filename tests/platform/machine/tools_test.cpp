@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quelm-drive and quelm-dos as a script in a host shell uses them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>

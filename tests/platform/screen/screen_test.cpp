@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/screen/screen.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/screen/screen_tty.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one-key questions: only the letters asked for answer, in either case, and the answer is
 // written upper-case.
 #include "platform/shell/ask_letter.h"

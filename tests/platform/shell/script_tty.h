@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A teletype for tests: what is written collects in a string; keys come from a script, each
 // optionally preceded by an action (a hand inserting a diskette). Running out of keys throws.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An interpreter on a small machine for tests: C: and D: folders, a box drive A: with
 // MONDAY inserted (a hook may swap it at any look at the drive), B: a removable medium's folder
 // (not ready until it is made), a fixed clock, a scripted console, and programs that only note

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // copy onto and from a slow drive shows how far it has come; at a disk's speed, or with its
 // output elsewhere, it shows what it always did.
 #include "tests/platform/shell/slow_drive_fixture.h"

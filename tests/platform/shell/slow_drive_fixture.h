@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small machine with a slow drive, for the tools' progress: C: a host folder, A: a 1.44 MB
 // diskette image behind a drive as slow as a real floppy (its sectors take virtual time), B: the
 // same kind of image at a disk's speed; a virtual clock and a scripted console.

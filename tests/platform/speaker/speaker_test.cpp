@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/speaker/speaker.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,12 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "../../support/wav_tones.h"
 #include "platform/speaker/device_output.h"
 #include "platform/speaker/sound_device.h"
 #include "platform/speaker/speaker.h"
 #include "platform/speaker/square_wave.h"
 #include "platform/speaker/wav_output.h"
+#include "tests/support/wav_tones.h"
 
 namespace {
 

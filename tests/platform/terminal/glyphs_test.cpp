@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/terminal/glyphs.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/terminal/renderer.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small model of an ANSI terminal for the renderer's tests: it applies cursor moves,
 // clearing, SGR attributes and UTF-8 text (with the pending wrap at the right margin) to a
 // grid, so a test can compare what the terminal would show with the page.

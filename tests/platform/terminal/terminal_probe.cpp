@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives the terminal back end for the tmux test: draws known cells, writes every decoded key's
 // name to a log, opens a panel on F12, and ends on "q" (or throws on "x", to show that an
 // uncaught exception restores the terminal too).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs terminal_probe in an 80 x 25 tmux pane and checks what it draws, the keys it decodes,
 # resizing, the F12 panel, and that the terminal is restored however the probe ends.
 set -uo pipefail

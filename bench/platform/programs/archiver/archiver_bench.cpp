@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The -lh5- writer side by side with gzip -6 and Debian's jlha, on a corpus built from files
 // every Debian machine has: the licence texts, the Perl library and /usr/bin/cmake.
 //

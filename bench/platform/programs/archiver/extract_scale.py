@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """lha e of archives of many small files, side by side with lhasa x and bsdtar -x.
 
 For each size (1,000 / 10,000 / 100,000 files by default), in one folder and spread over five,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an extraction left on the host and what a listing names, for comparing the archiver
 // with the lhasa tool.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The codec on byte streams: checksums, code lengths, -lh5- round trips through the reader,
 // headers and member names.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An archive read through a DOS handle at any offset, in any order: the bytes asked for.
 #include <gtest/gtest.h>
 

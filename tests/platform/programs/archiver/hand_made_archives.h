@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LZH members built byte by byte from the published header layouts of levels 0 to 3, for
 // archives of other systems' LZH tools: their OS ids and extended headers.
 #pragma once

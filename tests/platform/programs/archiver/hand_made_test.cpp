@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Archives of other systems' LZH tools, built byte by byte: every header level, the OS ids
 // and the extended headers they write. Each extracts as the lhasa tool extracts it (names,
 // bytes, times) and lists every file on a "+" line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Our -lh5- decoder: it gives back what the encoder took, and on any stream at all a member
 // reads exactly as the library's decoder alone reads it, with the same error.
 #include "platform/programs/archiver/lh5_decoder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The -lh5- encoder's parse on inputs that stress it, read back by our reader and by the peer
 // LZH tools; pieces of a member compressed apart; lha a's output the same on any number of
 // threads.

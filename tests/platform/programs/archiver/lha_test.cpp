@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lha a /x, lha l and lha e /x on the machine: round trips, the peer LZH tools, listings read
 // at their columns, hostile archives and the questions before a file is replaced.
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh machine in a temporary folder for the archiver's programs: drive C: a host folder,
 // drive A: a box of diskettes, the headless console with keys from a queue.
 #pragma once

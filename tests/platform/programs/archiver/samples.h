@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test data: text, random and mixed bytes, and host files.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lha onto and from a slow drive shows how far it has come through the archive on a line of
 // its own, a few times a second by the machine's clock and last with the whole; without that
 // line its screen is the one it writes at a disk's speed, where no such line is drawn.

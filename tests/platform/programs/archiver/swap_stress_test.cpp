@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Diskettes swapped at chosen moments while copy, lha a, slice and splice write to drive A:.
 // A hand swaps at looks at the drive that the seed picks (at most a few times), so that a seed
 // always gives the same run; the questions the tools and the drive ask are answered as a hand

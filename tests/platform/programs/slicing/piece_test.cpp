@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The piece header on its own: its bytes round trip, damage anywhere is seen, and the pieces'
 // names.
 #include "platform/programs/slicing/piece.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // slice and splice over the diskettes of the box.
 #include <functional>
 #include <ostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // slice onto a slow drive and splice from it show how far each piece has come, and end with
 // the lines they always wrote; at a disk's speed they write only those.
 #include "platform/programs/slicing/slicing.h"

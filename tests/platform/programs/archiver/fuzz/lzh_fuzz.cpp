@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target over the LZH reader: the bytes are read as an archive in memory, then
 // extracted by `lha e /x` into a scratch drive. A crash, a sanitizer report, a file written
 // outside the scratch drive's OUT folder, or a file in OUT that is not a member decoded in

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets (the LZH reader's and splice's) with clang in BUILD and runs each for
 # SECONDS over its seeds (a scratch copy, so that the run adds nothing to the source tree).
 # Exit 77 (skipped) without clang.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target over splice's piece reader. The input is cut into up to four pieces, each
 // a piece header and its data, put on drive A: under the names splice looks for; the harness
 // mends their CRC-32 fields (the header's own always, the data's and the whole archive's as
