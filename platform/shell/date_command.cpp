@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/shell/command_line.h"
+#include "platform/shell/exit_codes.h"
 #include "platform/shell/internal_commands.h"
 #include "platform/shell/streams.h"
 
@@ -46,12 +47,18 @@ bool SetDate(CommandContext& context, std::string_view text) {
   return true;
 }
 
+void Refuse(CommandContext& context) {
+  context.out.Write("Invalid date\r\n");
+  context.status = exitcode::kCommandFailed;
+}
+
 }  // namespace
 
+// A date that is refused fails the command; at the prompt, a later valid one mends it.
 void DateCommand(CommandContext& context, std::string_view tail) {
   const std::string argument = Trim(tail);
   if (!argument.empty()) {
-    if (!SetDate(context, argument)) context.out.Write("Invalid date\r\n");
+    if (!SetDate(context, argument)) Refuse(context);
     return;
   }
   const DateTime now = context.calendar.Now();
@@ -65,8 +72,11 @@ void DateCommand(CommandContext& context, std::string_view tail) {
     const auto typed = lines.Next();
     if (!typed) return;
     const std::string text = Trim(*typed);
-    if (text.empty() || SetDate(context, text)) return;
-    context.out.Write("Invalid date\r\n");
+    if (text.empty() || SetDate(context, text)) {
+      context.status = exitcode::kDone;
+      return;
+    }
+    Refuse(context);
   }
 }
 

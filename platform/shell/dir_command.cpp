@@ -7,6 +7,7 @@
 
 #include "platform/dos/names.h"
 #include "platform/shell/command_line.h"
+#include "platform/shell/exit_codes.h"
 #include "platform/shell/internal_commands.h"
 #include "platform/shell/listing.h"
 
@@ -99,6 +100,7 @@ void DirCommand(CommandContext& context, std::string_view tail) {
     if (found.empty()) {
       listing.Text("File not found\r\n");
       listing.Flush();
+      context.status = exitcode::kCommandFailed;
       return;
     }
     for (const dos::DirEntry& entry : found) EntryLine(listing, entry);

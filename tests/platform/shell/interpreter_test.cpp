@@ -61,8 +61,12 @@ TEST_F(InterpreterTest, ATypedDateMovesTheMachineClock) {
   Run("date");
   EXPECT_NE(tty_.written.find("Invalid date"), std::string::npos);
   EXPECT_EQ(calendar_.Now(), (DateTime{2026, 12, 25, 14, 5, 0}));
+  EXPECT_EQ(interpreter_->status(), 0) << "a valid date after a refused one";
   Run("date 01-02-1999");
   EXPECT_EQ(calendar_.Now().year, 1999);
+  WriteHostFile(c() / "in.dat", "13-45-26\r\n");
+  Run("date < in.dat");
+  EXPECT_EQ(interpreter_->status(), 1) << "the input ended on a refused date";
 }
 
 TEST_F(InterpreterTest, DirectoryCommandsAndDriveChanges) {
@@ -106,6 +110,13 @@ TEST_F(InterpreterTest, EveryLineGivesAnExitStatus) {
       {std::string(130, 'x'), 1},
       {"", 0},
       {"dir", 0},
+      {"dir here.txt", 0},
+      {"dir nothere.txt", 1},
+      {"dir *.zzz", 1},
+      {"dir \\nowhere\\*.*", 1},
+      {"date 12-25-2026", 0},
+      {"date 13-45-26", 1},
+      {"date 02-30-2027", 1},
   };
   for (const auto& [line, status] : lines) {
     interpreter_->RunLine(line);
@@ -390,6 +401,7 @@ TEST_F(InterpreterTest, ANotReadyDriveAsksAbortRetryFail) {
   tty_.Type("xa");  // other keys are not answers
   Run("copy c:\\x.txt a:\\x.txt");
   EXPECT_TRUE(tty_.Finished());
+  EXPECT_EQ(interpreter_->status(), 207) << "the line the user aborted";
   // Whether the target is the source itself is read from the drive before anything is written.
   EXPECT_NE(tty_.written.find("Not ready reading drive A"), std::string::npos);
 }
