@@ -57,10 +57,12 @@ in_root apt-get install -y -qq /tmp/quelm.deb >"$work/install.log" 2>&1 || {
   fail "the package did not install"
 }
 in_root quelm --version || fail "the installed quelm does not answer --version"
+# A file on C:, since dir of an empty drive says "File not found" and exits 1.
+mkdir -p "$root/tmp/machine/C" && echo hello >"$root/tmp/machine/C/hello.txt"
 listing=$(in_root env QUELM_HOME=/tmp/machine quelm-dos /C dir 2>&1)
 status=$?
 [ "$status" -eq 0 ] || fail "quelm-dos /C dir in the fresh system: status $status: $listing"
-grep -q 'Directory of  C:\\' <<<"$listing" || fail "quelm-dos /C dir in the fresh system listed: $listing"
+grep -q 'HELLO    TXT' <<<"$listing" || fail "quelm-dos /C dir in the fresh system listed: $listing"
 
 files=$(in_root dpkg-query -L quelm)
 grep -q '^/usr/share/man/man1/quelm.1.gz$' <<<"$files" || fail "the package holds no quelm(1)"

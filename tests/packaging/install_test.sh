@@ -24,10 +24,12 @@ for doc in README.md copyright changelog.gz; do
   [ -f "$root/usr/share/doc/quelm/$doc" ] || fail "share/doc/quelm/$doc is not installed"
 done
 
+# A file on C:, since dir of an empty drive says "File not found" and exits 1.
+mkdir -p "$root/machine/C" && echo hello >"$root/machine/C/hello.txt"
 listing=$(QUELM_HOME="$root/machine" "$root/usr/bin/quelm-dos" /C dir 2>&1)
 status=$?
 [ "$status" -eq 0 ] || fail "the installed quelm-dos /C dir: status $status: $listing"
-grep -q 'Directory of  C:\\' <<<"$listing" || fail "the installed quelm-dos listed: $listing"
+grep -q 'HELLO    TXT' <<<"$listing" || fail "the installed quelm-dos listed: $listing"
 
 [ "$failures" -eq 0 ] && echo "installed under $root/usr and ran"
 exit $((failures > 0))

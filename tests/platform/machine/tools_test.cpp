@@ -109,7 +109,7 @@ TEST_F(ToolsTest, DosRunsOneLineOrAScriptOnPipes) {
 
 TEST_F(ToolsTest, DosGivesTheStatusOfItsLine) {
   const std::pair<const char*, int> lines[] = {
-      {" /C dir", 0},
+      {" /C dir", 1},  // C: holds nothing yet: "File not found"
       {" /C del nothere.txt", 1},
       {" /C lha e nosuch.lzh", 202},
       {" /C nosuchprogram", 1},
