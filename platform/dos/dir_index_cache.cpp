@@ -86,7 +86,6 @@ DirIndex& IndexCache::Current(const std::string& dir, const std::string& confine
     watch = ::inotify_add_watch(notify_, held.c_str(), kWatched);
     if (watch >= 0) ++watches_;
   }
-  ++listings_;
   auto index = std::make_unique<DirIndex>(fd, dir, confine);
   // Without a watch (none to be had), the listing serves this one call.
   if (watch < 0) {

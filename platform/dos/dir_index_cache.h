@@ -14,7 +14,6 @@
 
 #include <sys/types.h>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -47,9 +46,6 @@ class IndexCache {
     std::unique_ptr<DirIndex> unkept;
     return use(Current(dir, confine, now, unkept));
   }
-
-  // How many times a folder was listed from its medium.
-  std::uint64_t listings() const { return listings_; }
 
   // While one lives, its thread's lookups take the watches' events once, at its start: a walk
   // down a path reads them once, not once for each folder on the way.
@@ -98,7 +94,6 @@ class IndexCache {
   int watches_ = 0;  // added since the last reset
   KeptMap kept_;     // by host path
   std::unordered_multimap<int, std::string> by_watch_;
-  std::atomic<std::uint64_t> listings_{0};
 };
 
 }  // namespace platform::dos

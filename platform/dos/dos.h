@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The machine's DOS file services: drives, DOS paths, one current drive and one current
 // directory per drive, handles, file times, free space and DOS error codes. Every path is
-// confined to its drive's host folder. Paths and names are CP437 text. Failures throw
-// platform::DosError with the DOS code; a drive that is not ready first asks the critical-error
-// handler (retry, fail with 71, or abort). All members are safe to call from several threads.
+// confined to its drive's medium (a host folder, a FAT diskette). Paths and names are CP437 text.
+// Failures throw platform::DosError with the DOS code; a drive that is not ready first asks the
+// critical-error handler (retry, fail with 71, or abort). All members are safe to call from several
+// threads.
 #pragma once
 
 #include <cstdint>
@@ -191,11 +192,6 @@ class Dos {
   // While the handler is asked about a fault of the medium in drive `letter`: its words
   // ("General failure", "Write protect error", "Not ready"). Nothing otherwise.
   virtual std::optional<std::string> MediumFaultText(char) { return std::nullopt; }
-
-  // How many times a folder was read from its medium to find or list its entries: once per
-  // folder, not once per file made, renamed or removed in it (none for services that pass
-  // their calls on to others).
-  virtual std::uint64_t FolderListings() const { return 0; }
 };
 
 }  // namespace platform::dos

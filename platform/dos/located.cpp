@@ -3,6 +3,7 @@
 
 #include "platform/core/cp437.h"
 #include "platform/core/errors.h"
+#include "platform/dos/host_time.h"
 #include "platform/dos/names.h"
 
 namespace platform::dos {
@@ -60,6 +61,39 @@ std::string NewHostName(const Located& at, std::string_view subject) {
   const auto name = ShortenTyped(typed);
   if (!name) throw DosError(doserr::kAccessDenied, std::string(subject));
   return cp437::ToUtf8(*name);
+}
+
+std::optional<DirEntry> Describe(const Volume& volume, const std::string& folder,
+                                 const IndexEntry& entry) {
+  const auto info = volume.storage->Stat(JoinHost(folder, entry.host));
+  if (!info) return std::nullopt;
+  DirEntry out;
+  out.name = entry.short_name;
+  out.long_name = entry.long_name;
+  out.host_name = entry.host;
+  out.attributes = entry.directory ? attr::kDirectory : attr::kArchive;
+  if (info->read_only) out.attributes |= attr::kReadOnly;
+  out.size = entry.directory ? 0 : info->size;
+  out.unix_time = info->unix_time;
+  out.stamp = PackStamp(LocalFromUnix(out.unix_time));
+  out.host_device = info->id.device;
+  out.host_inode = info->id.object;
+  return out;
+}
+
+bool IsReadOnly(const Volume& volume, const std::string& path) {
+  const auto info = volume.storage->Stat(path);
+  return info && info->read_only;
+}
+
+bool StillNamed(const Volume& volume, const FileOrigin& origin) {
+  const auto info = volume.storage->Stat(origin.host);
+  return info && info->id == ObjectId{origin.host_device, origin.host_inode};
+}
+
+void CheckStored(int code, std::string_view subject, int as) {
+  if (code == 0) return;
+  throw DosError(as && code != doserr::kNotReady ? as : code, std::string(subject));
 }
 
 }  // namespace platform::dos

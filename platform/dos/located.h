@@ -40,4 +40,15 @@ std::vector<IndexEntry> ListEntries(IndexCache& cache, const std::string& folder
 // elsewhere. DosError 5 for a name DOS does not allow.
 std::string NewHostName(const Located& at, std::string_view subject);
 
+// The directory entry of `entry` in `folder`, as Find and Stat give it; nothing when it is gone.
+std::optional<DirEntry> Describe(const Volume& volume, const std::string& folder,
+                                 const IndexEntry& entry);
+// Whether the object at `path` is read-only, which keeps writers out whoever the host user is.
+bool IsReadOnly(const Volume& volume, const std::string& path);
+// Whether the name of the file `origin` names still leads to the file itself.
+bool StillNamed(const Volume& volume, const FileOrigin& origin);
+// Throws DosError `code` (or `as`, when given, for anything but a medium not ready) unless the
+// storage's call succeeded (0).
+void CheckStored(int code, std::string_view subject, int as = 0);
+
 }  // namespace platform::dos

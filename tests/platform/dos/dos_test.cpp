@@ -8,6 +8,7 @@
 
 #include "platform/dos/host_dos.h"
 #include "platform/dos/open_inside.h"
+#include "tests/platform/dos/folder_reads.h"
 #include "tests/platform/dos/temp_folder.h"
 
 namespace platform::dos {
@@ -307,7 +308,7 @@ TEST_F(DosTest, RenameReplacesOnlyWhenAsked) {
 TEST_F(DosTest, AFolderIsListedOnceWhateverNumberOfFilesComeAndGo) {
   dos().MakeDirectory("c:\\work");
   dos().MakeDirectory("c:\\out");
-  const std::uint64_t before = dos().FolderListings();
+  testing::FolderReads reads({c() / "work", c() / "out"});
   constexpr int kFiles = 300;
   for (int i = 0; i < kFiles; ++i) {
     const std::string name = "F" + std::to_string(i) + ".TXT";
@@ -319,7 +320,7 @@ TEST_F(DosTest, AFolderIsListedOnceWhateverNumberOfFilesComeAndGo) {
     if (i % 3 == 0) dos().Rename("c:\\out\\" + name, "c:\\out\\R" + std::to_string(i), true);
     if (i % 3 == 1) dos().Delete("c:\\out\\" + name);
   }
-  EXPECT_LE(dos().FolderListings() - before, 3u);
+  EXPECT_LE(reads.Take(), 3u);
   EXPECT_EQ(Names("c:\\work\\*.*"), std::vector<std::string>{});
   const std::vector<std::string> out = Names("c:\\out\\*.*");
   EXPECT_EQ(out.size(), static_cast<std::size_t>(2 * kFiles / 3));

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+#include "platform/dos/marked_temporaries.h"
+
+#include <algorithm>
+
+namespace platform::dos {
+namespace {
+
+Temporary TemporaryOf(const FileOrigin& origin) {
+  return Temporary{origin.drive, origin.identity, origin.host, origin.host_device,
+                   origin.host_inode};
+}
+
+}  // namespace
+
+MarkedTemporaries::MarkedTemporaries(PathResolver& drives,
+                                     std::optional<std::filesystem::path> journal)
+    : drives_(drives), ledger_(std::move(journal)) {}
+
+void MarkedTemporaries::Mark(const FileOrigin& origin) {
+  if (!origin.drive) return;
+  Temporary temporary = TemporaryOf(origin);
+  // Its birth, when the medium tells it, tells it from an object that takes its place later.
+  temporary.birth = origin.birth ? origin.birth : BirthOf(origin);
+  ledger_.Add(std::move(temporary));
+}
+
+void MarkedTemporaries::Unmark(const FileOrigin& origin) {
+  if (origin.drive) ledger_.Remove(TemporaryOf(origin));
+}
+
+void MarkedTemporaries::RemoveAll() {
+  std::vector<Temporary> gone;
+  auto marked = ledger_.Entries();
+  // The deepest first: files in a temporary folder before the folder.
+  std::sort(marked.begin(), marked.end(),
+            [](const Temporary& a, const Temporary& b) { return a.host.size() > b.host.size(); });
+  for (const Temporary& t : marked) {
+    if (!drives_.Exists(t.drive)) {
+      gone.push_back(t);
+      continue;
+    }
+    const auto volume = drives_.Mount(t.drive);
+    if (!volume || volume->identity != t.identity) continue;
+    const auto info = volume->storage->Stat(t.host);
+    const bool same = info && info->id == ObjectId{t.device, t.object} &&
+                      (t.birth == 0 || info->birth == 0 || info->birth == t.birth);
+    if (same) RemoveWhole(*volume, t.host, *info);
+    gone.push_back(t);
+  }
+  ledger_.Drop(gone);
+}
+
+std::int64_t MarkedTemporaries::BirthOf(const FileOrigin& origin) {
+  const auto volume = drives_.Mount(origin.drive);
+  if (!volume || volume->identity != origin.identity) return 0;
+  const auto info = volume->storage->Stat(origin.host);
+  if (!info || info->id != ObjectId{origin.host_device, origin.host_inode}) return 0;
+  return info->birth;
+}
+
+void MarkedTemporaries::RemoveWhole(const Volume& volume, const std::string& path,
+                                    const StoredInfo& info) {
+  if (!info.directory) {
+    volume.storage->Delete(path);
+    return;
+  }
+  for (const IndexEntry& entry : ListEntries(drives_.index(), path, volume)) {
+    const std::string inside = JoinHost(path, entry.host);
+    if (const auto inner = volume.storage->Stat(inside)) RemoveWhole(volume, inside, *inner);
+  }
+  volume.storage->RemoveFolder(path);
+}
+
+}  // namespace platform::dos
