@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sys/text_files.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/core/errors.h"
@@ -67,7 +68,7 @@ TextFiles::FileNumber TextFiles::Open(std::string_view path, Mode mode) {
     return h;
   });
   const FileNumber number = next_number_++;
-  files_.emplace(number, OpenFile{handle, mode, std::string(path), {}, 0, false});
+  files_.emplace(number, OpenFile{.handle = handle, .mode = mode, .path = std::string(path)});
   return number;
 }
 
@@ -116,44 +117,69 @@ bool TextFiles::AtEnd(FileNumber file) { return Peek(Get(file, Mode::kInput)) < 
 bool TextFiles::OnlyBlankLinesLeft(FileNumber number) {
   OpenFile& file = Get(number, Mode::kInput);
   const std::size_t kept = file.position;
+  // From where the last look stopped: a long run of blank lines is looked at once, however
+  // many lines of it are read one by one meanwhile.
+  file.position = std::max(file.position, file.blank_end);
+  int c = 0;
   try {
-    while (Peek(file) >= 0) file.position = file.buffer.size();
+    while ((c = Peek(file)) == ' ' || IsLineEnd(c)) {
+      const std::size_t text = file.buffer.find_first_not_of(" \r\n", file.position);
+      file.position = text == std::string::npos ? file.buffer.size() : text;
+    }
   } catch (...) {
     file.position = kept;
     throw;
   }
+  file.blank_end = file.position;
   file.position = kept;
-  return file.buffer.find_first_not_of(" \r\n", kept) == std::string::npos;
+  return c < 0;
+}
+
+// The bytes read already are dropped once they are the larger part of the buffer, so that each
+// byte is moved at most once on average however many reads the file takes (dropping them at
+// every read moved the rest of the buffer each time: quadratic in the lines of a listing that a
+// look for blank lines had read ahead whole).
+void TextFiles::Forget(OpenFile& file) {
+  if (file.position < kChunk || file.position * 2 < file.buffer.size()) return;
+  file.buffer.erase(0, file.position);
+  file.blank_end -= std::min(file.blank_end, file.position);
+  file.position = 0;
 }
 
 std::string TextFiles::ReadField(FileNumber number) {
   OpenFile& file = Get(number, Mode::kInput);
-  file.buffer.erase(0, file.position);
-  file.position = 0;
+  Forget(file);
+  const std::size_t start = file.position;
   try {
     return TakeField(file);
   } catch (...) {
     // A failed read leaves the file where the field began, so that a retry reads it whole.
-    file.position = 0;
+    file.position = start;
     throw;
   }
 }
 
 std::string TextFiles::ReadLine(FileNumber number) {
   OpenFile& file = Get(number, Mode::kInput);
-  file.buffer.erase(0, file.position);
-  file.position = 0;
+  Forget(file);
+  const std::size_t start = file.position;
   try {
     if (Peek(file) < 0)
       throw platform::RunTimeError(platform::rterr::kInputPastEnd,
                                    file.path + ": the file ends before a line the reader needs");
-    std::string line;
-    int end;
-    for (end = Next(file); end >= 0 && !IsLineEnd(end); end = Next(file)) line.push_back(char(end));
-    if (end == kCarriageReturn && Peek(file) == kLineFeed) Next(file);
+    // The line end looked for in the bytes in hand, more read while there is none.
+    std::size_t end;
+    while ((end = file.buffer.find_first_of("\r\n", file.position)) == std::string::npos) {
+      file.position = file.buffer.size();
+      if (Peek(file) < 0) break;
+    }
+    if (end == std::string::npos) end = file.buffer.size();
+    std::string line = file.buffer.substr(start, end - start);
+    file.position = end;
+    if (Next(file) == kCarriageReturn && Peek(file) == kLineFeed) Next(file);
     return line;
   } catch (...) {
-    file.position = 0;
+    file.position = start;
     throw;
   }
 }

@@ -53,11 +53,17 @@ class TextFiles {
     platform::dos::Handle handle = 0;
     Mode mode = Mode::kInput;
     std::string path;
-    std::string buffer;  // input read ahead from the file, from the current field on
+    // Input read ahead from the file; the bytes before `position` are read already and are
+    // dropped from time to time (see Forget).
+    std::string buffer;
     std::size_t position = 0;
+    // Where the last look for blank lines stopped: every byte from the position it looked from
+    // up to here is a blank or a line end (the position never goes back before that).
+    std::size_t blank_end = 0;
     bool drained = false;  // the file has no more bytes beyond the buffer
   };
   OpenFile& Get(FileNumber file, Mode wanted);
+  static void Forget(OpenFile& file);
   std::string TakeField(OpenFile& file);
   int Peek(OpenFile& file);
   int Next(OpenFile& file);
