@@ -15,9 +15,12 @@ tm new-session -d -x 80 -y 25 -s t "sleep 600"
 tm set -g status off
 for run in $(seq "$starts"); do
   started=$(now_ms)
-  tm respawn-pane -k -t t "QUELM_HOME='$WORK/home' LANG=C.UTF-8 TERM=tmux-256color '$QUELM'; exec sleep 600"
+  tm respawn-pane -k -t t "QUELM_HOME='$WORK/home' LANG=C.UTF-8 TERM=tmux-256color '$QUELM';
+    echo ENDED-$run=\$?; exec sleep 600"
   wait_for "main menu" row_has 11 "Backup Files"
   echo "start $run: $(($(now_ms) - started)) ms to the main menu"
   tm send-keys -t t Escape
-  wait_for "quelm ended" pane_lacks "Backup Files"
+  # The menu goes before quelm has let go of the machine's lock; the next start waits for the
+  # process to be gone, lock and all, or it would find the machine in use.
+  wait_for "quelm ended" pane_has "ENDED-$run=0"
 done
