@@ -57,12 +57,15 @@ void ReadArchives(program::Program& program, sys::TextFiles::FileNumber file) {
   }
 }
 
-// A field as the writer puts it: bare, or in double quotes when it holds a comma, which the
-// reader would otherwise split in two. Only a hand-written file can give such a field (the editor
-// refuses commas); every other field keeps the plain format. A field with a double quote cannot
-// be quoted and stays bare.
+// A field as the writer puts it: bare where the reader gives the same text back, else in double
+// quotes. The reader splits a bare field at a comma or a line end and drops the blanks at its
+// ends; only a hand-written file (whose quoted fields the reader keeps whole) or a blank typed at
+// a field's end gives such a text. A quoted field runs to the next double quote, so a text that
+// holds one stays bare; the reader never gives a text with a double quote that needs quotes.
 std::string Field(const std::string& text) {
-  if (text.find(',') == std::string::npos || text.find('"') != std::string::npos) return text;
+  const bool needs_quotes = text.find_first_of(",\r\n") != std::string::npos ||
+                            (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+  if (!needs_quotes || text.find('"') != std::string::npos) return text;
   return '"' + text + '"';
 }
 

@@ -193,7 +193,17 @@ std::string TextFiles::TakeField(OpenFile& file) {
   int end;
   if (Peek(file) == kQuote) {
     Next(file);
-    for (int c = Next(file); c >= 0 && c != kQuote; c = Next(file)) field.push_back(char(c));
+    const std::size_t opened = file.position;
+    int c;
+    for (c = Next(file); c >= 0 && c != kQuote; c = Next(file)) field.push_back(char(c));
+    if (c < 0) {
+      // A quote that nothing closes ends at its line's end: the lines after it stay fields of
+      // their own instead of all going into this one.
+      file.position = opened;
+      field.clear();
+      for (c = Peek(file); c >= 0 && !IsLineEnd(c); c = Peek(file))
+        field.push_back(char(Next(file)));
+    }
     while (Peek(file) == ' ') Next(file);
     end = Peek(file);
     if (end == ',' || IsLineEnd(end)) Next(file);

@@ -29,8 +29,9 @@ class TextFiles {
   void Close(FileNumber file);
 
   // One field: blanks before it skipped; "quoted" runs to the next quote, commas and line
-  // ends included; otherwise up to a comma or a line end (CR LF, CR or LF), trailing blanks
-  // dropped. A Ctrl-Z ends the file. Throws 62 (input past end) when nothing is left to read.
+  // ends included (to its line's end when no quote follows in the file); otherwise up to a comma or
+  // a line end (CR LF, CR or LF), trailing blanks dropped. A Ctrl-Z ends the file. Throws 62 (input
+  // past end) when nothing is left to read.
   std::string ReadField(FileNumber file);
   // One whole line as it stands, commas and quotes included, without its line end (CR LF, CR
   // or LF). Throws 62 (input past end) when nothing is left to read.

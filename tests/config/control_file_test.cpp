@@ -143,6 +143,11 @@ class ControlFileTest : public programtest::ProgramFixture {
       list.emplace_back(s.ArchiveTable[k - 1].SourceSpec, s.ArchiveTable[k - 1].BackupName);
     return list;
   }
+  // The header's two fields and the archives, as the state holds them.
+  std::pair<std::pair<std::string, std::string>, std::vector<std::pair<std::string, std::string>>>
+  Table() {
+    return {{program().state.FloppyDrive, program().state.BackupMode}, Archives()};
+  }
   // Loads a file that must stop the program; returns the stop.
   program::ProgramStop LoadStops(const std::string& bytes) {
     WriteControlFile(bytes);
@@ -238,6 +243,11 @@ TEST_F(ControlFileTest, ReaderFieldRules) {
        "a:",
        "ASK",
        {{"C:\\X\\*.*", "ABCD"}}},
+      {"a quote that nothing closes ends at its line's end",
+       "a:,ASK\r\nC:\\X\\*.*,\"AB, CD \r\nC:\\Y\\*.*,EFGH\r\n",
+       "a:",
+       "ASK",
+       {{"C:\\X\\*.*", "AB, CD "}, {"C:\\Y\\*.*", "EFGH"}}},
       {"blank lines at the end are the end",
        "a:,ASK\r\nC:\\X\\*.*,ABCD\r\n\r\n  \r\n\r\n",
        "a:",
@@ -335,6 +345,38 @@ TEST_F(ControlFileTest, AQuotedCommaOfAHandWrittenFileSurvivesASave) {
   p.state.ArchiveCount = 0;
   config::LoadControlFile(p);
   EXPECT_EQ(Archives(), loaded);
+}
+
+TEST_F(ControlFileTest, WhatWasReadIsSavedSoThatItReadsTheSame) {
+  // A field the reader gives back as it stands is written bare; one it would split, or whose
+  // blanks at the ends it would drop, is written in quotes.
+  struct Case {
+    const char* name;
+    std::string bytes, saved;
+  };
+  const std::vector<Case> cases = {
+      {"plain fields keep their form", "b:,ASK\r\nC:\\D\\*.*,DATA\r\nC:\\A\"B\\*.*,AB\"C\r\n",
+       "b:,ASK\r\nC:\\D\\*.*,DATA\r\nC:\\A\"B\\*.*,AB\"C\r\n"},
+      {"quotes that hold nothing to keep go", "\" a: \",\"ask\"\r\n\"C:\\D\\*.*\",\"DATA\"\r\n",
+       "a:,ASK\r\nC:\\D\\*.*,DATA\r\n"},
+      {"blanks at the ends", "a:,ASK\r\n\"  C:\\D\\*.*\",\"DA  \"\r\n",
+       "a:,ASK\r\n\"  C:\\D\\*.*\",\"DA  \"\r\n"},
+      {"line ends of each kind", "\"a:\n\",ASK\r\n\"C:\\D\r\n\\*.*\",\"DA\rTA\"\r\n",
+       "\"a:\n\",ASK\r\n\"C:\\D\r\n\\*.*\",\"DA\rTA\"\r\n"},
+      {"a quote that nothing closes", "a:,ASK\r\nC:\\D\\*.*,\"DA,TA\r\nC:\\E\\*.*,EFGH",
+       "a:,ASK\r\nC:\\D\\*.*,\"DA,TA\"\r\nC:\\E\\*.*,EFGH\r\n"},
+  };
+  for (const Case& c : cases) {
+    WriteControlFile(c.bytes);
+    program::Program& p = Installed();
+    config::LoadControlFile(p);
+    const auto loaded = Table();
+    p.state.ChangesMade = true;
+    config::SaveControlFile(p);
+    EXPECT_EQ(ReadControlFile(), c.saved) << c.name;
+    config::LoadControlFile(p);
+    EXPECT_EQ(Table(), loaded) << c.name;
+  }
 }
 
 TEST_F(ControlFileTest, FailedSaveKeepsTheOldFile) {

@@ -506,7 +506,8 @@ TEST_F(AddArchiveReplay, CommasAndLeadingQuotesCannotBreakTheControlFile) {
   EXPECT_EQ(run.Snap("name").Text(10, 29, 4), U" AB ");
   EXPECT_EQ(run.Count("tone 1000 2"), 3);
   const std::string file = ControlFile();
-  EXPECT_EQ(file, "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\nc:\\WORK\\*.*X, AB\r\n");
+  // The blank typed before the name is kept: quoted, as the reader would drop it bare.
+  EXPECT_EQ(file, "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\nc:\\WORK\\*.*X,\" AB\"\r\n");
 }
 
 TEST_F(AddArchiveReplay, AnyOtherCharactersAreStoredAsTyped) {

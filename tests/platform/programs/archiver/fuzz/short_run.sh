@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the fuzz targets (the LZH reader's and splice's) with clang in BUILD and runs each for
-# SECONDS over its seeds (a scratch copy, so that the run adds nothing to the source tree).
+# Builds the fuzz targets (the LZH reader's, splice's and the control file's) with clang in BUILD
+# and runs each for SECONDS over its seeds (a scratch copy, so that the run adds nothing to the source tree).
 # Exit 77 (skipped) without clang.
 set -euo pipefail
 source_dir=$1
@@ -10,7 +10,7 @@ seconds=${3:-5}
 command -v clang++ >/dev/null || { echo "clang++ not found: skipped"; exit 77; }
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ -DQUELM_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" --target lzh_fuzz splice_fuzz -j8 >/dev/null
+cmake --build "$build_dir" --target lzh_fuzz splice_fuzz control_fuzz -j8 >/dev/null
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 run() {  # target folder (under tests/), seeds folder
@@ -22,3 +22,4 @@ run() {  # target folder (under tests/), seeds folder
 }
 run lzh_fuzz platform/programs/archiver/fuzz
 run splice_fuzz platform/programs/slicing/fuzz
+run control_fuzz config/fuzz
