@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The -lh5- writer side by side with gzip -6 and Debian's jlha, on a corpus built from files
-// every Debian machine has: the licence texts, the Perl library and /usr/bin/cmake.
+// The -lh5- writer side by side with gzip -6 and Debian's jlha, on corpora built from files
+// every Debian machine with a compiler has: the licence texts, the Perl library and
+// /usr/bin/cmake (the mixed corpus, 0), and the C headers of /usr/include (1).
 //
 //   Codec/...      our compressor on one thread over the corpus joined into one stream (in
 //                  pieces as lha a cuts a member), and gzip -6 as a whole process on the
 //                  same stream (bytes_per_second, ratio); that stream decoded by our decoder
 //                  and by liblhasa's (bytes_per_second of output)
-//   Archive/...    the whole `lha a /x` of the corpus tree through the machine, on 1 thread
-//                  and on every core, jlha's -lh5- archive of the same tree (packed = archive
-//                  size) and `tar | gzip -6` of the tree; lha's runs say their size against
+//   Archive/...    the whole `lha a /x` of a corpus tree through the machine, on 1 thread, 4
+//                  and every core it may use, jlha's -lh5- archive of the same tree (packed =
+//                  archive size) and `tar | gzip -6` of the tree; lha's runs say their size against
 //                  jlha's (vs_jlha) and their wall time against tar | gzip -6's (vs_tar_gzip6)
 //   Licence        /usr/share/common-licenses/GPL-2 in -lh5- data bytes
 //   PeakMemory/... quelm-dos archiving the corpus, and the corpus plus a 256 MiB file:
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -35,6 +37,7 @@
 #include "platform/programs/archiver/lh5_decoder.h"
 #include "platform/programs/archiver/lh5_encoder.h"
 #include "platform/programs/archiver/lha_command.h"
+#include "platform/programs/archiver/worker_pool.h"
 #include "platform/replay/headless_console.h"
 #include "platform/shell/streams.h"
 
@@ -50,15 +53,15 @@ struct Corpus {
   fs::path joined;  // every file of the tree, one after the other
   std::uint64_t bytes = 0;
 
-  Corpus() {
-    home = fs::temp_directory_path() / ("quelm-lzh-bench-" + std::to_string(getpid()));
+  // A copy of the host's `sources` (folders copied whole, files as they are) under CORPUS.
+  Corpus(const std::string& name, std::initializer_list<const char*> sources) {
+    home = fs::temp_directory_path() / ("quelm-lzh-bench-" + name + "-" + std::to_string(getpid()));
     tree = home / "C" / "CORPUS";
     fs::create_directories(tree);
-    for (const char* source : {"/usr/share/common-licenses", "/usr/share/perl"}) {
+    for (const char* source : sources) {
       fs::copy(source, tree / fs::path(source).filename(),
                fs::copy_options::recursive | fs::copy_options::skip_symlinks);
     }
-    fs::copy_file("/usr/bin/cmake", tree / "cmake");
     joined = home / "corpus.all";
     std::ofstream out(joined, std::ios::binary);
     for (const auto& entry : fs::recursive_directory_iterator(tree)) {
@@ -72,9 +75,19 @@ struct Corpus {
 };
 
 Corpus& TheCorpus() {
-  static Corpus corpus;
+  static Corpus corpus("mixed",
+                       {"/usr/share/common-licenses", "/usr/share/perl", "/usr/bin/cmake"});
   return corpus;
 }
+
+// Many small files of C: the host's headers.
+Corpus& HeaderCorpus() {
+  static Corpus corpus("headers", {"/usr/include"});
+  return corpus;
+}
+
+// The corpus an Archive run's first argument names: 0 the mixed one, 1 the headers.
+Corpus& CorpusOf(std::int64_t which) { return which == 0 ? TheCorpus() : HeaderCorpus(); }
 
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -208,9 +221,8 @@ struct JlhaRun {
   std::uint64_t packed = 0;
   double seconds = 0;
 };
-const JlhaRun& Jlha() {
-  static const JlhaRun run = [] {
-    const Corpus& corpus = TheCorpus();
+JlhaRun RunJlha(const Corpus& corpus) {
+  {
     const fs::path archive = corpus.home / "jlha.lzh";
     const std::string command = "cd '" + (corpus.home / "C").string() + "' && jlha a '" +
                                 archive.string() + "' $(find CORPUS -type f) > /dev/null 2>&1";
@@ -220,8 +232,13 @@ const JlhaRun& Jlha() {
     JlhaRun result{ok ? fs::file_size(archive) : 0, took.count()};
     fs::remove(archive);
     return result;
-  }();
-  return run;
+  }
+}
+const JlhaRun& Jlha(std::int64_t which) {
+  static std::map<std::int64_t, JlhaRun> runs;
+  auto run = runs.find(which);
+  if (run == runs.end()) run = runs.emplace(which, RunJlha(CorpusOf(which))).first;
+  return run->second;
 }
 
 // `tar | gzip -6` of the corpus tree (gzip on one core), the best of three: seconds, size.
@@ -229,9 +246,8 @@ struct TarGzipRun {
   std::uint64_t packed = 0;
   double seconds = 0;
 };
-const TarGzipRun& TarGzip6() {
-  static const TarGzipRun run = [] {
-    const Corpus& corpus = TheCorpus();
+TarGzipRun RunTarGzip6(const Corpus& corpus) {
+  {
     const fs::path out = corpus.home / "corpus.tar.gz";
     const std::string command = "tar -cf - -C '" + (corpus.home / "C").string() +
                                 "' CORPUS | gzip -6 > '" + out.string() + "'";
@@ -245,14 +261,19 @@ const TarGzipRun& TarGzip6() {
     result.packed = fs::file_size(out);
     fs::remove(out);
     return result;
-  }();
-  return run;
+  }
+}
+const TarGzipRun& TarGzip6(std::int64_t which) {
+  static std::map<std::int64_t, TarGzipRun> runs;
+  auto run = runs.find(which);
+  if (run == runs.end()) run = runs.emplace(which, RunTarGzip6(CorpusOf(which))).first;
+  return run->second;
 }
 
 void ArchiveLha(benchmark::State& state) {
-  const Corpus& corpus = TheCorpus();
-  const unsigned threads = state.range(0) == 0 ? std::thread::hardware_concurrency()
-                                               : static_cast<unsigned>(state.range(0));
+  const Corpus& corpus = CorpusOf(state.range(0));
+  const unsigned threads =
+      state.range(1) == 0 ? UsableCores() : static_cast<unsigned>(state.range(1));
   std::uint64_t packed = 0;
   double seconds = 0;
   for (auto _ : state) {
@@ -264,21 +285,26 @@ void ArchiveLha(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.bytes));
   state.counters["threads"] = threads;
   state.counters["packed"] = static_cast<double>(packed);
-  state.counters["vs_jlha"] = static_cast<double>(packed) / static_cast<double>(Jlha().packed);
+  state.counters["vs_jlha"] =
+      static_cast<double>(packed) / static_cast<double>(Jlha(state.range(0)).packed);
   state.counters["vs_tar_gzip6"] =
-      seconds / static_cast<double>(state.iterations()) / TarGzip6().seconds;
+      seconds / static_cast<double>(state.iterations()) / TarGzip6(state.range(0)).seconds;
 }
 
 void ArchiveJlha(benchmark::State& state) {
-  for (auto _ : state) state.SetIterationTime(Jlha().seconds);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * TheCorpus().bytes));
-  state.counters["packed"] = static_cast<double>(Jlha().packed);
+  const JlhaRun& run = Jlha(state.range(0));
+  for (auto _ : state) state.SetIterationTime(run.seconds);
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * CorpusOf(state.range(0)).bytes));
+  state.counters["packed"] = static_cast<double>(run.packed);
 }
 
 void ArchiveTarGzip6(benchmark::State& state) {
-  for (auto _ : state) state.SetIterationTime(TarGzip6().seconds);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * TheCorpus().bytes));
-  state.counters["packed"] = static_cast<double>(TarGzip6().packed);
+  const TarGzipRun& run = TarGzip6(state.range(0));
+  for (auto _ : state) state.SetIterationTime(run.seconds);
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * CorpusOf(state.range(0)).bytes));
+  state.counters["packed"] = static_cast<double>(run.packed);
 }
 
 void Licence(benchmark::State& state) {
@@ -408,14 +434,23 @@ BENCHMARK(CodecGzip6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 BENCHMARK(CodecDecodeOwn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(CodecDecodeLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(ArchiveLha)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(0)
+    ->ArgsProduct({{0, 1}, {1, 4, 0}})
+    ->ArgNames({"corpus", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);
-BENCHMARK(ArchiveJlha)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(ArchiveTarGzip6)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(ArchiveJlha)
+    ->DenseRange(0, 1)
+    ->ArgName("corpus")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK(ArchiveTarGzip6)
+    ->DenseRange(0, 1)
+    ->ArgName("corpus")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 BENCHMARK(Licence)->Iterations(1);
 BENCHMARK(PeakMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(ExtractLha)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
