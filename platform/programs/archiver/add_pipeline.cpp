@@ -39,12 +39,22 @@ Outcome<WholeFile> ReadAndCompress(dos::Dos& dos, const Source& source) {
   return whole;
 }
 
+namespace {
+
+// What an item of `bytes` read may hold: its bytes and, once compressed, about as many again.
+std::size_t Held(std::size_t bytes) { return 2 * bytes + 1024; }
+
+}  // namespace
+
+// Each thread has a piece in hand and one more waits, done, for the writer: enough to keep the
+// threads busy while the writer takes the pieces in order.
 Pipeline::Pipeline(shell::ProgramContext& context, ArchiveWriter& writer, unsigned threads,
                    ConsoleOwner& owner)
     : context_(context),
       writer_(writer),
       owner_(owner),
       limit_(threads == 1 ? 2 : std::min<std::size_t>(8 * threads, kMaxInFlight)),
+      budget_(Held(kPieceBytes + kLh5History) * (threads == 1 ? 1 : threads + 1)),
       pool_(threads == 1 ? nullptr : std::make_unique<WorkerPool>(threads)) {}
 
 Pipeline::~Pipeline() { owner_.Close(); }
@@ -89,6 +99,7 @@ void Pipeline::QueueMember(std::size_t index, const std::shared_ptr<const Source
   if (source.size > kLargestMember) return TooLarge(index, source);
   if (source.size <= kPieceBytes) {
     Item item = Item::Of(Item::Kind::kWhole, index, shared);
+    item.held = Held(source.size);
     auto job = [&dos = context_.dos, &owner = owner_, shared] {
       return owner.Retrying([&] { return ReadAndCompress(dos, *shared); });
     };
@@ -119,6 +130,7 @@ void Pipeline::QueueMember(std::size_t index, const std::shared_ptr<const Source
       }
       Item item = Item::Of(Item::Kind::kPiece, index, shared);
       item.size = n;
+      item.held = Held(piece->size());
       auto job = [piece, before] { return CompressLh5(*piece, before); };
       item.bits = pool_ ? pool_->Submit(job) : std::async(std::launch::deferred, job);
       if (!Push(std::move(item))) return;
@@ -139,8 +151,12 @@ void Pipeline::TooLarge(std::size_t index, const Source& source) {
 
 bool Pipeline::Push(Item item) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return stopped_ || queue_.size() < limit_; });
+  // An item larger than the budget goes alone.
+  changed_.wait(lock, [&] {
+    return stopped_ || (queue_.size() < limit_ && (queue_.empty() || held_ + item.held <= budget_));
+  });
   if (stopped_) return false;
+  held_ += item.held;
   queue_.push_back(std::move(item));
   changed_.notify_all();
   return true;
@@ -157,6 +173,7 @@ std::optional<Item> Pipeline::Pop() {
   if (queue_.empty()) return std::nullopt;
   Item item = std::move(queue_.front());
   queue_.pop_front();
+  held_ -= item.held;
   changed_.notify_all();
   return item;
 }

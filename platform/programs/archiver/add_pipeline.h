@@ -24,8 +24,9 @@ Outcome<WholeFile> ReadAndCompress(dos::Dos& dos, const Source& source);
 
 // Reads the members in order on a thread of its own, hands their pieces to the compressing
 // threads, and passes the results to the writer in the same order, with a bounded number of
-// pieces in flight. The reader's messages travel in the same stream, so the console hears
-// from one thread only.
+// items and of their bytes in flight: what the items hold grows with the threads, not with
+// the input. The reader's messages travel in the same stream, so the console hears from one
+// thread only.
 class Pipeline {
  public:
   Pipeline(shell::ProgramContext& context, ArchiveWriter& writer, unsigned threads,
@@ -44,7 +45,8 @@ class Pipeline {
   // a large one read here and compressed in pieces.
   void QueueMember(std::size_t index, const std::shared_ptr<const Source>& shared);
   void TooLarge(std::size_t index, const Source& source);
-  // False when the writer has given up.
+  // False when the writer has given up. Waits while the items in flight are too many or
+  // hold too much for this one to join them.
   bool Push(Item item);
   // Answers the workers' questions while it waits.
   std::optional<Item> Pop();
@@ -55,6 +57,8 @@ class Pipeline {
   ArchiveWriter& writer_;
   ConsoleOwner& owner_;
   std::size_t limit_;
+  std::size_t budget_;  // bytes the items in flight may hold together
+  std::size_t held_ = 0;
   // None for one thread: each piece is then compressed by the writer when it needs it.
   std::unique_ptr<WorkerPool> pool_;
   std::vector<char> buffer_ = std::vector<char>(kPieceBytes);

@@ -19,7 +19,7 @@ constexpr std::size_t kPieceBytes = 1 << 20;
 constexpr std::size_t kCopyBytes = 1 << 16;
 constexpr std::size_t kFlushBytes = 1 << 20;
 // Members or pieces read ahead of the writer: enough that a slow one at the head does not
-// leave the threads idle, few enough that memory stays bounded (a piece is at most 1 MiB).
+// leave the threads idle, few enough that memory stays bounded (see Pipeline's budget).
 constexpr std::size_t kMaxInFlight = 64;
 constexpr std::uint64_t kLargestMember = 0xFFFFFFFFu;
 
@@ -42,6 +42,7 @@ struct Item {
   std::future<Outcome<WholeFile>> whole;  // or why it was not archived
   std::uint64_t size = 0;  // of the member at its end; of the file's bytes in a piece
   std::uint16_t crc = 0;
+  std::size_t held = 0;  // bytes of memory the item may hold until the writer takes it
   std::string message;
 
   static Item Of(Kind kind, std::size_t member, std::shared_ptr<const Source> source = nullptr) {

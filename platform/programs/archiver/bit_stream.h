@@ -25,6 +25,12 @@ class BitStream {
   std::string TakeBytes();
   // Pads the last byte with zero bits and hands out everything.
   std::string Finish();
+  // Empties the stream, keeping the room its bytes took.
+  void Clear() {
+    bytes_.clear();
+    acc_ = 0;
+    acc_bits_ = 0;
+  }
 
  private:
   std::string bytes_;

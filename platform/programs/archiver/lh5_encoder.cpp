@@ -156,7 +156,10 @@ void CompressStretch(BitStream& out, std::span<const std::uint8_t> data, std::si
 }  // namespace
 
 BitStream CompressLh5(std::span<const std::uint8_t> data, std::size_t history) {
-  BitStream out;
+  // Written into a stream each thread keeps and handed out as a copy of its size: a stream
+  // grown in place holds up to twice its bytes while it waits for the writer.
+  thread_local BitStream out;
+  out.Clear();
   for (std::size_t at = history; at < data.size(); at += kStretchBytes)
     CompressStretch(out, data.first(std::min(data.size(), at + kStretchBytes)), at);
   return out;

@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/core/text.h"
@@ -17,6 +16,7 @@
 #include "platform/programs/archiver/lha_command.h"
 #include "platform/programs/archiver/member_names.h"
 #include "platform/programs/archiver/temp_file.h"
+#include "platform/programs/archiver/worker_pool.h"
 
 namespace platform::programs {
 
@@ -163,8 +163,7 @@ std::uint64_t FileBytes(const std::vector<Source>& sources) {
 int Write(shell::ProgramContext& context, const LhaCommand& command, const AddOptions& options,
           AddTarget& target, ConsoleOwner& owner, const Pipeline::Producer& walk,
           const std::optional<std::vector<Source>>& sources, ArchiveProgress& progress) {
-  const unsigned threads =
-      options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = options.threads != 0 ? options.threads : UsableCores();
   TempFile& temp = *target.temp;
   int written = 0;
   int not_archived = 0;

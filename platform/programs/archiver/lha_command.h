@@ -31,7 +31,7 @@ std::optional<LhaCommand> ParseLhaCommand(std::string_view tail);
 
 // Where `lha a` gets its cores from; benchmarks set it.
 struct AddOptions {
-  unsigned threads = 0;  // 0: every core of the host
+  unsigned threads = 0;  // 0: every core the process may run on
 };
 
 int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddOptions& options);
