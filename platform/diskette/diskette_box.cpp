@@ -351,24 +351,25 @@ void DisketteBox::Format(DisketteType type, std::uint32_t serial) {
   WriteInfo(diskette, info->label, type, NewSerial());
 }
 
-std::optional<dos::Volume> DisketteBox::Mounted() const {
+std::optional<dos::Volume> DisketteBox::Mounted(std::shared_ptr<dos::IndexCache> index) const {
   if (store_ == BoxStore::kImages) return std::nullopt;
   const auto info = InsertedInfo();
   if (!info || !info->type) return std::nullopt;
   const fs::path diskette = folder_ / info->folder;
   std::error_code error;
   dos::Volume volume;
-  volume.root = fs::canonical(diskette / kFilesFolder, error);
+  const fs::path root = fs::canonical(diskette / kFilesFolder, error);
   if (error) return std::nullopt;
   volume.layout = GeometryOf(*info->type).layout;
   volume.label = info->label;
   const Fields fields = ReadFields(diskette / kInfoFile);
   const auto serial = fields.find("serial");
   if (serial != fields.end()) volume.serial = ParseSerial(serial->second).value_or(0);
-  volume.identity = volume.root.string() + "#" + std::to_string(volume.serial);
+  volume.identity = root.string() + "#" + std::to_string(volume.serial);
   volume.short_names_only = true;
   volume.removable = true;
-  volume.storage = dos::MakeHostStorage({volume.root, volume.layout, !volume.label.empty(), true});
+  volume.storage = dos::MakeHostStorage(
+      {root, volume.layout, !volume.label.empty(), true, true, std::move(index)});
   return volume;
 }
 
@@ -379,7 +380,7 @@ class BoxDrive final : public dos::Drive {
   explicit BoxDrive(DisketteBox& box) : box_(box) {}
 
   std::optional<dos::Volume> Mount() override {
-    if (box_.store() == BoxStore::kFolders) return box_.Mounted();
+    if (box_.store() == BoxStore::kFolders) return box_.Mounted(index_);
     std::lock_guard lock(mutex_);
     current_ = nullptr;
     const std::string name = ReadInserted(box_.folder());
@@ -410,6 +411,8 @@ class BoxDrive final : public dos::Drive {
 
  private:
   DisketteBox& box_;
+  // The indexes of a box of folders' diskettes, kept across the storages of each mount.
+  const std::shared_ptr<dos::IndexCache> index_ = std::make_shared<dos::IndexCache>();
   std::mutex mutex_;
   dos::FaultQuestion question_;
   std::map<std::string, std::unique_ptr<dos::Drive>> images_;

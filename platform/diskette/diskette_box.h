@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/diskette/geometry.h"
+#include "platform/dos/dir_index_cache.h"
 #include "platform/dos/drive.h"
 
 namespace platform::diskette {
@@ -77,7 +78,8 @@ class DisketteBox {
   void Format(DisketteType type, std::uint32_t serial);
   // The diskette in the drive of a box of folders as a volume; nothing when no sound diskette
   // is inserted, and nothing in a box of images, whose drive (MakeBoxDrive) mounts the image.
-  std::optional<dos::Volume> Mounted() const;
+  // `index`: the folder indexes its storage keeps, shared across mounts (its own without).
+  std::optional<dos::Volume> Mounted(std::shared_ptr<dos::IndexCache> index = nullptr) const;
 
  private:
   std::optional<DisketteInfo> Find(const std::string& label) const;

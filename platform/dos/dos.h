@@ -65,14 +65,14 @@ enum class Access { kRead, kWrite, kReadWrite };
 using Handle = int;
 
 // Where an open file lives: the drive, the medium that was in it when the file was opened and
-// the host object. The clean-ups below act on that one file on that one medium, whatever the
+// the object on it. The clean-ups below act on that one file on that one medium, whatever the
 // drive holds by the time they run, even after the handle is closed.
 struct FileOrigin {
   char drive = 0;
   std::string path;    // the full DOS path it was opened by: "A:\DATA1221.LZH"
   std::string volume;  // the medium's label, "" for none
   std::string identity;
-  std::string host;
+  std::string place;  // where the medium's storage finds it
   std::uint64_t host_device = 0;
   std::uint64_t host_inode = 0;
   std::int64_t birth = 0;  // as the storage told it when the file was opened, 0 when it did not

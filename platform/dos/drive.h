@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// What a drive letter stands for: a host folder that holds the drive's files, and, for a
-// diskette, the FAT12 figures that limit what fits on it.
+// What a drive letter stands for: the medium in it, whose storage holds the drive's files and
+// answers the DOS calls on them (a host folder, a FAT12 diskette), and, for a diskette, the
+// FAT12 figures that limit what fits on it.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/outcome.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/storage.h"
+#include "platform/fat/floppy_kind.h"
 
 namespace platform::dos {
 
@@ -29,7 +32,6 @@ struct DiskLayout {
 // The medium that is in a drive right now.
 struct Volume {
   std::shared_ptr<Storage> storage;  // its files
-  std::filesystem::path root;        // the root directory's path in `storage` (a host folder)
   std::optional<DiskLayout> layout;  // a diskette's limits; none for a host file system
   std::string label;                 // volume label, "" for none
   std::uint32_t serial = 0;
@@ -53,6 +55,12 @@ class Drive {
   // Why the last Mount found no usable medium although one is in the drive (an unformatted or
   // damaged diskette), for the critical-error question; nothing for an empty drive.
   virtual std::optional<MediumFault> Unusable() { return std::nullopt; }
+  // Writes a fresh FAT12 file system of `kind` onto the medium, keeping its label; the medium
+  // is then another one, and files opened on it before ask for the old one back. Refused by a
+  // drive that holds no such medium.
+  virtual Outcome<> Format(const fat::FloppyKind&, std::uint32_t /*serial*/) {
+    return Refusal{"no diskette drive"};
+  }
 };
 
 // A host folder as a drive: a hard disk (label-less), or a removable medium's mount point

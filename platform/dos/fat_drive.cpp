@@ -6,12 +6,11 @@
 #include <mutex>
 
 #include "platform/core/cp437.h"
-#include "platform/dos/dir_index.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/host_time.h"
+#include "platform/dos/names.h"
 #include "platform/fat/fat_volume.h"
 #include "platform/fat/format.h"
-
-namespace fs = std::filesystem;
 
 namespace platform::dos {
 namespace {
@@ -41,8 +40,6 @@ struct Medium {
   }
   void Renew(fat::EntryRef ref) { ++incarnations[ref]; }
 };
-
-const fs::path kRoot = "/";
 
 int CodeOf(fat::Errc code) {
   switch (code) {
@@ -81,17 +78,6 @@ MediumFault KindOf(block::Fault fault) {
   }
 }
 
-// "DATA\FILE.TXT" of a path under the root, in CP437.
-std::string FatPath(const fs::path& path) {
-  std::string out;
-  for (const fs::path& part : path.lexically_relative(kRoot)) {
-    if (part == ".") continue;
-    if (!out.empty()) out += '\\';
-    out += cp437::FromUtf8(part.string()).value_or(part.string());
-  }
-  return out;
-}
-
 std::int64_t UnixOf(fat::Stamp stamp) {
   return UnixFromLocal(UnpackStamp({stamp.date, stamp.time}));
 }
@@ -101,16 +87,21 @@ fat::Stamp StampOf(std::int64_t unix_time) {
   return fat::Stamp{stamp.date, stamp.time};
 }
 
-// Runs `call` on the medium under its lock; a FatError becomes its DOS code in `code`.
+// Runs `call` on the medium under its lock; a FatError becomes its DOS code.
 template <typename Call>
-auto Guarded(Medium& medium, int& code, Call call) -> decltype(call()) {
+auto Guarded(Medium& medium, Call call) {
+  using Value = decltype(call());
+  using Result = std::conditional_t<std::is_void_v<Value>, Stored<>, Stored<Value>>;
   std::lock_guard lock(medium.mutex);
-  code = 0;
   try {
-    return call();
+    if constexpr (std::is_void_v<Value>) {
+      call();
+      return Result(Done{});
+    } else {
+      return Result(call());
+    }
   } catch (const fat::FatError& error) {
-    code = CodeOf(error.code());
-    return decltype(call())();
+    return Result::Failed(CodeOf(error.code()));
   }
 }
 
@@ -120,32 +111,31 @@ class FatFile final : public StoredFile {
       : medium_(std::move(medium)), ref_(ref) {}
 
   Moved Read(std::span<char> out) override {
-    int code = 0;
-    const std::size_t got = Guarded(*medium_, code, [&] {
+    const auto got = Guarded(*medium_, [&] {
       return medium_->volume.Read(ref_, position_,
                                   {reinterpret_cast<std::uint8_t*>(out.data()), out.size()});
     });
-    position_ += got;
-    return {got, code != 0};
+    position_ += *got;
+    return {*got, !got.ok()};
   }
 
   Moved Write(std::span<const char> data) override {
-    int code = 0;
-    const std::size_t put = Guarded(*medium_, code, [&] {
+    const auto put = Guarded(*medium_, [&] {
       return medium_->volume.Write(
           ref_, position_, {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
     });
-    position_ += put;
-    return {put, code != 0};
+    position_ += *put;
+    return {*put, !put.ok()};
   }
 
   std::int64_t Seek(std::int64_t offset, int whence) override {
     std::int64_t base = 0;
     if (whence == SEEK_CUR) base = static_cast<std::int64_t>(position_);
     if (whence == SEEK_END) {
-      int code = 0;
-      base = Guarded(*medium_, code, [&] { return std::int64_t{medium_->volume.At(ref_).size}; });
-      if (code) return -1;
+      const auto size =
+          Guarded(*medium_, [&] { return std::int64_t{medium_->volume.At(ref_).size}; });
+      if (!size.ok()) return -1;
+      base = *size;
     }
     if (base + offset < 0) return -1;
     position_ = static_cast<std::uint64_t>(base + offset);
@@ -155,13 +145,11 @@ class FatFile final : public StoredFile {
   bool Flush() override { return true; }  // every write is on the medium when it returns
 
   void SetTime(std::int64_t unix_time) override {
-    int code = 0;
-    Guarded(*medium_, code, [&] { medium_->volume.SetStamp(ref_, StampOf(unix_time)); });
+    Guarded(*medium_, [&] { medium_->volume.SetStamp(ref_, StampOf(unix_time)); });
   }
 
   std::int64_t Time() override {
-    int code = 0;
-    return Guarded(*medium_, code, [&] { return UnixOf(medium_->volume.At(ref_).stamp); });
+    return *Guarded(*medium_, [&] { return UnixOf(medium_->volume.At(ref_).stamp); });
   }
 
   ObjectId Id() override {
@@ -176,45 +164,69 @@ class FatFile final : public StoredFile {
   std::uint64_t position_ = 0;
 };
 
+// A FAT volume's files, by their 8.3 names: a place is the path from the root ("" for the root,
+// "DATA\FILE.TXT") in the bytes the directory holds. A folder is listed from the volume's own
+// cached sectors at each use: nothing else to keep up to date, and a change by another program
+// is seen at once.
 class FatStorage final : public Storage {
  public:
   explicit FatStorage(std::shared_ptr<Medium> medium) : medium_(std::move(medium)) {}
 
-  // A FAT folder is listed from the volume's own cached sectors at each use: nothing else to
-  // keep up to date, and a change by another program is seen at once.
-  void WithIndex(IndexCache&, const std::string& folder,
-                 const std::function<void(DirIndex&)>& use) override {
-    int code = 0;
-    auto entries = Guarded(*medium_, code, [&] { return medium_->volume.List(FatPath(folder)); });
-    if (code) throw DosError(doserr::kPathNotFound, FatPath(folder));
-    std::vector<IndexEntry> listed;
-    for (const fat::Entry& entry : entries) {
-      if (entry.name == "." || entry.name == "..") continue;
-      IndexEntry item;
-      item.host = cp437::ToUtf8(entry.name);
-      item.directory = entry.attributes & fat::attr::kDirectory;
-      listed.push_back(std::move(item));
-    }
-    DirIndex index(std::move(listed));
-    use(index);
+  Stored<Walked> Walk(const std::vector<std::string>& parts) override {
+    return WalkDown("", parts, [this](const std::string& folder, std::string_view name) {
+      return Find(folder, name);
+    });
   }
 
-  std::optional<StoredInfo> Stat(const std::string& path) override {
-    const std::string name = FatPath(path);
+  Stored<std::vector<StoredEntry>> List(const std::string& folder) override {
+    const auto entries = Guarded(*medium_, [&] { return medium_->volume.List(folder); });
+    if (!entries.ok()) return Stored<std::vector<StoredEntry>>::Failed(doserr::kPathNotFound);
+    std::vector<StoredEntry> listed;
+    for (const fat::Entry& entry : *entries)
+      if (entry.name != "." && entry.name != "..") listed.push_back(EntryOf(folder, entry));
+    return listed;
+  }
+
+  // A medium of 8.3 names has no host names but its DOS names, found as they are written.
+  Stored<std::optional<StoredEntry>> FindHostName(const std::string& folder,
+                                                  std::string_view host_name) override {
+    const auto name = cp437::FromUtf8(host_name);
+    if (!name) return std::optional<StoredEntry>();
+    const auto entries = List(folder);
+    if (!entries.ok()) return Stored<std::optional<StoredEntry>>::Failed(entries.code());
+    for (const StoredEntry& entry : *entries)
+      if (entry.long_name == *name) return std::optional(entry);
+    return std::optional<StoredEntry>();
+  }
+
+  Stored<std::string> NewPlace(const std::string& folder, std::string_view name) override {
+    const auto short_name = ValidNewName(name) ? ShortenTyped(name) : std::nullopt;
+    if (!short_name) return Stored<std::string>::Failed(doserr::kAccessDenied);
+    return InFolder(folder, *short_name);
+  }
+
+  Stored<std::string> HostNamePlace(const std::string&, std::string_view) override {
+    return Stored<std::string>::Failed(doserr::kAccessDenied);
+  }
+
+  std::optional<std::string> DosNameOf(const std::string& place) override {
+    return place.substr(place.rfind('\\') + 1);
+  }
+
+  std::optional<StoredInfo> Stat(const std::string& place) override {
     StoredInfo info;
-    if (name.empty()) {
+    if (place.empty()) {
       info.directory = true;
       info.id = ObjectId{medium_->tag, 0};
       return info;
     }
-    int code = 0;
     // The identity is read under the medium's lock too: another thread may renew an entry.
-    const auto found = Guarded(*medium_, code, [&] {
-      auto entry = medium_->volume.Stat(name);
+    const auto found = Guarded(*medium_, [&] {
+      auto entry = medium_->volume.Stat(place);
       return entry ? std::optional(std::pair(*entry, medium_->IdOf(entry->ref))) : std::nullopt;
     });
-    if (!found) return std::nullopt;
-    const auto& [entry, id] = *found;
+    if (!found.ok() || !*found) return std::nullopt;
+    const auto& [entry, id] = **found;
     info.directory = entry.attributes & fat::attr::kDirectory;
     info.read_only = entry.attributes & fat::attr::kReadOnly;
     info.size = entry.size;
@@ -223,85 +235,88 @@ class FatStorage final : public Storage {
     return info;
   }
 
-  std::unique_ptr<StoredFile> Open(const std::string& path, Access, int& code) override {
-    const auto entry = Guarded(*medium_, code, [&] { return medium_->volume.Stat(FatPath(path)); });
-    if (code) return nullptr;
-    if (!entry || (entry->attributes & fat::attr::kDirectory)) {
-      code = entry ? doserr::kAccessDenied : doserr::kFileNotFound;
-      return nullptr;
-    }
-    return std::make_unique<FatFile>(medium_, entry->ref);
+  Stored<std::unique_ptr<StoredFile>> Open(const std::string& place, Access) override {
+    using Opened = Stored<std::unique_ptr<StoredFile>>;
+    const auto entry = Guarded(*medium_, [&] { return medium_->volume.Stat(place); });
+    if (!entry.ok()) return Opened::Failed(entry.code());
+    if (!*entry) return Opened::Failed(doserr::kFileNotFound);
+    if ((*entry)->attributes & fat::attr::kDirectory) return Opened::Failed(doserr::kAccessDenied);
+    return std::unique_ptr<StoredFile>(std::make_unique<FatFile>(medium_, (*entry)->ref));
   }
 
-  std::unique_ptr<StoredFile> Create(const std::string& path, bool existing, bool exclusive,
-                                     int& code) override {
-    const auto entry = Guarded(*medium_, code, [&] {
-      const fat::Entry made =
-          medium_->volume.Create(FatPath(path), fat::attr::kArchive, fat::Stamp{}, exclusive);
-      if (!existing) medium_->Renew(made.ref);
-      return std::optional(made);
+  Stored<std::unique_ptr<StoredFile>> Create(const std::string& place, bool existing,
+                                             bool exclusive) override {
+    const auto made = Guarded(*medium_, [&] {
+      const fat::Entry entry =
+          medium_->volume.Create(place, fat::attr::kArchive, fat::Stamp{}, exclusive);
+      if (!existing) medium_->Renew(entry.ref);
+      return entry.ref;
     });
-    if (code) return nullptr;
-    return std::make_unique<FatFile>(medium_, entry->ref);
+    if (!made.ok()) return Stored<std::unique_ptr<StoredFile>>::Failed(made.code());
+    return std::unique_ptr<StoredFile>(std::make_unique<FatFile>(medium_, *made));
   }
 
-  int MakeFolder(const std::string& path, std::int64_t unix_time) override {
-    int code = 0;
-    Guarded(*medium_, code, [&] {
-      medium_->volume.MakeFolder(FatPath(path), StampOf(unix_time));
-      if (const auto made = medium_->volume.Stat(FatPath(path))) medium_->Renew(made->ref);
+  Stored<> MakeFolder(const std::string& place, std::int64_t unix_time) override {
+    const auto made = Guarded(*medium_, [&] {
+      medium_->volume.MakeFolder(place, StampOf(unix_time));
+      if (const auto entry = medium_->volume.Stat(place)) medium_->Renew(entry->ref);
     });
     // A full disk or a full root makes no folder, as DOS says it.
-    return code == doserr::kDiskFull ? doserr::kAccessDenied : code;
+    if (made.code() == doserr::kDiskFull) return Stored<>::Failed(doserr::kAccessDenied);
+    return made;
   }
 
-  int RemoveFolder(const std::string& path) override {
-    int code = 0;
-    Guarded(*medium_, code, [&] { medium_->volume.RemoveFolder(FatPath(path)); });
-    return code;
+  Stored<> RemoveFolder(const std::string& place) override {
+    return Guarded(*medium_, [&] { medium_->volume.RemoveFolder(place); });
   }
 
-  int Delete(const std::string& path) override {
-    int code = 0;
-    Guarded(*medium_, code, [&] { medium_->volume.Delete(FatPath(path)); });
-    return code;
+  Stored<> Delete(const std::string& place) override {
+    return Guarded(*medium_, [&] { medium_->volume.Delete(place); });
   }
 
-  int Rename(const std::string& from, const std::string& to, bool replace) override {
-    int code = 0;
-    Guarded(*medium_, code, [&] {
-      medium_->Renew(medium_->volume.Rename(FatPath(from), FatPath(to), replace).ref);
-    });
-    return code;
+  Stored<> Rename(const std::string& from, const std::string& to, bool replace) override {
+    return Guarded(*medium_,
+                   [&] { medium_->Renew(medium_->volume.Rename(from, to, replace).ref); });
   }
 
-  int SetTime(const std::string& path, std::int64_t unix_time) override {
-    int code = 0;
-    Guarded(*medium_, code, [&] {
-      const auto entry = medium_->volume.Stat(FatPath(path));
-      if (!entry) throw fat::FatError(fat::Errc::kNotFound, FatPath(path));
+  Stored<> SetTime(const std::string& place, std::int64_t unix_time) override {
+    return Guarded(*medium_, [&] {
+      const auto entry = medium_->volume.Stat(place);
+      if (!entry) throw fat::FatError(fat::Errc::kNotFound, place);
       medium_->volume.SetStamp(entry->ref, StampOf(unix_time));
     });
-    return code;
   }
 
   DiskFree FreeSpace() override {
-    int code = 0;
-    const fat::FreeSpace free = Guarded(*medium_, code, [&] { return medium_->volume.Free(); });
+    const auto free = Guarded(*medium_, [&] { return medium_->volume.Free(); });
     DiskFree out;
-    out.sectors_per_cluster = static_cast<std::int16_t>(free.sectors_per_cluster);
-    out.bytes_per_sector = static_cast<std::int16_t>(free.bytes_per_sector);
-    out.total_clusters = static_cast<std::int16_t>(free.total_clusters);
-    out.free_clusters = static_cast<std::int16_t>(free.free_clusters);
+    out.sectors_per_cluster = static_cast<std::int16_t>(free->sectors_per_cluster);
+    out.bytes_per_sector = static_cast<std::int16_t>(free->bytes_per_sector);
+    out.total_clusters = static_cast<std::int16_t>(free->total_clusters);
+    out.free_clusters = static_cast<std::int16_t>(free->free_clusters);
     return out;
   }
 
   void Flush() override {
-    int code = 0;
-    Guarded(*medium_, code, [&] { medium_->volume.Flush(); });
+    Guarded(*medium_, [&] { medium_->volume.Flush(); });
   }
 
  private:
+  // The entry named `name` (any case) in `folder`, as its directory writes it.
+  Stored<std::optional<StoredEntry>> Find(const std::string& folder, std::string_view name) {
+    const auto entries = List(folder);
+    if (!entries.ok()) return Stored<std::optional<StoredEntry>>::Failed(entries.code());
+    const std::string upper = UpperCase(name);
+    for (const StoredEntry& entry : *entries)
+      if (entry.short_name == upper) return std::optional(entry);
+    return std::optional<StoredEntry>();
+  }
+
+  static StoredEntry EntryOf(const std::string& folder, const fat::Entry& entry) {
+    return StoredEntry{InFolder(folder, entry.name), UpperCase(entry.name), entry.name,
+                       cp437::ToUtf8(entry.name), (entry.attributes & fat::attr::kDirectory) != 0};
+  }
+
   std::shared_ptr<Medium> medium_;
 };
 
@@ -348,7 +363,6 @@ class FatDrive final : public Drive {
       return std::nullopt;
     }
     volume.storage = storage_;
-    volume.root = kRoot;
     // The same diskette put back unchanged is the same volume, so a file opened on it goes on;
     // one that another program changed meanwhile is another.
     volume.identity = medium_->name + "#" + std::to_string(volume.serial) + "#" +
@@ -359,7 +373,7 @@ class FatDrive final : public Drive {
     return volume;
   }
 
-  Outcome<> Format(const fat::FloppyKind& kind, std::uint32_t serial) {
+  Outcome<> Format(const fat::FloppyKind& kind, std::uint32_t serial) override {
     std::lock_guard lock(medium_->mutex);
     if (medium_->device->Probe() != block::Fault::kNone) return Refusal{"Not ready"};
     std::string label;
@@ -396,13 +410,6 @@ class FatDrive final : public Drive {
 
 std::unique_ptr<Drive> MakeFatDrive(std::unique_ptr<block::BlockDevice> device, std::string name) {
   return std::make_unique<FatDrive>(std::move(device), std::move(name));
-}
-
-Outcome<> FormatFatDrive(Drive& drive, std::string_view kind, std::uint32_t serial) {
-  auto* fat_drive = dynamic_cast<FatDrive*>(&drive);
-  const fat::FloppyKind* floppy = fat::KindNamed(kind);
-  if (!fat_drive || !floppy) return Refusal{"no diskette drive"};
-  return fat_drive->Format(*floppy, serial);
 }
 
 }  // namespace platform::dos

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A FAT12 diskette on a block device as a drive of the DOS services: a box diskette's image
-// file, one image file as a drive, or a real floppy drive. The medium is looked at on every
+// file, one image file as a drive, or a real floppy drive. It answers the DOS calls on its
+// FatVolume by 8.3 names, and formats its medium (Drive::Format). The medium is looked at on every
 // call: a diskette swapped, or an image changed by another program while it is in the drive,
 // is another medium (another identity), so that no file opened on the old one is written to
 // the new one, and nothing is written from a stale copy of its FAT.
@@ -11,17 +12,11 @@
 #include <string_view>
 
 #include "platform/block/block_device.h"
-#include "platform/core/outcome.h"
 #include "platform/dos/drive.h"
 
 namespace platform::dos {
 
 // `name` tells the medium's place apart from other drives' (the image's path, the device's).
 std::unique_ptr<Drive> MakeFatDrive(std::unique_ptr<block::BlockDevice> device, std::string name);
-
-// Writes a fresh FAT12 file system of the kind named `kind` ("720K") onto the medium of a drive
-// that MakeFatDrive made, keeping its label. The medium is then another one: files opened on it
-// before ask for the old one back.
-Outcome<> FormatFatDrive(Drive& drive, std::string_view kind, std::uint32_t serial);
 
 }  // namespace platform::dos

@@ -40,28 +40,29 @@ class FolderDrive final : public Drive {
       }
       device_ = now.st_dev;
       inode_ = now.st_ino;
-      volume_ = VolumeAt(std::move(root));
+      volume_ = VolumeAt(root);
     }
     return volume_;
   }
 
  private:
   // The medium of the folder at `root`, its canonical place.
-  Volume VolumeAt(fs::path root) const {
+  Volume VolumeAt(const fs::path& root) const {
     Volume volume;
-    volume.storage = MakeHostStorage({root, std::nullopt, false, !removable_});
-    volume.root = std::move(root);
-    volume.identity = volume.root.string();
+    volume.storage = MakeHostStorage({root, std::nullopt, false, !removable_, false, index_});
+    volume.identity = root.string();
     volume.removable = removable_;
     volume.serial = static_cast<std::uint32_t>(std::hash<std::string>{}(volume.identity));
     if (removable_) {
-      const std::string name = cp437::FromUtf8(volume.root.filename().string()).value_or("");
+      const std::string name = cp437::FromUtf8(root.filename().string()).value_or("");
       volume.label = UpperCase(name.substr(0, 11));
     }
     return volume;
   }
 
   fs::path folder_;
+  // The folders' indexes, kept across the storages made for the folder's places.
+  const std::shared_ptr<IndexCache> index_ = std::make_shared<IndexCache>();
   std::mutex mutex_;
   std::optional<Volume> volume_;  // as it was when the folder was last looked up
   dev_t device_ = 0;              // the root's, as the storage was made

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/dos/host_dos.h"
 
-#include "platform/core/cp437.h"
 #include "platform/core/text.h"
 #include "platform/dos/critical_question.h"
 #include "platform/dos/handle_table.h"
@@ -59,9 +58,7 @@ class HostDos final : public Dos {
   void MakeDirectory(std::string_view path) override {
     Located at = drives_.Locate(path, true);
     if (at.IsRoot() || at.entry) throw DosError(doserr::kAccessDenied, std::string(path));
-    const std::string name = NewHostName(at, path);
-    CheckStored(at.volume.storage->MakeFolder(JoinHost(at.folder, name), UnixFromLocal(clock_())),
-                path);
+    Take(at.volume.storage->MakeFolder(NewPlace(at, path), UnixFromLocal(clock_())), path);
   }
 
   void RemoveDirectory(std::string_view path) override {
@@ -71,7 +68,7 @@ class HostDos final : public Dos {
     if (UpperCase(CurrentDirectory(at.path.drive)) ==
         UpperCase(at.ShortPathOf(at.entry->short_name)))
       throw DosError(doserr::kRemoveCurrentDirectory, std::string(path));
-    CheckStored(at.volume.storage->RemoveFolder(at.Host()), path, doserr::kAccessDenied);
+    Take(at.volume.storage->RemoveFolder(at.Place()), path, doserr::kAccessDenied);
   }
 
   std::string FullPath(std::string_view path) override {
@@ -84,13 +81,11 @@ class HostDos final : public Dos {
     if (HasWildcards(path)) throw DosError(doserr::kFileNotFound, std::string(path));
     Located at = drives_.Locate(path, access != Access::kRead);
     if (at.IsRoot() || !at.entry) throw DosError(doserr::kFileNotFound, std::string(path));
-    std::string host = at.Host();
-    if (at.entry->directory || (access != Access::kRead && IsReadOnly(at.volume, host)))
+    std::string place = at.Place();
+    if (at.entry->directory || (access != Access::kRead && IsReadOnly(at.volume, place)))
       throw DosError(doserr::kAccessDenied, std::string(path));
-    int code = 0;
-    auto io = at.volume.storage->Open(host, access, code);
-    if (!io) throw DosError(code, std::string(path));
-    return handles_.Add(MakeFile(std::move(io), at, std::move(host), access, path));
+    auto io = Take(at.volume.storage->Open(place, access), path);
+    return handles_.Add(MakeFile(std::move(io), at, std::move(place), access, path));
   }
 
   Handle Create(std::string_view path) override { return CreateFile(path, false); }
@@ -183,9 +178,9 @@ class HostDos final : public Dos {
     if (HasWildcards(path)) throw DosError(doserr::kFileNotFound, std::string(path));
     Located at = drives_.Locate(path, true);
     if (at.IsRoot() || !at.entry) throw DosError(doserr::kFileNotFound, std::string(path));
-    if (at.entry->directory || IsReadOnly(at.volume, at.Host()))
+    if (at.entry->directory || IsReadOnly(at.volume, at.Place()))
       throw DosError(doserr::kAccessDenied, std::string(path));
-    CheckStored(at.volume.storage->Delete(at.Host()), path, doserr::kAccessDenied);
+    Take(at.volume.storage->Delete(at.Place()), path, doserr::kAccessDenied);
   }
 
   FileOrigin OriginOf(Handle handle) override {
@@ -206,13 +201,11 @@ class HostDos final : public Dos {
     if (!origin.drive) return handles_.Add(std::make_shared<OpenFile>(access));
     const bool writing = access != Access::kRead;
     const Volume volume = drives_.Ready(origin.drive, writing, origin.path, &origin);
-    const auto info = volume.storage->Stat(origin.host);
+    const auto info = volume.storage->Stat(origin.place);
     if (!info || info->id != ObjectId{origin.host_device, origin.host_inode})
       throw DosError(doserr::kFileNotFound, origin.path);
     if (writing && info->read_only) throw DosError(doserr::kAccessDenied, origin.path);
-    int code = 0;
-    auto io = volume.storage->Open(origin.host, access, code);
-    if (!io) throw DosError(code, origin.path);
+    auto io = Take(volume.storage->Open(origin.place, access), origin.path);
     // The name may have been given to another file between the look and the open.
     if (io->Id() != ObjectId{origin.host_device, origin.host_inode})
       throw DosError(doserr::kFileNotFound, origin.path);
@@ -226,9 +219,9 @@ class HostDos final : public Dos {
 
   FileOrigin OriginOfPath(std::string_view path) override {
     const Located at = drives_.Locate(path, false);
-    const auto info = at.volume.storage->Stat(at.Host());
+    const auto info = at.volume.storage->Stat(at.Place());
     if (!info) throw DosError(doserr::kFileNotFound, std::string(path));
-    FileOrigin origin = OriginOn(at, at.Host(), info->id);
+    FileOrigin origin = OriginOn(at, at.Place(), info->id);
     origin.path = FullPath(path);
     return origin;
   }
@@ -237,7 +230,7 @@ class HostDos final : public Dos {
     if (!origin.drive) return;  // a device
     const Volume volume = drives_.Ready(origin.drive, true, origin.path, &origin);
     if (!StillNamed(volume, origin)) return;
-    CheckStored(volume.storage->Delete(origin.host), origin.path, doserr::kAccessDenied);
+    Take(volume.storage->Delete(origin.place), origin.path, doserr::kAccessDenied);
   }
 
   void RenameOrigin(const FileOrigin& origin, std::string_view to, bool replace) override {
@@ -245,7 +238,7 @@ class HostDos final : public Dos {
     const Volume volume = drives_.Ready(origin.drive, true, origin.path, &origin);
     if (!StillNamed(volume, origin)) throw DosError(doserr::kFileNotFound, origin.path);
     const Located target = drives_.Locate(to, true, &origin);
-    Move(origin.host, target, to, replace);
+    Move(origin.place, target, to, replace);
   }
 
   void Rename(std::string_view from, std::string_view to, bool replace) override {
@@ -254,7 +247,7 @@ class HostDos final : public Dos {
     Located target = drives_.Locate(to, true);
     if (target.path.drive != source.path.drive)
       throw DosError(doserr::kNotSameDevice, std::string(to));
-    Move(source.Host(), target, to, replace);
+    Move(source.Place(), target, to, replace);
   }
 
   std::optional<DirEntry> Stat(std::string_view path) override {
@@ -270,14 +263,14 @@ class HostDos final : public Dos {
       DirEntry root;
       root.name = root.long_name = "\\";
       root.attributes = attr::kDirectory;
-      if (const auto info = at.volume.storage->Stat(at.Host())) {
+      if (const auto info = at.volume.storage->Stat(at.Place())) {
         root.host_device = info->id.device;
         root.host_inode = info->id.object;
       }
       return root;
     }
     if (!at.entry) return std::nullopt;
-    return Describe(at.volume, at.folder, *at.entry);
+    return Describe(at.volume, *at.entry);
   }
 
   std::optional<DirEntry> StatHostName(std::string_view folder,
@@ -295,8 +288,8 @@ class HostDos final : public Dos {
   void SetUnixTime(std::string_view path, std::int64_t unix_time) override {
     Located at = drives_.Locate(path, true);
     if (at.IsRoot() || !at.entry) throw DosError(doserr::kFileNotFound, std::string(path));
-    CheckStored(at.volume.storage->SetTime(at.Host(), TimeItHolds(at.volume.removable, unix_time)),
-                path, doserr::kAccessDenied);
+    Take(at.volume.storage->SetTime(at.Place(), TimeItHolds(at.volume.removable, unix_time)), path,
+         doserr::kAccessDenied);
   }
 
   std::vector<DirEntry> Find(std::string_view pattern, std::uint8_t attributes) override {
@@ -304,7 +297,6 @@ class HostDos final : public Dos {
     std::string name_pattern(name_part);
     if (name_pattern.empty()) name_pattern = "*.*";
     const Located at = drives_.LocateFolder(std::string(folder_part) + ".", pattern, false);
-    const std::string folder = at.Host();
     std::vector<DirEntry> found;
     if ((attributes & attr::kVolume) && at.IsRoot() && !at.volume.label.empty()) {
       DirEntry label;
@@ -313,15 +305,14 @@ class HostDos final : public Dos {
       found.push_back(label);
     }
     if (attributes == attr::kVolume) return found;
-    const auto entries = ListEntries(drives_.index(), folder, at.volume);
+    const auto entries = ListEntries(at.volume, at.Place(), pattern);
     const std::string upper_pattern = UpperCase(name_pattern);
-    for (const IndexEntry& entry : entries) {
+    for (const StoredEntry& entry : entries) {
       if (entry.directory && !(attributes & attr::kDirectory)) continue;
       if (!WildcardMatch(name_pattern, entry.short_name) &&
           UpperCase(entry.long_name) != upper_pattern)
         continue;
-      if (auto described = Describe(at.volume, folder, entry))
-        found.push_back(std::move(*described));
+      if (auto described = Describe(at.volume, entry)) found.push_back(std::move(*described));
     }
     return found;
   }
@@ -367,19 +358,17 @@ class HostDos final : public Dos {
     if (HasWildcards(path)) throw DosError(doserr::kPathNotFound, std::string(path));
     Located at = drives_.Locate(path, true);
     if (at.IsRoot()) throw DosError(doserr::kAccessDenied, std::string(path));
-    std::string host;
+    std::string place;
     if (at.entry) {
       if (only_new) throw DosError(doserr::kFileExists, std::string(path));
-      host = at.Host();
-      if (at.entry->directory || IsReadOnly(at.volume, host))
+      place = at.Place();
+      if (at.entry->directory || IsReadOnly(at.volume, place))
         throw DosError(doserr::kAccessDenied, std::string(path));
     } else {
-      host = JoinHost(at.folder, NewHostName(at, path));
+      place = NewPlace(at, path);
     }
-    int code = 0;
-    auto io = at.volume.storage->Create(host, at.entry.has_value(), only_new, code);
-    if (!io) throw DosError(code, std::string(path));
-    auto file = MakeFile(std::move(io), at, std::move(host), Access::kReadWrite, path);
+    auto io = Take(at.volume.storage->Create(place, at.entry.has_value(), only_new), path);
+    auto file = MakeFile(std::move(io), at, std::move(place), Access::kReadWrite, path);
     file->written = true;
     return handles_.Add(std::move(file));
   }
@@ -405,33 +394,32 @@ class HostDos final : public Dos {
                    bool replace) {
     if (target.IsRoot()) throw DosError(doserr::kAccessDenied, std::string(to));
     std::string destination;
-    if (target.entry && target.Host() != source) {
+    if (target.entry && target.Place() != source) {
       if (!replace || target.entry->directory)
         throw DosError(doserr::kAccessDenied, std::string(to));
-      destination = target.Host();
+      destination = target.Place();
     } else {
-      destination = JoinHost(target.folder, NewHostName(target, to));
+      destination = NewPlace(target, to);
     }
-    CheckStored(target.volume.storage->Rename(source, destination, true), to,
-                doserr::kAccessDenied);
+    Take(target.volume.storage->Rename(source, destination, true), to, doserr::kAccessDenied);
   }
 
-  // The origin of the object `host` at `at`, without its DOS path.
-  static FileOrigin OriginOn(const Located& at, std::string host, ObjectId id) {
+  // The origin of the object at `place`, found at `at`, without its DOS path.
+  static FileOrigin OriginOn(const Located& at, std::string place, ObjectId id) {
     FileOrigin origin;
     origin.drive = at.path.drive;
     origin.volume = at.volume.label;
     origin.identity = at.volume.identity;
-    origin.host = std::move(host);
+    origin.place = std::move(place);
     origin.host_device = id.device;
     origin.host_inode = id.object;
     return origin;
   }
 
   std::shared_ptr<OpenFile> MakeFile(std::unique_ptr<StoredFile> io, const Located& at,
-                                     std::string host, Access access, std::string_view subject) {
-    const std::string name = cp437::FromUtf8(NameOf(host)).value_or(at.path.parts.back());
-    FileOrigin origin = OriginOn(at, std::move(host), io->Id());
+                                     std::string place, Access access, std::string_view subject) {
+    const std::string name = at.volume.storage->DosNameOf(place).value_or(at.path.parts.back());
+    FileOrigin origin = OriginOn(at, std::move(place), io->Id());
     origin.path = std::string{origin.drive} + ":\\" + at.ShortPathOf(name);
     origin.birth = io->Birth();
     return std::make_shared<OpenFile>(std::move(io), at.volume, std::move(origin), access,

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The machine's DOS file services over host folders, one Drive per drive letter.
+// The machine's DOS file services over their drives, one Drive per drive letter: host folders,
+// FAT diskettes, a box of diskettes.
 #pragma once
 
 #include <filesystem>

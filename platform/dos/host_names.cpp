@@ -8,9 +8,9 @@ namespace platform::dos {
 
 std::optional<DirEntry> HostNames::Stat(std::string_view folder, std::string_view host_name) {
   const Located at = FolderFor(folder, host_name, false);
-  const auto entry = Entry(at, host_name);
+  const auto entry = Entry(at, host_name, InFolder(folder, host_name));
   if (!entry) return std::nullopt;
-  return Describe(at.volume, at.Host(), *entry);
+  return Describe(at.volume, *entry);
 }
 
 bool HostNames::HeldIn(std::string_view folder) {
@@ -25,13 +25,14 @@ void HostNames::RenameOriginTo(const FileOrigin& origin, std::string_view folder
   if (!StillNamed(volume, origin)) throw DosError(doserr::kFileNotFound, origin.path);
   const Located at = FolderFor(folder, host_name, true, &origin);
   if (at.volume.short_names_only) throw DosError(doserr::kAccessDenied, subject);
-  const std::string destination = JoinHost(at.Host(), host_name);
-  if (const auto entry = Entry(at, host_name); entry && destination != origin.host) {
+  const std::string destination =
+      Take(at.volume.storage->HostNamePlace(at.Place(), host_name), subject);
+  if (const auto entry = Entry(at, host_name, subject); entry && destination != origin.place) {
     if (!replace || entry->directory || IsReadOnly(at.volume, destination))
       throw DosError(doserr::kAccessDenied, subject);
   }
-  CheckStored(at.volume.storage->Rename(origin.host, destination, replace), subject,
-              doserr::kAccessDenied);
+  Take(at.volume.storage->Rename(origin.place, destination, replace), subject,
+       doserr::kAccessDenied);
 }
 
 Located HostNames::FolderFor(std::string_view folder, std::string_view host_name, bool writing,
@@ -44,12 +45,9 @@ Located HostNames::FolderFor(std::string_view folder, std::string_view host_name
   return drives_.LocateFolder(InFolder(folder, "."), subject, writing, bound);
 }
 
-std::optional<IndexEntry> HostNames::Entry(const Located& folder, std::string_view host_name) {
-  std::optional<IndexEntry> found;
-  folder.volume.storage->WithIndex(drives_.index(), folder.Host(), [&](DirIndex& index) {
-    if (const IndexEntry* entry = index.FindHost(std::string(host_name))) found = *entry;
-  });
-  return found;
+std::optional<StoredEntry> HostNames::Entry(const Located& folder, std::string_view host_name,
+                                            std::string_view subject) {
+  return Take(folder.volume.storage->FindHostName(folder.Place(), host_name), subject);
 }
 
 }  // namespace platform::dos

@@ -27,7 +27,9 @@ class HostNames {
   // no safe single host name, or that DOS would open as a device ("AUX:" too).
   Located FolderFor(std::string_view folder, std::string_view host_name, bool writing,
                     const FileOrigin* bound = nullptr);
-  std::optional<IndexEntry> Entry(const Located& folder, std::string_view host_name);
+  // The entry of that host name; DosError 3 with `subject` when the folder cannot be read.
+  std::optional<StoredEntry> Entry(const Located& folder, std::string_view host_name,
+                                   std::string_view subject);
 
   PathResolver& drives_;
 };

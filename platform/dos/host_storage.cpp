@@ -15,6 +15,7 @@
 #include "platform/dos/diskette_space.h"
 #include "platform/dos/file_buffer.h"
 #include "platform/dos/host_path.h"
+#include "platform/dos/names.h"
 #include "platform/dos/open_inside.h"
 
 namespace fs = std::filesystem;
@@ -113,6 +114,7 @@ class HostStorage final : public Storage {
  public:
   explicit HostStorage(HostStorageSetup setup)
       : setup_(std::make_shared<const HostStorageSetup>(std::move(setup))),
+        index_(setup_->index ? setup_->index : std::make_shared<IndexCache>()),
         root_fd_(::open(setup_->root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
   ~HostStorage() override {
     if (root_fd_ >= 0) ::close(root_fd_);
@@ -120,13 +122,44 @@ class HostStorage final : public Storage {
   HostStorage(const HostStorage&) = delete;
   HostStorage& operator=(const HostStorage&) = delete;
 
-  void WithIndex(IndexCache& cache, const std::string& folder,
-                 const std::function<void(DirIndex&)>& use) override {
-    try {
-      cache.With(folder, setup_->root.native(), setup_->listings_cacheable, use);
-    } catch (const fs::filesystem_error&) {
-      throw DosError(doserr::kPathNotFound, cp437::FromUtf8(folder).value_or(""));
-    }
+  Stored<Walked> Walk(const std::vector<std::string>& parts) override {
+    const IndexCache::Walk walk(*index_);
+    return WalkDown(setup_->root.native(), parts,
+                    [this](const std::string& folder, std::string_view name) {
+                      return Found(folder, [&](DirIndex& index) { return index.Find(name); });
+                    });
+  }
+
+  Stored<std::vector<StoredEntry>> List(const std::string& folder) override {
+    std::vector<StoredEntry> entries;
+    const bool listed = WithIndex(folder, [&](DirIndex& index) {
+      for (const IndexEntry& entry : index.Entries()) entries.push_back(EntryOf(folder, entry));
+    });
+    if (!listed) return Stored<std::vector<StoredEntry>>::Failed(doserr::kPathNotFound);
+    return entries;
+  }
+
+  Stored<std::optional<StoredEntry>> FindHostName(const std::string& folder,
+                                                  std::string_view host_name) override {
+    return Found(folder, [&](DirIndex& index) { return index.FindHost(std::string(host_name)); });
+  }
+
+  Stored<std::string> NewPlace(const std::string& folder, std::string_view name) override {
+    if (!ValidNewName(name)) return Stored<std::string>::Failed(doserr::kAccessDenied);
+    if (!setup_->short_names) return JoinHost(folder, cp437::ToUtf8(name));
+    const auto short_name = ShortenTyped(name);
+    if (!short_name) return Stored<std::string>::Failed(doserr::kAccessDenied);
+    return JoinHost(folder, cp437::ToUtf8(*short_name));
+  }
+
+  Stored<std::string> HostNamePlace(const std::string& folder,
+                                    std::string_view host_name) override {
+    if (setup_->short_names) return Stored<std::string>::Failed(doserr::kAccessDenied);
+    return JoinHost(folder, host_name);
+  }
+
+  std::optional<std::string> DosNameOf(const std::string& place) override {
+    return cp437::FromUtf8(NameOf(place));
   }
 
   std::optional<StoredInfo> Stat(const std::string& path) override {
@@ -144,55 +177,51 @@ class HostStorage final : public Storage {
     return out;
   }
 
-  std::unique_ptr<StoredFile> Open(const std::string& path, Access access, int& code) override {
+  Stored<std::unique_ptr<StoredFile>> Open(const std::string& path, Access access) override {
     static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-    return Opened(Inside(path, kFlags[static_cast<int>(access)], 0), code);
+    return Opened(Inside(path, kFlags[static_cast<int>(access)], 0));
   }
 
-  std::unique_ptr<StoredFile> Create(const std::string& path, bool existing, bool exclusive,
-                                     int& code) override {
+  Stored<std::unique_ptr<StoredFile>> Create(const std::string& path, bool existing,
+                                             bool exclusive) override {
     int flags = O_RDWR | O_CREAT | O_TRUNC;
     if (!existing) {
-      if (InRoot(path) && RootFull()) {
-        code = doserr::kAccessDenied;
-        return nullptr;
-      }
+      if (InRoot(path) && RootFull())
+        return Stored<std::unique_ptr<StoredFile>>::Failed(doserr::kAccessDenied);
       // A name the listing does not show may still be a link that leads out of the drive.
       flags |= O_NOFOLLOW;
       if (exclusive) flags |= O_EXCL;
     }
-    return Opened(Inside(path, flags, 0644), code);
+    return Opened(Inside(path, flags, 0644));
   }
 
-  int MakeFolder(const std::string& path, std::int64_t) override {
+  Stored<> MakeFolder(const std::string& path, std::int64_t) override {
     if (setup_->layout &&
         ((InRoot(path) && RootFull()) || FreeClusters(setup_->root, *setup_->layout) < 1))
-      return doserr::kAccessDenied;
+      return Stored<>::Failed(doserr::kAccessDenied);
     const InsideFolder folder(root_fd_, setup_->root.native(), std::string(ParentOf(path)));
-    if (folder.fd() < 0 || ::mkdirat(folder.fd(), NameOf(path), 0777) != 0)
-      return doserr::kAccessDenied;
-    return 0;
+    const bool made = folder.fd() >= 0 && ::mkdirat(folder.fd(), NameOf(path), 0777) == 0;
+    return DoneOr(made ? 0 : doserr::kAccessDenied);
   }
 
-  int RemoveFolder(const std::string& path) override { return Remove(path, AT_REMOVEDIR); }
-  int Delete(const std::string& path) override { return Remove(path, 0); }
+  Stored<> RemoveFolder(const std::string& path) override { return Remove(path, AT_REMOVEDIR); }
+  Stored<> Delete(const std::string& path) override { return Remove(path, 0); }
 
-  int Rename(const std::string& from, const std::string& to, bool replace) override {
+  Stored<> Rename(const std::string& from, const std::string& to, bool replace) override {
     const InsideFolder source(root_fd_, setup_->root.native(), std::string(ParentOf(from)));
     const InsideFolder target(root_fd_, setup_->root.native(), std::string(ParentOf(to)));
-    if (source.fd() < 0 || target.fd() < 0 ||
-        ::renameat2(source.fd(), NameOf(from), target.fd(), NameOf(to),
-                    replace ? 0 : RENAME_NOREPLACE) != 0)
-      return doserr::kAccessDenied;
-    return 0;
+    const bool renamed = source.fd() >= 0 && target.fd() >= 0 &&
+                         ::renameat2(source.fd(), NameOf(from), target.fd(), NameOf(to),
+                                     replace ? 0 : RENAME_NOREPLACE) == 0;
+    return DoneOr(renamed ? 0 : doserr::kAccessDenied);
   }
 
-  int SetTime(const std::string& path, std::int64_t unix_time) override {
+  Stored<> SetTime(const std::string& path, std::int64_t unix_time) override {
     const timespec times[2] = {{unix_time, 0}, {unix_time, 0}};
     const int fd = Inside(path, O_RDONLY, 0);
     const bool done = fd >= 0 && ::futimens(fd, times) == 0;
     if (fd >= 0) ::close(fd);
-    return done ? 0 : doserr::kAccessDenied;
+    return DoneOr(done ? 0 : doserr::kAccessDenied);
   }
 
   DiskFree FreeSpace() override {
@@ -214,13 +243,36 @@ class HostStorage final : public Storage {
   void Flush() override {}
 
  private:
-  std::unique_ptr<StoredFile> Opened(int fd, int& code) {
-    if (fd < 0) {
-      code = ErrnoCode();
-      return nullptr;
+  Stored<std::unique_ptr<StoredFile>> Opened(int fd) {
+    if (fd < 0) return Stored<std::unique_ptr<StoredFile>>::Failed(ErrnoCode());
+    return std::unique_ptr<StoredFile>(std::make_unique<HostFile>(fd, setup_));
+  }
+
+  // Runs `use` on the index of `folder`; false when the folder cannot be read.
+  template <typename Use>
+  bool WithIndex(const std::string& folder, Use&& use) {
+    try {
+      index_->With(folder, setup_->root.native(), setup_->listings_cacheable, use);
+      return true;
+    } catch (const fs::filesystem_error&) {
+      return false;
     }
-    code = 0;
-    return std::make_unique<HostFile>(fd, setup_);
+  }
+
+  // The entry that `find` gives of the folder's index, if any.
+  template <typename Find>
+  Stored<std::optional<StoredEntry>> Found(const std::string& folder, Find&& find) {
+    std::optional<StoredEntry> found;
+    const bool listed = WithIndex(folder, [&](DirIndex& index) {
+      if (const IndexEntry* entry = find(index)) found = EntryOf(folder, *entry);
+    });
+    if (!listed) return Stored<std::optional<StoredEntry>>::Failed(doserr::kPathNotFound);
+    return found;
+  }
+
+  static StoredEntry EntryOf(const std::string& folder, const IndexEntry& entry) {
+    return StoredEntry{JoinHost(folder, entry.host), entry.short_name, entry.long_name, entry.host,
+                       entry.directory};
   }
 
   int Inside(const std::string& path, int flags, mode_t mode) const {
@@ -239,14 +291,14 @@ class HostStorage final : public Storage {
   }
 
   // Removes the entry, its folder checked to lie inside the drive at the moment of removal.
-  int Remove(const std::string& path, int flags) {
+  Stored<> Remove(const std::string& path, int flags) {
     const InsideFolder folder(root_fd_, setup_->root.native(), std::string(ParentOf(path)));
-    if (folder.fd() < 0 || ::unlinkat(folder.fd(), NameOf(path), flags) != 0)
-      return doserr::kAccessDenied;
-    return 0;
+    const bool removed = folder.fd() >= 0 && ::unlinkat(folder.fd(), NameOf(path), flags) == 0;
+    return DoneOr(removed ? 0 : doserr::kAccessDenied);
   }
 
   const std::shared_ptr<const HostStorageSetup> setup_;
+  const std::shared_ptr<IndexCache> index_;
   int root_fd_;  // the root held open for every open beneath it; -1 when it could not be
 };
 

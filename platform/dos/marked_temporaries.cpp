@@ -7,7 +7,7 @@ namespace platform::dos {
 namespace {
 
 Temporary TemporaryOf(const FileOrigin& origin) {
-  return Temporary{origin.drive, origin.identity, origin.host, origin.host_device,
+  return Temporary{origin.drive, origin.identity, origin.place, origin.host_device,
                    origin.host_inode};
 }
 
@@ -34,7 +34,7 @@ void MarkedTemporaries::RemoveAll() {
   auto marked = ledger_.Entries();
   // The deepest first: files in a temporary folder before the folder.
   std::sort(marked.begin(), marked.end(),
-            [](const Temporary& a, const Temporary& b) { return a.host.size() > b.host.size(); });
+            [](const Temporary& a, const Temporary& b) { return a.place.size() > b.place.size(); });
   for (const Temporary& t : marked) {
     if (!drives_.Exists(t.drive)) {
       gone.push_back(t);
@@ -42,10 +42,10 @@ void MarkedTemporaries::RemoveAll() {
     }
     const auto volume = drives_.Mount(t.drive);
     if (!volume || volume->identity != t.identity) continue;
-    const auto info = volume->storage->Stat(t.host);
+    const auto info = volume->storage->Stat(t.place);
     const bool same = info && info->id == ObjectId{t.device, t.object} &&
                       (t.birth == 0 || info->birth == 0 || info->birth == t.birth);
-    if (same) RemoveWhole(*volume, t.host, *info);
+    if (same) RemoveWhole(*volume, t.place, *info);
     gone.push_back(t);
   }
   ledger_.Drop(gone);
@@ -54,7 +54,7 @@ void MarkedTemporaries::RemoveAll() {
 std::int64_t MarkedTemporaries::BirthOf(const FileOrigin& origin) {
   const auto volume = drives_.Mount(origin.drive);
   if (!volume || volume->identity != origin.identity) return 0;
-  const auto info = volume->storage->Stat(origin.host);
+  const auto info = volume->storage->Stat(origin.place);
   if (!info || info->id != ObjectId{origin.host_device, origin.host_inode}) return 0;
   return info->birth;
 }
@@ -65,10 +65,11 @@ void MarkedTemporaries::RemoveWhole(const Volume& volume, const std::string& pat
     volume.storage->Delete(path);
     return;
   }
-  for (const IndexEntry& entry : ListEntries(drives_.index(), path, volume)) {
-    const std::string inside = JoinHost(path, entry.host);
-    if (const auto inner = volume.storage->Stat(inside)) RemoveWhole(volume, inside, *inner);
-  }
+  const auto entries = volume.storage->List(path);
+  if (entries.ok())
+    for (const StoredEntry& entry : *entries)
+      if (const auto inner = volume.storage->Stat(entry.place))
+        RemoveWhole(volume, entry.place, *inner);
   volume.storage->RemoveFolder(path);
 }
 

@@ -84,7 +84,7 @@ Located PathResolver::Locate(std::string_view path, bool writing, const FileOrig
   if (bound && parsed.drive != bound->drive)
     throw DosError(doserr::kNotSameDevice, std::string(path));
   Volume volume = Ready(parsed.drive, writing, path, bound);
-  return LocateOnVolume(index_, std::move(parsed), std::move(volume), path);
+  return LocateOnVolume(std::move(parsed), std::move(volume), path);
 }
 
 Located PathResolver::LocateFolder(std::string_view folder_path, std::string_view subject,

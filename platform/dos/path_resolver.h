@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "platform/dos/critical_question.h"
-#include "platform/dos/dir_index_cache.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive.h"
 #include "platform/dos/located.h"
@@ -51,15 +50,12 @@ class PathResolver {
   Located LocateFolder(std::string_view folder_path, std::string_view subject, bool writing,
                        const FileOrigin* bound = nullptr);
 
-  IndexCache& index() { return index_; }
-
  private:
   std::map<char, std::unique_ptr<Drive>> drives_;
   CriticalQuestion& question_;
   mutable std::mutex mutex_;
   char current_drive_ = 'C';
   std::map<char, std::string> current_dirs_;
-  IndexCache index_;
 };
 
 }  // namespace platform::dos

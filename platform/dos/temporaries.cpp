@@ -79,7 +79,7 @@ void AppendLine(std::string& line, char sign, const Temporary& t) {
   AppendField(line, t.object);
   AppendEscaped(line, t.identity);
   line += '\t';
-  AppendEscaped(line, t.host);
+  AppendEscaped(line, t.place);
   line += '\n';
 }
 
@@ -95,7 +95,7 @@ std::optional<std::pair<char, Temporary>> Parse(const std::string& line) {
     t.device = std::stoull(fields[3]);
     t.object = std::stoull(fields[4]);
     t.identity = Unescaped(fields[5]);
-    t.host = Unescaped(fields[6]);
+    t.place = Unescaped(fields[6]);
     return std::pair(fields[0][0], t);
   } catch (const std::exception&) {
     return std::nullopt;  // a line cut short by a kill

@@ -20,13 +20,13 @@ namespace platform::dos {
 struct Temporary {
   char drive = 0;
   std::string identity;  // the medium's
-  std::string host;      // its path in the medium's storage
+  std::string place;     // where the medium's storage finds it
   std::uint64_t device = 0;
   std::uint64_t object = 0;
   std::int64_t birth = 0;  // as the storage tells it, 0 when it does not
   // The same object, however its birth was known.
   bool Names(const Temporary& other) const {
-    return drive == other.drive && identity == other.identity && host == other.host &&
+    return drive == other.drive && identity == other.identity && place == other.place &&
            device == other.device && object == other.object;
   }
 };

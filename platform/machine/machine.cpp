@@ -121,7 +121,11 @@ std::optional<programs::FatMedium> Machine::FatMediumOf(char letter) {
   programs::FatMedium medium;
   medium.real_drive = it->second.second;
   medium.format = [drive](diskette::DisketteType type, std::uint32_t serial) {
-    return dos::FormatFatDrive(*drive, diskette::GeometryOf(type).name, serial);
+    const diskette::Geometry& geometry = diskette::GeometryOf(type);
+    const fat::FloppyKind* kind =
+        fat::KindOfSize(geometry.tracks * geometry.sectors_per_track * geometry.sides);
+    if (!kind) return Outcome<>(Refusal{"no diskette drive"});
+    return drive->Format(*kind, serial);
   };
   return medium;
 }

@@ -66,13 +66,13 @@ TEST(TemporaryLedgerTest, NamesWithTabsLineEndsAndPercentsComeBackWhole) {
   const testing::TempFolder temp;
   const std::filesystem::path journal = temp.path() / "temporaries";
   Temporary odd = Numbered(7);
-  odd.host = "/drive/a%41b\tc\nd%";
+  odd.place = "/drive/a%41b\tc\nd%";
   odd.identity = "box\t#1";
   { TemporaryLedger(journal).Add(odd); }
   TemporaryLedger next(journal);
   const std::vector<Temporary> entries = next.Entries();
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].host, odd.host);
+  EXPECT_EQ(entries[0].place, odd.place);
   EXPECT_EQ(entries[0].identity, odd.identity);
 }
 

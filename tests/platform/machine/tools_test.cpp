@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
+struct ToolRun {
   int status = -1;
   std::string output;  // standard output and standard error
 };
@@ -22,13 +22,13 @@ struct Outcome {
 class ToolsTest : public ::testing::Test {
  protected:
   // Runs a tool of the build on this test's machine, `input` on its standard input.
-  Outcome Run(const std::string& arguments, const std::string& input = "") {
+  ToolRun Run(const std::string& arguments, const std::string& input = "") {
     const fs::path input_file = temp_.path() / "stdin.txt";
     testing::WriteHostFile(input_file, input);
     const std::string command = "QUELM_DISKETTES=" + store_ + " QUELM_HOME='" + home().string() +
                                 "' QUELM_CLOCK=2026-12-21T10:00:00 " + arguments + " < '" +
                                 input_file.string() + "' 2>&1";
-    Outcome outcome;
+    ToolRun outcome;
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[4096];
     for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
@@ -52,7 +52,7 @@ TEST_F(ToolsTest, DriveToolSwapsDiskettesAndReportsFailures) {
   EXPECT_EQ(Run(drive_ + " new EXTRA 720K").status, 0);
   EXPECT_EQ(Run(drive_ + " A: insert extra").status, 0);
   EXPECT_EQ(Run(drive_ + " label SPARE").status, 0);
-  const Outcome list = Run(drive_ + " list");
+  const ToolRun list = Run(drive_ + " list");
   EXPECT_EQ(list.status, 0);
   EXPECT_NE(list.output.find("* SPARE        720K  (in the drive)"), std::string::npos)
       << list.output;
@@ -66,7 +66,7 @@ TEST_F(ToolsTest, DriveToolSwapsDiskettesAndReportsFailures) {
       {" frobnicate", "Try 'quelm-drive --help'"},
   };
   for (const auto& [arguments, message] : failures) {
-    const Outcome outcome = Run(drive_ + arguments);
+    const ToolRun outcome = Run(drive_ + arguments);
     EXPECT_NE(outcome.status, 0) << arguments;
     EXPECT_NE(outcome.output.find(message), std::string::npos)
         << arguments << ": " << outcome.output;
@@ -78,7 +78,7 @@ TEST_F(ToolsTest, DriveToolNamesTheFieldOfADamagedDisketteIni) {
   EXPECT_EQ(Run(drive_ + " insert MONDAY").status, 0);
   testing::WriteHostFile(home() / "A" / "MONDAY" / "diskette.ini", "type=1.44M\nserial=x1\n");
   for (const char* arguments : {" label SPARE", " list"}) {
-    const Outcome outcome = Run(drive_ + arguments);
+    const ToolRun outcome = Run(drive_ + arguments);
     EXPECT_NE(outcome.output.find("diskette.ini: field serial: 'x1' is not a number"),
               std::string::npos)
         << arguments << ": " << outcome.output;
@@ -89,12 +89,12 @@ TEST_F(ToolsTest, DriveToolNamesTheFieldOfADamagedDisketteIni) {
 TEST_F(ToolsTest, DosRunsOneLineOrAScriptOnPipes) {
   Run(drive_ + " insert MONDAY");
   testing::WriteHostFile(home() / "C" / "quelmarc.dat", "a:,ASK\r\n");
-  const Outcome copy = Run(dos_ + " /C copy c:\\quelmarc.dat a:");
+  const ToolRun copy = Run(dos_ + " /C copy c:\\quelmarc.dat a:");
   EXPECT_EQ(copy.status, 0);
   EXPECT_NE(copy.output.find("1 file(s) copied"), std::string::npos);
   EXPECT_TRUE(Diskette("MONDAY").Exists("QUELMARC.DAT"));
 
-  const Outcome session = Run(dos_, "a:\ndir\ndel *.*\ny\ndate\n12-24-26\ndate\n\nexit\n");
+  const ToolRun session = Run(dos_, "a:\ndir\ndel *.*\ny\ndate\n12-24-26\ndate\n\nexit\n");
   EXPECT_EQ(session.status, 0);
   EXPECT_NE(session.output.find("A:\\>dir"), std::string::npos) << session.output;
   EXPECT_NE(session.output.find("QUELMARC DAT"), std::string::npos);
@@ -102,7 +102,7 @@ TEST_F(ToolsTest, DosRunsOneLineOrAScriptOnPipes) {
   EXPECT_NE(session.output.find("Current date is Thu 12-24-2026"), std::string::npos);
   EXPECT_FALSE(Diskette("MONDAY").Exists("QUELMARC.DAT"));
 
-  const Outcome ended = Run(dos_, "echo no exit\n");  // the end of the input ends it as well
+  const ToolRun ended = Run(dos_, "echo no exit\n");  // the end of the input ends it as well
   EXPECT_EQ(ended.status, 0);
   EXPECT_NE(ended.output.find("no exit"), std::string::npos);
 }
@@ -121,7 +121,7 @@ TEST_F(ToolsTest, DosGivesTheStatusOfItsLine) {
 }
 
 TEST_F(ToolsTest, DosRefusesABadSettingBeforeItStarts) {
-  const Outcome outcome = Run("QUELM_DRIVE_D=/no/such/folder " + dos_ + " /C dir");
+  const ToolRun outcome = Run("QUELM_DRIVE_D=/no/such/folder " + dos_ + " /C dir");
   EXPECT_NE(outcome.status, 0);
   EXPECT_NE(outcome.output.find("QUELM_DRIVE_D"), std::string::npos);
 }
@@ -143,7 +143,7 @@ TEST_F(ToolsTest, ControlCodesInNamesReachAPipeAsTheirGlyphs) {
       {"T\tB\rC.TXT", "T\u25CBB\u266AC.TXT"},
   };
   for (const auto& [name, shown] : names) testing::WriteHostFile(home() / "C" / name, "");
-  const Outcome dir = Run(dos_ + " /C dir");
+  const ToolRun dir = Run(dos_ + " /C dir");
   ASSERT_EQ(dir.status, 0) << dir.output;
   EXPECT_FALSE(HasControls(dir.output)) << dir.output;
   // One line a file, its columns in place: the alias, the size, then the long name.
@@ -159,11 +159,11 @@ TEST_F(ToolsTest, ControlCodesInNamesReachAPipeAsTheirGlyphs) {
   }
   EXPECT_EQ(file_lines, 4) << dir.output;
 
-  const Outcome add = Run(dos_ + " /C 'lha a /x t.lzh *.*'");
+  const ToolRun add = Run(dos_ + " /C 'lha a /x t.lzh *.*'");
   EXPECT_FALSE(HasControls(add.output)) << add.output;
   // lha a stores such a name as it is and shows it as glyphs.
   EXPECT_NE(add.output.find("a\u25D9b.txt\r\n"), std::string::npos) << add.output;
-  const Outcome listing = Run(dos_ + " /C lha l t.lzh");
+  const ToolRun listing = Run(dos_ + " /C lha l t.lzh");
   EXPECT_FALSE(HasControls(listing.output)) << listing.output;
   int members = 0;
   std::istringstream listed(listing.output);
@@ -176,15 +176,15 @@ TEST_F(ToolsTest, ControlCodesInNamesReachAPipeAsTheirGlyphs) {
   EXPECT_EQ(Run(drive_ + " list").status, 0);  // the box is made
   testing::WriteHostFile(home() / "A" / "MONDAY" / "diskette.ini",
                          "type=1.44M\nlabel=MON\x1b]0;X\x07\nserial=1\n");
-  const Outcome list = Run(drive_ + " list");
+  const ToolRun list = Run(drive_ + " list");
   EXPECT_FALSE(HasControls(list.output)) << list.output;
   EXPECT_NE(list.output.find("  MON\u2190]0;X\u2022    1.44M\n"), std::string::npos) << list.output;
   ASSERT_EQ(Run(drive_ + " insert \"$(printf 'MON\\033]0;X\\007')\"").status, 0);
-  const Outcome labelled = Run(dos_ + " /C dir a:");
+  const ToolRun labelled = Run(dos_ + " /C dir a:");
   EXPECT_FALSE(HasControls(labelled.output)) << labelled.output;
   EXPECT_NE(labelled.output.find(" is MON\u2190]0;X\u2022\r\n"), std::string::npos)
       << labelled.output;
-  const Outcome refused = Run(drive_ + " new \"$(printf 'A\\033B')\" 720K");
+  const ToolRun refused = Run(drive_ + " new \"$(printf 'A\\033B')\" 720K");
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.output.find("'A\u2190B'"), std::string::npos) << refused.output;
 }
