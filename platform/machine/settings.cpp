@@ -50,6 +50,20 @@ std::optional<std::string> After(const std::string& value, std::string_view pref
   return value.substr(prefix.size());
 }
 
+// A plain value names the folder of a removable medium. A file, or a missing one named as
+// diskette images are, would make a drive that is never ready: refused, with the form meant.
+void RefuseAnImageAsAFolder(const std::string& variable, const std::string& value) {
+  std::error_code error;
+  const fs::file_status status = fs::status(value, error);
+  std::string extension = fs::path(value).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool file = fs::exists(status) && !fs::is_directory(status);
+  if (!file && (fs::exists(status) || (extension != ".img" && extension != ".ima"))) return;
+  throw MachineConfigError(
+      variable, variable + ": " + value + (file ? " is a file" : " names an image file") +
+                    ", not the folder of a medium (did you mean image:" + value + "?)");
+}
+
 // "box:FOLDER" for a box of virtual diskettes (made with the day diskettes when new),
 // "image:FILE" for one image file as the drive's diskette (not ready while it is missing),
 // "device:/dev/sdX" for a real floppy drive, or the folder of a removable medium (not ready
@@ -75,6 +89,7 @@ DriveSetting FloppySetting(const std::string& variable, const std::string& value
     if (!opened) throw MachineConfigError(variable, variable + ": " + opened.refusal());
     return DriveSetting{DriveSetting::Kind::kDevice, *device};
   }
+  RefuseAnImageAsAFolder(variable, value);
   return DriveSetting{DriveSetting::Kind::kMedium, fs::absolute(value)};
 }
 

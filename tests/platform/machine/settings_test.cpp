@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 
 #include "platform/machine/machine.h"
@@ -103,6 +104,23 @@ TEST_F(SettingsTest, ABadSettingNamesItsVariable) {
   for (const auto& [variable, value] : cases) {
     env_ = {{"HOME", temp_.path().string()}, {variable, value}};
     EXPECT_EQ(RefusedVariable(), variable) << value;
+  }
+}
+
+TEST_F(SettingsTest, AnImageFileGivenAsAFolderIsRefusedWithTheFormMeant) {
+  const fs::path image = temp_.path() / "monday.dat";
+  std::ofstream(image) << "a diskette's bytes";
+  for (const fs::path& value : {image, temp_.path() / "missing.IMG", temp_.path() / "b.ima"}) {
+    env_["QUELM_DRIVE_B"] = value.string();
+    try {
+      Load();
+      ADD_FAILURE() << value << " was taken for a folder";
+    } catch (const MachineConfigError& error) {
+      EXPECT_EQ(error.variable(), "QUELM_DRIVE_B");
+      EXPECT_NE(std::string(error.what()).find("did you mean image:" + value.string() + "?"),
+                std::string::npos)
+          << error.what();
+    }
   }
 }
 
