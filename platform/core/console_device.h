@@ -3,6 +3,9 @@
 // tests and the replay tool. The machine and the program reach them only through this.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "platform/core/panel.h"
 #include "platform/core/timer.h"
 #include "platform/core/tty.h"
@@ -26,6 +29,10 @@ class ConsoleDevice {
   virtual void Present() = 0;
   // The machine's own panel behind F12; the headless console has no F12 and ignores it.
   virtual void SetPanelHandler(PanelHandler handler) = 0;
+  // The machine's own line below the screen, where a terminal has a row to spare: `source` gives
+  // its text, and is asked again while the console waits for a key. Only a terminal has the row.
+  using StatusSource = std::function<std::string()>;
+  virtual void SetStatusSource(StatusSource) {}
 };
 
 }  // namespace platform

@@ -115,4 +115,14 @@ void RunDiskettePanel(PanelSurface& surface, const BoxDrives& drives) {
   surface.Present();
 }
 
+std::string DisketteLine(const BoxDrives& drives) {
+  if (drives.empty()) return "";
+  std::string line;
+  for (const auto& [letter, box] : drives)
+    line += std::string(" ") + letter + ": " + box->Inserted().value_or("no diskette") + "  ";
+  const std::string key = "F12: diskettes ";
+  line.resize(std::max(line.size(), kColumns - key.size()), ' ');
+  return line + key;
+}
+
 }  // namespace platform

@@ -106,6 +106,7 @@ Machine::Machine(const MachineSettings& settings, ConsoleDevice& console)
 
 Machine::~Machine() {
   console_.SetPanelHandler(nullptr);
+  console_.SetStatusSource(nullptr);
   console_.speaker().Connect(SpeakerSetting{SpeakerSetting::Kind::kOff, {}});
 }
 
@@ -148,6 +149,7 @@ void Machine::InstallPanel() {
   BoxDrives drives;
   for (auto& [letter, box] : boxes_) drives.emplace_back(letter, box.get());
   console_.SetPanelHandler([drives](PanelSurface& surface) { RunDiskettePanel(surface, drives); });
+  console_.SetStatusSource([drives] { return DisketteLine(drives); });
 }
 
 }  // namespace platform

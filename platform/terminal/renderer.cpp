@@ -2,6 +2,9 @@
 #include "platform/terminal/renderer.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform::terminal {
 namespace {
@@ -9,9 +12,38 @@ namespace {
 // PC colour numbers (blue first) to ANSI colour numbers (red first).
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-std::string Notice(int rows, int columns) {
-  return "QUELM needs a terminal of at least 80 x 25 (this one is " + std::to_string(columns) +
-         " x " + std::to_string(rows) + ")";
+// `text` broken into lines of at most `width` characters at its blanks (a word longer than a
+// line is cut).
+std::vector<std::string> Wrapped(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t blank = std::min(text.find(' ', at), text.size());
+    const std::string_view word = text.substr(at, std::min(blank - at, width));
+    if (!line.empty() && line.size() + 1 + word.size() > width)
+      lines.push_back(std::exchange(line, ""));
+    if (!line.empty()) line += ' ';
+    line += word;
+    at = blank + 1;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// The notice in the lines it takes on a terminal of `rows` x `columns`, shortened where the whole
+// sentence would not fit. The last column stays free, so that no line makes the terminal wrap.
+std::vector<std::string> NoticeLines(int rows, int columns) {
+  const std::size_t width = static_cast<std::size_t>(std::max(columns - 1, 1));
+  const std::string size = std::to_string(columns) + " x " + std::to_string(rows);
+  std::vector<std::string> lines;
+  for (const std::string& text :
+       {"QUELM needs a terminal of at least 80 x 25 (this one is " + size + ")",
+        "QUELM needs 80 x 25, not " + size, std::string("QUELM needs 80 x 25")}) {
+    lines = Wrapped(text, width);
+    if (lines.size() <= static_cast<std::size_t>(std::max(rows, 1))) break;
+  }
+  lines.resize(std::min(lines.size(), static_cast<std::size_t>(std::max(rows, 1))));
+  return lines;
 }
 
 }  // namespace
@@ -50,6 +82,7 @@ void Renderer::Resize(int rows, int columns) {
 
 void Renderer::Invalidate() {
   shown_valid_ = false;
+  status_valid_ = false;
   notice_shown_ = false;
   position_ = -1;
   attribute_ = -1;
@@ -57,7 +90,7 @@ void Renderer::Invalidate() {
   cursor_shape_ = -1;
 }
 
-std::string Renderer::Frame(const Page& page, const CursorState& cursor) {
+std::string Renderer::Frame(const Page& page, const CursorState& cursor, std::string_view status) {
   std::string out;
   if (!fits()) {
     if (!notice_shown_) DrawNotice(out);
@@ -66,12 +99,15 @@ std::string Renderer::Frame(const Page& page, const CursorState& cursor) {
   if (!shown_valid_) {
     out += caps_.reset_attributes;
     out += caps_.clear;
+    status_valid_ = false;
     attribute_ = -1;
     style_ = Style{};
   }
   DrawCells(out, page);
   shown_ = page;
   shown_valid_ = true;
+  status = status.substr(0, kColumns);
+  if (has_status_row() && (!status_valid_ || status != status_shown_)) DrawStatus(out, status);
   PlaceCursor(out, cursor);
   return out;
 }
@@ -80,10 +116,11 @@ void Renderer::DrawNotice(std::string& out) {
   out += caps_.reset_attributes;
   out += caps_.clear;
   out += caps_.hide_cursor;
-  std::string notice = Notice(rows_, columns_);
-  notice.resize(std::min<std::size_t>(notice.size(), std::max(columns_ - 1, 0)));
-  out += caps_.move(0, 0);
-  out += notice;
+  const std::vector<std::string> lines = NoticeLines(rows_, columns_);
+  for (std::size_t row = 0; row < lines.size(); ++row) {
+    out += caps_.move(static_cast<int>(row), 0);
+    out += lines[row];
+  }
   notice_shown_ = true;
   shown_valid_ = false;
   position_ = -1;
@@ -106,6 +143,19 @@ void Renderer::DrawCells(std::string& out, const Page& page) {
     // After the last column the terminal's cursor waits to wrap; its place is not certain.
     position_ = (index + 1) % kColumns == 0 ? -1 : index + 1;
   }
+}
+
+// In the terminal's own colours, the row below the page is the machine's, not the PC's.
+void Renderer::DrawStatus(std::string& out, std::string_view status) {
+  out += caps_.move(top_ + kRows, left_);
+  out += caps_.reset_attributes;
+  attribute_ = -1;
+  style_ = Style{};
+  for (std::size_t column = 0; column < static_cast<std::size_t>(kColumns); ++column)
+    out += glyphs_[column < status.size() ? static_cast<std::uint8_t>(status[column]) : ' '];
+  status_shown_ = status;
+  status_valid_ = true;
+  position_ = -1;
 }
 
 bool Renderer::BridgeIsCheaper(const Page& page, int index) const {

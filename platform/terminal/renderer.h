@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Draws the visible page on a terminal. It keeps what the terminal shows beside what the
 // page holds and sends only the cells that differ, moving the terminal's cursor and changing
-// its colours only where it must. The 80 x 25 screen stands centred in a larger terminal; a
-// smaller one gets a one-line notice instead.
+// its colours only where it must. The 80 x 25 screen stands centred in a larger terminal, with
+// the machine's own line on the row below it; a smaller terminal gets a notice instead.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/core/cells.h"
 #include "platform/terminal/glyphs.h"
@@ -41,14 +42,18 @@ class Renderer {
   void Resize(int rows, int columns);
   // Forgets what the terminal shows, so that the next frame draws everything.
   void Invalidate();
-  // The bytes that change what the terminal shows into `page` with `cursor`.
-  std::string Frame(const Page& page, const CursorState& cursor);
+  // The bytes that change what the terminal shows into `page` with `cursor`, and `status` on
+  // the row below the page where the terminal has one (cut to the page's width).
+  std::string Frame(const Page& page, const CursorState& cursor, std::string_view status = {});
 
   bool fits() const { return rows_ >= kRows && columns_ >= kColumns; }
+  // True when the terminal has a row below the page for the machine's line.
+  bool has_status_row() const { return fits() && rows_ > kRows; }
 
  private:
   void DrawNotice(std::string& out);
   void DrawCells(std::string& out, const Page& page);
+  void DrawStatus(std::string& out, std::string_view status);
   void MoveTo(std::string& out, int index);
   // True when re-sending the unchanged cells up to `index` is shorter than moving there.
   bool BridgeIsCheaper(const Page& page, int index) const;
@@ -64,6 +69,8 @@ class Renderer {
   Page shown_{};
   bool shown_valid_ = false;
   bool notice_shown_ = false;
+  std::string status_shown_;  // the line under the page as the terminal shows it
+  bool status_valid_ = false;
   int position_ = -1;   // cell index the terminal's cursor stands on, -1 when not known
   int attribute_ = -1;  // attribute the terminal writes in, -1 when not known
   Style style_;

@@ -2,6 +2,8 @@
 #include "platform/terminal/terminal_caps.h"
 
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 #include "platform/core/keys.h"
 #include "platform/terminal/terminfo_source.h"
@@ -126,8 +128,17 @@ TerminalCaps AnsiCaps(int colors) {
   return caps;
 }
 
-TerminalCaps LoadTerminalCaps(const char* term) {
-  if (!terminfo::Load(term)) return AnsiCaps(8);
+namespace {
+
+// The terminal's own control strings, or the ANSI set when terminfo does not know it; nothing
+// when it has no cursor addressing (a "dumb" terminal has none, whether terminfo knows it or not).
+std::optional<TerminalCaps> CapsOf(const char* term) {
+  if (!terminfo::Load(term)) {
+    if (term != nullptr && std::string_view(term) == "dumb") return std::nullopt;
+    return AnsiCaps(8);
+  }
+  const auto cup = terminfo::String("cup");
+  if (!cup) return std::nullopt;
   TerminalCaps caps;
   for (const StringCap& cap : kStringCaps) caps.*cap.field = Cap(cap.terminfo_name);
   if (caps.bell.empty()) caps.bell = "\a";
@@ -140,17 +151,29 @@ TerminalCaps LoadTerminalCaps(const char* term) {
     caps.backgrounds = TerminfoColours("setab", 8);
     if (caps.backgrounds.empty()) caps.foregrounds.clear();
   }
-  const auto cup = terminfo::String("cup");
-  caps.move = cup ? std::function<std::string(int, int)>([cup = *cup](int row, int column) {
-    return terminfo::Format(cup, row, column);
-  })
-                  : std::function<std::string(int, int)>(AnsiMove);
+  caps.move = [cup = *cup](int row, int column) { return terminfo::Format(cup, row, column); };
   for (const NamedKeyCap& named : kKeyCaps) {
     const auto bytes = terminfo::String(named.name);
     if (bytes && (*bytes)[0] == '\x1b') caps.keys.push_back({*bytes, Extended(named.scan)});
   }
   for (KeySequence& common : CommonKeySequences()) caps.keys.push_back(std::move(common));
   return caps;
+}
+
+}  // namespace
+
+Outcome<TerminalCaps> LoadTerminalCaps(const char* term, const char* no_color) {
+  std::optional<TerminalCaps> caps = CapsOf(term);
+  if (!caps)
+    return Refusal{"this terminal (TERM=" + std::string(term ? term : "") +
+                   ") cannot move its cursor, which the full screen needs: run quelm in a "
+                   "terminal such as xterm, the Linux console, tmux or screen, with TERM set "
+                   "to its name"};
+  if (no_color != nullptr && *no_color != '\0') {
+    caps->foregrounds.clear();
+    caps->backgrounds.clear();
+  }
+  return std::move(*caps);
 }
 
 }  // namespace platform::terminal

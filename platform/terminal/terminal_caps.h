@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/outcome.h"
+
 namespace platform::terminal {
 
 // Scan codes of the keys beyond F10; F12 belongs to the machine's own panel.
@@ -44,7 +46,10 @@ struct TerminalCaps {
 };
 
 // The terminal named by `term` (as in TERM); the ANSI set when terminfo does not know it.
-TerminalCaps LoadTerminalCaps(const char* term);
+// Without colour when `no_color` (NO_COLOR) is set and not empty: the screen then shows as on a
+// monochrome adapter. Refused for a terminal that cannot move its cursor (TERM=dumb, or an entry
+// without cursor addressing), on which the screen cannot be drawn.
+Outcome<TerminalCaps> LoadTerminalCaps(const char* term, const char* no_color);
 // The ANSI/xterm control strings with `colors` colours (0, 8 or 16).
 TerminalCaps AnsiCaps(int colors);
 // Key strings that xterm-like terminals, the Linux console, tmux and screen send, with and

@@ -1,15 +1,28 @@
 // SPDX-License-Identifier: MIT
 #include "platform/terminal/terminal_console.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "platform/core/keys.h"
 
 namespace platform::terminal {
 namespace {
 
+// How often the line under the screen is looked at again while the console waits for a key:
+// another terminal's quelm-drive may have swapped a diskette meanwhile.
+constexpr int kStatusRefreshMs = 1000;
+
 bool EnvironmentIsUtf8() {
   return LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+}
+
+// Refused before the terminal is touched.
+TerminalCaps UsableCaps() {
+  Outcome<TerminalCaps> caps = LoadTerminalCaps(std::getenv("TERM"), std::getenv("NO_COLOR"));
+  if (!caps) throw std::runtime_error(caps.refusal());
+  return std::move(*caps);
 }
 
 std::string LeaveSequence(const TerminalCaps& caps) {
@@ -39,7 +52,7 @@ class TerminalConsole::Panel final : public PanelSurface {
 };
 
 TerminalConsole::TerminalConsole()
-    : caps_(LoadTerminalCaps(std::getenv("TERM"))),
+    : caps_(UsableCaps()),
       session_(caps_.enter_fullscreen, LeaveSequence(caps_)),
       renderer_(caps_, EnvironmentIsUtf8()),
       decoder_(caps_.keys, EnvironmentIsUtf8()) {
@@ -58,7 +71,7 @@ void TerminalConsole::Present() {
 }
 
 void TerminalConsole::Show(const Page& page, const CursorState& cursor) {
-  const std::string bytes = renderer_.Frame(page, cursor);
+  const std::string bytes = renderer_.Frame(page, cursor, status_);
   if (!bytes.empty()) session_.Write(bytes);
 }
 
@@ -73,6 +86,21 @@ void TerminalConsole::FitToWindow() {
   int columns = 0;
   session_.Size(rows, columns);
   renderer_.Resize(rows, columns);
+  RefreshStatus();
+}
+
+void TerminalConsole::SetStatusSource(StatusSource source) {
+  status_source_ = std::move(source);
+  status_.clear();
+  if (RefreshStatus()) Present();
+}
+
+bool TerminalConsole::RefreshStatus() {
+  if (!status_source_ || !renderer_.has_status_row()) return false;
+  std::string now = status_source_();
+  if (now == status_) return false;
+  status_ = std::move(now);
+  return true;
 }
 
 bool TerminalConsole::ApplyResize() {
@@ -93,10 +121,12 @@ std::string TerminalConsole::NextDecodedKey() {
 }
 
 void TerminalConsole::WaitForTerminal() {
-  int timeout_ms = -1;
+  if (RefreshStatus()) Present();
+  int timeout_ms = status_source_ && renderer_.has_status_row() ? kStatusRefreshMs : -1;
   if (const auto deadline = decoder_.Deadline()) {
     const std::int64_t left = *deadline - timer_.NowMicros();
-    timeout_ms = left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
+    const int key_ms = left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
+    timeout_ms = timeout_ms < 0 ? key_ms : std::min(timeout_ms, key_ms);
   }
   session_.WaitForInput(timeout_ms);
   Pump();

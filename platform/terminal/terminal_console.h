@@ -23,8 +23,8 @@ namespace platform::terminal {
 
 class TerminalConsole final : public ConsoleDevice {
  public:
-  // Takes TERM and the locale from the environment. Throws std::runtime_error without a
-  // terminal.
+  // Takes TERM, NO_COLOR and the locale from the environment. Throws std::runtime_error without
+  // a terminal, or on one that cannot move its cursor.
   TerminalConsole();
   ~TerminalConsole() override = default;
 
@@ -35,6 +35,7 @@ class TerminalConsole final : public ConsoleDevice {
   Tty& tty() override { return tty_; }
   void Present() override;
   void SetPanelHandler(PanelHandler handler) override { panel_handler_ = std::move(handler); }
+  void SetStatusSource(StatusSource source) override;
 
  private:
   class TerminalKeyboard final : public Keyboard {
@@ -49,6 +50,8 @@ class TerminalConsole final : public ConsoleDevice {
   class Panel;
 
   void FitToWindow();
+  // Asks the status source again; true when the line changed.
+  bool RefreshStatus();
   // Takes the window's new size after a resize; true when there was one.
   bool ApplyResize();
   // Reads what the terminal sent and redraws after a resize.
@@ -69,6 +72,8 @@ class TerminalConsole final : public ConsoleDevice {
   TerminalKeyboard keyboard_{*this};
   ScreenTty tty_{*this};
   PanelHandler panel_handler_;
+  StatusSource status_source_;
+  std::string status_;
   Panel* open_panel_ = nullptr;
 };
 

@@ -131,6 +131,70 @@ TEST(Renderer, SmallTerminalGetsANoticeUntilItGrows) {
   ExpectShows(grown, page, caps, true);
 }
 
+// The notice's text as a model terminal of `rows` x `columns` shows it, its lines joined by
+// blanks; fails where a line reaches the last column.
+std::string ShownNotice(int rows, int columns) {
+  const TerminalCaps caps = AnsiCaps(16);
+  Renderer renderer(caps, true);
+  renderer.Resize(rows, columns);
+  TerminalModel model(rows, columns);
+  model.Apply(renderer.Frame(Page{}, CursorState{}));
+  std::string text;
+  for (int row = 0; row < rows; ++row) {
+    EXPECT_EQ(model.At(row, columns - 1).glyph, " ") << rows << " x " << columns << " row " << row;
+    std::string line;
+    for (int column = 0; column < columns; ++column) line += model.At(row, column).glyph;
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (!line.empty()) text += (text.empty() ? "" : " ") + line;
+  }
+  return text;
+}
+
+TEST(Renderer, TheNoticeFitsTheTerminalItIsShownOn) {
+  struct Case {
+    int rows, columns;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {24, 80, "QUELM needs a terminal of at least 80 x 25 (this one is 80 x 24)"},
+      {20, 60, "QUELM needs a terminal of at least 80 x 25 (this one is 60 x 20)"},
+      {12, 20, "QUELM needs a terminal of at least 80 x 25 (this one is 20 x 12)"},
+      {2, 30, "QUELM needs 80 x 25, not 30 x 2"},
+      {1, 20, "QUELM needs 80 x 25"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShownNotice(c.rows, c.columns), c.shown);
+}
+
+TEST(Renderer, TheMachinesLineStandsBelowThePageWhereThereIsARowForIt) {
+  const TerminalCaps caps = AnsiCaps(16);
+  std::mt19937 random(2);
+  const Page page = RandomPage(random);
+  const std::string line = " A: MONDAY" + std::string(55, ' ') + "F12: diskettes ";
+  {
+    Renderer renderer(caps, true);
+    TerminalModel model(25, 80);
+    model.Apply(renderer.Frame(page, CursorState{}, line));
+    ExpectShows(model, page, caps, true);
+  }
+  Renderer renderer(caps, true);
+  renderer.Resize(28, 90);
+  TerminalModel model(28, 90);
+  const auto shown = [&model] {
+    std::string text;
+    for (int column = 5; column < 85; ++column) text += model.At(1 + 25, column).glyph;
+    return text;
+  };
+  model.Apply(renderer.Frame(page, CursorState{}, line));
+  ExpectShows(model, page, caps, true, 1, 5);
+  EXPECT_EQ(shown(), line);
+  EXPECT_EQ(model.At(26, 5).style, Style{}) << "in the terminal's own colours";
+  EXPECT_EQ(renderer.Frame(page, CursorState{}, line), "") << "sent again unchanged";
+  const std::string swapped = " A: TUESDAY";
+  model.Apply(renderer.Frame(page, CursorState{}, swapped));
+  EXPECT_EQ(shown(), swapped + std::string(69, ' '));
+  ExpectShows(model, page, caps, true, 1, 5);
+}
+
 TEST(Renderer, CursorVisibilityShapeAndPlace) {
   const TerminalCaps caps = AnsiCaps(16);
   Renderer renderer(caps, true);
