@@ -57,6 +57,7 @@ void DeviceOutput::Sound(int frequency, std::int64_t, std::int64_t end) {
     Start();
     frequency_ = frequency;
     end_ = end;
+    idle_ = false;
   }
   changed_.notify_all();
 }
@@ -75,6 +76,11 @@ bool DeviceOutput::Working() {
   return working_;
 }
 
+bool DeviceOutput::Idle() {
+  const std::lock_guard<std::mutex> hold(lock_);
+  return idle_;
+}
+
 int DeviceOutput::Current() {
   const std::lock_guard<std::mutex> hold(lock_);
   return timer_.NowMicros() < end_ + kFollowMicros ? frequency_ : 0;
@@ -88,7 +94,10 @@ void DeviceOutput::Feed() {
   working_ = device != nullptr;
   while (working_) {
     // Silent and faded out: nothing to feed until the next tone.
-    changed_.wait(hold, [&] { return stopping_ || !wave.Silent() || timer_.NowMicros() < end_; });
+    changed_.wait(hold, [&] {
+      idle_ = !stopping_ && wave.Silent() && timer_.NowMicros() >= end_;
+      return !idle_;
+    });
     if (stopping_) break;
     hold.unlock();
     wave.Render(Current(), block);

@@ -34,6 +34,9 @@ class DeviceOutput final : public ToneOutput {
 
   // False once the device failed to open or went away: from then on the tones go nowhere.
   bool Working();
+  // True while the feeding thread waits for a tone, feeding the device nothing: the speaker
+  // silent and its fade-out played. From a tone's start until then it is false.
+  bool Idle();
 
  private:
   // Starts the feeding thread unless it runs; under the lock.
@@ -51,6 +54,7 @@ class DeviceOutput final : public ToneOutput {
   std::int64_t end_ = 0;
   bool stopping_ = false;
   bool working_ = true;
+  bool idle_ = false;
   std::thread feeder_;
 };
 

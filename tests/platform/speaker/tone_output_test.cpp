@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -94,109 +94,144 @@ TEST(WavOutput, AFileThatCannotBeMadeIsAnError) {
   EXPECT_THROW(WavOutput(fs::path("/nonexistent-quelm-folder/x.wav"), 0.1), std::runtime_error);
 }
 
-// A device that takes blocks as a real one would, a block's time each.
+// A device on the virtual clock: each block it takes moves the clock on by the block's time,
+// as a real device holds the feeder back for it, so that the time the feeder sees is the
+// samples it has played.
 class FakeDevice final : public platform::SoundDevice {
  public:
-  explicit FakeDevice(int rate) : rate_(rate) {}
+  FakeDevice(platform::VirtualTimer& timer, int rate) : timer_(timer), rate(rate) {}
   bool Play(std::span<const std::int16_t> samples) override {
-    std::this_thread::sleep_for(std::chrono::microseconds(samples.size() * 1000000 / rate_));
-    const std::lock_guard<std::mutex> hold(lock);
-    played.insert(played.end(), samples.begin(), samples.end());
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (std::all_of(samples.begin(), samples.end(), [](std::int16_t s) { return s == 0; }))
+      ++silent_blocks_;
+    played_.insert(played_.end(), samples.begin(), samples.end());
+    timer_.Advance(static_cast<std::int64_t>(samples.size()) * 1000000 / rate);
     return true;
   }
-  std::size_t Count() {
-    const std::lock_guard<std::mutex> hold(lock);
-    return played.size();
+  wavtones::Wav Played() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return {rate, played_};
   }
-  std::mutex lock;
-  std::vector<std::int16_t> played;
+  // Blocks of nothing but silence: a feeder that goes on while the speaker is quiet.
+  int SilentBlocks() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return silent_blocks_;
+  }
 
  private:
-  int rate_;
+  platform::VirtualTimer& timer_;
+  std::mutex lock_;
+  std::vector<std::int16_t> played_;
+  int silent_blocks_ = 0;
+
+ public:
+  const int rate;
 };
 
+// Waits for what the feeding thread is bound to do, however loaded the machine.
 template <typename Condition>
 bool Eventually(Condition condition) {
-  for (int k = 0; k < 400; ++k) {
+  for (int k = 0; k < 4000; ++k) {
     if (condition()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return condition();
 }
 
-TEST(DeviceOutput, PlaysTheToneSoundingAndFallsQuietWhenItEnds) {
-  platform::RealTimer timer;
-  // Written on the device thread, read here.
-  std::atomic<FakeDevice*> device{nullptr};
-  std::atomic<int> rate{0};
-  platform::DeviceOutput output(
-      timer,
-      [&](int r, std::chrono::microseconds) {
-        rate = r;
-        auto made = std::make_unique<FakeDevice>(r);
-        device = made.get();
-        return made;
-      },
-      0.12);
-  ASSERT_TRUE(Eventually([&] { return output.Working(); }));
-  ASSERT_TRUE(Eventually([&] { return device.load() != nullptr; }));
-  FakeDevice* const fake = device.load();
-  const int fake_rate = rate.load();
-  EXPECT_EQ(fake->Count(), 0u) << "nothing is fed while the speaker is silent";
-  const std::int64_t now = timer.NowMicros();
-  output.Sound(440, now, now + 150000);
-  ASSERT_TRUE(Eventually([&] {
-    const std::lock_guard<std::mutex> hold(fake->lock);
-    return wavtones::SoundRuns({fake_rate, fake->played}).size() == 1 && fake->played.back() == 0;
-  }));
-  // Quiet again: the feeding stops.
-  const std::size_t fed = fake->Count();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(fake->Count(), fed);
-  const std::lock_guard<std::mutex> hold(fake->lock);
-  const auto notes = Notes({fake_rate, fake->played});
+// The devices an output opened, made on the feeding thread and kept here once it has ended.
+struct FakeDevices {
+  explicit FakeDevices(platform::VirtualTimer& timer) : timer(timer) {}
+  platform::DeviceOutput::Opener Opener() {
+    return [this](int rate, std::chrono::microseconds) -> std::unique_ptr<platform::SoundDevice> {
+      const std::lock_guard<std::mutex> hold(lock);
+      ++opened;
+      if (none) return nullptr;
+      auto device = std::make_unique<FakeDevice>(timer, rate);
+      last = device.get();
+      return device;
+    };
+  }
+  int Opened() {
+    const std::lock_guard<std::mutex> hold(lock);
+    return opened;
+  }
+  FakeDevice* Last() {
+    const std::lock_guard<std::mutex> hold(lock);
+    return last;
+  }
+  platform::VirtualTimer& timer;
+  bool none = false;  // the host has no sound output
+  std::mutex lock;
+  int opened = 0;
+  FakeDevice* last = nullptr;  // alive while its output is
+};
+
+TEST(DeviceOutput, PlaysTheToneForItsLengthAndFeedsNothingOnceItHasFaded) {
+  platform::VirtualTimer timer;
+  FakeDevices devices(timer);
+  platform::DeviceOutput output(timer, devices.Opener(), 0.12);
+  ASSERT_TRUE(Eventually([&] { return output.Idle(); })) << "the feeder never waited for a tone";
+  FakeDevice* const fake = devices.Last();
+  ASSERT_NE(fake, nullptr);
+  EXPECT_TRUE(fake->Played().samples.empty()) << "fed while the speaker was silent";
+  output.Sound(440, timer.NowMicros(), timer.NowMicros() + 150000);
+  ASSERT_TRUE(Eventually([&] { return output.Idle(); })) << "the feeder went on after the tone";
+  const wavtones::Wav played = fake->Played();
+  const auto notes = Notes(played);
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NEAR(notes[0].frequency, 440, 4.4);
+  // Held a little for a note that would follow, then faded: within three 2.5 ms blocks.
+  EXPECT_NEAR(notes[0].length_ms, 150, 7.5);
+  EXPECT_EQ(played.samples.back(), 0) << "faded out";
+  EXPECT_EQ(fake->SilentBlocks(), 0);
+  EXPECT_TRUE(output.Working());
 }
 
-// Opened at the first tone: a run that sounds none never opens the device, and the first tone
-// is still played once it is open.
-TEST(DeviceOutput, OpenedOnlyWhenTheFirstToneComes) {
-  platform::RealTimer timer;
-  std::atomic<FakeDevice*> device{nullptr};
-  std::atomic<int> opened{0}, rate{0};
-  const auto open = [&](int r, std::chrono::microseconds) {
-    ++opened;
-    rate = r;
-    auto made = std::make_unique<FakeDevice>(r);
-    device = made.get();
-    return made;
-  };
-  { platform::DeviceOutput unused(timer, open, 0.12, platform::DeviceOpening::kAtFirstTone); }
-  EXPECT_EQ(opened.load(), 0);
-  platform::DeviceOutput output(timer, open, 0.12, platform::DeviceOpening::kAtFirstTone);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(opened.load(), 0);
-  const std::int64_t now = timer.NowMicros();
-  output.Sound(440, now, now + 150000);
-  ASSERT_TRUE(Eventually([&] {
-    FakeDevice* const fake = device.load();
-    if (!fake) return false;
-    const std::lock_guard<std::mutex> hold(fake->lock);
-    return !Notes({rate.load(), fake->played}).empty() && fake->played.back() == 0;
-  }));
-  EXPECT_EQ(opened.load(), 1);
-  const std::lock_guard<std::mutex> hold(device.load()->lock);
-  EXPECT_NEAR(Notes({rate.load(), device.load()->played})[0].frequency, 440, 4.4);
+// When the device is opened, seen once the output has ended and its feeding thread with it: a
+// run that sounds no tone never opens a device that waits for the first one, and the first
+// tone is still played once it is open.
+TEST(DeviceOutput, OpensTheDeviceAtOnceOrAtTheFirstTone) {
+  using platform::DeviceOpening;
+  const struct {
+    DeviceOpening opening;
+    bool tone;
+    int opened;
+  } cases[] = {{DeviceOpening::kAtOnce, false, 1},
+               {DeviceOpening::kAtFirstTone, false, 0},
+               {DeviceOpening::kAtFirstTone, true, 1}};
+  for (const auto& c : cases) {
+    const std::string what =
+        std::string(c.opening == DeviceOpening::kAtOnce ? "at once" : "first") +
+        (c.tone ? ", a tone" : ", no tone");
+    platform::VirtualTimer timer;
+    FakeDevices devices(timer);
+    {
+      platform::DeviceOutput output(timer, devices.Opener(), 0.12, c.opening);
+      if (c.tone) {
+        output.Sound(440, 0, 150000);
+        ASSERT_TRUE(Eventually([&] { return output.Idle(); })) << what;
+        const auto notes = Notes(devices.Last()->Played());
+        ASSERT_EQ(notes.size(), 1u) << what;
+        EXPECT_NEAR(notes[0].frequency, 440, 4.4) << what;
+      }
+    }
+    EXPECT_EQ(devices.Opened(), c.opened) << what;
+  }
 }
 
-TEST(DeviceOutput, WithoutADeviceTheTonesGoNowhere) {
-  platform::RealTimer timer;
-  platform::DeviceOutput output(
-      timer, [](int, std::chrono::microseconds) { return nullptr; }, 0.12);
-  EXPECT_TRUE(Eventually([&] { return !output.Working(); }));
-  output.Sound(440, 0, 1000000);
-  output.Silence(10);
+TEST(DeviceOutput, WithoutADeviceTheTonesGoNowhereAndNothingIsOpenedAgain) {
+  platform::VirtualTimer timer;
+  FakeDevices devices(timer);
+  devices.none = true;
+  {
+    platform::DeviceOutput output(timer, devices.Opener(), 0.12);
+    ASSERT_TRUE(Eventually([&] { return !output.Working(); }));
+    output.Sound(440, 0, 1000000);
+    output.Silence(10);
+    output.Sound(261, 20, 1000000);
+    EXPECT_FALSE(output.Working());
+  }
+  EXPECT_EQ(devices.Opened(), 1);
 }
 
 // No sound server and no ALSA device, as on a server or in a container: nothing opens and
@@ -225,7 +260,7 @@ TEST(SoundDevice, AlsaTakesTheSquareWaveAsItIs) {
     ASSERT_TRUE(Eventually([&] { return fs::exists(capture); })) << "ALSA did not open";
     const std::int64_t now = timer.NowMicros();
     output.Sound(440, now, now + 50000);
-    ASSERT_TRUE(Eventually([&] { return timer.NowMicros() > now + 100000; }));
+    ASSERT_TRUE(Eventually([&] { return output.Idle(); })) << "the tone was not played out";
     EXPECT_TRUE(output.Working());
   }
   std::ifstream in(capture, std::ios::binary);
