@@ -3,9 +3,6 @@
 // as host folders and diskettes made beforehand with the machine's own tools.
 #pragma once
 
-#include <sys/stat.h>
-#include <utime.h>
-
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -17,6 +14,7 @@
 #include "platform/replay/headless_console.h"
 #include "tests/e2e/replay_harness.h"
 #include "tests/platform/diskette/diskette_files.h"
+#include "tests/support/host_files.h"
 
 namespace restoretest {
 
@@ -97,12 +95,7 @@ class RestoreTest : public e2e::ReplayTest {
   fs::path D(const std::string& relative = "") const { return home / "D" / relative; }
   static void Write(const fs::path& path, const std::string& bytes,
                     std::int64_t unix_time = 1766300000) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-    struct utimbuf times {
-      static_cast<time_t>(unix_time), static_cast<time_t>(unix_time)
-    };
-    utime(path.c_str(), &times);
+    platform::testing::WriteHostFile(path, bytes, unix_time);
   }
   // Bytes that do not compress.
   static std::string Noise(std::size_t size) {
@@ -112,9 +105,7 @@ class RestoreTest : public e2e::ReplayTest {
     return bytes;
   }
   static std::int64_t UnixTime(const fs::path& path) {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mtime;
+    return platform::testing::HostFileTime(path);
   }
   // True when a file or folder of that name, in any case, is in `folder`.
   static bool Holds(const fs::path& folder, const std::string& name) {

@@ -14,7 +14,7 @@
 #include "sys/command_shell.h"
 #include "sys/disk_services.h"
 #include "tests/platform/diskette/diskette_files.h"
-#include "tests/platform/dos/temp_folder.h"
+#include "tests/support/host_files.h"
 
 namespace sys {
 

@@ -11,8 +11,8 @@
 #include "platform/block/image_file_device.h"
 #include "platform/fat/fat_volume.h"
 #include "platform/fat/format.h"
-#include "tests/platform/dos/temp_folder.h"
 #include "tests/platform/fat/peers.h"
+#include "tests/support/host_files.h"
 
 namespace platform::block {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "tests/platform/dos/temp_folder.h"
+#include "tests/support/host_files.h"
 
 namespace platform::block {
 namespace {

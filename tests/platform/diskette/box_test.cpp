@@ -5,7 +5,7 @@
 
 #include "platform/diskette/diskette_box.h"
 #include "tests/platform/diskette/diskette_files.h"
-#include "tests/platform/dos/temp_folder.h"
+#include "tests/support/host_files.h"
 
 namespace platform::diskette {
 namespace {

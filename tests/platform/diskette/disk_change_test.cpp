@@ -11,7 +11,7 @@
 #include "platform/diskette/image_diskette.h"
 #include "platform/dos/fat_drive.h"
 #include "platform/dos/host_dos.h"
-#include "tests/platform/dos/temp_folder.h"
+#include "tests/support/host_files.h"
 
 namespace platform::diskette {
 namespace {

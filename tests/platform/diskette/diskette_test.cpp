@@ -8,7 +8,7 @@
 #include "platform/dos/host_dos.h"
 #include "platform/dos/host_time.h"
 #include "tests/platform/diskette/diskette_files.h"
-#include "tests/platform/dos/temp_folder.h"
+#include "tests/support/host_files.h"
 
 namespace platform::diskette {
 namespace {

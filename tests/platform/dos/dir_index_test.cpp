@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/core/text.h"
-#include "tests/platform/dos/temp_folder.h"
+#include "tests/support/host_files.h"
 
 namespace platform::dos {
 namespace {

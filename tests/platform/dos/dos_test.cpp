@@ -9,7 +9,7 @@
 #include "platform/dos/host_dos.h"
 #include "platform/dos/open_inside.h"
 #include "tests/platform/dos/folder_reads.h"
-#include "tests/platform/dos/temp_folder.h"
+#include "tests/support/host_files.h"
 
 namespace platform::dos {
 namespace {

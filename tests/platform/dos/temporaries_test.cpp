@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/dos/temp_folder.h"
+#include "tests/support/host_files.h"
 
 namespace platform::dos {
 namespace {

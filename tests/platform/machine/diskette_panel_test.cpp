@@ -8,7 +8,7 @@
 #include "platform/core/keys.h"
 #include "platform/core/tty.h"
 #include "tests/platform/diskette/diskette_files.h"
-#include "tests/platform/dos/temp_folder.h"
+#include "tests/support/host_files.h"
 
 namespace platform {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/dos/temp_folder.h"
 #include "tests/platform/machine/dos_session.h"
+#include "tests/support/host_files.h"
 
 namespace platform {
 namespace {

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "tests/platform/diskette/peer_tools.h"
-#include "tests/platform/dos/temp_folder.h"
+#include "tests/support/host_files.h"
 
 namespace platform {
 namespace {

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/platform/dos/temp_folder.h"
 #include "tests/platform/machine/dos_session.h"
+#include "tests/support/host_files.h"
 
 namespace platform {
 namespace {

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "platform/machine/machine.h"
-#include "tests/platform/dos/temp_folder.h"
+#include "tests/support/host_files.h"
 
 namespace platform {
 namespace {

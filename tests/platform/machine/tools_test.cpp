@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "tests/platform/diskette/diskette_files.h"
-#include "tests/platform/dos/temp_folder.h"
+#include "tests/support/host_files.h"
 
 namespace platform {
 namespace {

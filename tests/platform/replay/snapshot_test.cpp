@@ -4,22 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <vector>
+
+#include "tests/support/host_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::Cell;
 using platform::CellIndex;
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using platform::testing::ReadHostFile;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -28,16 +23,11 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// Each test writes into a folder made for it alone: suites run at once never share one.
 class SnapshotTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("quelm-snapshot-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  platform::testing::TempFolder folder;
+  const fs::path& dir = folder.path();
   platform::Screen screen;
 };
 
@@ -51,24 +41,24 @@ TEST_F(SnapshotTest, WritesVisiblePageAllPagesAndState) {
   screen.SetColors(16, 3);
   platform::WriteSnapshot(screen, dir, "menu");
 
-  const auto text = Lines(Slurp(dir / "menu.txt"));
+  const auto text = Lines(ReadHostFile(dir / "menu.txt"));
   ASSERT_EQ(text.size(), 25u);
   EXPECT_EQ(text[0], "┌" + std::string(79, ' '));
   EXPECT_EQ(text[24], std::string(79, ' ') + "·");
-  const auto attr = Lines(Slurp(dir / "menu.attr"));
+  const auto attr = Lines(ReadHostFile(dir / "menu.attr"));
   ASSERT_EQ(attr.size(), 25u);
   EXPECT_EQ(attr[0].size(), 160u);
   EXPECT_EQ(attr[0].substr(0, 4), "1f07");
   EXPECT_EQ(attr[24].substr(156), "079e");
 
-  EXPECT_EQ(Slurp(dir / "menu.p1.txt"), Slurp(dir / "menu.txt"));
-  EXPECT_EQ(Slurp(dir / "menu.p1.attr"), Slurp(dir / "menu.attr"));
-  EXPECT_EQ(Lines(Slurp(dir / "menu.p2.txt"))[2].substr(0, 4), "   h");
-  EXPECT_EQ(Lines(Slurp(dir / "menu.p2.attr"))[2].substr(6, 2), "70");
+  EXPECT_EQ(ReadHostFile(dir / "menu.p1.txt"), ReadHostFile(dir / "menu.txt"));
+  EXPECT_EQ(ReadHostFile(dir / "menu.p1.attr"), ReadHostFile(dir / "menu.attr"));
+  EXPECT_EQ(Lines(ReadHostFile(dir / "menu.p2.txt"))[2].substr(0, 4), "   h");
+  EXPECT_EQ(Lines(ReadHostFile(dir / "menu.p2.attr"))[2].substr(6, 2), "70");
   std::string blank_attributes;
   for (int column = 1; column <= platform::kColumns; ++column) blank_attributes += "07";
-  EXPECT_EQ(Lines(Slurp(dir / "menu.p0.attr"))[0], blank_attributes);
-  EXPECT_EQ(Slurp(dir / "menu.json"),
+  EXPECT_EQ(Lines(ReadHostFile(dir / "menu.p0.attr"))[0], blank_attributes);
+  EXPECT_EQ(ReadHostFile(dir / "menu.json"),
             "{\"active\":2,\"visible\":1,\"row\":12,\"col\":34,\"cursor_visible\":true,\"fg\":16,"
             "\"bg\":3}\n");
 }

@@ -12,8 +12,8 @@
 #include "platform/shell/interpreter.h"
 #include "tests/platform/diskette/diskette_files.h"
 #include "tests/platform/dos/hooked_drive.h"
-#include "tests/platform/dos/temp_folder.h"
 #include "tests/platform/shell/script_tty.h"
+#include "tests/support/host_files.h"
 
 namespace platform::testing {
 

@@ -12,8 +12,8 @@
 #include "platform/dos/host_dos.h"
 #include "platform/shell/interpreter.h"
 #include "tests/platform/block/slow_device.h"
-#include "tests/platform/dos/temp_folder.h"
 #include "tests/platform/shell/script_tty.h"
+#include "tests/support/host_files.h"
 
 namespace platform::testing {
 

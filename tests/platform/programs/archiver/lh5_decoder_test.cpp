@@ -16,8 +16,8 @@
 #include "platform/programs/archiver/crc.h"
 #include "platform/programs/archiver/lh5_encoder.h"
 #include "platform/programs/archiver/lzh_reader.h"
-#include "tests/platform/dos/temp_folder.h"
 #include "tests/platform/programs/archiver/samples.h"
+#include "tests/support/host_files.h"
 
 namespace platform::programs {
 namespace {

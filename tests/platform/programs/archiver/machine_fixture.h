@@ -4,8 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <utime.h>
 
 #include <cstdlib>
 #include <deque>
@@ -20,6 +18,7 @@
 #include "platform/replay/snapshot.h"
 #include "tests/platform/diskette/diskette_files.h"
 #include "tests/platform/programs/archiver/samples.h"
+#include "tests/support/host_files.h"
 
 namespace platform::programs {
 
@@ -29,19 +28,10 @@ class ArchiverMachine : public ::testing::Test {
  public:
   static void Write(const fs::path& path, const std::string& bytes,
                     std::int64_t unix_time = 1766300000) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-    struct utimbuf times {
-      static_cast<time_t>(unix_time), static_cast<time_t>(unix_time)
-    };
-    utime(path.c_str(), &times);
+    testing::WriteHostFile(path, bytes, unix_time);
   }
   static std::string Read(const fs::path& path) { return samples::HostFile(path.string()); }
-  static std::int64_t UnixTime(const fs::path& path) {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mtime;
-  }
+  static std::int64_t UnixTime(const fs::path& path) { return testing::HostFileTime(path); }
   // Runs a host command (a peer LZH tool); true when it exits with 0.
   static bool Host(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;

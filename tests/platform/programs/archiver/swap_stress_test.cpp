@@ -23,8 +23,8 @@
 #include "platform/shell/interpreter.h"
 #include "tests/platform/diskette/diskette_files.h"
 #include "tests/platform/dos/hooked_drive.h"
-#include "tests/platform/dos/temp_folder.h"
 #include "tests/platform/programs/archiver/samples.h"
+#include "tests/support/host_files.h"
 
 namespace platform::programs {
 namespace {
