@@ -9,6 +9,7 @@
 #include "platform/dos/host_dos.h"
 #include "platform/dos/open_inside.h"
 #include "tests/platform/dos/folder_reads.h"
+#include "tests/support/error_of.h"
 #include "tests/support/host_files.h"
 
 namespace platform::dos {
@@ -18,6 +19,7 @@ namespace fs = std::filesystem;
 using testing::ReadHostFile;
 using testing::TempFolder;
 using testing::WriteHostFile;
+constexpr auto* ErrorOf = &testing::ErrorOf<DosError>;
 
 const DateTime kNow{2026, 12, 21, 10, 30, 0};
 
@@ -46,14 +48,6 @@ class DosTest : public ::testing::Test {
     const Handle handle = dos().Create(path);
     dos().Write(handle, text);
     dos().Close(handle);
-  }
-  int ErrorOf(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const DosError& error) {
-      return error.code();
-    }
-    return 0;
   }
   FileOrigin OriginOfFile(std::string_view path) {
     const Handle handle = dos().Open(path, Access::kRead);
@@ -122,9 +116,9 @@ TEST_F(DosTest, ALinkSwappedInAfterTheListingIsRefusedWhenUsed) {
   fs::create_symlink(outside / "file.txt", c() / "x.txt");
 
   for (const char* path : {"c:\\sub\\file.txt", "c:\\x.txt"}) {
-    EXPECT_NE(ErrorOf([&] { ReadAll(path); }), 0) << path;
-    EXPECT_NE(ErrorOf([&] { WriteAll(path, "overwritten"); }), 0) << path;
-    EXPECT_NE(ErrorOf([&] { dos().Open(path, Access::kReadWrite); }), 0) << path;
+    EXPECT_NE(ErrorOf([&] { ReadAll(path); }), std::nullopt) << path;
+    EXPECT_NE(ErrorOf([&] { WriteAll(path, "overwritten"); }), std::nullopt) << path;
+    EXPECT_NE(ErrorOf([&] { dos().Open(path, Access::kReadWrite); }), std::nullopt) << path;
   }
   for (const fs::path& listed : {c() / "sub" / "file.txt", c() / "x.txt"}) {
     for (const int flags : {O_RDONLY, O_WRONLY | O_TRUNC, O_RDWR}) {
@@ -135,7 +129,7 @@ TEST_F(DosTest, ALinkSwappedInAfterTheListingIsRefusedWhenUsed) {
   }
   EXPECT_EQ(OpenInside(c(), c() / "sub" / "new.txt", O_WRONLY | O_CREAT, 0644), -1);
   EXPECT_EQ(InsideFolder(-1, c(), c() / "sub").fd(), -1);
-  EXPECT_NE(ErrorOf([&] { WriteAll("c:\\sub\\new.txt", "made"); }), 0);
+  EXPECT_NE(ErrorOf([&] { WriteAll("c:\\sub\\new.txt", "made"); }), std::nullopt);
   const auto outside_time = fs::last_write_time(outside / "file.txt");
   const std::function<void()> changes[] = {
       [&] { dos().Delete("c:\\sub\\file.txt"); },
@@ -146,7 +140,8 @@ TEST_F(DosTest, ALinkSwappedInAfterTheListingIsRefusedWhenUsed) {
       [&] { dos().SetUnixTime("c:\\x.txt", 0); },
       [&] { dos().RenameOriginToHostName(mover, "c:\\sub", "moved:too", false); },
   };
-  for (std::size_t i = 0; i < std::size(changes); ++i) EXPECT_NE(ErrorOf(changes[i]), 0) << i;
+  for (std::size_t i = 0; i < std::size(changes); ++i)
+    EXPECT_NE(ErrorOf(changes[i]), std::nullopt) << i;
   EXPECT_EQ(ReadHostFile(outside / "file.txt"), "outside's own");
   EXPECT_EQ(fs::last_write_time(outside / "file.txt"), outside_time);
   EXPECT_TRUE(fs::is_directory(outside / "empty"));

@@ -7,12 +7,14 @@
 
 #include "tests/platform/fat/image_fixture.h"
 #include "tests/platform/fat/peers.h"
+#include "tests/support/error_of.h"
 
 namespace platform::fat {
 namespace {
 
 using block::Fault;
 using platform::testing::ReadHostFile;
+constexpr auto* ErrorOf = &platform::testing::ErrorOf<FatError>;
 using testing::Bytes;
 using testing::FsckReport;
 using testing::Image;
@@ -43,16 +45,6 @@ class FaultyVolumeTest : public ::testing::Test {
     std::vector<std::uint8_t> data(entry.size);
     volume_.Read(entry.ref, 0, data);
     return testing::Text(data);
-  }
-
-  Errc ErrorOf(const std::function<void()>& call) {
-    try {
-      call();
-    } catch (const FatError& error) {
-      return error.code();
-    }
-    ADD_FAILURE() << "no FatError";
-    return Errc::kGeneralFailure;
   }
 
   // KEEP.TXT holds clusters 2 and 3: the next file's data begins at cluster 4.

@@ -9,11 +9,13 @@
 #include "platform/fat/fat_volume.h"
 #include "tests/platform/fat/image_fixture.h"
 #include "tests/platform/fat/peers.h"
+#include "tests/support/error_of.h"
 
 namespace platform::fat {
 namespace {
 
 using platform::testing::ReadHostFile;
+constexpr auto* ErrorOf = &platform::testing::ErrorOf<FatError>;
 using platform::testing::WriteHostFile;
 using testing::Bytes;
 using testing::FsckReport;
@@ -26,16 +28,6 @@ std::string RandomText(std::size_t size, unsigned seed) {
   std::string text(size, '\0');
   for (char& c : text) c = static_cast<char>(random());
   return text;
-}
-
-Errc ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const FatError& error) {
-    return error.code();
-  }
-  ADD_FAILURE() << "no FatError";
-  return Errc::kGeneralFailure;
 }
 
 std::vector<std::string> Names(const std::vector<Entry>& entries) {
