@@ -11,7 +11,8 @@
 //                  and every core it may use, jlha's -lh5- archive of the same tree (packed =
 //                  archive size) and `tar | gzip -6` of the tree; lha's runs say their size against
 //                  jlha's (vs_jlha) and their wall time against tar | gzip -6's (vs_tar_gzip6)
-//   Licence        /usr/share/common-licenses/GPL-2 in -lh5- data bytes
+//   Licence        /usr/share/common-licenses/GPL-2 (18092 bytes on Debian) in -lh5- data
+//                  bytes: 6900 or fewer is below what every historic LZH tool made of it
 //   PeakMemory/... quelm-dos archiving the corpus, and the corpus plus a 256 MiB file:
 //                  its peak resident size (maxrss_kib), which should not grow with the file
 //   Extract/...    `lha e /x` of the corpus' archive through the machine on every core, and

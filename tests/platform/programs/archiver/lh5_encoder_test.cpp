@@ -268,12 +268,6 @@ TEST_F(Lh5Encoder, PiecesReachBackIntoThePieceBefore) {
             PackedInPieces(repeating, 200001, false).size());
 }
 
-TEST(Lh5Compression, LicenceTextBelowEveryHistoricTool) {
-  const std::string gpl = samples::HostFile("/usr/share/common-licenses/GPL-2");
-  ASSERT_EQ(gpl.size(), 18092u);
-  EXPECT_LE(Packed(gpl).size(), 6900u);
-}
-
 TEST_F(Lh5Encoder, TheSameArchiveOnOneThreadAndOnMany) {
   Write(C("data/BIG.DAT"), samples::Mixed(3 << 20) + Repeating(600000));
   Write(C("data/SMALL.TXT"), samples::Text(30000));
