@@ -254,24 +254,6 @@ TEST_F(OptionsReplay, BrowserWrapsToTheFirstArchiveAndClearsTheNotice) {
   EXPECT_EQ(ControlFile(), kThree);  // Esc deleted nothing and Quit had nothing to save
 }
 
-TEST_F(OptionsReplay, YesAtLastArchiveChoosesTheLastOne) {
-  WriteControlFile(kThree);
-  const Replayed run =
-      Replay(std::string(kToEditArchives) +
-             "Down Enter N N N y Enter {snap directory} Esc Esc Esc Esc" + kQuitAll);
-  ASSERT_EQ(run.status, 0);
-  EXPECT_EQ(run.Snap("directory").Text(10, 27, 20), U"\\THREE\\" + std::u32string(13, U' '));
-  EXPECT_EQ(ControlFile(), kThree);
-}
-
-TEST_F(OptionsReplay, DeletingTheMiddleArchiveKeepsTheOrder) {
-  WriteControlFile(kThree);
-  const Replayed run =
-      Replay(std::string(kToEditArchives) + "Down Down Enter N y Space" + kQuitAll);
-  ASSERT_EQ(run.status, 0);
-  EXPECT_EQ(ControlFile(), "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\nC:\\THREE\\*.DOC,THRE\r\n");
-}
-
 TEST_F(OptionsReplay, DeletingTheOnlyArchiveLeavesNothingToEdit) {
   WriteControlFile("a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\n");
   const Replayed run = Replay(std::string(kToEditArchives) +
@@ -317,19 +299,6 @@ TEST_F(OptionsReplay, ChangingArchiveTwoLeavesTheOthersAlone) {
   EXPECT_EQ(run.Snap("changed").Text(14, 25, 30), U"Archive changed, press any key");
   EXPECT_EQ(ControlFile(),
             "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\nC:\\PAPERS\\*.DOC,PAPR\r\nC:\\THREE\\*.DOC,THRE\r\n");
-}
-
-TEST_F(OptionsReplay, ChangeFormCutsLongPartsToTheirFields) {
-  // A directory typed with 20 characters is 22 with its backslashes: the field keeps 20.
-  WriteControlFile("a:,ASK\r\nc:\\ABCDEFGHIJKLMNOPQRST\\*.*,ABCDEF\r\nC:NOSLASH,NOSL\r\n");
-  const Replayed run = Replay(std::string(kToEditArchives) +
-                              "Down Enter y Enter Enter Enter Enter Enter Space "
-                              "Enter N y Enter Enter Enter Enter {snap loaded} Enter Space" +
-                              kQuitAll);
-  ASSERT_EQ(run.status, 0);
-  // A spec without a backslash after the drive: empty directory (the root), all pattern.
-  EXPECT_EQ(run.Snap("loaded").Text(8, 17, 17), U"C:\\NOSLASH NOSL  ");
-  EXPECT_EQ(ControlFile(), "a:,ASK\r\nc:\\ABCDEFGHIJKLMNOPQRS\\*.*,ABCD\r\nC:\\NOSLASH,NOSL\r\n");
 }
 
 TEST_F(OptionsReplay, EscAtTheQuestionOrInTheFormStoresNothing) {
@@ -429,25 +398,6 @@ TEST_F(AddArchiveReplay, WrongDriveKeysAndMissingDirectoriesAreAskedAgain) {
   EXPECT_EQ(ControlFile(), "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\nc:\\WORK\\,\r\n");
 }
 
-TEST_F(AddArchiveReplay, LeavingEarlyAddsNothing) {
-  struct Case {
-    const char* keys;
-    const char* why;
-  };
-  for (const Case c : {Case{"Esc", "Esc at the drive"}, Case{"d Enter", "empty directory"},
-                       Case{"d \"DATA\" Esc", "Esc in the directory"},
-                       Case{"d \"DATA\" Enter Enter Enter Esc", "Esc at the confirmation"},
-                       Case{"d \"DATA\" Enter Enter Enter N Enter Enter Enter Enter Esc",
-                            "N, then Esc in the re-edit"}}) {
-    const Replayed run =
-        Replay(std::string(kToEditArchives) + "Enter " + c.keys + " {snap menu}" + kQuitAll);
-    ASSERT_EQ(run.status, 0) << c.why;
-    EXPECT_EQ(run.Snap("menu").Text(11, 32, 17), U"    Add Archive  ") << c.why;
-    EXPECT_EQ(ControlFile(), "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\n") << c.why;
-    EXPECT_EQ(run.Count("cmd cd\\"), 1) << c.why;  // Quit had nothing to save
-  }
-}
-
 TEST_F(AddArchiveReplay, ReEditAddsTheReEditedParts) {
   const Replayed run = Replay(std::string(kToEditArchives) +
                               "Enter d \"DATA\" Enter \"*.*\" Enter \"DATA\" Enter n "
@@ -462,63 +412,6 @@ TEST_F(AddArchiveReplay, ReEditAddsTheReEditedParts) {
   EXPECT_EQ(run.Snap("added").Text(14, 26, 28), U"Archive added, press any key");
   // The re-edit does not check the directory: there is no C:\DATA.
   EXPECT_EQ(ControlFile(), "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\nc:\\DATA\\*.TXT,DATA\r\n");
-}
-
-TEST_F(AddArchiveReplay, ABackslashAloneIsTheRootAndALeadingOneIsNotDoubled) {
-  const Replayed run = Replay(std::string(kToEditArchives) +
-                              "Enter c \"\\\\\" Enter \"*.BAT\" Enter \"ROOT\" Enter Enter Space "
-                              "Enter D \"\\DATA\" Enter \"*.*\" Enter \"DATA\" Enter Enter Space" +
-                              kQuitAll);
-  ASSERT_EQ(run.status, 0);
-  EXPECT_EQ(ControlFile(),
-            "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\nc:\\*.BAT,ROOT\r\nD:\\DATA\\*.*,DATA\r\n");
-}
-
-TEST_F(AddArchiveReplay, ADriveTheMachineLacksIsNotCheckedOnC) {
-  // C:\WORK exists, but there is no drive E:.
-  const Replayed run =
-      Replay(std::string(kToEditArchives) + "Enter e \"WORK\" Enter {snap missing} Esc" + kQuitAll);
-  ASSERT_EQ(run.status, 0);
-  EXPECT_EQ(run.Snap("missing").Text(12, 28, 24), U"Directory does not exist");
-  EXPECT_EQ(run.Count("cmd e:"), 0);
-  EXPECT_EQ(ControlFile(), "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\n");
-}
-
-TEST_F(AddArchiveReplay, TypedPathsNeverLeaveTheDrive) {
-  // The host folder above C: holds D/DATA, which no path on C: may reach.
-  for (const char* typed : {"..\\D\\DATA", "..\\..\\..\\..\\tmp", "*", "DA?A", "C:\\WORK",
-                            "|<>;=+[]Ä:..\\..\\end", "ABCDEFGHIJKLMNOPQRST"}) {
-    const Replayed run = Replay(std::string(kToEditArchives) + "Enter c \"" + typed +
-                                "\" Enter {snap checked} Esc" + kQuitAll);
-    ASSERT_EQ(run.status, 0) << typed;
-    EXPECT_EQ(run.Snap("checked").Text(12, 28, 24), U"Directory does not exist") << typed;
-    EXPECT_EQ(ControlFile(), "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\n") << typed;
-  }
-}
-
-TEST_F(AddArchiveReplay, CommasAndLeadingQuotesCannotBreakTheControlFile) {
-  const Replayed run = Replay(std::string(kToEditArchives) +
-                              "Enter c \"WO,RK\" Enter {snap refused} Enter \"*.*,X\" Enter Enter "
-                              "\" \\\"AB\" Enter {snap name} Enter Enter Space" +
-                              kQuitAll);
-  ASSERT_EQ(run.status, 0);
-  EXPECT_EQ(run.Snap("refused").Text(10, 27, 20), U"WORK                ");
-  EXPECT_EQ(run.Snap("name").Text(10, 29, 4), U" AB ");
-  EXPECT_EQ(run.Count("tone 1000 2"), 3);
-  const std::string file = ControlFile();
-  // The blank typed before the name is kept: quoted, as the reader would drop it bare.
-  EXPECT_EQ(file, "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\nc:\\WORK\\*.*X,\" AB\"\r\n");
-}
-
-TEST_F(AddArchiveReplay, AnyOtherCharactersAreStoredAsTyped) {
-  const Replayed run = Replay(std::string(kToEditArchives) +
-                              "Enter c \"WORK\" Enter \"?*|<>;=+[]Ä.~!@$%^&(\" Enter "
-                              "\"~!@$\" Enter {snap confirm} Enter Space" +
-                              kQuitAll);
-  ASSERT_EQ(run.status, 0);
-  EXPECT_EQ(run.Snap("confirm").Text(8, 17, 33), U"c:\\WORK\\?*|<>;=+[]Ä.~!@$%^&( ~!@$");
-  EXPECT_EQ(ControlFile(),
-            "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\nc:\\WORK\\?*|<>;=+[]\x8E.~!@$%^&(,~!@$\r\n");
 }
 
 TEST_F(AddArchiveReplay, AFullTableSaysSoAndAddsNothing) {
@@ -536,5 +429,128 @@ TEST_F(AddArchiveReplay, AFullTableSaysSoAndAddsNothing) {
   EXPECT_EQ(run.Snap("menu").Text(11, 32, 17), U"    Add Archive  ");
   EXPECT_EQ(ControlFile(), file);
 }
+
+// ---- What an edit stores ----
+
+// The control file of the add tests.
+const std::string kTwo = "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\n";
+
+// A few cells of a snapshot.
+struct Shown {
+  const char* snap;
+  int row, column;
+  std::u32string text;
+};
+
+// A run of the editor, from the Edit Archives menu until kQuitAll leaves the program, judged by
+// the control file it leaves, cells of its snapshots and how often an event came.
+struct Edit {
+  const char* name;
+  std::string keys;
+  std::string after;  // the control file
+  std::vector<Shown> shown = {};
+  std::vector<std::pair<std::string, int>> counted = {};
+  std::string before = kTwo;
+};
+
+void PrintTo(const Edit& edit, std::ostream* out) { *out << edit.name; }
+
+// Nothing added, and nothing saved: the load's "cd\" is the only one.
+Edit LeftEarly(const char* name, const std::string& keys) {
+  return {name,
+          "Enter " + keys + " {snap menu}",
+          kTwo,
+          {{"menu", 11, 32, U"    Add Archive  "}},
+          {{"cmd cd\\", 1}}};
+}
+
+// A path typed for C: that leaves the drive is a directory that does not exist. The host folder
+// above C: holds D/DATA, which no path on C: may reach.
+Edit StaysOnC(const char* name, const std::string& typed) {
+  return {name,
+          "Enter c \"" + typed + "\" Enter {snap checked} Esc",
+          kTwo,
+          {{"checked", 12, 28, U"Directory does not exist"}}};
+}
+
+const Edit kEdits[] = {
+    {"YesAtLastArchiveChoosesTheLastOne",
+     "Down Enter N N N y Enter {snap directory} Esc Esc Esc Esc",
+     kThree,
+     {{"directory", 10, 27, U"\\THREE\\" + std::u32string(13, U' ')}},
+     {},
+     kThree},
+    {"DeletingTheMiddleArchiveKeepsTheOrder",
+     "Down Down Enter N y Space",
+     "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\nC:\\THREE\\*.DOC,THRE\r\n",
+     {},
+     {},
+     kThree},
+    // A directory typed with 20 characters is 22 with its backslashes: the field keeps 20. A
+    // spec without a backslash after the drive: empty directory (the root), all pattern.
+    {"ChangeFormCutsLongPartsToTheirFields",
+     "Down Enter y Enter Enter Enter Enter Enter Space "
+     "Enter N y Enter Enter Enter Enter {snap loaded} Enter Space",
+     "a:,ASK\r\nc:\\ABCDEFGHIJKLMNOPQRS\\*.*,ABCD\r\nC:\\NOSLASH,NOSL\r\n",
+     {{"loaded", 8, 17, U"C:\\NOSLASH NOSL  "}},
+     {},
+     "a:,ASK\r\nc:\\ABCDEFGHIJKLMNOPQRST\\*.*,ABCDEF\r\nC:NOSLASH,NOSL\r\n"},
+    LeftEarly("EscAtTheDriveAddsNothing", "Esc"),
+    LeftEarly("AnEmptyDirectoryAddsNothing", "d Enter"),
+    LeftEarly("EscInTheDirectoryAddsNothing", "d \"DATA\" Esc"),
+    LeftEarly("EscAtTheConfirmationAddsNothing", "d \"DATA\" Enter Enter Enter Esc"),
+    LeftEarly("EscInTheReEditAddsNothing",
+              "d \"DATA\" Enter Enter Enter N Enter Enter Enter Enter Esc"),
+    {"ABackslashAloneIsTheRootAndALeadingOneIsNotDoubled",
+     "Enter c \"\\\\\" Enter \"*.BAT\" Enter \"ROOT\" Enter Enter Space "
+     "Enter D \"\\DATA\" Enter \"*.*\" Enter \"DATA\" Enter Enter Space",
+     "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\nc:\\*.BAT,ROOT\r\nD:\\DATA\\*.*,DATA\r\n"},
+    // C:\WORK exists, but there is no drive E:.
+    {"ADriveTheMachineLacksIsNotCheckedOnC",
+     "Enter e \"WORK\" Enter {snap missing} Esc",
+     kTwo,
+     {{"missing", 12, 28, U"Directory does not exist"}},
+     {{"cmd e:", 0}}},
+    StaysOnC("AParentOfCIsNotReached", "..\\D\\DATA"),
+    StaysOnC("ParentsPastTheHostRootAreNotReached", "..\\..\\..\\..\\tmp"),
+    StaysOnC("AStarIsNoDirectory", "*"),
+    StaysOnC("AQuestionMarkIsNoDirectory", "DA?A"),
+    StaysOnC("ADrivePrefixIsNoDirectory", "C:\\WORK"),
+    StaysOnC("OddCharactersAndParentsAreNotReached", "|<>;=+[]Ä:..\\..\\end"),
+    StaysOnC("AMissingLongNameIsNotFound", "ABCDEFGHIJKLMNOPQRST"),
+    {"CommasAndLeadingQuotesCannotBreakTheControlFile",
+     "Enter c \"WO,RK\" Enter {snap refused} Enter \"*.*,X\" Enter Enter "
+     "\" \\\"AB\" Enter {snap name} Enter Enter Space",
+     // The blank typed before the name is kept: quoted, as the reader would drop it bare.
+     "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\nc:\\WORK\\*.*X,\" AB\"\r\n",
+     {{"refused", 10, 27, U"WORK                "}, {"name", 10, 29, U" AB "}},
+     {{"tone 1000 2", 3}}},
+    {"AnyOtherCharactersAreStoredAsTyped",
+     "Enter c \"WORK\" Enter \"?*|<>;=+[]Ä.~!@$%^&(\" Enter \"~!@$\" Enter {snap confirm} Enter "
+     "Space",
+     "a:,ASK\r\nC:\\ONE\\*.*,ONE-\r\nc:\\WORK\\?*|<>;=+[]\x8E.~!@$%^&(,~!@$\r\n",
+     {{"confirm", 8, 17, U"c:\\WORK\\?*|<>;=+[]Ä.~!@$%^&( ~!@$"}}},
+};
+
+class EditReplay : public AddArchiveReplay, public ::testing::WithParamInterface<Edit> {};
+
+TEST_P(EditReplay, StoresWhatTheKeysSay) {
+  const Edit& edit = GetParam();
+  WriteControlFile(edit.before);
+  const Replayed run = Replay(std::string(kToEditArchives) + edit.keys + kQuitAll);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  for (const Shown& shown : edit.shown)
+    EXPECT_EQ(
+        run.Snap(shown.snap).Text(shown.row, shown.column, static_cast<int>(shown.text.size())),
+        shown.text)
+        << shown.snap;
+  for (const auto& [event, count] : edit.counted) EXPECT_EQ(run.Count(event), count) << event;
+  EXPECT_EQ(ControlFile(), edit.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(, EditReplay, ::testing::ValuesIn(kEdits),
+                         [](const ::testing::TestParamInfo<Edit>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
