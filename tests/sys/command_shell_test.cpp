@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "tests/platform/dos/free_handles.h"
+#include "tests/support/error_of.h"
 #include "tests/sys/sys_fixture.h"
 
 namespace sys {
@@ -11,6 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::testing::ReadHostFile;
 using platform::testing::WriteHostFile;
+constexpr auto* ErrorOf = &platform::testing::ErrorOf<platform::RunTimeError>;
 
 using CommandShellTest = SysTest;
 
@@ -113,12 +115,8 @@ TEST_F(CommandShellTest, LinesOverTheLimitAreRefusedBeforeTheyRun) {
   const std::string too_long = "md\\" + std::string(122, 'b');
   ASSERT_EQ(fits.size(), 124u);
   shell_->RunCommand(fits);
-  try {
-    shell_->RunCommand(too_long);
-    ADD_FAILURE() << "a 125-character line ran";
-  } catch (const platform::RunTimeError& error) {
-    EXPECT_EQ(error.code(), platform::rterr::kIllegalFunctionCall);
-  }
+  EXPECT_EQ(ErrorOf([&] { shell_->RunCommand(too_long); }), platform::rterr::kIllegalFunctionCall)
+      << "a 125-character line ran";
   EXPECT_TRUE(fs::exists(c() / std::string(121, 'a')));
   EXPECT_FALSE(fs::exists(c() / std::string(122, 'b')));
   EXPECT_EQ(seen, (std::vector<std::string>{fits, too_long}));

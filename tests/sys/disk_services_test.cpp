@@ -4,6 +4,7 @@
 
 #include "platform/dos/names.h"
 #include "tests/platform/dos/free_handles.h"
+#include "tests/support/error_of.h"
 #include "tests/sys/sys_fixture.h"
 
 namespace sys {
@@ -12,6 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::testing::ReadHostFile;
 using platform::testing::WriteHostFile;
+constexpr auto* ErrorOf = &platform::testing::ErrorOf<platform::RunTimeError>;
 
 using DiskServicesTest = SysTest;
 
@@ -21,15 +23,6 @@ int CopyResult(DiskServices& services, const std::string& from, const std::strin
   int result = 99;
   services.CopyFileKeepDate(from, to, result);
   return result;
-}
-
-int NotReadyCode(const std::function<void()>& service) {
-  try {
-    service();
-  } catch (const platform::RunTimeError& error) {
-    return error.code();
-  }
-  return 0;
 }
 
 TEST_F(DiskServicesTest, CopyKeepsBytesAndDateForEverySize) {
@@ -90,16 +83,16 @@ TEST_F(DiskServicesTest, NotReadyReachesTheTrapAndARetryRunsTheServiceAgain) {
   box().Eject();
   const int free_handles = platform::testing::FreeHandles(dos());
   int result = 99;
-  EXPECT_EQ(NotReadyCode([&] { services_->CopyFileKeepDate("src.txt", "a:src.txt", result); }),
+  EXPECT_EQ(ErrorOf([&] { services_->CopyFileKeepDate("src.txt", "a:src.txt", result); }),
             platform::rterr::kDiskNotReady);
   EXPECT_EQ(result, 99);
   int figures[4] = {};
-  EXPECT_EQ(NotReadyCode([&] {
+  EXPECT_EQ(ErrorOf([&] {
               services_->DiskFreeSpace("a", figures[0], figures[1], figures[2], figures[3]);
             }),
             71);
-  EXPECT_EQ(NotReadyCode([&] { services_->FileExists("a:x", result); }), 71);
-  EXPECT_EQ(NotReadyCode([&] { services_->DirectoryExists("a:\\x", result); }), 71);
+  EXPECT_EQ(ErrorOf([&] { services_->FileExists("a:x", result); }), 71);
+  EXPECT_EQ(ErrorOf([&] { services_->DirectoryExists("a:\\x", result); }), 71);
   EXPECT_EQ(dos().CurrentDrive(), 'C');
   EXPECT_EQ(platform::testing::FreeHandles(dos()), free_handles)
       << "the abandoned copy left a file open";

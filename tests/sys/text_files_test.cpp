@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/error_of.h"
 #include "tests/sys/sys_fixture.h"
 
 namespace sys {
@@ -14,16 +15,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::testing::WriteHostFile;
+constexpr auto* ErrorOf = &platform::testing::ErrorOf<platform::RunTimeError>;
 
 using TextFilesTest = SysTest;
 
-int KillCode(TextFiles& files, std::string_view path) {
-  try {
-    files.Kill(path);
-  } catch (const platform::RunTimeError& error) {
-    return error.code();
-  }
-  return 0;
+std::optional<int> KillCode(TextFiles& files, std::string_view path) {
+  return ErrorOf([&] { files.Kill(path); });
 }
 
 TEST_F(TextFilesTest, KillWithAPatternDeletesEveryMatchingFileAndNoFolder) {
@@ -32,7 +29,7 @@ TEST_F(TextFilesTest, KillWithAPatternDeletesEveryMatchingFileAndNoFolder) {
   a().Write("QUELMARC.DAT", "two");
   a().MakeFolder("KEEP");
   a().Write("KEEP\\INSIDE.TXT", "three");
-  EXPECT_EQ(KillCode(files, "a:*.*"), 0);
+  EXPECT_EQ(KillCode(files, "a:*.*"), std::nullopt);
   EXPECT_FALSE(a().Exists("DATA1221.LZH"));
   EXPECT_FALSE(a().Exists("QUELMARC.DAT"));
   EXPECT_TRUE(a().Exists("KEEP\\INSIDE.TXT"));
@@ -41,7 +38,7 @@ TEST_F(TextFilesTest, KillWithAPatternDeletesEveryMatchingFileAndNoFolder) {
   EXPECT_EQ(KillCode(files, "a:NONE.TXT"), platform::rterr::kFileNotFound);
   WriteHostFile(d() / "DATA" / "A.TXT", "a");
   WriteHostFile(d() / "DATA" / "B.DOC", "b");
-  EXPECT_EQ(KillCode(files, "d:\\data\\*.txt"), 0);
+  EXPECT_EQ(KillCode(files, "d:\\data\\*.txt"), std::nullopt);
   EXPECT_FALSE(fs::exists(d() / "DATA" / "A.TXT"));
   EXPECT_TRUE(fs::exists(d() / "DATA" / "B.DOC"));
 }
@@ -59,12 +56,8 @@ TEST_F(TextFilesTest, ReadLineTakesCommasAndQuotesAsTheyStand) {
   for (const char* line : {"+ A.TXT  1,234  x, \"y", "", "+ B.TXT", "last", "end"})
     EXPECT_EQ(files.ReadLine(file), line);
   EXPECT_TRUE(files.AtEnd(file));
-  try {
-    files.ReadLine(file);
-    ADD_FAILURE() << "read past the end";
-  } catch (const platform::RunTimeError& error) {
-    EXPECT_EQ(error.code(), platform::rterr::kInputPastEnd);
-  }
+  EXPECT_EQ(ErrorOf([&] { files.ReadLine(file); }), platform::rterr::kInputPastEnd)
+      << "read past the end";
   files.Close(file);
 }
 

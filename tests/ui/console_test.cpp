@@ -10,12 +10,14 @@
 #include "platform/core/errors.h"
 #include "platform/core/keys.h"
 #include "platform/replay/headless_console.h"
+#include "tests/support/error_of.h"
 #include "tests/ui/headless_fixture.h"
 
 namespace {
 
 using platform::Cell;
 using platform::CellIndex;
+constexpr auto* ErrorOf = &platform::testing::ErrorOf<platform::RunTimeError>;
 
 using ConsoleTest = uitest::HeadlessTest;
 
@@ -62,14 +64,8 @@ TEST_F(ConsoleTest, OutOfRangeValuesRaiseIllegalFunctionCall) {
       [&] { console.ScrollUp(5, 1, 4, 2, 1, 0); },
       [&] { console.WriteCells(0, 25, 80, std::vector<Cell>(2)); },
   };
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    try {
-      calls[i]();
-      ADD_FAILURE() << "call " << i << " did not fail";
-    } catch (const platform::RunTimeError& error) {
-      EXPECT_EQ(error.code(), platform::rterr::kIllegalFunctionCall) << "call " << i;
-    }
-  }
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    EXPECT_EQ(ErrorOf(calls[i]), platform::rterr::kIllegalFunctionCall) << "call " << i;
   EXPECT_EQ(console.Foreground(), 7);
   EXPECT_EQ(console.CursorRow(), 1);
   EXPECT_EQ(console.ActivePage(), 0);

@@ -11,12 +11,14 @@
 #include "platform/diskette/image_diskette.h"
 #include "platform/dos/fat_drive.h"
 #include "platform/dos/host_dos.h"
+#include "tests/support/error_of.h"
 #include "tests/support/host_files.h"
 
 namespace platform::diskette {
 namespace {
 
 namespace fs = std::filesystem;
+constexpr auto* ErrorOf = &testing::ErrorOf<DosError>;
 using dos::CriticalAnswer;
 using testing::ReadHostFile;
 
@@ -70,15 +72,14 @@ TEST(DiskChange, AnotherDisketteInTheMiddleOfAnAccessAsksForItsOwnAndFailsAsNotR
     else
       device.FailReads(kData);
     std::string buffer(1000, '\0');
-    try {
-      if (writing)
-        dos->Write(handle, std::string(1000, 'y'));
-      else
-        dos->Read(handle, buffer);
-      ADD_FAILURE() << "the access went on with another diskette in the drive";
-    } catch (const DosError& error) {
-      EXPECT_EQ(error.code(), doserr::kNotReady);
-    }
+    EXPECT_EQ(ErrorOf([&] {
+                if (writing)
+                  dos->Write(handle, std::string(1000, 'y'));
+                else
+                  dos->Read(handle, buffer);
+              }),
+              doserr::kNotReady)
+        << "the access went on with another diskette in the drive";
     ASSERT_GE(asked.size(), 2u);
     EXPECT_EQ(asked[0], "General failure");
     EXPECT_EQ(asked[1], "insert OWN");

@@ -8,12 +8,14 @@
 #include "platform/dos/host_dos.h"
 #include "platform/dos/host_time.h"
 #include "tests/platform/diskette/diskette_files.h"
+#include "tests/support/error_of.h"
 #include "tests/support/host_files.h"
 
 namespace platform::diskette {
 namespace {
 
 namespace fs = std::filesystem;
+constexpr auto* ErrorOf = &testing::ErrorOf<DosError>;
 using dos::Access;
 using dos::CriticalAnswer;
 
@@ -107,12 +109,7 @@ TEST_P(DisketteDriveTest, DiskFullComesOnTheWriteThatDoesNotFit) {
   dos_->Delete("a:\\exact.bin");
   const dos::Handle handle = dos_->Create("a:\\over.bin");
   dos_->Write(handle, std::string(capacity - 10, 'x'));
-  EXPECT_THROW(
-      try { dos_->Write(handle, std::string(20, 'y')); } catch (const DosError& error) {
-        EXPECT_EQ(error.code(), doserr::kDiskFull);
-        throw;
-      },
-      DosError);
+  EXPECT_EQ(ErrorOf([&] { dos_->Write(handle, std::string(20, 'y')); }), doserr::kDiskFull);
   dos_->Close(handle);
   // What fitted was written: the diskette is exactly full.
   EXPECT_EQ(dos_->Stat("a:\\over.bin")->size, capacity);
@@ -122,12 +119,8 @@ TEST_P(DisketteDriveTest, RootDirectoryHoldsItsEntryLimitLabelIncluded) {
   Insert(DisketteType::k720K);  // 112 root entries, one taken by the label
   for (int i = 0; i < 111; ++i) ASSERT_EQ(WriteFile("a:\\F" + std::to_string(i), 0), 0) << i;
   EXPECT_EQ(WriteFile("a:\\LAST", 0), doserr::kAccessDenied);
-  try {
-    dos_->MakeDirectory("a:\\SUB");
-    ADD_FAILURE() << "a full root took a folder";
-  } catch (const DosError& error) {
-    EXPECT_EQ(error.code(), doserr::kAccessDenied);
-  }
+  EXPECT_EQ(ErrorOf([&] { dos_->MakeDirectory("a:\\SUB"); }), doserr::kAccessDenied)
+      << "a full root took a folder";
   dos_->Delete("a:\\F0");
   dos_->MakeDirectory("a:\\SUB");
   // Sub-folders have no such limit.
@@ -148,12 +141,7 @@ TEST_P(DisketteDriveTest, NewNamesAreUpperCaseEightThree) {
 
 TEST_P(DisketteDriveTest, AnEmptyDriveIsNotReadyAndAsksTheHandler) {
   std::vector<char> asked;
-  EXPECT_THROW(
-      try { dos_->Open("a:\\x.txt", Access::kRead); } catch (const DosError& error) {
-        EXPECT_EQ(error.code(), doserr::kNotReady);
-        throw;
-      },
-      DosError);
+  EXPECT_EQ(ErrorOf([&] { dos_->Open("a:\\x.txt", Access::kRead); }), doserr::kNotReady);
   dos_->SetCriticalErrorHandler([&](char letter, bool) {
     asked.push_back(letter);
     if (asked.size() == 2) Insert(DisketteType::k1440K);  // a hand puts the diskette in
@@ -183,19 +171,11 @@ TEST_P(DisketteDriveTest, AFileAndItsCleanUpsStayOnTheDisketteTheyWereMadeOn) {
     awaited.push_back(dos_->AwaitedVolume(letter));
     return CriticalAnswer::kFail;
   });
-  const auto code = [](const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const DosError& error) {
-      return error.code();
-    }
-    return 0;
-  };
-  EXPECT_EQ(code([&] { dos_->Write(handle, std::string_view("more")); }), doserr::kNotReady);
-  EXPECT_EQ(code([&] { dos_->Close(handle); }), doserr::kNotReady)
+  EXPECT_EQ(ErrorOf([&] { dos_->Write(handle, std::string_view("more")); }), doserr::kNotReady);
+  EXPECT_EQ(ErrorOf([&] { dos_->Close(handle); }), doserr::kNotReady)
       << "no stamp on a diskette that is out";
-  EXPECT_EQ(code([&] { dos_->DeleteOrigin(origin); }), doserr::kNotReady);
-  EXPECT_EQ(code([&] { dos_->RenameOrigin(origin, "a:\\x.txt", true); }), doserr::kNotReady);
+  EXPECT_EQ(ErrorOf([&] { dos_->DeleteOrigin(origin); }), doserr::kNotReady);
+  EXPECT_EQ(ErrorOf([&] { dos_->RenameOrigin(origin, "a:\\x.txt", true); }), doserr::kNotReady);
   EXPECT_EQ(awaited, (std::vector<std::optional<std::string>>(4, "FIRST")));
   EXPECT_FALSE(dos_->AwaitedVolume('A'));
   EXPECT_EQ(SizeOn("SECOND", "FILE.TXT"), 5u) << "the other diskette is untouched";
@@ -255,14 +235,8 @@ TEST_P(DisketteDriveTest, ReadsSeeksAndReopensStayOnTheDisketteTheFileWasOpenedO
       [&] { dos_->Seek(handle, 4, SEEK_SET); },
       [&] { dos_->Reopen(origin, Access::kRead); },
   };
-  for (const auto& call : calls) {
-    try {
-      call();
-      ADD_FAILURE() << "a call went to the other diskette";
-    } catch (const DosError& error) {
-      EXPECT_EQ(error.code(), doserr::kNotReady);
-    }
-  }
+  for (const auto& call : calls)
+    EXPECT_EQ(ErrorOf(call), doserr::kNotReady) << "a call went to the other diskette";
   EXPECT_EQ(awaited, (std::vector<std::optional<std::string>>(3, "FIRST")));
 
   // Put back at the question, the file goes on where it was, and a re-open reads it afresh.
@@ -287,12 +261,8 @@ TEST_P(DisketteDriveTest, ReadsSeeksAndReopensStayOnTheDisketteTheFileWasOpenedO
   // A re-open finds only that very file: not another one given its name since.
   dos_->Delete("a:\\file.txt");
   ASSERT_EQ(WriteFile("a:\\file.txt", 3), 0);
-  try {
-    dos_->Reopen(origin, Access::kRead);
-    ADD_FAILURE() << "another file was opened";
-  } catch (const DosError& error) {
-    EXPECT_EQ(error.code(), doserr::kFileNotFound);
-  }
+  EXPECT_EQ(ErrorOf([&] { dos_->Reopen(origin, Access::kRead); }), doserr::kFileNotFound)
+      << "another file was opened";
 }
 
 // A question handed over from another thread names the diskette that thread's call wants and

@@ -13,12 +13,14 @@
 #include "platform/dos/host_dos.h"
 #include "platform/dos/host_time.h"
 #include "tests/platform/diskette/peer_tools.h"
+#include "tests/support/error_of.h"
 #include "tests/support/host_files.h"
 
 namespace platform::diskette {
 namespace {
 
 namespace fs = std::filesystem;
+constexpr auto* ErrorOf = &testing::ErrorOf<DosError>;
 using dos::Access;
 using dos::CriticalAnswer;
 using testing::ReadHostFile;
@@ -183,12 +185,8 @@ TEST_F(ImageBoxTest, AnImageChangedByAnotherProgramIsAnotherDiskette) {
                 .status,
             0);
   // The open file's diskette is asked for back, never written over what mcopy wrote.
-  try {
-    dos_->Write(handle, Noise(3000, 3));
-    ADD_FAILURE() << "wrote onto a changed image";
-  } catch (const DosError& error) {
-    EXPECT_EQ(error.code(), doserr::kNotReady);
-  }
+  EXPECT_EQ(ErrorOf([&] { dos_->Write(handle, Noise(3000, 3)); }), doserr::kNotReady)
+      << "wrote onto a changed image";
   EXPECT_EQ(asked_, (std::vector<std::string>{"MONDAY/-"}));
   EXPECT_THROW(dos_->Close(handle), DosError);
   EXPECT_EQ(Get("a:\\other.txt"), "from mtools");
@@ -351,12 +349,8 @@ TEST(ImageDrive, DeviceFaultsAskTheCriticalQuestionAndRetryOrFail) {
   device.faulty.SetReadOnly(true);
   answers = {CriticalAnswer::kFail};
   asked.clear();
-  try {
-    dos->Delete("a:\\one.bin");
-    ADD_FAILURE() << "deleted from a write-protected diskette";
-  } catch (const DosError& error) {
-    EXPECT_EQ(error.code(), doserr::kNotReady);
-  }
+  EXPECT_EQ(ErrorOf([&] { dos->Delete("a:\\one.bin"); }), doserr::kNotReady)
+      << "deleted from a write-protected diskette";
   EXPECT_EQ(asked, (std::vector<std::string>{"Write protect error writing"}));
   EXPECT_TRUE(dos->Stat("a:\\one.bin"));
   EXPECT_EQ(RunPeer("fsck.fat -n " + file.string()).status, 0);

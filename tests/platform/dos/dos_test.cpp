@@ -489,12 +489,8 @@ TEST(MediumDrive, IsNotReadyWhileItsFolderIsMissing) {
     fs::create_directories(stick);  // the medium is mounted
     return CriticalAnswer::kRetry;
   });
-  try {
-    dos->Open("b:\\x.txt", Access::kRead);
-    ADD_FAILURE() << "a missing medium was ready";
-  } catch (const DosError& error) {
-    EXPECT_EQ(error.code(), doserr::kNotReady);
-  }
+  EXPECT_EQ(ErrorOf([&] { dos->Open("b:\\x.txt", Access::kRead); }), doserr::kNotReady)
+      << "a missing medium was ready";
   EXPECT_EQ(dos->VolumeLabel('B'), "USBSTICK");
   EXPECT_EQ(asked, 2);
   EXPECT_GT(dos->FreeSpace('B').total_clusters, 0);

@@ -7,6 +7,7 @@
 
 #include "tests/platform/fat/image_fixture.h"
 #include "tests/platform/fat/peers.h"
+#include "tests/support/error_of.h"
 
 namespace platform::fat {
 namespace {
@@ -95,12 +96,11 @@ TEST(FormatTest, RefusesAMediumSmallerThanTheKind) {
   platform::testing::TempFolder folder;
   block::CreateImageFile(folder.path() / "small.img", 720);
   block::ImageFileDevice device(folder.path() / "small.img");
-  try {
-    Format(device, {&KindOf(KindId::k1440K), "", 0, {}});
-    FAIL() << "formatted";
-  } catch (const FatError& error) {
-    EXPECT_EQ(error.code(), Errc::kGeneralFailure);
-  }
+  EXPECT_EQ(platform::testing::ErrorOf<FatError>([&] {
+              Format(device, {&KindOf(KindId::k1440K), "", 0, {}});
+            }),
+            Errc::kGeneralFailure)
+      << "formatted";
 }
 
 }  // namespace
