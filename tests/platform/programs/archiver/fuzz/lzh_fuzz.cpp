@@ -1,42 +1,27 @@
 // SPDX-License-Identifier: MIT
 // libFuzzer target over the LZH reader: the bytes are read as an archive in memory, then
-// extracted by `lha e /x` into a scratch drive. A crash, a sanitizer report, a file written
-// outside the scratch drive's OUT folder, or a file in OUT that is not a member decoded in
-// memory under that member's name is a finding.
+// extracted by `lha e /x` on a scratch machine's drive C:. A crash, a sanitizer report, a file
+// written outside C:'s OUT folder, or a file in OUT that is not a member decoded in memory under
+// that member's name is a finding.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/core/calendar.h"
 #include "platform/core/cp437.h"
-#include "platform/core/timer.h"
-#include "platform/dos/host_dos.h"
 #include "platform/programs/archiver/archiver.h"
 #include "platform/programs/archiver/lzh_reader.h"
 #include "platform/programs/archiver/member_names.h"
-#include "platform/shell/streams.h"
+#include "tests/support/fuzz_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace platform;
-
-class QuietTty final : public Tty {
- public:
-  void Write(std::string_view) override {}
-  void WriteGlyphs(std::string_view) override {}
-  // Every question is answered no.
-  std::string ReadKey() override { return "N"; }
-  std::string ReadLine(std::size_t) override { return ""; }
-};
 
 // Members larger than this are read in memory only: a few bytes of a compressed stream may
 // claim gigabytes.
@@ -106,25 +91,8 @@ void CheckEachFileIsItsMember(const fs::path& out, const std::vector<Decoded>& m
   }
 }
 
-struct Scratch {
-  fs::path root;
-  std::unique_ptr<dos::Dos> dos;
-  VirtualTimer timer;
-  Calendar calendar{timer, DateTime{2026, 12, 21, 10, 0, 0}};
-
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "quelm-lzh-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    root = pattern;
-    std::map<char, std::unique_ptr<dos::Drive>> drives;
-    drives['C'] = dos::MakeFolderDrive(root, false);
-    dos = dos::MakeHostDos(std::move(drives), [this] { return calendar.Now(); });
-  }
-  ~Scratch() { fs::remove_all(root); }
-};
-
-// Anything but the archive and OUT at the scratch drive's root was written outside the
-// current directory.
+// Anything but the archive and OUT at the drive's root was written outside the current
+// directory.
 void CheckNothingOutside(const fs::path& root) {
   for (const auto& entry : fs::directory_iterator(root)) {
     const std::string name = entry.path().filename().string();
@@ -135,23 +103,20 @@ void CheckNothingOutside(const fs::path& root) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Scratch scratch;
+  static testing::FuzzMachine machine("lzh-fuzz", {{'C', false}});
+  const fs::path c = machine.Folder('C');
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const auto members = ReadInMemory(bytes);
   if (!members) return 0;
-  std::ofstream(scratch.root / "F.LZH", std::ios::binary | std::ios::trunc) << bytes;
-  fs::remove_all(scratch.root / "OUT");
-  fs::create_directory(scratch.root / "OUT");
-  scratch.dos->ChangeDirectory("\\OUT");
-  QuietTty console;
-  shell::NulInput in;
-  shell::NulOutput out;
-  const std::string tail = "e /x \\F.LZH";
-  shell::ProgramContext context{*scratch.dos,     console,       in,    out,
-                                scratch.calendar, scratch.timer, "lha", tail};
-  programs::Lha(context);
-  scratch.dos->ChangeDirectory("\\");
-  CheckNothingOutside(scratch.root);
-  CheckEachFileIsItsMember(scratch.root / "OUT", *members);
+  std::ofstream(c / "F.LZH", std::ios::binary | std::ios::trunc) << bytes;
+  fs::remove_all(c / "OUT");
+  fs::create_directory(c / "OUT");
+  machine.dos().ChangeDirectory("\\OUT");
+  // Every question is answered no.
+  testing::FuzzConsole console("N");
+  machine.Run(programs::Lha, "lha", "e /x \\F.LZH", console);
+  machine.dos().ChangeDirectory("\\");
+  CheckNothingOutside(c);
+  CheckEachFileIsItsMember(c / "OUT", *members);
   return 0;
 }

@@ -7,45 +7,25 @@
 // data in order or not the archive they record, or anything left in OUT after a splice that
 // did not join, is a finding.
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/core/calendar.h"
 #include "platform/core/cp437.h"
-#include "platform/core/timer.h"
-#include "platform/dos/host_dos.h"
 #include "platform/dos/names.h"
 #include "platform/programs/archiver/crc.h"
 #include "platform/programs/slicing/piece.h"
 #include "platform/programs/slicing/slicing.h"
-#include "platform/shell/streams.h"
+#include "tests/support/fuzz_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace platform;
-
-// Answers every question with a key, then with Esc once `keys` are used up, so that splice
-// asking for a piece that never comes ends.
-class KeyTty final : public Tty {
- public:
-  void Write(std::string_view) override {}
-  void WriteGlyphs(std::string_view) override {}
-  std::string ReadKey() override { return ++asked_ > kKeys ? "\x1b" : "Y"; }
-  std::string ReadLine(std::size_t) override { return ""; }
-
- private:
-  static constexpr int kKeys = 12;
-  int asked_ = 0;
-};
 
 // The first byte's flags.
 constexpr std::uint8_t kPieceCount = 0x03;   // pieces, less one
@@ -125,26 +105,6 @@ std::string ArchiveName(const std::vector<Piece>& pieces) {
   return programs::IsPlainArchiveName(name) ? name : "F.LZH";
 }
 
-struct Scratch {
-  fs::path root;
-  std::unique_ptr<dos::Dos> dos;
-  VirtualTimer timer;
-  Calendar calendar{timer, DateTime{2026, 12, 21, 10, 0, 0}};
-
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "quelm-splice-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    root = pattern;
-    fs::create_directories(root / "C");
-    fs::create_directories(root / "A");
-    std::map<char, std::unique_ptr<dos::Drive>> drives;
-    drives['A'] = dos::MakeFolderDrive(root / "A", true);
-    drives['C'] = dos::MakeFolderDrive(root / "C", false);
-    dos = dos::MakeHostDos(std::move(drives), [this] { return calendar.Now(); });
-  }
-  ~Scratch() { fs::remove_all(root); }
-};
-
 std::string HostFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -190,14 +150,15 @@ std::optional<std::pair<std::string, std::string>> Expected(const fs::path& driv
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Scratch scratch;
+  static testing::FuzzMachine machine("splice-fuzz", {{'A', true}, {'C', false}});
+  const fs::path a = machine.Folder('A'), c = machine.Folder('C');
   std::uint8_t flags = 0;
   std::vector<Piece> pieces = Cut(data, size, flags);
   if (pieces.empty()) return 0;
   Mend(pieces, flags);
   const std::string name = ArchiveName(pieces);
-  fs::remove_all(scratch.root / "A");
-  fs::create_directories(scratch.root / "A");
+  fs::remove_all(a);
+  fs::create_directories(a);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const Piece& piece = pieces[i];
     int number = static_cast<int>(i + 1);
@@ -206,31 +167,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           programs::DecodePieceHeader(programs::Bytes(piece.header.data(), piece.header.size()));
       if (header) number = header->number;
     }
-    std::ofstream(scratch.root / "A" / cp437::ToUtf8(programs::PieceName(name, number)),
+    std::ofstream(a / cp437::ToUtf8(programs::PieceName(name, number)),
                   std::ios::binary | std::ios::trunc)
         << piece.header << piece.data;
   }
-  fs::remove_all(scratch.root / "C" / "OUT");
-  fs::create_directories(scratch.root / "C" / "OUT");
-  scratch.dos->ChangeDirectory("C:\\OUT");
-  KeyTty console;
-  shell::NulInput in;
-  shell::NulOutput out;
-  shell::ProgramContext context{*scratch.dos,     console,       in,       out,
-                                scratch.calendar, scratch.timer, "splice", "A:"};
-  const int status = programs::Splice(context);
-  scratch.dos->ChangeDirectory("C:\\");
-  for (const auto& entry : fs::directory_iterator(scratch.root / "C"))
+  fs::remove_all(c / "OUT");
+  fs::create_directories(c / "OUT");
+  machine.dos().ChangeDirectory("C:\\OUT");
+  // Yes to each question, then Esc, so that splice asking for a piece that never comes ends.
+  testing::FuzzConsole console("Y", 12, "\x1b");
+  const int status = machine.Run(programs::Splice, "splice", "A:", console);
+  machine.dos().ChangeDirectory("C:\\");
+  for (const auto& entry : fs::directory_iterator(c))
     if (entry.path().filename() != "OUT") __builtin_trap();
   std::vector<fs::path> written;
-  for (const auto& entry : fs::directory_iterator(scratch.root / "C" / "OUT"))
-    written.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator(c / "OUT")) written.push_back(entry.path());
   if (status != 0) {
     if (!written.empty()) __builtin_trap();
     return 0;
   }
   if (written.size() != 1) __builtin_trap();
-  const auto expected = Expected(scratch.root / "A", name);
+  const auto expected = Expected(a, name);
   if (!expected || written.front().filename() != expected->first ||
       HostFile(written.front()) != expected->second)
     __builtin_trap();
