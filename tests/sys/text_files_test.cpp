@@ -103,12 +103,8 @@ TEST_F(TextFilesTest, AReadThatFailsIsReadWholeAgainByItsRetry) {
     const auto file = files.Open("a:list.txt", TextFiles::Mode::kInput);
     EXPECT_EQ((files.*c.read)(file), first);
     box().Eject();
-    try {
-      (files.*c.read)(file);
-      ADD_FAILURE() << "read with no diskette in the drive";
-    } catch (const platform::RunTimeError& error) {
-      EXPECT_EQ(error.code(), platform::rterr::kDiskNotReady);
-    }
+    EXPECT_EQ(ErrorOf([&] { (files.*c.read)(file); }), platform::rterr::kDiskNotReady)
+        << "read with no diskette in the drive";
     box().Insert("MONDAY");
     EXPECT_FALSE(files.OnlyBlankLinesLeft(file));
     EXPECT_EQ((files.*c.read)(file), second);
