@@ -4,9 +4,6 @@
 // answers every question alike; an outside program runs on it with no standard input or output.
 #pragma once
 
-#include <stdlib.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
@@ -21,6 +18,7 @@
 #include "platform/dos/host_dos.h"
 #include "platform/shell/program.h"
 #include "platform/shell/streams.h"
+#include "tests/support/host_files.h"
 
 namespace platform::testing {
 
@@ -52,12 +50,7 @@ class FuzzMachine {
   };
 
   // Each drive is the host folder of its letter; `name` marks the host folder in /tmp.
-  FuzzMachine(std::string_view name, std::initializer_list<Drive> drives) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / ("quelm-" + std::string(name) + "-XXXXXX"))
-            .string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    root_ = pattern;
+  FuzzMachine(std::string_view name, std::initializer_list<Drive> drives) : folder_(name) {
     std::map<char, std::unique_ptr<dos::Drive>> made;
     for (const Drive& drive : drives) {
       std::filesystem::create_directories(Folder(drive.letter));
@@ -65,15 +58,13 @@ class FuzzMachine {
     }
     dos_ = dos::MakeHostDos(std::move(made), [this] { return calendar_.Now(); });
   }
-  ~FuzzMachine() {
-    dos_.reset();
-    std::filesystem::remove_all(root_);
-  }
   FuzzMachine(const FuzzMachine&) = delete;
   FuzzMachine& operator=(const FuzzMachine&) = delete;
 
   // The host folder of drive `letter`.
-  std::filesystem::path Folder(char letter) const { return root_ / std::string(1, letter); }
+  std::filesystem::path Folder(char letter) const {
+    return folder_.path() / std::string(1, letter);
+  }
   dos::Dos& dos() { return *dos_; }
 
   // Runs the program as the command line `name tail` would; its exit code.
@@ -86,7 +77,7 @@ class FuzzMachine {
   }
 
  private:
-  std::filesystem::path root_;
+  TempFolder folder_;  // removed after the DOS has closed what it held open
   VirtualTimer timer_;
   Calendar calendar_{timer_, DateTime{2026, 12, 21, 10, 0, 0}};
   std::unique_ptr<dos::Dos> dos_;

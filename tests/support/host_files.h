@@ -8,18 +8,24 @@
 #include <utime.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform::testing {
 
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quelm-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
+  // `name` marks the folder: quelm-NAME-XXXXXX in the host's temporary folder.
+  explicit TempFolder(std::string_view name = "test") {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / ("quelm-" + std::string(name) + "-XXXXXX"))
+            .string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();  // no temporary folder to work in
+    path_ = pattern;
   }
   ~TempFolder() {
     std::error_code error;

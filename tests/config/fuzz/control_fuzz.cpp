@@ -4,7 +4,6 @@
 // sanitizer report, a saved file that stops the next load, or one that loads into another table
 // than the first load gave, is a finding.
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "platform/machine/machine.h"
 #include "platform/replay/headless_console.h"
 #include "program/session.h"
+#include "tests/support/host_files.h"
 #include "ui/console.h"
 
 namespace {
@@ -24,15 +24,13 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Scratch {
-  fs::path home;
+  platform::testing::TempFolder folder{"control-fuzz"};
+  const fs::path& home = folder.path();
   platform::HeadlessConsole device;
   ui::Console console{device};
   std::unique_ptr<platform::Machine> machine;
 
   Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "quelm-control-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    home = pattern;
     fs::create_directories(home / "C");
     const std::string home_text = home.string();
     machine = std::make_unique<platform::Machine>(
@@ -42,10 +40,6 @@ struct Scratch {
           return std::nullopt;
         }),
         device);
-  }
-  ~Scratch() {
-    machine.reset();
-    fs::remove_all(home);
   }
 };
 
