@@ -1,20 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/dos/dir_index.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <system_error>
 
 #include "platform/core/cp437.h"
 #include "platform/dos/names.h"
-
-namespace fs = std::filesystem;
 
 namespace platform::dos {
 namespace {
@@ -30,8 +21,6 @@ std::string ToCp437(const std::string& host) {
       out += '_';
   return out;
 }
-
-enum class Kind { kFile, kFolder, kLeftOut };
 
 constexpr std::uint32_t kNone = IdTable::kNone;
 
@@ -50,56 +39,15 @@ bool SameUpper(std::string_view name, std::string_view upper) {
   return true;
 }
 
-// A link counts as what it leads to, and only when that lies inside the drive.
-Kind KindOf(const fs::path& path, bool link, bool folder, const fs::path& confine) {
-  if (!link) return folder ? Kind::kFolder : Kind::kFile;
-  if (!StaysInside(path, confine)) return Kind::kLeftOut;
-  std::error_code error;
-  return fs::is_directory(path, error) ? Kind::kFolder : Kind::kFile;
-}
-
 }  // namespace
 
-bool StaysInside(const fs::path& path, const fs::path& confine) {
-  std::error_code error;
-  const fs::path real = fs::canonical(path, error);
-  if (error) return false;
-  auto [end, ignored] = std::mismatch(confine.begin(), confine.end(), real.begin(), real.end());
-  return end == confine.end();
-}
-
-DirIndex::DirIndex(int dir_fd, const fs::path& dir, const fs::path& confine)
-    : dir_(dir), confine_(confine) {
-  DIR* stream = ::fdopendir(dir_fd);
-  if (!stream) {
-    const int error = errno;
-    ::close(dir_fd);
-    throw fs::filesystem_error("cannot list", dir, std::error_code(error, std::generic_category()));
-  }
-  while (const dirent* item = ::readdir(stream)) {
-    const std::string name = item->d_name;
-    if (name == "." || name == "..") continue;
-    unsigned char type = item->d_type;
-    if (type == DT_UNKNOWN) {
-      struct stat info {};
-      if (::fstatat(dir_fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
-    }
-    const Kind kind = KindOf(dir / name, type == DT_LNK, type == DT_DIR, confine);
-    if (kind != Kind::kLeftOut) Append(name, kind == Kind::kFolder);
-  }
-  ::closedir(stream);
+DirIndex::DirIndex(std::vector<ListedName> listed, Look look) : look_(std::move(look)) {
+  for (const ListedName& item : listed) Append(item.host, item.directory);
   Name();
 }
 
-DirIndex::DirIndex(std::vector<IndexEntry> listed) : own_order_(true) {
-  for (const IndexEntry& item : listed)
-    if (FindHostId(item.host) == kNone) Append(item.host, item.directory);
-  Name();
-}
-
-// Short names in the order of the listing: 8.3 names first, so that an alias never takes a
-// name a file really has.
+// Short names in host order: 8.3 names first, so that an alias never takes a name a file
+// really has.
 void DirIndex::Name() {
   std::vector<Id> long_ones;
   auto name = [&](Id id) {
@@ -109,10 +57,7 @@ void DirIndex::Name() {
     else
       long_ones.push_back(id);
   };
-  if (own_order_)
-    for (Id id = 0; id < records_.size(); ++id) name(id);
-  else
-    for (Id id : ByHost()) name(id);
+  for (Id id : ByHost()) name(id);
   for (Id id : long_ones) GiveAlias(id);
 }
 
@@ -124,14 +69,11 @@ std::vector<IndexEntry> DirIndex::Entries() {
   auto give = [&](Id id) {
     if (!(records_[id].flags & kGone)) out.push_back(Give(id));
   };
-  if (own_order_)
-    for (Id id = 0; id < records_.size(); ++id) give(id);
-  else
-    for (Id id : ByHost()) give(id);
+  for (Id id : ByHost()) give(id);
   return out;
 }
 
-const IndexEntry* DirIndex::Find(std::string_view dos_name) {
+std::optional<IndexEntry> DirIndex::Find(std::string_view dos_name) {
   const std::string upper = UpperCase(dos_name);
   // Host names that differ only in case: the first in host order, as a listing shows it.
   Id by_long = kNone;
@@ -141,16 +83,16 @@ const IndexEntry* DirIndex::Find(std::string_view dos_name) {
     return false;
   });
   if (found == kNone) found = by_long;
-  if (found == kNone) return nullptr;
-  if (!(records_[found].flags & kUnsettled)) return &Give(found);
-  return Settle(found) ? Find(dos_name) : nullptr;
+  if (found == kNone) return std::nullopt;
+  if (!(records_[found].flags & kUnsettled)) return Give(found);
+  return Settle(found) ? Find(dos_name) : std::nullopt;
 }
 
-const IndexEntry* DirIndex::FindHost(const std::string& host) {
+std::optional<IndexEntry> DirIndex::FindHost(const std::string& host) {
   const Id id = FindHostId(host);
-  if (id == kNone) return nullptr;
-  if ((records_[id].flags & kUnsettled) && !Settle(id)) return nullptr;
-  return &Give(id);
+  if (id == kNone) return std::nullopt;
+  if ((records_[id].flags & kUnsettled) && !Settle(id)) return std::nullopt;
+  return Give(id);
 }
 
 void DirIndex::Added(const std::string& host, bool known_folder) {
@@ -225,16 +167,12 @@ void DirIndex::GiveAlias(Id id) {
 
 bool DirIndex::Settle(Id id) {
   records_[id].flags &= ~kUnsettled;
-  const fs::path path = dir_ / Host(id);
-  struct stat info {};
-  const bool exists = ::lstat(path.c_str(), &info) == 0;
-  const Kind kind = exists ? KindOf(path, S_ISLNK(info.st_mode), S_ISDIR(info.st_mode), confine_)
-                           : Kind::kLeftOut;
-  if (kind == Kind::kLeftOut) {
+  const std::optional<bool> folder = look_ ? look_(Host(id)) : std::optional(false);
+  if (!folder) {
     Drop(id);
     return false;
   }
-  if (kind == Kind::kFolder)
+  if (*folder)
     records_[id].flags |= kFolder;
   else
     records_[id].flags &= ~kFolder;
@@ -306,17 +244,18 @@ void DirIndex::Store(Id id, const std::string& host, const std::string& long_nam
   record.alias_size = static_cast<std::uint8_t>(alias.size());
 }
 
-const IndexEntry& DirIndex::Give(Id id) {
-  found_.host = Host(id);
-  found_.long_name = LongName(id);
+IndexEntry DirIndex::Give(Id id) const {
+  IndexEntry entry;
+  entry.host = Host(id);
+  entry.long_name = LongName(id);
   if (records_[id].alias_size) {
-    found_.short_name = Alias(id);
+    entry.short_name = Alias(id);
   } else {
-    found_.short_name = LongName(id);
-    for (char& c : found_.short_name) c = UpperChar(c);
+    entry.short_name = LongName(id);
+    for (char& c : entry.short_name) c = UpperChar(c);
   }
-  found_.directory = records_[id].flags & kFolder;
-  return found_;
+  entry.directory = records_[id].flags & kFolder;
+  return entry;
 }
 
 const std::vector<DirIndex::Id>& DirIndex::ByHost() {

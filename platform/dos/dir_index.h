@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The DOS view of one host directory: every entry with its long name and its 8.3 name (an
-// alias NAME~N.EXT for a long name), looked up by either name case-insensitively in constant
-// time, and kept up to date in place as entries come and go: a name once given keeps its alias.
+// The DOS names of one host directory's entries, as its listing (host_listing.h) gives them:
+// every entry with its long name and its 8.3 name (an alias NAME~N.EXT for a long name), looked
+// up by either name case-insensitively in constant time, and kept up to date in place as
+// entries come and go: a name once given keeps its alias. It reads nothing of the host itself
+// but through the look it is given.
 #pragma once
 
 #include <cstdint>
 #include <deque>
-#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,6 +17,7 @@
 
 #include "platform/core/id_table.h"
 #include "platform/core/name_blocks.h"
+#include "platform/dos/host_listing.h"
 
 namespace platform::dos {
 
@@ -26,26 +30,25 @@ struct IndexEntry {
 
 class DirIndex {
  public:
-  // Lists the open folder `dir_fd` (taken over and closed), which is `dir`; entries whose
-  // link leads outside `confine` (a canonical folder) are left out. Throws
-  // std::filesystem::filesystem_error when it cannot be read.
-  DirIndex(int dir_fd, const std::filesystem::path& dir, const std::filesystem::path& confine);
-  // Of a listing made elsewhere (a FAT folder's, in its directory order): each entry's host
-  // name and kind given. It keeps that order; entries added later come last.
-  explicit DirIndex(std::vector<IndexEntry> listed);
+  // What the entry of that host name is now: a folder (true) or a file (false), nothing when
+  // it is to be left out (KindInside).
+  using Look = std::function<std::optional<bool>(std::string_view host)>;
+
+  // Of the folder's listing, its names unique; `look` tells the kind of an entry added later
+  // (none: a file).
+  explicit DirIndex(std::vector<ListedName> listed, Look look = {});
   DirIndex(const DirIndex&) = delete;
   DirIndex& operator=(const DirIndex&) = delete;
 
-  // In host-name order for a host folder, the order of DOS listings; else as listed.
+  // In host-name order, the order of DOS listings.
   std::vector<IndexEntry> Entries();
-  // By long or short name, any case; by exact host name. What they give holds until the next
-  // call.
-  const IndexEntry* Find(std::string_view dos_name);
-  const IndexEntry* FindHost(const std::string& host);
+  // By long or short name, any case; by exact host name.
+  std::optional<IndexEntry> Find(std::string_view dos_name);
+  std::optional<IndexEntry> FindHost(const std::string& host);
 
   // An entry that appeared (or was replaced) under `host`. Where its kind is not known (any
-  // entry but a folder), it is looked at when first asked for: a link that leads outside is
-  // left out then.
+  // entry but a folder), it is looked at when first asked for: one that is to be left out (a
+  // link that leads outside) is left out then.
   void Added(const std::string& host, bool known_folder);
   void Removed(const std::string& host);
 
@@ -80,7 +83,7 @@ class DirIndex {
   std::size_t Stored(Id id) const;  // bytes of names_ it holds
   void Store(Id id, const std::string& host, const std::string& long_name,
              const std::string& alias);
-  const IndexEntry& Give(Id id);
+  IndexEntry Give(Id id) const;
   const std::vector<Id>& ByHost();
 
   // Room in the table for one more key.
@@ -88,10 +91,7 @@ class DirIndex {
   void Rehash();
   void Compact();
 
-  std::filesystem::path dir_;
-  std::filesystem::path confine_;
-  // For a listing made elsewhere: records_ in its order, entries added later at the end.
-  bool own_order_ = false;
+  Look look_;
   // In the order they came, those removed marked so; a deque, so that growing it never holds
   // two copies.
   std::deque<Record> records_;
@@ -103,10 +103,6 @@ class DirIndex {
   IdTable table_;
   std::vector<Id> by_host_;  // host-name order once asked for, until an entry is added
   std::unordered_map<std::string, int> last_alias_;  // by alias base
-  IndexEntry found_;                                 // what Find and FindHost gave last
 };
-
-// True when `path` (which exists) leads to a place inside the canonical folder `confine`.
-bool StaysInside(const std::filesystem::path& path, const std::filesystem::path& confine);
 
 }  // namespace platform::dos

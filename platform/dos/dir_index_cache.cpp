@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/dos/host_listing.h"
 #include "platform/dos/host_path.h"
 
 namespace fs = std::filesystem;
@@ -86,7 +87,9 @@ DirIndex& IndexCache::Current(const std::string& dir, const std::string& confine
     watch = ::inotify_add_watch(notify_, held.c_str(), kWatched);
     if (watch >= 0) ++watches_;
   }
-  auto index = std::make_unique<DirIndex>(fd, dir, confine);
+  auto index = std::make_unique<DirIndex>(
+      ListHostFolder(fd, dir, confine),
+      [dir, confine](std::string_view host) { return KindInside(dir, host, confine); });
   // Without a watch (none to be had), the listing serves this one call.
   if (watch < 0) {
     unkept = std::move(index);

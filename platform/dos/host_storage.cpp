@@ -264,7 +264,7 @@ class HostStorage final : public Storage {
   Stored<std::optional<StoredEntry>> Found(const std::string& folder, Find&& find) {
     std::optional<StoredEntry> found;
     const bool listed = WithIndex(folder, [&](DirIndex& index) {
-      if (const IndexEntry* entry = find(index)) found = EntryOf(folder, *entry);
+      if (const auto entry = find(index)) found = EntryOf(folder, *entry);
     });
     if (!listed) return Stored<std::optional<StoredEntry>>::Failed(doserr::kPathNotFound);
     return found;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,14 +16,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<IndexEntry> Listing(const std::vector<std::string>& hosts) {
-  std::vector<IndexEntry> listed;
-  for (const std::string& host : hosts) {
-    IndexEntry entry;
-    entry.host = host;
-    listed.push_back(entry);
-  }
+std::vector<ListedName> Listing(const std::vector<std::string>& hosts) {
+  std::vector<ListedName> listed;
+  for (const std::string& host : hosts) listed.push_back({host, false});
   return listed;
+}
+
+// The index of the host folder `dir`, confined to it.
+DirIndex HostIndex(const fs::path& dir) {
+  return DirIndex(ListHostFolder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY), dir, dir),
+                  [dir](std::string_view host) { return KindInside(dir, host, dir); });
 }
 
 // "host=SHORT" of every entry, in the index's order.
@@ -34,7 +37,7 @@ std::vector<std::string> Shown(DirIndex& index) {
 }
 
 std::string HostFound(DirIndex& index, const std::string& dos_name) {
-  const IndexEntry* entry = index.Find(dos_name);
+  const auto entry = index.Find(dos_name);
   return entry ? entry->host : "(none)";
 }
 
@@ -43,9 +46,9 @@ TEST(DirIndexTest, AnAliasIsKeptOnceGivenAndItsNumberNeverGivenAgain) {
   index.Removed("Long name one.txt");
   index.Added("Long name three.txt", true);
   index.Added("Long name one.txt", true);
-  EXPECT_EQ(Shown(index), (std::vector<std::string>{"Long name two.txt=LONGNA~2.TXT",
+  EXPECT_EQ(Shown(index), (std::vector<std::string>{"Long name one.txt=LONGNA~4.TXT",
                                                     "Long name three.txt=LONGNA~3.TXT",
-                                                    "Long name one.txt=LONGNA~4.TXT"}));
+                                                    "Long name two.txt=LONGNA~2.TXT"}));
   EXPECT_EQ(HostFound(index, "longna~2.txt"), "Long name two.txt");
   EXPECT_EQ(HostFound(index, "LONGNA~1.TXT"), "(none)");
 }
@@ -53,23 +56,23 @@ TEST(DirIndexTest, AnAliasIsKeptOnceGivenAndItsNumberNeverGivenAgain) {
 TEST(DirIndexTest, NamesThatDifferOnlyInCaseShareNoShortName) {
   DirIndex index(Listing({"readme.txt", "README.TXT", "Long name.txt"}));
   EXPECT_EQ(Shown(index),
-            (std::vector<std::string>{"readme.txt=README.TXT", "README.TXT=README~1.TXT",
-                                      "Long name.txt=LONGNA~1.TXT"}));
+            (std::vector<std::string>{"Long name.txt=LONGNA~1.TXT", "README.TXT=README.TXT",
+                                      "readme.txt=README~1.TXT"}));
   // By 8.3 name first: the one whose short name it is.
-  EXPECT_EQ(HostFound(index, "ReadMe.Txt"), "readme.txt");
-  EXPECT_EQ(HostFound(index, "readme~1.txt"), "README.TXT");
-  ASSERT_NE(index.FindHost("README.TXT"), nullptr);
-  EXPECT_EQ(index.FindHost("README.TXT")->short_name, "README~1.TXT");
-  EXPECT_EQ(index.FindHost("Readme.txt"), nullptr) << "host names match exactly";
+  EXPECT_EQ(HostFound(index, "ReadMe.Txt"), "README.TXT");
+  EXPECT_EQ(HostFound(index, "readme~1.txt"), "readme.txt");
+  ASSERT_TRUE(index.FindHost("readme.txt"));
+  EXPECT_EQ(index.FindHost("readme.txt")->short_name, "README~1.TXT");
+  EXPECT_FALSE(index.FindHost("Readme.txt")) << "host names match exactly";
 
-  index.Removed("readme.txt");
-  EXPECT_EQ(HostFound(index, "README.TXT"), "README.TXT") << "by its long name, any case";
+  index.Removed("README.TXT");
+  EXPECT_EQ(HostFound(index, "README.TXT"), "readme.txt") << "by its long name, any case";
   // A file really named as an alias takes that name; the alias's holder gets another.
   index.Added("longna~1.txt", true);
-  index.Added("readme.txt", true);
+  index.Added("README.TXT", true);
   EXPECT_EQ(Shown(index),
-            (std::vector<std::string>{"README.TXT=README~1.TXT", "Long name.txt=LONGNA~2.TXT",
-                                      "longna~1.txt=LONGNA~1.TXT", "readme.txt=README.TXT"}));
+            (std::vector<std::string>{"Long name.txt=LONGNA~2.TXT", "README.TXT=README.TXT",
+                                      "longna~1.txt=LONGNA~1.TXT", "readme.txt=README~1.TXT"}));
 }
 
 // Entries removed are let go of and the tables grow as entries come: every lookup still
@@ -93,12 +96,13 @@ TEST(DirIndexTest, LookupsHoldThroughManyAdditionsAndRemovals) {
     listed.push_back(entry.host);
     EXPECT_EQ(HostFound(index, entry.short_name), entry.host);
     EXPECT_EQ(HostFound(index, UpperCase(entry.long_name)), entry.host);
-    ASSERT_NE(index.FindHost(entry.host), nullptr) << entry.host;
+    ASSERT_TRUE(index.FindHost(entry.host)) << entry.host;
     EXPECT_EQ(index.FindHost(entry.host)->short_name, entry.short_name);
   }
-  EXPECT_EQ(listed, expected) << "in the listing's order, those added later last";
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected) << "in host order, those added later too";
   for (int i = 2; i < kNames; i += 3) {
-    EXPECT_EQ(index.FindHost(host(i)), nullptr) << host(i);
+    EXPECT_FALSE(index.FindHost(host(i))) << host(i);
     EXPECT_EQ(HostFound(index, host(i)), "(none)");
   }
 }
@@ -111,15 +115,15 @@ TEST(DirIndexTest, AnAliasEqualToItsOwnNameIsKept) {
   index.Added("abcdef~1.txt", true);  // takes ABCDEF~1.TXT, its holder gets ABCDEF~2.TXT
   index.Added("ABCDEF~2.TXT", true);
   EXPECT_EQ(Shown(index),
-            (std::vector<std::string>{"abcdef~2.txt=ABCDEF~2.TXT", "abcdef~1.txt=ABCDEF~1.TXT",
-                                      "ABCDEF~2.TXT=ABCDEF~3.TXT"}));
+            (std::vector<std::string>{"ABCDEF~2.TXT=ABCDEF~3.TXT", "abcdef~1.txt=ABCDEF~1.TXT",
+                                      "abcdef~2.txt=ABCDEF~2.TXT"}));
 }
 
 TEST(DirIndexTest, AHostFolderListsInHostOrderAsEntriesComeAndGo) {
   const testing::TempFolder temp;
   const fs::path dir = fs::canonical(temp.path());
   // Gone before it was looked at: it stays gone.
-  DirIndex empty(::open(dir.c_str(), O_RDONLY | O_DIRECTORY), dir, dir);
+  DirIndex empty = HostIndex(dir);
   testing::WriteHostFile(dir / "c.txt", "");
   empty.Added("c.txt", false);
   fs::remove(dir / "c.txt");
@@ -127,7 +131,7 @@ TEST(DirIndexTest, AHostFolderListsInHostOrderAsEntriesComeAndGo) {
   EXPECT_EQ(Shown(empty), std::vector<std::string>{});
   for (const char* name : {"b.txt", "Long b name", "d"}) testing::WriteHostFile(dir / name, "");
   fs::create_symlink("/", dir / "away");
-  DirIndex index(::open(dir.c_str(), O_RDONLY | O_DIRECTORY), dir, dir);
+  DirIndex index = HostIndex(dir);
   EXPECT_EQ(Shown(index), (std::vector<std::string>{"Long b name=LONGBN~1", "b.txt=B.TXT", "d=D"}))
       << "a link leading outside is left out";
   testing::WriteHostFile(dir / "a.txt", "");
@@ -136,7 +140,7 @@ TEST(DirIndexTest, AHostFolderListsInHostOrderAsEntriesComeAndGo) {
   index.Removed("d");
   EXPECT_EQ(Shown(index),
             (std::vector<std::string>{"Long b name=LONGBN~1", "a.txt=A.TXT", "b.txt=B.TXT"}));
-  EXPECT_EQ(index.Find("gone.txt"), nullptr);
+  EXPECT_FALSE(index.Find("gone.txt"));
 }
 
 }  // namespace
