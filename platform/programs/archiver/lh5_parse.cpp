@@ -37,6 +37,8 @@ void Parser::Cheapest(std::size_t begin, std::size_t end, const Costs& costs, To
   cost_.assign(n + 1, std::numeric_limits<float>::infinity());
   step_.resize(n + 1);
   cost_[0] = 0;
+  // What the literal/length symbol of a match of each length costs.
+  const float* length_cost = costs.literal.data() + LengthSymbol(0);
   for (std::size_t i = 0; i < n; ++i) {
     const float here = cost_[i];
     const float literal = here + costs.literal[stretch_[begin + i]];
@@ -48,20 +50,27 @@ void Parser::Cheapest(std::size_t begin, std::size_t end, const Costs& costs, To
     // format has.
     const std::size_t room = n - i;
     if (room < kMinMatch) continue;
+    // Inside a long match every length of the rest was offered where the match began.
+    const std::size_t every = matches_->Inside(begin + i) ? 0 : kEveryLengthUpTo;
+    float* cost = cost_.data() + i;
+    Candidate* step = step_.data() + i;
     std::size_t done = kMinMatch - 1;
     for (const Candidate& c : matches_->At(begin + i)) {
       const std::size_t length = std::min<std::size_t>(c.length, room);
       const float far = here + costs.position[PositionCode(c.distance - 1u)];
-      const std::size_t shorter = std::min(length - 1, std::max(done, kEveryLengthUpTo));
-      auto offer = [&](std::size_t l) {
-        const float total = far + costs.literal[LengthSymbol(static_cast<int>(l))];
-        if (total < cost_[i + l]) {
-          cost_[i + l] = total;
-          step_[i + l] = {static_cast<std::uint16_t>(l), c.distance};
-        }
-      };
-      for (std::size_t l = done + 1; l <= shorter; ++l) offer(l);
-      offer(length);
+      const std::size_t shorter = std::min(length - 1, std::max(done, every));
+      // Without branches, as whether a length pays is seldom foreseen.
+      for (std::size_t l = done + 1; l <= shorter; ++l) {
+        const float total = far + length_cost[l];
+        const bool better = total < cost[l];
+        cost[l] = better ? total : cost[l];
+        step[l] = better ? Candidate{static_cast<std::uint16_t>(l), c.distance} : step[l];
+      }
+      const float total = far + length_cost[length];
+      if (total < cost[length]) {
+        cost[length] = total;
+        step[length] = {static_cast<std::uint16_t>(length), c.distance};
+      }
       done = std::max(done, length);
       if (length == room) break;
     }

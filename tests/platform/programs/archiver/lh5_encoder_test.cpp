@@ -206,6 +206,38 @@ TEST(Lh5Parse, EveryStretchUnderAnyCostsGivesBackItsBytes) {
   }
 }
 
+// One finder over every hard input in turn, each searched from an offset into it as a piece
+// after the bytes before it: each candidate is a match the window reaches, in the data, and
+// longer than the one before it; what an input before left in the finder matches nothing.
+TEST(Lh5Matches, EveryCandidateIsAMatchInReachOfItsPosition) {
+  lh5::Matches matches;
+  std::size_t long_matches = 0;
+  for (const Input& input : Inputs()) {
+    for (const std::size_t begin : {std::size_t{0}, input.bytes.size() / 3}) {
+      const auto data = Bytes(input.bytes.data(), input.bytes.size());
+      matches.Find(data, begin);
+      ASSERT_EQ(matches.size(), data.size() - begin) << input.name;
+      for (std::size_t i = 0; i < matches.size(); ++i) {
+        const std::size_t at = begin + i;
+        std::size_t before = 0;
+        for (const lh5::Candidate& c : matches.At(i)) {
+          ASSERT_GT(c.length, before) << input.name << " at " << at;
+          ASSERT_GE(c.length, lh5::kMinMatch) << input.name << " at " << at;
+          ASSERT_LE(c.length, std::min<std::size_t>(lh5::kMaxMatch, data.size() - at));
+          ASSERT_TRUE(c.distance >= 1 && c.distance <= std::min(at, lh5::kMaxDistance))
+              << input.name << " at " << at << ": distance " << c.distance;
+          ASSERT_TRUE(std::equal(data.begin() + at, data.begin() + at + c.length,
+                                 data.begin() + at - c.distance))
+              << input.name << " at " << at;
+          before = c.length;
+          long_matches += c.length == lh5::kMaxMatch;
+        }
+      }
+    }
+  }
+  EXPECT_GT(long_matches, 0u);
+}
+
 class Lh5Encoder : public ArchiverMachine {
  protected:
   // lha a over C:\data with this many threads; the archive's bytes.
