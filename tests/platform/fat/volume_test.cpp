@@ -155,6 +155,10 @@ TEST(VolumeTest, NamesAndEntries) {
   Entry entry = image.WriteFile("STAMPED", "", StampOf(2023, 2, 3, 4, 5, 7));
   EXPECT_EQ(entry.stamp, StampOf(2023, 2, 3, 4, 5, 6));  // to two seconds
   EXPECT_EQ(entry.attributes, attr::kArchive);
+  // A write marks the file changed since its last backup.
+  volume.SetAttributes(entry.ref, 0);
+  volume.Write(entry.ref, 0, Bytes("changed"));
+  EXPECT_EQ(volume.At(entry.ref).attributes, attr::kArchive);
   volume.SetAttributes(entry.ref, attr::kReadOnly | attr::kHidden | attr::kDirectory);
   EXPECT_EQ(volume.At(entry.ref).attributes, attr::kReadOnly | attr::kHidden);
   EXPECT_EQ(ErrorOf([&] { volume.Delete("STAMPED"); }), Errc::kAccessDenied);
@@ -184,6 +188,46 @@ TEST(VolumeTest, NamesAndEntries) {
   volume.Rename(e5, "OLD", true);
   EXPECT_EQ(image.ReadAll("OLD"), "e5");
   EXPECT_EQ(volume.Free().FreeBytes(), free_before);
+}
+
+// On a 1.44 MB diskette the entries of clusters 341 and 682 each begin in one sector of the
+// FAT and end in the next. A file whose chain ends there, read back by a fresh mount and
+// checked by fsck.fat, shows both halves of the entry written.
+TEST(VolumeTest, AnEntryAcrossTwoFatSectorsReachesTheMediumWhole) {
+  SKIP_WITHOUT_PEERS();
+  for (const std::size_t clusters : {340, 681}) {  // from cluster 2 to 341, to 682
+    SCOPED_TRACE(clusters);
+    Image image(KindOf(KindId::k1440K));
+    const std::string text = RandomText(clusters * 512, static_cast<unsigned>(clusters));
+    image.WriteFile("FILE.BIN", text);
+    EXPECT_EQ(FsckReport(image.file()), "");
+    block::ImageFileDevice device(image.file());
+    FatVolume fresh(device);
+    const Entry entry = *fresh.Stat("FILE.BIN");
+    std::vector<std::uint8_t> data(entry.size);
+    EXPECT_NO_THROW(fresh.Read(entry.ref, 0, data));
+    EXPECT_EQ(testing::Text(data), text);
+  }
+}
+
+// A chain that leads back into itself is a damaged FAT, never a file without end.
+TEST(VolumeTest, AChainThatLoopsIsADamagedFat) {
+  Image image(KindOf(KindId::k720K));
+  const Entry file = image.WriteFile("LOOP.BIN", RandomText(3 * 1024, 9));
+  // Its clusters are 2, 3 and 4 (1 KiB each): cluster 4 is made to lead back to 2, in both
+  // copies of the FAT (bytes 6 and 7 hold the entries of clusters 4 and 5).
+  const Layout layout = image.volume().layout();
+  for (std::uint32_t copy = 0; copy < layout.fat_count; ++copy) {
+    std::fstream out(image.file(), std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(
+        static_cast<std::streamoff>((layout.FatStart() + copy * layout.sectors_per_fat) * 512 + 6));
+    out.put(0x02);
+    out.put(0x00);
+  }
+  FatVolume& volume = image.volume();
+  std::vector<std::uint8_t> data(3 * 1024);
+  EXPECT_EQ(ErrorOf([&] { volume.Read(file.ref, 0, data); }), Errc::kBadFat);
+  EXPECT_EQ(ErrorOf([&] { volume.Write(file.ref, 0, Bytes("x")); }), Errc::kBadFat);
 }
 
 TEST(VolumeTest, WritesGrowWithZerosAndStopAtAFullDisk) {
