@@ -55,6 +55,27 @@ TEST(FloppyDriveTest, TheDrivesCodeWorksOnAPlainFileOfADiskettesSize) {
   WriteThroughTheDrive(**opened, folder.path() / "a.img");
 }
 
+// A transfer that reaches past the diskette's last sector moves nothing: a drive on a file
+// never grows it.
+TEST(FloppyDriveTest, ATransferPastTheMediumsEndIsAGeneralFailure) {
+  TempFolder folder;
+  CreateImageFile(folder.path() / "a.img", 2880);
+  OpenedDrive opened = OpenFloppyDriveOnFile(folder.path() / "a.img");
+  ASSERT_TRUE(opened) << opened.refusal();
+  BlockDevice& drive = **opened;
+  ASSERT_EQ(drive.Probe(), Fault::kNone);
+  const std::vector<std::uint8_t> written(2 * kSectorBytes, 0x5A);
+  std::vector<std::uint8_t> read(2 * kSectorBytes);
+  const std::uint32_t firsts[] = {2880, 2879};  // after the end, across it
+  for (const std::uint32_t first : firsts) {
+    EXPECT_EQ(drive.Write(first, written), Fault::kGeneralFailure) << first;
+    EXPECT_EQ(drive.Read(first, read), Fault::kGeneralFailure) << first;
+  }
+  EXPECT_EQ(std::filesystem::file_size(folder.path() / "a.img"), 2880u * kSectorBytes);
+  EXPECT_EQ(drive.Read(2878, read), Fault::kNone);
+  EXPECT_EQ(read, std::vector<std::uint8_t>(2 * kSectorBytes, 0));
+}
+
 TEST(FloppyDriveTest, ADriveLeftAloneHasItsBootSectorLookedAtForASwappedDiskette) {
   TempFolder folder;
   const std::filesystem::path image = folder.path() / "a.img";

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "platform/block/image_file_device.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -12,6 +15,7 @@
 namespace platform::block {
 namespace {
 
+using platform::testing::ReadHostFile;
 using platform::testing::TempFolder;
 
 std::vector<std::uint8_t> Sectors(std::uint32_t count, std::uint8_t fill) {
@@ -90,15 +94,56 @@ TEST(ImageFileDeviceTest, AChangeByAnotherProgramOrAnotherFileIsANewMedium) {
   EXPECT_EQ(sector[0], 'b');
 }
 
+// What the device makes of an image file this process may read but not write: "" when it is a
+// write-protected diskette.
+std::string AsReadOnlyImage(const std::filesystem::path& file) {
+  ImageFileDevice device(file);
+  if (device.Probe() != Fault::kNone) return "not ready";
+  if (!device.ReadOnly()) return "not read-only";
+  if (device.Write(0, Sectors(1, 1)) != Fault::kWriteProtect) return "written to";
+  return "";
+}
+
+// Root may write to any file: there the file is given to an unprivileged user, and a child
+// process that has become that user opens it.
 TEST(ImageFileDeviceTest, AFileThatTakesNoWritesIsWriteProtected) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write to any file";
   TempFolder folder;
-  CreateImageFile(folder.path() / "a.img", 720);
-  std::filesystem::permissions(folder.path() / "a.img", std::filesystem::perms::owner_read);
-  ImageFileDevice device(folder.path() / "a.img");
-  ASSERT_EQ(device.Probe(), Fault::kNone);
-  EXPECT_TRUE(device.ReadOnly());
-  EXPECT_EQ(device.Write(0, Sectors(1, 1)), Fault::kWriteProtect);
+  const std::filesystem::path file = folder.path() / "a.img";
+  CreateImageFile(file, 720);
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+  if (geteuid() != 0) {
+    EXPECT_EQ(AsReadOnlyImage(file), "");
+  } else {
+    const passwd* user = getpwnam("nobody");
+    if (user == nullptr || user->pw_uid == 0) GTEST_SKIP() << "no unprivileged user to become";
+    ASSERT_EQ(chown(file.c_str(), user->pw_uid, user->pw_gid), 0);
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    int words[2];
+    ASSERT_EQ(pipe(words), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(words[0]);
+      const std::string said =
+          setgroups(0, nullptr) == 0 && setgid(user->pw_gid) == 0 && setuid(user->pw_uid) == 0
+              ? AsReadOnlyImage(file)
+              : "the user could not be taken";
+      const ssize_t put = write(words[1], said.data(), said.size());
+      _exit(put == static_cast<ssize_t>(said.size()) ? 0 : 1);
+    }
+    close(words[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t got; (got = read(words[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
+    close(words[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(said, "");
+  }
+  EXPECT_EQ(std::filesystem::file_size(file), 720u * kSectorBytes);
+  EXPECT_EQ(ReadHostFile(file), std::string(720u * kSectorBytes, '\0'));
 }
 
 }  // namespace
