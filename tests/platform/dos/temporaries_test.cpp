@@ -61,19 +61,52 @@ TEST(TemporaryLedgerTest, EveryMarkOutlivesAKillTheMomentItIsMade) {
   EXPECT_EQ(Objects(after), expected);
 }
 
-// Names with the journal's own separators in them come back as they were.
+// A run killed after it took back every mark it made leaves a journal of lines that say
+// nothing: the next start writes it afresh, so that the journal does not grow run by run.
+TEST(TemporaryLedgerTest, AJournalOfMarksAllTakenBackIsEmptiedAtTheNextStart) {
+  const testing::TempFolder temp;
+  const std::filesystem::path journal = temp.path() / "temporaries";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TemporaryLedger ledger(journal);
+    for (int n = 1; n <= 100; ++n) {
+      ledger.Add(Numbered(n));
+      ledger.Remove(Numbered(n));
+    }
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_GT(std::filesystem::file_size(journal), 0u);
+  TemporaryLedger next(journal);
+  EXPECT_EQ(Objects(next), std::vector<std::uint64_t>{});
+  EXPECT_EQ(std::filesystem::file_size(journal), 0u);
+}
+
+// Names with the journal's own separators in them come back as they were: each alone, and all
+// of them in one name.
 TEST(TemporaryLedgerTest, NamesWithTabsLineEndsAndPercentsComeBackWhole) {
   const testing::TempFolder temp;
   const std::filesystem::path journal = temp.path() / "temporaries";
-  Temporary odd = Numbered(7);
-  odd.place = "/drive/a%41b\tc\nd%";
-  odd.identity = "box\t#1";
-  { TemporaryLedger(journal).Add(odd); }
-  TemporaryLedger next(journal);
-  const std::vector<Temporary> entries = next.Entries();
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].place, odd.place);
-  EXPECT_EQ(entries[0].identity, odd.identity);
+  const std::pair<std::string, std::string> cases[] = {
+      {"/drive/100%41/LH1.TMP", "box"},
+      {"/drive/a\tb/LH1.TMP", "box\t#1"},
+      {"/drive/a\nb/LH1.TMP", "box\n#1"},
+      {"/drive/a%41b\tc\nd%", "box%#1"},
+  };
+  for (const auto& [place, identity] : cases) {
+    std::filesystem::remove(journal);
+    Temporary odd = Numbered(7);
+    odd.place = place;
+    odd.identity = identity;
+    { TemporaryLedger(journal).Add(odd); }
+    TemporaryLedger next(journal);
+    const std::vector<Temporary> entries = next.Entries();
+    ASSERT_EQ(entries.size(), 1u) << place;
+    EXPECT_EQ(entries[0].place, odd.place);
+    EXPECT_EQ(entries[0].identity, odd.identity);
+  }
 }
 
 std::string JournalText(const std::filesystem::path& journal) {
