@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// SIGTERM in the middle of the tools' work, at points where each is held (a source that gives
-// no data yet, a question waiting for its key): the machine removes what the tool had made so
-// far and ends with 128 + 15.
+// SIGINT, SIGTERM and SIGHUP in the middle of the tools' work, at points where each is held (a
+// source that gives no data yet, a question waiting for its key): the machine removes what the
+// tool had made so far and ends with 128 + the signal.
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class StoppedTools : public ::testing::Test {
+class StoppedTools : public ::testing::TestWithParam<int> {
  protected:
   StoppedTools() { ::setenv("QUELM_HOME", home().c_str(), 1); }
   ~StoppedTools() override {
@@ -46,7 +46,8 @@ class StoppedTools : public ::testing::Test {
   void Start() { session_.emplace(); }
   void Send(const std::string& text) { session_->Send(text); }
   void Await(const std::string& text) { session_->Await(text); }
-  int Terminate() { return session_->Stop(SIGTERM); }
+  // Sends the signal of the test; the exit status.
+  int Terminate() { return session_->Stop(GetParam()); }
   // The tools' temporary files and folders anywhere on C:.
   std::vector<std::string> Temporaries() const {
     std::vector<std::string> found;
@@ -86,7 +87,7 @@ class StoppedTools : public ::testing::Test {
 };
 
 // lha a reading a source that gives nothing yet (a pipe): its archive so far goes.
-TEST_F(StoppedTools, DuringLhaA) {
+TEST_P(StoppedTools, DuringLhaA) {
   Write(C("DATA/A.TXT"), "first");
   ASSERT_EQ(::mkfifo(C("DATA/SLOW.TXT").c_str(), 0644), 0);
   Start();
@@ -96,14 +97,14 @@ TEST_F(StoppedTools, DuringLhaA) {
   const int writer = OpenOnceRead(C("DATA/SLOW.TXT"));
   ASSERT_GE(writer, 0) << "lha a never opened the pipe";
   EXPECT_FALSE(Temporaries().empty()) << "lha a builds its archive in a temporary file";
-  EXPECT_EQ(Terminate(), 128 + SIGTERM);
+  EXPECT_EQ(Terminate(), 128 + GetParam());
   ::close(writer);
   EXPECT_EQ(Temporaries(), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(C("ARC.LZH")));
 }
 
 // splice waiting for the second diskette: the half-joined archive goes.
-TEST_F(StoppedTools, DuringSplice) {
+TEST_P(StoppedTools, DuringSplice) {
   Write(C("DATA/BIG.BIN"), Noise(500000));
   ASSERT_EQ(Run(Dos("lha a c:\\big c:\\data\\*.*")), 0);
   ASSERT_EQ(Run(Drive("new S1 360K")), 0);
@@ -122,14 +123,14 @@ TEST_F(StoppedTools, DuringSplice) {
   Send("splice a:\n");
   Await("Insert diskette with");
   EXPECT_FALSE(Temporaries().empty()) << "the first piece is joined into a temporary file";
-  EXPECT_EQ(Terminate(), 128 + SIGTERM);
+  EXPECT_EQ(Terminate(), 128 + GetParam());
   EXPECT_EQ(Temporaries(), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(C("BIG.LZH")));
 }
 
 // lha e asking whether to overwrite a file: the members decoded ahead, and their folder, go;
 // the file asked about is as it was.
-TEST_F(StoppedTools, DuringLhaE) {
+TEST_P(StoppedTools, DuringLhaE) {
   Write(C("DATA/A.TXT"), "archived a");
   Write(C("DATA/B.BIN"), Noise(300000));
   ASSERT_EQ(Run(Dos("lha a c:\\arc c:\\data\\*.*")), 0);
@@ -141,10 +142,17 @@ TEST_F(StoppedTools, DuringLhaE) {
   Send("lha e c:\\arc\n");
   Await("Overwrite?");
   EXPECT_FALSE(Temporaries().empty()) << "members are decoded ahead into a temporary folder";
-  EXPECT_EQ(Terminate(), 128 + SIGTERM);
+  EXPECT_EQ(Terminate(), 128 + GetParam());
   EXPECT_EQ(Temporaries(), std::vector<std::string>{});
   EXPECT_EQ(testing::ReadHostFile(C("OUT/A.TXT")), "the user's own a");
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedTools, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == SIGINT    ? "SIGINT"
+                                  : info.param == SIGTERM ? "SIGTERM"
+                                                          : "SIGHUP";
+                         });
 
 }  // namespace
 }  // namespace platform
