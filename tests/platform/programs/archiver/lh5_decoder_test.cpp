@@ -211,6 +211,7 @@ TEST(Lh5Decoder, StopsAtWhatNoEncoderWritesAndTheMemberReadsAsTheLibraryReadsIt)
       {"a table of more codes than room", over_full().Finish(), 10},
       {"a code no table holds", no_such_code.Finish(), 10},
       {"a match before the data's start", OneSymbolBlock(4, 256, 1).Finish(), 12},
+      {"a first match one byte back", OneSymbolBlock(4, 256, 0).Finish(), 12},
       {"input that ends in a block's head", OneSymbolBlock(4, 'a', 0).Finish().substr(0, 1), 4},
       {"a later block of no tokens", with_tail(OneSymbolBlock(0, 'a', 0)), text.size() + 5},
       {"a later table of more codes than room", with_tail(over_full()), text.size() + 10},

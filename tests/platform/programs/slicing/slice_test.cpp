@@ -6,6 +6,7 @@
 
 #include "platform/programs/archiver/crc.h"
 #include "platform/programs/slicing/piece.h"
+#include "platform/shell/exit_codes.h"
 #include "tests/platform/programs/archiver/machine_fixture.h"
 
 namespace platform::programs {
@@ -227,14 +228,19 @@ TEST_F(SliceMachine, NeitherToolWritesAFileOverItself) {
 TEST_F(SliceMachine, BadCommandLinesAndAMissingFirstPiece) {
   Box().Create("BLANK", DisketteType::k1440K);
   Box().Insert("BLANK");
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"slice", "Usage: slice NAME.LZH A:"},
-      {"slice NONE.LZH a:", "File not found"},
-      {"splice", "Usage: splice A:"},
-      {"a:splice a:", "No first piece (*.L01) on the diskette in drive A:"},
+  namespace exitcode = shell::exitcode;
+  const struct {
+    std::string line, message;
+    int status;
+  } cases[] = {
+      {"slice", "Usage: slice NAME.LZH A:", exitcode::kUsage},
+      {"slice NONE.LZH a:", "File not found", exitcode::kFailed},
+      {"splice", "Usage: splice A:", exitcode::kUsage},
+      {"a:splice a:", "No first piece (*.L01) on the diskette in drive A:",
+       exitcode::kNothingFound},
   };
-  for (const auto& [line, message] : cases) {
-    Run(line);
+  for (const auto& [line, message, status] : cases) {
+    EXPECT_EQ(Run(line), status) << line;
     EXPECT_NE(Screen().find(message), std::string::npos) << line << "\n" << Screen();
   }
 }
