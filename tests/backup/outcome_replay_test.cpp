@@ -42,17 +42,20 @@ class Outcome : public BackupReplay {
   }
 };
 
-TEST_F(Outcome, AFileTheArchiverCannotReadIsCountedAndItsScreenHeld) {
+// Two files of one archive: the archiver's count of them, not one for the archive.
+TEST_F(Outcome, FilesTheArchiverCannotReadAreCountedAndItsScreenHeld) {
   WriteOnC("data/a.txt", "a\r\n");
   UnreadableOnC("data/locked.txt");
+  UnreadableOnC("data/shut.txt");
   WriteOnC("more/b.txt", "b\r\n");
   WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\nc:\\more\\*.*,MORE\r\n");
   ASSERT_EQ(Run(kBackupAll + "{snap tool} x " + kMondayKept + "{snap end} Enter Esc"), 0)
       << errors.str();
   EXPECT_TRUE(Shows("tool", "LOCKED.TXT: not archived"));
+  EXPECT_TRUE(Shows("tool", "SHUT.TXT: not archived"));
   EXPECT_TRUE(Shows("tool", "Press any key to continue"));
   EXPECT_EQ(Cells("end.txt", 11, 31, 17), U"Backup incomplete");
-  EXPECT_EQ(Cells("end.txt", 12, 30, 19), U"1 file not archived");
+  EXPECT_TRUE(Shows("end", "2 files not archived"));
   EXPECT_EQ(Count("tone 440 2"), 1) << "the first diskette's question only: no completion tune";
   EXPECT_EQ(Members("DATA1221.LZH"), vector<string>{"data/a.txt"});
   EXPECT_EQ(Members("MORE1221.LZH"), vector<string>{"more/b.txt"});
@@ -130,6 +133,41 @@ TEST_F(Outcome, CFullWhileBuildingNamesTheCauseAndTheBackupIsIncomplete) {
   EXPECT_EQ(Cells("end.txt", 11, 31, 17), U"Backup incomplete");
   EXPECT_TRUE(Shows("end", "1 archive skipped"));
   EXPECT_EQ(Files("MONDAY"), (vector<string>{"QUELMARC.DAT", "SMAL1221.LZH"}));
+}
+
+// C: is a box diskette, changed for another (the same control file, an empty work folder) once
+// the archive was built, listed and the control file copied (the 16th to 19th look at C: after
+// the data warning): the copy finds no archive to read, and the backup counts it skipped.
+TEST_F(Outcome, AnArchiveThatCannotBeReadForItsCopyIsSkipped) {
+  fs::create_directories(home / "D" / "data");
+  environment["QUELM_DRIVE_D"] = (home / "D").string();
+  platform::MachineSettings settings = Settings();
+  settings.drives['C'] = {platform::DriveSetting::Kind::kBox, home / "CBOX"};
+  std::ofstream(home / "D" / "data" / "a.txt") << "a\r\n";
+  std::ofstream(home / "D" / "quelmarc.dat") << "a:,ASK\r\nd:\\data\\*.*,DATA\r\n";
+  {
+    platform::HeadlessConsole console;
+    platform::Machine machine(settings, console);
+    for (const char* label : {"CDISK", "COTHER"}) {
+      machine.Box('C')->Create(label, platform::diskette::DisketteType::k1440K);
+      machine.Box('C')->Insert(label);
+      ASSERT_EQ(machine.RunInterpreterLine("copy d:\\quelmarc.dat c:\\ > nul"), 0);
+    }
+    // The work folder the program is in when it copies, with no archive in it.
+    ASSERT_EQ(machine.RunInterpreterLine("md c:\\tmp$$$"), 0);
+    machine.Box('C')->Insert("CDISK");
+  }
+  const int status = app::replay::RunReplay(
+      settings,
+      app::replay::ParseKeyScript(kBackupAll + "{insert A MONDAY} n {swap C COTHER 17} Enter " +
+                                  "{snap skipped} x {snap end} Enter Esc"),
+      out(), errors);
+  ASSERT_EQ(status, 0) << errors.str() << Slurp(out() / "events.log");
+  EXPECT_TRUE(Shows("skipped", "DATA1221.LZH skipped, nothing to write"));
+  EXPECT_TRUE(Shows("skipped", "Archive could not be read"));
+  EXPECT_EQ(Cells("end.txt", 11, 31, 17), U"Backup incomplete");
+  EXPECT_TRUE(Shows("end", "1 archive skipped"));
+  EXPECT_EQ(Files("MONDAY"), vector<string>{"QUELMARC.DAT"});
 }
 
 }  // namespace

@@ -73,23 +73,29 @@ TEST_F(RestoreBadInput, AMissingPieceInAFileRestoreGivesAnEmptyList) {
   ExpectNothingLeftBehind();
 }
 
-TEST_F(RestoreBadInput, AFileThatFailsItsCheckIsNamedAndTheOldOneStays) {
+// Two members of one archive fail: the archiver's count of them, not one for the archive.
+TEST_F(RestoreBadInput, FilesThatFailTheirCheckAreNamedAndTheOldOnesStay) {
   Write(C("DATA/A.TXT"), "archived a");
+  Write(C("DATA/M.BIN"), Noise(40000));
   Write(C("DATA/N.BIN"), Noise(40000));
   WholeArchiveOn("MONDAY", "DATA1221", "c:\\data\\*.*");
-  Damage("MONDAY", "DATA1221.LZH", 30000);
+  // Within the stored data of each: M.BIN's first, N.BIN's 40000 bytes on.
+  Damage("MONDAY", "DATA1221.LZH", 20000);
+  Damage("MONDAY", "DATA1221.LZH", 60000);
   fs::remove_all(C("DATA"));
-  Write(C("DATA/N.BIN"), "the copy on the disk");
+  Write(C("DATA/M.BIN"), "the copy of m on the disk");
+  Write(C("DATA/N.BIN"), "the copy of n on the disk");
   ASSERT_EQ(Replay(std::string(kToRestore) +
                    "Enter Enter Enter {snap tools} Enter {snap done} Enter Esc"),
             0)
       << errors.str();
   EXPECT_EQ(Attr("tools.attr", 1, 1), 0x0e);
-  EXPECT_TRUE(Shows("tools", "DATA\\N.BIN: CRC error, not extracted"))
-      << Slurp(out() / "tools.txt");
-  EXPECT_TRUE(Shows("tools", "Press any key to continue"));
-  EXPECT_TRUE(Shows("done", "1 file not restored, press any key"));
-  EXPECT_EQ(Slurp(C("DATA/N.BIN")), "the copy on the disk");
+  for (const char* line : {"DATA\\M.BIN: CRC error, not extracted",
+                           "DATA\\N.BIN: CRC error, not extracted", "Press any key to continue"})
+    EXPECT_TRUE(Shows("tools", line)) << line << Slurp(out() / "tools.txt");
+  EXPECT_TRUE(Shows("done", "2 files not restored, press any key"));
+  EXPECT_EQ(Slurp(C("DATA/M.BIN")), "the copy of m on the disk");
+  EXPECT_EQ(Slurp(C("DATA/N.BIN")), "the copy of n on the disk");
   EXPECT_EQ(Slurp(C("DATA/A.TXT")), "archived a");
 }
 
