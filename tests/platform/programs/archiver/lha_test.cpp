@@ -489,6 +489,30 @@ TEST_F(ArchiverMachine, DamagedOrTruncatedArchivesLeaveNoCompleteLookingFile) {
   }
 }
 
+// An archive behind a self-extracting program: its first header is looked for in the 64 KiB
+// after the archive's start. The library still finds one that starts a few bytes further on,
+// whose bytes do not all stand in that window: that header is damaged, and no member's data
+// is read from a place only guessed.
+TEST_F(ArchiverMachine, AFirstHeaderBeyondTheSearchedStubIsADamagedHeader) {
+  namespace exitcode = shell::exitcode;
+  const std::string member = Member({"SFX.TXT"}, "behind the program") + kEndOfArchive;
+  const struct {
+    std::size_t stub;
+    int status;
+  } cases[] = {{1000, exitcode::kDone}, {64 * 1024 + 4, exitcode::kDamaged}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stub);
+    fs::remove(C("SFX.TXT"));
+    Write(C("SFX.LZH"), std::string(c.stub, 'M') + member);
+    EXPECT_EQ(Run("lha e SFX"), c.status);
+    EXPECT_EQ(fs::exists(C("SFX.TXT")), c.status == exitcode::kDone);
+    EXPECT_EQ(Screen().find("damaged header") != std::string::npos, c.status != exitcode::kDone)
+        << Screen();
+    // Neither extracted nor refused: its data is never read.
+    EXPECT_EQ(Screen().find("SFX.TXT: "), std::string::npos) << Screen();
+  }
+}
+
 TEST_F(ArchiverMachine, BadInputGivesAMessageAndNoArchive) {
   Write(C("data/FILE.TXT"), "file");
   Write(C("NOTLZH.LZH"), "This is plainly not an LZH archive, only some text.");
