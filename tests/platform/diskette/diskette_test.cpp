@@ -106,6 +106,14 @@ TEST_P(DisketteDriveTest, DiskFullComesOnTheWriteThatDoesNotFit) {
   const std::size_t capacity = 354 * 1024;
   ASSERT_EQ(WriteFile("a:\\exact.bin", capacity), 0);
   EXPECT_EQ(dos_->FreeSpace('A').free_clusters, 0);
+  // A folder takes a cluster: on a full disk md is refused as DOS refuses it.
+  try {
+    dos_->MakeDirectory("a:\\SUB");
+    ADD_FAILURE() << "a full disk took a folder";
+  } catch (const DosError& error) {
+    EXPECT_EQ(error.code(), doserr::kAccessDenied);
+  }
+  EXPECT_FALSE(dos_->Stat("a:\\SUB"));
   dos_->Delete("a:\\exact.bin");
   const dos::Handle handle = dos_->Create("a:\\over.bin");
   dos_->Write(handle, std::string(capacity - 10, 'x'));
