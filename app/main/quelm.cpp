@@ -26,8 +26,13 @@ const std::string kHelpText =
     "own: a hard disk C:, a floppy drive A: with a box of diskettes, further drives as set.\n"
     "It takes no other arguments.\n\n" +
     std::string(platform::kMachineEnvironmentHelp) +
+    "  TERM                the terminal (one that cannot move its cursor, such as dumb, is\n"
+    "                      refused)\n"
+    "  NO_COLOR            set and not empty: the screen without colour, as on a monochrome\n"
+    "                      adapter\n"
     "\nInside the program, F12 opens the machine's diskette panel (quelm-drive does the same\n"
-    "from another terminal).\n\n"
+    "from another terminal). A terminal of more than 25 rows shows the diskette in each drive\n"
+    "on the row under the screen.\n\n"
     "Exit status: 0 when you leave the main menu, 2 when the program stops on an error or\n"
     "cannot start.\n\n"
     "See quelm(1) for the keys, the files under the machine's folder and an example.\n";

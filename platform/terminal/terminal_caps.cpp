@@ -166,7 +166,7 @@ Outcome<TerminalCaps> LoadTerminalCaps(const char* term, const char* no_color) {
   std::optional<TerminalCaps> caps = CapsOf(term);
   if (!caps)
     return Refusal{"this terminal (TERM=" + std::string(term ? term : "") +
-                   ") cannot move its cursor, which the full screen needs: run quelm in a "
+                   ") cannot move its cursor, which the full screen needs: use a "
                    "terminal such as xterm, the Linux console, tmux or screen, with TERM set "
                    "to its name"};
   if (no_color != nullptr && *no_color != '\0') {
