@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +16,7 @@
 #include "platform/speaker/speaker.h"
 #include "platform/speaker/square_wave.h"
 #include "platform/speaker/wav_output.h"
+#include "tests/support/host_files.h"
 #include "tests/support/wav_tones.h"
 
 namespace {
@@ -25,10 +25,6 @@ namespace fs = std::filesystem;
 using platform::SquareWave;
 using platform::WavOutput;
 using wavtones::Notes;
-
-fs::path TempFile(const std::string& name) {
-  return fs::temp_directory_path() / ("quelm-speaker-" + std::to_string(::getpid()) + "-" + name);
-}
 
 TEST(SquareWave, NotesFollowEachOtherWithoutAJumpAndFadeAtTheEnds) {
   SquareWave wave(22050, 0.5);
@@ -59,7 +55,8 @@ TEST(SquareWave, FrequenciesTheRateCannotCarryAreSilent) {
 }
 
 TEST(WavOutput, EachToneAtItsTimeAndSilenceWhereItIsCut) {
-  const fs::path file = TempFile("timeline.wav");
+  const platform::testing::TempFolder folder("speaker");
+  const fs::path file = folder.path() / "timeline.wav";
   {
     WavOutput wav(file, 0.12);
     wav.Sound(440, 100000, 200000);
@@ -72,7 +69,6 @@ TEST(WavOutput, EachToneAtItsTimeAndSilenceWhereItIsCut) {
     EXPECT_NEAR(so_far[2].length_ms, 220, 10);
   }
   const wavtones::Wav wav = wavtones::ReadWav(file);
-  fs::remove(file);
   EXPECT_EQ(wav.rate, WavOutput::kRate);
   const auto notes = Notes(wav);
   ASSERT_EQ(notes.size(), 3u);
@@ -237,19 +233,20 @@ TEST(DeviceOutput, WithoutADeviceTheTonesGoNowhereAndNothingIsOpenedAgain) {
 // No sound server and no ALSA device, as on a server or in a container: nothing opens and
 // nothing is said, whatever the host has.
 TEST(SoundDevice, NoSoundOutputOpensNothingAndSaysNothing) {
-  const fs::path config = TempFile("alsa.conf");
+  const platform::testing::TempFolder folder("speaker");
+  const fs::path config = folder.path() / "alsa.conf";
   std::ofstream(config) << "# no devices\n";
   ::setenv("PULSE_SERVER", "unix:/nonexistent-quelm-socket", 1);
   ::setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
   testing::internal::CaptureStderr();
   EXPECT_EQ(platform::OpenSoundDevice(48000, std::chrono::milliseconds(15)), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  fs::remove(config);
 }
 
 // ALSA's file plugin in place of a sound card: the samples the device was given, as it got them.
 TEST(SoundDevice, AlsaTakesTheSquareWaveAsItIs) {
-  const fs::path config = TempFile("alsa-file.conf"), capture = TempFile("capture.raw");
+  const platform::testing::TempFolder folder("speaker");
+  const fs::path config = folder.path() / "alsa-file.conf", capture = folder.path() / "capture.raw";
   std::ofstream(config) << "pcm.!default { type file slave.pcm { type null } file \""
                         << capture.string() << "\" format \"raw\" }\n";
   ::setenv("PULSE_SERVER", "unix:/nonexistent-quelm-socket", 1);
@@ -263,12 +260,9 @@ TEST(SoundDevice, AlsaTakesTheSquareWaveAsItIs) {
     ASSERT_TRUE(Eventually([&] { return output.Idle(); })) << "the tone was not played out";
     EXPECT_TRUE(output.Working());
   }
-  std::ifstream in(capture, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string bytes = platform::testing::ReadHostFile(capture);
   wavtones::Wav wav{48000, std::vector<std::int16_t>(bytes.size() / 2)};
   std::memcpy(wav.samples.data(), bytes.data(), wav.samples.size() * 2);
-  fs::remove(config);
-  fs::remove(capture);
   const auto notes = Notes(wav);
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NEAR(notes[0].frequency, 440, 4.4);
@@ -278,7 +272,8 @@ TEST(SoundDevice, AlsaTakesTheSquareWaveAsItIs) {
 // ALSA's file plugin stands for the host's sound output: a device opened leaves its capture
 // file. On virtual time (a replay) the host's output is never opened; on real time it is.
 TEST(SpeakerConnect, AutoOpensTheHostOutputOnRealTimeOnly) {
-  const fs::path config = TempFile("alsa-auto.conf"), capture = TempFile("auto.raw");
+  const platform::testing::TempFolder folder("speaker");
+  const fs::path config = folder.path() / "alsa-auto.conf", capture = folder.path() / "auto.raw";
   std::ofstream(config) << "pcm.!default { type file slave.pcm { type null } file \""
                         << capture.string() << "\" format \"raw\" }\n";
   ::setenv("PULSE_SERVER", "unix:/nonexistent-quelm-socket", 1);
@@ -296,11 +291,10 @@ TEST(SpeakerConnect, AutoOpensTheHostOutputOnRealTimeOnly) {
   platform::RealTimer real_time;
   tone_on(real_time);
   EXPECT_TRUE(fs::exists(capture)) << "the host's sound output was not opened";
-  fs::remove(config);
-  fs::remove(capture);
 }
 
 TEST(SpeakerConnect, BellRingsOncePerToneAndWavTakesVirtualTime) {
+  const platform::testing::TempFolder folder("speaker");
   platform::VirtualTimer timer;
   platform::Speaker speaker(timer);
   int rings = 0;
@@ -311,14 +305,13 @@ TEST(SpeakerConnect, BellRingsOncePerToneAndWavTakesVirtualTime) {
   speaker.PlayTone(261, 1);
   EXPECT_EQ(rings, 2);
 
-  const fs::path file = TempFile("virtual.wav");
+  const fs::path file = folder.path() / "virtual.wav";
   speaker.Connect({platform::SpeakerSetting::Kind::kWav, file});
   timer.Advance(1000000);
   speaker.PlayTone(261, 18.2);
   speaker.PlayTone(130, 9.1);
   speaker.Connect({platform::SpeakerSetting::Kind::kOff, {}});
   const auto notes = Notes(wavtones::ReadWav(file));
-  fs::remove(file);
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_NEAR(notes[0].start_ms, 1000, 5);
   EXPECT_NEAR(notes[0].length_ms, 1000, 10);
