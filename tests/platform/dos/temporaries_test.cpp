@@ -109,11 +109,6 @@ TEST(TemporaryLedgerTest, NamesWithTabsLineEndsAndPercentsComeBackWhole) {
   }
 }
 
-std::string JournalText(const std::filesystem::path& journal) {
-  std::ifstream in(journal, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A line a kill cut short, with or without the unwritten rest of a mapped journal after it, is
 // not read as a mark.
 TEST(TemporaryLedgerTest, ALineCutShortIsNotReadAsAMark) {
@@ -123,7 +118,7 @@ TEST(TemporaryLedgerTest, ALineCutShortIsNotReadAsAMark) {
     TemporaryLedger ledger(other);
     ledger.Add(Numbered(2));
   }
-  const std::string line = JournalText(other);
+  const std::string line = testing::ReadHostFile(other);
   ASSERT_EQ(line.back(), '\n');
   for (const std::string& rest : {std::string(), std::string(100, '\0')}) {
     const std::filesystem::path journal = temp.path() / "temporaries";

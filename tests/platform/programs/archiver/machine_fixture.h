@@ -30,7 +30,7 @@ class ArchiverMachine : public ::testing::Test {
                     std::int64_t unix_time = 1766300000) {
     testing::WriteHostFile(path, bytes, unix_time);
   }
-  static std::string Read(const fs::path& path) { return samples::HostFile(path.string()); }
+  static std::string Read(const fs::path& path) { return testing::ReadHostFile(path); }
   static std::int64_t UnixTime(const fs::path& path) { return testing::HostFileTime(path); }
   // Runs a host command (a peer LZH tool); true when it exits with 0.
   static bool Host(const std::string& command) {
@@ -39,9 +39,6 @@ class ArchiverMachine : public ::testing::Test {
 
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quelm-lzh-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    home_ = pattern;
     fs::create_directories(home_ / "C");
     fs::create_directories(home_ / "A");
     MachineSettings settings;
@@ -59,10 +56,7 @@ class ArchiverMachine : public ::testing::Test {
     machine_ = std::make_unique<Machine>(settings, console_);
   }
 
-  void TearDown() override {
-    machine_.reset();
-    fs::remove_all(home_);
-  }
+  void TearDown() override { machine_.reset(); }
 
   // The line's exit code.
   int Run(const std::string& line) { return machine_->RunInterpreterLine(line); }
@@ -79,7 +73,8 @@ class ArchiverMachine : public ::testing::Test {
   diskette::DisketteBox& Box() { return *machine_->Box('A'); }
   testing::DisketteFiles Diskette(const std::string& label) { return {Box(), label}; }
 
-  fs::path home_;
+  testing::TempFolder temp_{"lzh"};
+  const fs::path& home_ = temp_.path();
   HeadlessConsole console_;
   std::deque<std::string> keys_;
   std::function<void()> on_key_;

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Test data: text, random and mixed bytes, and host files.
+// Test data: text, random and mixed bytes.
 #pragma once
 
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
@@ -34,11 +32,6 @@ inline std::string Mixed(std::size_t size) {
     out += part % 2 ? Random(100000, part) : Text(150000);
   out.resize(size);
   return out;
-}
-
-inline std::string HostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 }  // namespace platform::programs::samples

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,8 +80,7 @@ void CheckEachFileIsItsMember(const fs::path& out, const std::vector<Decoded>& m
   for (const auto& entry : fs::recursive_directory_iterator(out)) {
     if (!entry.is_regular_file()) continue;
     const std::string name = Folded(fs::relative(entry.path(), out).string());
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string data = testing::ReadHostFile(entry.path());
     const bool found = std::any_of(members.begin(), members.end(), [&](const Decoded& member) {
       return member.data == data &&
              std::find(member.names.begin(), member.names.end(), name) != member.names.end();

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -105,11 +104,6 @@ std::string ArchiveName(const std::vector<Piece>& pieces) {
   return programs::IsPlainArchiveName(name) ? name : "F.LZH";
 }
 
-std::string HostFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The file on the drive that DOS finds under the CP437 `name`, in any case.
 std::optional<fs::path> Find(const fs::path& drive, const std::string& name) {
   for (const auto& entry : fs::directory_iterator(drive)) {
@@ -132,7 +126,7 @@ std::optional<std::pair<std::string, std::string>> Expected(const fs::path& driv
     const auto file =
         number == 1 ? first_file : Find(drive, programs::PieceName(first->archive_name, number));
     if (!file) return std::nullopt;
-    const std::string bytes = HostFile(*file);
+    const std::string bytes = testing::ReadHostFile(*file);
     const auto header = programs::DecodePieceHeader(programs::Bytes(bytes.data(), bytes.size()));
     if (!header || header->number != number) return std::nullopt;
     if (!first) first = header;
@@ -189,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (written.size() != 1) __builtin_trap();
   const auto expected = Expected(a, name);
   if (!expected || written.front().filename() != expected->first ||
-      HostFile(written.front()) != expected->second)
+      testing::ReadHostFile(written.front()) != expected->second)
     __builtin_trap();
   return 0;
 }
