@@ -18,11 +18,6 @@ namespace fs = std::filesystem;
 namespace platform::diskette {
 namespace {
 
-fat::Stamp StampOf(std::int64_t unix_time) {
-  const dos::FileStamp stamp = dos::PackStamp(dos::LocalFromUnix(unix_time));
-  return fat::Stamp{stamp.date, stamp.time};
-}
-
 std::int64_t UnixOf(fs::file_time_type time) {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::file_clock::to_sys(time).time_since_epoch())
@@ -41,7 +36,7 @@ void CopyInto(fat::FatVolume& volume, const fs::path& from, const std::string& i
     const std::string name =
         dos::UpperCase(cp437::FromUtf8(item.path().filename().string()).value_or(""));
     const std::string path = into.empty() ? name : into + "\\" + name;
-    const fat::Stamp stamp = StampOf(UnixOf(item.last_write_time()));
+    const fat::Stamp stamp = dos::StampOfUnix(UnixOf(item.last_write_time()));
     if (item.is_directory()) {
       volume.MakeFolder(path, stamp);
       CopyInto(volume, item.path(), path);
@@ -93,7 +88,7 @@ Outcome<> WriteBlankImage(const fs::path& image, DisketteType type, const std::s
     request.kind = &kind;
     request.label = label;
     request.serial = serial;
-    request.label_stamp = StampOf(std::time(nullptr));
+    request.label_stamp = dos::StampOfUnix(std::time(nullptr));
     fat::Format(device, request);
     device.Flush();
   } catch (const fat::FatError& error) {
@@ -109,7 +104,7 @@ Outcome<> RelabelImage(const fs::path& image, const std::string& label) {
   try {
     if (device.Probe() != block::Fault::kNone) throw fat::FatError(fat::Errc::kNotReady, "");
     fat::FatVolume volume(device);
-    volume.SetLabel(label, StampOf(std::time(nullptr)));
+    volume.SetLabel(label, dos::StampOfUnix(std::time(nullptr)));
     volume.Flush();
     return {};
   } catch (const fat::FatError& error) {

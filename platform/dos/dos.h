@@ -18,27 +18,16 @@
 #include <vector>
 
 #include "platform/core/calendar.h"
+#include "platform/core/dos_stamp.h"
 #include "platform/core/errors.h"
 
 namespace platform::dos {
 
-// DOS packed date and time words.
-struct FileStamp {
-  std::uint16_t date = 0;
-  std::uint16_t time = 0;
-  friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-FileStamp PackStamp(const DateTime& when);
-DateTime UnpackStamp(FileStamp stamp);
-
-namespace attr {
-constexpr std::uint8_t kReadOnly = 0x01;
-constexpr std::uint8_t kHidden = 0x02;
-constexpr std::uint8_t kSystem = 0x04;
-constexpr std::uint8_t kVolume = 0x08;
-constexpr std::uint8_t kDirectory = 0x10;
-constexpr std::uint8_t kArchive = 0x20;
-}  // namespace attr
+// The stamps and attributes of the FAT directory (platform/core/dos_stamp.h).
+using platform::FileStamp;
+using platform::PackStamp;
+using platform::UnpackStamp;
+namespace attr = platform::attr;
 
 struct DirEntry {
   std::string name;  // 8.3 name as DOS shows it; a long host name shows as its alias NAME~1.EXT

@@ -78,15 +78,6 @@ MediumFault KindOf(block::Fault fault) {
   }
 }
 
-std::int64_t UnixOf(fat::Stamp stamp) {
-  return UnixFromLocal(UnpackStamp({stamp.date, stamp.time}));
-}
-
-fat::Stamp StampOf(std::int64_t unix_time) {
-  const FileStamp stamp = PackStamp(LocalFromUnix(unix_time));
-  return fat::Stamp{stamp.date, stamp.time};
-}
-
 // Runs `call` on the medium under its lock; a FatError becomes its DOS code.
 template <typename Call>
 auto Guarded(Medium& medium, Call call) {
@@ -145,11 +136,11 @@ class FatFile final : public StoredFile {
   bool Flush() override { return true; }  // every write is on the medium when it returns
 
   void SetTime(std::int64_t unix_time) override {
-    Guarded(*medium_, [&] { medium_->volume.SetStamp(ref_, StampOf(unix_time)); });
+    Guarded(*medium_, [&] { medium_->volume.SetStamp(ref_, StampOfUnix(unix_time)); });
   }
 
   std::int64_t Time() override {
-    return *Guarded(*medium_, [&] { return UnixOf(medium_->volume.At(ref_).stamp); });
+    return *Guarded(*medium_, [&] { return UnixOfStamp(medium_->volume.At(ref_).stamp); });
   }
 
   ObjectId Id() override {
@@ -230,7 +221,7 @@ class FatStorage final : public Storage {
     info.directory = entry.attributes & fat::attr::kDirectory;
     info.read_only = entry.attributes & fat::attr::kReadOnly;
     info.size = entry.size;
-    info.unix_time = UnixOf(entry.stamp);
+    info.unix_time = UnixOfStamp(entry.stamp);
     info.id = id;
     return info;
   }
@@ -258,7 +249,7 @@ class FatStorage final : public Storage {
 
   Stored<> MakeFolder(const std::string& place, std::int64_t unix_time) override {
     const auto made = Guarded(*medium_, [&] {
-      medium_->volume.MakeFolder(place, StampOf(unix_time));
+      medium_->volume.MakeFolder(place, StampOfUnix(unix_time));
       if (const auto entry = medium_->volume.Stat(place)) medium_->Renew(entry->ref);
     });
     // A full disk or a full root makes no folder, as DOS says it.
@@ -283,7 +274,7 @@ class FatStorage final : public Storage {
     return Guarded(*medium_, [&] {
       const auto entry = medium_->volume.Stat(place);
       if (!entry) throw fat::FatError(fat::Errc::kNotFound, place);
-      medium_->volume.SetStamp(entry->ref, StampOf(unix_time));
+      medium_->volume.SetStamp(entry->ref, StampOfUnix(unix_time));
     });
   }
 
@@ -387,7 +378,7 @@ class FatDrive final : public Drive {
     request.kind = &kind;
     request.label = label;
     request.serial = serial;
-    request.label_stamp = StampOf(std::time(nullptr));
+    request.label_stamp = StampOfUnix(std::time(nullptr));
     Medium* medium = medium_.get();
     try {
       fat::Format(*medium_->device, request, [medium](block::Fault fault, bool writing) {

@@ -27,7 +27,7 @@ bool IsSinkDevice(std::string_view path) {
 // so that every tool that reads the medium finds the same time.
 std::int64_t TimeItHolds(bool diskette, std::int64_t unix_time) {
   if (!diskette) return unix_time;
-  return UnixFromLocal(UnpackStamp(PackStamp(LocalFromUnix(unix_time))));
+  return UnixOfStamp(StampOfUnix(unix_time));
 }
 
 // The DOS services put together: the drives and paths, the handles, the critical-error
@@ -155,9 +155,9 @@ class HostDos final : public Dos {
     auto file = handles_.Get(handle);
     std::lock_guard lock(file->mutex);
     if (file->stamp) return *file->stamp;
-    if (file->unix_time) return PackStamp(LocalFromUnix(*file->unix_time));
+    if (file->unix_time) return StampOfUnix(*file->unix_time);
     if (!file->io) return PackStamp(clock_());
-    return PackStamp(LocalFromUnix(file->io->Time()));
+    return StampOfUnix(file->io->Time());
   }
 
   void SetStamp(Handle handle, FileStamp stamp) override {

@@ -25,4 +25,8 @@ std::int64_t UnixFromLocal(const DateTime& when) {
   return static_cast<std::int64_t>(std::mktime(&local));
 }
 
+FileStamp StampOfUnix(std::int64_t unix_time) { return PackStamp(LocalFromUnix(unix_time)); }
+
+std::int64_t UnixOfStamp(FileStamp stamp) { return UnixFromLocal(UnpackStamp(stamp)); }
+
 }  // namespace platform::dos

@@ -37,7 +37,7 @@ std::optional<DirEntry> Describe(const Volume& volume, const StoredEntry& entry)
   if (info->read_only) out.attributes |= attr::kReadOnly;
   out.size = entry.directory ? 0 : info->size;
   out.unix_time = info->unix_time;
-  out.stamp = PackStamp(LocalFromUnix(out.unix_time));
+  out.stamp = StampOfUnix(out.unix_time);
   out.host_device = info->id.device;
   out.host_inode = info->id.object;
   return out;

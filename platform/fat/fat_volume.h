@@ -24,27 +24,16 @@
 #include <vector>
 
 #include "platform/block/block_device.h"
+#include "platform/core/dos_stamp.h"
 #include "platform/fat/fat_error.h"
 #include "platform/fat/floppy_kind.h"
 
 namespace platform::fat {
 
-namespace attr {
-constexpr std::uint8_t kReadOnly = 0x01;
-constexpr std::uint8_t kHidden = 0x02;
-constexpr std::uint8_t kSystem = 0x04;
-constexpr std::uint8_t kVolume = 0x08;
-constexpr std::uint8_t kDirectory = 0x10;
-constexpr std::uint8_t kArchive = 0x20;
-}  // namespace attr
-
-// DOS packed date and time words (date: year-1980 << 9 | month << 5 | day; time: hour << 11 |
-// minute << 5 | seconds / 2).
-struct Stamp {
-  std::uint16_t date = 0x21;  // 1980-01-01
-  std::uint16_t time = 0;
-  friend bool operator==(const Stamp&, const Stamp&) = default;
-};
+// The attribute bits and the packed date and time words, as DOS has them too
+// (platform/core/dos_stamp.h).
+namespace attr = platform::attr;
+using Stamp = platform::FileStamp;
 
 // Where a directory entry lives: its sector and its slot (0-15) there. It names the object in
 // place of a host inode: it stays while the object keeps its name (writes, truncation, stamps,

@@ -141,7 +141,7 @@ class DisketteFiles {
   std::int64_t Time(std::string_view path) {
     if (volume_) {
       const fat::Stamp stamp = FatEntry(path).stamp;
-      return dos::UnixFromLocal(dos::UnpackStamp({stamp.date, stamp.time}));
+      return dos::UnixOfStamp(stamp);
     }
     struct stat info {};
     if (::stat(Existing(path).c_str(), &info) != 0) throw Missing(path);
@@ -191,7 +191,7 @@ class DisketteFiles {
     return {std::istreambuf_iterator<char>(in), {}};
   }
   static fat::Stamp StampOf(std::int64_t unix_time) {
-    const dos::FileStamp stamp = dos::PackStamp(dos::LocalFromUnix(unix_time));
+    const dos::FileStamp stamp = dos::StampOfUnix(unix_time);
     return {stamp.date, stamp.time};
   }
 

@@ -145,7 +145,7 @@ TEST_F(ImageBoxTest, WhatTheMachineWritesMcopyReadsBackByteAndTimeExact) {
   fs::file_time_type time;
   EXPECT_EQ(Mcopied("MONDAY", "DATA/PIECE.L01", &time), data);
   EXPECT_EQ(std::chrono::file_clock::to_sys(time).time_since_epoch() / std::chrono::seconds(1),
-            dos::UnixFromLocal(dos::UnpackStamp(stamp)));
+            dos::UnixOfStamp(stamp));
   EXPECT_EQ(Mcopied("MONDAY", "QUELMARC.DAT"), "a:,ASK\r\n");
   FsckClean(Image("MONDAY"));
 }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "platform/core/dos_stamp.h"
+
 #include <algorithm>
 
-#include "platform/dos/dos.h"
-
-namespace platform::dos {
+namespace platform {
 
 FileStamp PackStamp(const DateTime& when) {
   DateTime at = when;
@@ -26,4 +26,4 @@ DateTime UnpackStamp(FileStamp stamp) {
   return when;
 }
 
-}  // namespace platform::dos
+}  // namespace platform
