@@ -11,11 +11,15 @@
 #include "platform/core/outcome.h"
 #include "platform/programs/archiver/add_sources.h"
 #include "platform/programs/archiver/bit_stream.h"
+#include "platform/programs/archiver/lh5_encoder.h"
 
 namespace platform::programs::add {
 
-// Large files are compressed in pieces of this size, in parallel.
-constexpr std::size_t kPieceBytes = 1 << 20;
+// Large files are compressed in pieces of this size, in parallel: small, as each piece waiting
+// for the writer holds its bytes and its stream, and a whole number of the encoder's
+// stretches, so that the stream is the same as the file's compressed whole.
+constexpr std::size_t kPieceBytes = 256 << 10;
+static_assert(kPieceBytes % kLh5StretchBytes == 0);
 constexpr std::size_t kCopyBytes = 1 << 16;
 constexpr std::size_t kFlushBytes = 1 << 20;
 // Members or pieces read ahead of the writer: enough that a slow one at the head does not

@@ -15,8 +15,6 @@ namespace {
 
 using namespace lh5;
 
-// A piece is parsed a stretch at a time, so that a thread's buffers stay small.
-constexpr std::size_t kStretchBytes = 64 << 10;
 // Rounds of the cheapest parse of each block, the first under the tables of its greedy
 // parse, each further one under those of the round before.
 constexpr int kBlockRounds = 1;
@@ -160,8 +158,8 @@ BitStream CompressLh5(std::span<const std::uint8_t> data, std::size_t history) {
   // grown in place holds up to twice its bytes while it waits for the writer.
   thread_local BitStream out;
   out.Clear();
-  for (std::size_t at = history; at < data.size(); at += kStretchBytes)
-    CompressStretch(out, data.first(std::min(data.size(), at + kStretchBytes)), at);
+  for (std::size_t at = history; at < data.size(); at += kLh5StretchBytes)
+    CompressStretch(out, data.first(std::min(data.size(), at + kLh5StretchBytes)), at);
   return out;
 }
 

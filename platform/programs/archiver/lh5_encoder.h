@@ -15,6 +15,8 @@ namespace platform::programs {
 
 // The bytes before a piece that its matches may reach.
 constexpr std::size_t kLh5History = 8191;
+// The data is parsed a stretch of this many bytes at a time, blocks ending where stretches do.
+constexpr std::size_t kLh5StretchBytes = 64 << 10;
 
 // Compresses data[history..], one piece of a member, on its own: its matches may reach back
 // into data[..history] (the member's bytes just before the piece, of which the last

@@ -300,6 +300,15 @@ TEST_F(Lh5Encoder, PiecesReachBackIntoThePieceBefore) {
             PackedInPieces(repeating, 200001, false).size());
 }
 
+// lha a is free to choose its pieces' size: pieces of whole stretches, each with the bytes
+// before it, give the stream of the member compressed whole.
+TEST(Lh5Pieces, OfWholeStretchesGiveTheStreamOfTheWholeMember) {
+  const std::string data = LongMatchesAcrossTableChanges() + samples::Mixed(900000);
+  const std::string whole = Packed(data);
+  for (const std::size_t piece : {64u << 10, 256u << 10, 1u << 20})
+    EXPECT_TRUE(PackedInPieces(data, piece, true) == whole) << "pieces of " << piece;
+}
+
 TEST_F(Lh5Encoder, TheSameArchiveOnOneThreadAndOnMany) {
   Write(C("data/BIG.DAT"), samples::Mixed(3 << 20) + Repeating(600000));
   Write(C("data/SMALL.TXT"), samples::Text(30000));
