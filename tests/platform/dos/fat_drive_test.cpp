@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+// A FAT diskette as a drive, beneath the DOS services: what its volume refuses comes back as
+// the DOS code, and a format keeps the diskette's label.
+#include "platform/dos/fat_drive.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/block/faulty_device.h"
+#include "platform/block/image_file_device.h"
+#include "platform/fat/floppy_kind.h"
+#include "platform/fat/format.h"
+#include "tests/support/host_files.h"
+
+namespace platform::dos {
+namespace {
+
+const fat::FloppyKind& k1440K() { return fat::KindOf(fat::KindId::k1440K); }
+
+class FatDriveTest : public ::testing::Test {
+ protected:
+  FatDriveTest() : file_(temp_.path() / "a.img") {
+    block::CreateImageFile(file_, k1440K().TotalSectors());
+    image_ = std::make_unique<block::ImageFileDevice>(file_);
+    fat::Format(*image_, {&k1440K(), "KEPT", 0x1234, {}});
+    auto faulty = std::make_unique<block::FaultyDevice>(*image_);
+    faulty_ = faulty.get();
+    drive_ = MakeFatDrive(std::move(faulty), file_.string());
+  }
+  Storage& storage() {
+    volume_ = drive_->Mount();
+    EXPECT_TRUE(volume_);
+    return *volume_->storage;
+  }
+
+  testing::TempFolder temp_;
+  std::filesystem::path file_;
+  std::unique_ptr<block::ImageFileDevice> image_;
+  block::FaultyDevice* faulty_ = nullptr;
+  std::unique_ptr<Drive> drive_;
+  std::optional<Volume> volume_;
+};
+
+// The DOS services look first where they can; whatever reaches the volume still fails with
+// the code DOS gives.
+TEST_F(FatDriveTest, WhatTheVolumeRefusesIsTheDosCode) {
+  Storage& files = storage();
+  ASSERT_TRUE(files.MakeFolder("DIR", 0).ok());
+  ASSERT_TRUE(files.Create("FILE.TXT", false, false).ok());
+  const struct {
+    const char* what;
+    std::function<int()> call;
+    int code;
+  } cases[] = {
+      {"open a missing file", [&] { return files.Open("MISSING.TXT", Access::kRead).code(); },
+       doserr::kFileNotFound},
+      {"open in a missing folder",
+       [&] { return files.Open("NODIR\\FILE.TXT", Access::kRead).code(); }, doserr::kPathNotFound},
+      {"open a folder", [&] { return files.Open("DIR", Access::kRead).code(); },
+       doserr::kAccessDenied},
+      {"make a file there is", [&] { return files.Create("FILE.TXT", true, true).code(); },
+       doserr::kFileExists},
+      {"make a folder there is", [&] { return files.MakeFolder("DIR", 0).code(); },
+       doserr::kFileExists},
+      {"delete a missing file", [&] { return files.Delete("MISSING.TXT").code(); },
+       doserr::kFileNotFound},
+      {"remove a file as a folder", [&] { return files.RemoveFolder("FILE.TXT").code(); },
+       doserr::kPathNotFound},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.call(), c.code) << c.what;
+}
+
+TEST_F(FatDriveTest, AFormatKeepsTheLabelAndEmptiesTheDiskette) {
+  ASSERT_TRUE(storage().Create("FILE.TXT", false, false).ok());
+  ASSERT_TRUE(drive_->Format(k1440K(), 0xABCD));
+  Storage& files = storage();
+  EXPECT_EQ(volume_->label, "KEPT");
+  EXPECT_EQ(volume_->serial, 0xABCDu);
+  EXPECT_FALSE(files.Stat("FILE.TXT"));
+}
+
+// A format whose first write fails is refused with the fault's words, and leaves the diskette
+// as it was.
+TEST_F(FatDriveTest, AFormatThatCannotWriteIsRefusedWithItsFault) {
+  ASSERT_TRUE(storage().Create("FILE.TXT", false, false).ok());
+  faulty_->FailWrites(0, 1000);
+  const Outcome<> formatted = drive_->Format(k1440K(), 0xABCD);
+  ASSERT_FALSE(formatted);
+  EXPECT_EQ(formatted.refusal(), "General failure");
+  faulty_->ClearFaults();
+  Storage& files = storage();
+  EXPECT_EQ(volume_->serial, 0x1234u);
+  EXPECT_TRUE(files.Stat("FILE.TXT"));
+}
+
+}  // namespace
+}  // namespace platform::dos
