@@ -130,6 +130,26 @@ TEST_F(RestoreBadInput, ACrcErrorInACutArchiveIsCountedByBothKindsOfRestore) {
   }
 }
 
+// A whole restore whose archive holds a damaged header after its first member: the files
+// before it come back, and how many did not is not known.
+TEST_F(RestoreBadInput, ADamagedHeaderInAWholeRestoreLeavesNotAllFilesRestored) {
+  Write(C("DATA/A.TXT"), "archived a");
+  Write(C("DATA/B.TXT"), "archived b");
+  WholeArchiveOn("MONDAY", "DATA1221", "c:\\data\\*.*");
+  const std::string archive = Diskette("MONDAY").Read("DATA1221.LZH");
+  const std::size_t second = archive.find("-lh", archive.find("-lh") + 1);
+  ASSERT_NE(second, std::string::npos);
+  Damage("MONDAY", "DATA1221.LZH", second + 1);  // its method
+  fs::remove_all(C("DATA"));
+  ASSERT_EQ(Replay(std::string(kToRestore) +
+                   "Enter Enter Enter {snap tools} Enter {snap done} Enter Esc"),
+            0)
+      << errors.str();
+  EXPECT_TRUE(Shows("tools", "damaged header")) << Slurp(out() / "tools.txt");
+  EXPECT_TRUE(Shows("done", "Not all files restored, press any key"));
+  EXPECT_EQ(fs::exists(C("DATA/A.TXT")) + fs::exists(C("DATA/B.TXT")), 1);
+}
+
 TEST_F(RestoreBadInput, ExistingFilesAreReplacedOnlyWhenTheUserSaysSo) {
   Write(C("DATA/A.TXT"), "archived a");
   Write(C("DATA/B.TXT"), "archived b");
