@@ -11,6 +11,7 @@
 #include "platform/block/image_file_device.h"
 #include "platform/fat/fat_volume.h"
 #include "platform/fat/format.h"
+#include "tests/platform/block/loop_device.h"
 #include "tests/platform/fat/peers.h"
 #include "tests/support/host_files.h"
 
@@ -20,6 +21,7 @@ namespace {
 using fat::testing::FsckReport;
 using fat::testing::RunPeer;
 using platform::testing::TempFolder;
+using testing::LoopDevice;
 
 TEST(FloppyDriveTest, ErrnosBecomeTheDrivesFaults) {
   const std::pair<int, Fault> cases[] = {
@@ -141,31 +143,6 @@ TEST(FloppyDriveTest, RefusesADiskThatIsNotRemovable) {
   EXPECT_NE(opened.refusal().find("is not a removable drive"), std::string::npos)
       << opened.refusal();
 }
-
-// A loop device over an image file, standing in for a floppy drive.
-class LoopDevice {
- public:
-  LoopDevice(const std::filesystem::path& image, bool read_only) {
-    const fat::testing::PeerResult result = RunPeer(
-        std::string("losetup -f --show ") + (read_only ? "-r " : "") + "'" + image.string() + "'");
-    if (result.status == 0)
-      path_ = result.output.substr(0, result.output.find('\n'));
-    else
-      why_ = result.output;
-  }
-  ~LoopDevice() {
-    if (!path_.empty()) RunPeer("losetup -d " + path_);
-  }
-  const std::string& path() const { return path_; }
-  const std::string& why() const { return why_; }
-
- private:
-  std::string path_;
-  std::string why_;
-};
-
-#define SKIP_WITHOUT_LOOP(loop) \
-  if ((loop).path().empty()) GTEST_SKIP() << "no loop device can be made here: " << (loop).why()
 
 TEST(FloppyDriveTest, ALoopDeviceStandsInForAFloppyDrive) {
   SKIP_WITHOUT_PEERS();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "tests/platform/block/loop_device.h"
 #include "tests/platform/diskette/peer_tools.h"
 #include "tests/support/host_files.h"
 
@@ -82,6 +83,21 @@ TEST_F(ImageDriveTest, AMissingImageIsNotReadyAndFormatWritesAFreshOne) {
   const auto info = RunPeer("minfo -i " + Image() + " ::");
   EXPECT_NE(info.output.find("cluster size: 2 sectors"), std::string::npos) << info.output;
   EXPECT_NE(info.output.find("media descriptor byte: 0xf9"), std::string::npos) << info.output;
+}
+
+// A loop device over a 1.44 MB image stands in for a real floppy drive.
+TEST_F(ImageDriveTest, AFloppyDriveDeviceIsDriveAOfTheMachine) {
+  REQUIRE_PEER("mformat");
+  ASSERT_EQ(RunPeer("mformat -C -f 1440 -v FLOPPY -i " + Image() + " ::").status, 0);
+  block::testing::LoopDevice loop(image(), false);
+  SKIP_WITHOUT_LOOP(loop);
+  WriteHostFile(home() / "C" / "note.txt", "on the floppy");
+  const auto copied = Dos("device:" + loop.path(), "copy c:\\note.txt a:");
+  EXPECT_NE(copied.output.find("1 file(s) copied"), std::string::npos) << copied.output;
+  const auto listed = Dos("device:" + loop.path(), "dir a:");
+  EXPECT_NE(listed.output.find("Volume in drive A is FLOPPY"), std::string::npos) << listed.output;
+  ASSERT_EQ(RunPeer("fsck.fat -n " + Image()).status, 0);
+  EXPECT_EQ(RunPeer("mtype -i " + Image() + " ::NOTE.TXT").output, "on the floppy");
 }
 
 TEST_F(ImageDriveTest, ADeviceThatIsNoFloppyDriveIsRefusedBeforeAnythingIsTouched) {
