@@ -107,12 +107,8 @@ TEST_P(DisketteDriveTest, DiskFullComesOnTheWriteThatDoesNotFit) {
   ASSERT_EQ(WriteFile("a:\\exact.bin", capacity), 0);
   EXPECT_EQ(dos_->FreeSpace('A').free_clusters, 0);
   // A folder takes a cluster: on a full disk md is refused as DOS refuses it.
-  try {
-    dos_->MakeDirectory("a:\\SUB");
-    ADD_FAILURE() << "a full disk took a folder";
-  } catch (const DosError& error) {
-    EXPECT_EQ(error.code(), doserr::kAccessDenied);
-  }
+  EXPECT_EQ(ErrorOf([&] { dos_->MakeDirectory("a:\\SUB"); }), doserr::kAccessDenied)
+      << "a full disk took a folder";
   EXPECT_FALSE(dos_->Stat("a:\\SUB"));
   dos_->Delete("a:\\exact.bin");
   const dos::Handle handle = dos_->Create("a:\\over.bin");
