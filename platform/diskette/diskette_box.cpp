@@ -366,7 +366,6 @@ std::optional<dos::Volume> DisketteBox::Mounted(std::shared_ptr<dos::IndexCache>
   const auto serial = fields.find("serial");
   if (serial != fields.end()) volume.serial = ParseSerial(serial->second).value_or(0);
   volume.identity = root.string() + "#" + std::to_string(volume.serial);
-  volume.short_names_only = true;
   volume.removable = true;
   volume.storage = dos::MakeHostStorage(
       {root, volume.layout, !volume.label.empty(), true, true, std::move(index)});

@@ -37,8 +37,6 @@ struct Volume {
   std::uint32_t serial = 0;
   // Another medium in the same drive has another identity (a swapped diskette).
   std::string identity;
-  // New names are made upper-case 8.3, as on a FAT diskette.
-  bool short_names_only = false;
   // It can be taken out and another put in: a file's every read checks it is still there.
   bool removable = false;
   // Much slower than a disk (a real floppy drive): a tool shows how far it has come.

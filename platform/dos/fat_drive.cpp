@@ -200,6 +200,8 @@ class FatStorage final : public Storage {
     return Stored<std::string>::Failed(doserr::kAccessDenied);
   }
 
+  bool HoldsHostNames() override { return false; }
+
   std::optional<std::string> DosNameOf(const std::string& place) override {
     return place.substr(place.rfind('\\') + 1);
   }
@@ -358,7 +360,6 @@ class FatDrive final : public Drive {
     // one that another program changed meanwhile is another.
     volume.identity = medium_->name + "#" + std::to_string(volume.serial) + "#" +
                       std::to_string(medium_->volume.ContentEpoch());
-    volume.short_names_only = true;
     volume.removable = true;
     volume.slow = medium_->device->Slow();
     return volume;

@@ -14,7 +14,7 @@ std::optional<DirEntry> HostNames::Stat(std::string_view folder, std::string_vie
 }
 
 bool HostNames::HeldIn(std::string_view folder) {
-  return !drives_.Locate(InFolder(folder, "."), false).volume.short_names_only;
+  return drives_.Locate(InFolder(folder, "."), false).volume.storage->HoldsHostNames();
 }
 
 void HostNames::RenameOriginTo(const FileOrigin& origin, std::string_view folder,
@@ -24,7 +24,7 @@ void HostNames::RenameOriginTo(const FileOrigin& origin, std::string_view folder
   const Volume volume = drives_.Ready(origin.drive, true, origin.path, &origin);
   if (!StillNamed(volume, origin)) throw DosError(doserr::kFileNotFound, origin.path);
   const Located at = FolderFor(folder, host_name, true, &origin);
-  if (at.volume.short_names_only) throw DosError(doserr::kAccessDenied, subject);
+  if (!at.volume.storage->HoldsHostNames()) throw DosError(doserr::kAccessDenied, subject);
   const std::string destination =
       Take(at.volume.storage->HostNamePlace(at.Place(), host_name), subject);
   if (const auto entry = Entry(at, host_name, subject); entry && destination != origin.place) {

@@ -158,6 +158,8 @@ class HostStorage final : public Storage {
     return JoinHost(folder, host_name);
   }
 
+  bool HoldsHostNames() override { return !setup_->short_names; }
+
   std::optional<std::string> DosNameOf(const std::string& place) override {
     return cp437::FromUtf8(NameOf(place));
   }

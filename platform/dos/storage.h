@@ -132,6 +132,9 @@ class Storage {
   // medium of 8.3 names.
   virtual Stored<std::string> HostNamePlace(const std::string& folder,
                                             std::string_view host_name) = 0;
+  // Whether new entries may take names no DOS path holds (HostNamePlace): not where new names
+  // are made upper-case 8.3, as on a FAT diskette.
+  virtual bool HoldsHostNames() = 0;
   // The DOS name (CP437) of the place's last part, when it has one.
   virtual std::optional<std::string> DosNameOf(const std::string& place) = 0;
 
