@@ -42,11 +42,12 @@ declare -A stands_on=(
   [platform/replay]="platform/screen"
   [platform/diskette]="platform/dos"
   [platform/shell]="platform/dos"
-  [platform/programs/archiver]="platform/shell"
-  [platform/programs/slicing]="platform/programs/archiver"
+  [platform/programs/common]="platform/shell"
+  [platform/programs/archiver]="platform/programs/common"
+  [platform/programs/slicing]="platform/programs/common"
   [platform/programs/format]="platform/shell platform/diskette"
-  [platform/machine]="platform/terminal platform/replay platform/programs/slicing
-                      platform/programs/format"
+  [platform/machine]="platform/terminal platform/replay platform/programs/archiver
+                      platform/programs/slicing platform/programs/format"
 )
 
 # below[F]: every platform folder F may include, F itself too.

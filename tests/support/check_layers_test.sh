@@ -25,6 +25,8 @@ cases=(
   'platform/core/keys.h|#include "../core/text.h"|'
   'platform/core/keys.h|#include "text.h"|'
   'platform/machine/machine.h|#include "../programs/archiver/archiver.h"|'
+  'platform/programs/slicing/piece.h|#include "../archiver/lzh_reader.h"|slicing/ includes platform/programs/archiver/'
+  'platform/programs/slicing/piece.cpp|#include "platform/programs/common/crc.h"|'
   'app/main_menu.cpp|#include "platform/core/keys.h"|'
   'ui/console.h|#include "../../outside.h"|includes "../../outside.h", which is no header'
   'ui/console.h|#include "ui/missing.h"|includes "ui/missing.h", which is no header'

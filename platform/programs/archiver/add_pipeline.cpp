@@ -5,9 +5,10 @@
 #include <future>
 #include <thread>
 
-#include "platform/programs/archiver/crc.h"
-#include "platform/programs/archiver/dos_file.h"
 #include "platform/programs/archiver/lh5_encoder.h"
+#include "platform/programs/common/crc.h"
+#include "platform/programs/common/dos_file.h"
+#include "platform/programs/common/messages.h"
 
 namespace platform::programs::add {
 

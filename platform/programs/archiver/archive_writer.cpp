@@ -3,8 +3,9 @@
 
 #include <algorithm>
 
-#include "platform/programs/archiver/crc.h"
 #include "platform/programs/archiver/lzh_header.h"
+#include "platform/programs/common/crc.h"
+#include "platform/programs/common/messages.h"
 
 namespace platform::programs::add {
 

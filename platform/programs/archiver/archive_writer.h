@@ -7,9 +7,9 @@
 
 #include "platform/programs/archiver/add_stream.h"
 #include "platform/programs/archiver/archive_progress.h"
-#include "platform/programs/archiver/dos_file.h"
 #include "platform/programs/archiver/lha_command.h"
 #include "platform/programs/archiver/lzh_header.h"
+#include "platform/programs/common/dos_file.h"
 
 namespace platform::programs::add {
 

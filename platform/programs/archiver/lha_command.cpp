@@ -4,7 +4,8 @@
 #include <cctype>
 
 #include "platform/core/text.h"
-#include "platform/programs/archiver/dos_file.h"
+#include "platform/programs/archiver/dos_source.h"
+#include "platform/programs/common/messages.h"
 
 namespace platform::programs {
 
@@ -79,16 +80,6 @@ int WithArchive(shell::ProgramContext& context, const LhaCommand& command,
 
 std::string ArchiveName(const LhaCommand& command) {
   return UpperCase(SplitPath(command.archive).name);
-}
-
-int ExitCodeOf(const DosError& error) {
-  return error.code() == doserr::kDiskFull ? shell::exitcode::kDiskFull : shell::exitcode::kFailed;
-}
-
-// A line is one line: the names in it show as glyphs, whatever codes they hold.
-void Say(shell::ProgramContext& context, std::string_view line) {
-  context.console.WriteGlyphs(line);
-  context.console.Write("\r\n");
 }
 
 }  // namespace platform::programs

@@ -47,10 +47,4 @@ int WithArchive(shell::ProgramContext& context, const LhaCommand& command,
 // The archive's file name as a progress line names it: "DOCS1224.LZH".
 std::string ArchiveName(const LhaCommand& command);
 
-// The exit code of a program stopped by `error`: kDiskFull or kFailed.
-int ExitCodeOf(const DosError& error);
-
-// Messages to the console, one line each.
-void Say(shell::ProgramContext& context, std::string_view line);
-
 }  // namespace platform::programs

@@ -22,11 +22,12 @@
 #include "platform/dos/names.h"
 #include "platform/programs/archiver/archive_progress.h"
 #include "platform/programs/archiver/console_owner.h"
-#include "platform/programs/archiver/dos_file.h"
+#include "platform/programs/archiver/dos_source.h"
 #include "platform/programs/archiver/lha_command.h"
 #include "platform/programs/archiver/member_names.h"
-#include "platform/programs/archiver/temp_file.h"
 #include "platform/programs/archiver/worker_pool.h"
+#include "platform/programs/common/messages.h"
+#include "platform/programs/common/temp_file.h"
 #include "platform/shell/ask_letter.h"
 
 namespace platform::programs {

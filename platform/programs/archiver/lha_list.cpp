@@ -5,9 +5,9 @@
 #include <ctime>
 
 #include "platform/programs/archiver/archive_progress.h"
-#include "platform/programs/archiver/dos_file.h"
 #include "platform/programs/archiver/lha_command.h"
 #include "platform/programs/archiver/member_names.h"
+#include "platform/programs/common/dos_file.h"
 #include "platform/shell/listing.h"
 
 namespace platform::programs {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/programs/archiver/crc.h"
+#include "platform/programs/common/crc.h"
 
 namespace platform::programs {
 

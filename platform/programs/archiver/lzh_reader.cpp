@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/programs/archiver/crc.h"
 #include "platform/programs/archiver/lh5_decoder.h"
 #include "platform/programs/archiver/lzh_header.h"
+#include "platform/programs/common/crc.h"
 
 namespace platform::programs {
 

@@ -2,6 +2,7 @@
 // The archiver's entry point.
 #include "platform/programs/archiver/archiver.h"
 #include "platform/programs/archiver/lha_command.h"
+#include "platform/programs/common/messages.h"
 
 namespace platform::programs {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/dos/names.h"
-#include "platform/programs/archiver/crc.h"
+#include "platform/programs/common/crc.h"
 
 namespace platform::programs {
 

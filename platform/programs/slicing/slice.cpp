@@ -6,12 +6,13 @@
 
 #include "platform/dos/new_file.h"
 #include "platform/dos/same_file.h"
-#include "platform/programs/archiver/crc.h"
-#include "platform/programs/archiver/dos_file.h"
-#include "platform/programs/archiver/lha_command.h"
+#include "platform/programs/common/crc.h"
+#include "platform/programs/common/dos_file.h"
+#include "platform/programs/common/messages.h"
 #include "platform/programs/slicing/piece.h"
 #include "platform/programs/slicing/slice_common.h"
 #include "platform/programs/slicing/slicing.h"
+#include "platform/shell/exit_codes.h"
 #include "platform/shell/progress_line.h"
 
 namespace platform::programs {

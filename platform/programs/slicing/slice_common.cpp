@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "platform/core/text.h"
-#include "platform/programs/archiver/crc.h"
+#include "platform/programs/common/crc.h"
 
 namespace platform::programs {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/programs/archiver/dos_file.h"
+#include "platform/programs/common/dos_file.h"
 #include "platform/shell/program.h"
 
 namespace platform::programs {

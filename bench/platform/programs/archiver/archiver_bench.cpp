@@ -34,11 +34,11 @@
 #include <thread>
 
 #include "platform/machine/machine.h"
-#include "platform/programs/archiver/crc.h"
 #include "platform/programs/archiver/lh5_decoder.h"
 #include "platform/programs/archiver/lh5_encoder.h"
 #include "platform/programs/archiver/lha_command.h"
 #include "platform/programs/archiver/worker_pool.h"
+#include "platform/programs/common/crc.h"
 #include "platform/replay/headless_console.h"
 #include "platform/shell/streams.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The codec on byte streams: checksums, code lengths, -lh5- round trips through the reader,
+// The codec on byte streams: code lengths, -lh5- round trips through the reader,
 // headers and member names.
 #include <gtest/gtest.h>
 
@@ -7,38 +7,17 @@
 #include <random>
 #include <string>
 
-#include "platform/programs/archiver/crc.h"
 #include "platform/programs/archiver/huffman.h"
 #include "platform/programs/archiver/lh5_encoder.h"
 #include "platform/programs/archiver/lzh_header.h"
 #include "platform/programs/archiver/lzh_reader.h"
 #include "platform/programs/archiver/member_names.h"
+#include "platform/programs/common/crc.h"
 #include "tests/platform/programs/archiver/hand_made_archives.h"
 #include "tests/platform/programs/archiver/samples.h"
 
 namespace platform::programs {
 namespace {
-
-TEST(Checksums, KnownCheckValues) {
-  const std::string digits = "123456789";
-  EXPECT_EQ(Crc16(0, Bytes(digits.data(), digits.size())), 0xBB3D);
-  EXPECT_EQ(Crc32(0, Bytes(digits.data(), digits.size())), 0xCBF43926u);
-  // Running on from a partial result gives the same as one pass.
-  EXPECT_EQ(Crc32(Crc32(0, Bytes(digits.data(), 4)), Bytes(digits.data() + 4, 5)), 0xCBF43926u);
-}
-
-TEST(Checksums, Crc16AgreesWithTheBitwiseDefinitionAtEveryLength) {
-  const std::string data = samples::Random(300, 21);
-  for (std::size_t length = 0; length <= data.size(); length += 7) {
-    std::uint16_t expected = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-      expected ^= static_cast<std::uint8_t>(data[i]);
-      for (int bit = 0; bit < 8; ++bit)
-        expected = (expected & 1) ? (expected >> 1) ^ 0xA001 : expected >> 1;
-    }
-    EXPECT_EQ(Crc16(0, Bytes(data.data(), length)), expected) << length;
-  }
-}
 
 TEST(Huffman, LengthsStayWithinTheLimitAndFormACompleteCode) {
   // Fibonacci frequencies make the deepest unlimited tree.

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // An archive read through a DOS handle at any offset, in any order: the bytes asked for.
+#include "platform/programs/archiver/dos_source.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/programs/archiver/dos_file.h"
 #include "tests/platform/programs/archiver/machine_fixture.h"
 
 namespace platform::programs {

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "platform/programs/archiver/bit_stream.h"
-#include "platform/programs/archiver/crc.h"
 #include "platform/programs/archiver/lh5_encoder.h"
 #include "platform/programs/archiver/lzh_reader.h"
+#include "platform/programs/common/crc.h"
 #include "tests/platform/programs/archiver/samples.h"
 #include "tests/support/host_files.h"
 

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "platform/core/timer.h"
-#include "platform/programs/archiver/crc.h"
 #include "platform/programs/archiver/lh5_matches.h"
 #include "platform/programs/archiver/lh5_parse.h"
 #include "platform/programs/archiver/lha_command.h"
 #include "platform/programs/archiver/lzh_header.h"
 #include "platform/programs/archiver/lzh_reader.h"
+#include "platform/programs/common/crc.h"
 #include "platform/shell/streams.h"
 #include "tests/platform/programs/archiver/machine_fixture.h"
 

@@ -13,10 +13,10 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/programs/archiver/crc.h"
 #include "platform/programs/archiver/lh5_encoder.h"
 #include "platform/programs/archiver/lzh_header.h"
-#include "platform/programs/archiver/temp_file.h"
+#include "platform/programs/common/crc.h"
+#include "platform/programs/common/temp_file.h"
 #include "platform/shell/exit_codes.h"
 #include "tests/platform/programs/archiver/archiver_trees.h"
 #include "tests/platform/programs/archiver/machine_fixture.h"

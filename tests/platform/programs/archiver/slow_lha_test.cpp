@@ -7,8 +7,8 @@
 #include <regex>
 
 #include "platform/programs/archiver/archiver.h"
-#include "platform/programs/archiver/dos_file.h"
 #include "platform/programs/archiver/worker_pool.h"
+#include "platform/programs/common/dos_file.h"
 #include "platform/shell/progress_line.h"
 #include "platform/shell/streams.h"
 #include "tests/platform/programs/archiver/samples.h"

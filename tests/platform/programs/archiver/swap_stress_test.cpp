@@ -17,7 +17,7 @@
 #include "platform/diskette/diskette_box.h"
 #include "platform/dos/host_dos.h"
 #include "platform/programs/archiver/archiver.h"
-#include "platform/programs/archiver/crc.h"
+#include "platform/programs/common/crc.h"
 #include "platform/programs/slicing/piece.h"
 #include "platform/programs/slicing/slicing.h"
 #include "platform/shell/interpreter.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/programs/archiver/crc.h"
+#include "platform/programs/common/crc.h"
 
 namespace platform::programs {
 namespace {

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/programs/archiver/crc.h"
+#include "platform/programs/common/crc.h"
 #include "platform/programs/slicing/piece.h"
 #include "platform/shell/exit_codes.h"
 #include "tests/platform/programs/archiver/machine_fixture.h"

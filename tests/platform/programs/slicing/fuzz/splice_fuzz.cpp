@@ -16,7 +16,7 @@
 
 #include "platform/core/cp437.h"
 #include "platform/dos/names.h"
-#include "platform/programs/archiver/crc.h"
+#include "platform/programs/common/crc.h"
 #include "platform/programs/slicing/piece.h"
 #include "platform/programs/slicing/slicing.h"
 #include "tests/support/fuzz_machine.h"

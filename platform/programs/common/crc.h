@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The two checksums of the archiver: CRC-16/ARC (LZH member data and headers) and CRC-32
-// (the cutter's pieces).
+// The programs' two checksums: CRC-16/ARC (LZH member data and headers) and CRC-32 (the
+// cutter's pieces).
 #pragma once
 
 #include <cstddef>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "platform/programs/archiver/dos_file.h"
+#include "platform/programs/common/dos_file.h"
 
 #include <algorithm>
 
-#include "platform/programs/archiver/temp_file.h"
+#include "platform/programs/common/temp_file.h"
 
 namespace platform::programs {
 
@@ -39,31 +39,6 @@ std::uint64_t DosFile::Size() {
   return end;
 }
 
-DosSource::DosSource(DosFile& file, std::uint64_t base)
-    : file_(file), base_(base), size_(file.SeekEnd()), position_(size_) {}
-
-void DosSource::MoveTo(std::uint64_t at) {
-  if (position_ < at && at - position_ <= kReadThrough) {
-    char skipped[kReadThrough];
-    const auto gap = static_cast<std::size_t>(at - position_);
-    position_ = ~std::uint64_t{0};
-    if (file_.ReadFull(std::span<char>(skipped, gap)) == gap) {
-      position_ = at;
-      return;
-    }
-  }
-  if (position_ != at) file_.Seek(at);
-}
-
-std::size_t DosSource::ReadAt(std::uint64_t offset, std::span<char> buffer) {
-  if (offset >= Size()) return 0;
-  MoveTo(base_ + offset);
-  position_ = ~std::uint64_t{0};
-  const std::size_t n = file_.ReadFull(buffer);
-  position_ = base_ + offset + n;
-  return n;
-}
-
 namespace {
 
 // Copies the first `length` bytes from the start of `in` to `out`.
@@ -93,12 +68,6 @@ void CutFile(dos::Dos& dos, const std::string& path, std::uint64_t length) {
   DosFile out = DosFile::Create(dos, path);
   CopyStart(side.file(), out, length);
   out.Close();
-}
-
-std::string DosMessage(const DosError& error) {
-  std::string text(DosErrorText(error.code()));
-  if (!error.subject().empty()) text += " - " + error.subject();
-  return text;
 }
 
 }  // namespace platform::programs

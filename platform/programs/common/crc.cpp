@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/programs/archiver/crc.h"
+#include "platform/programs/common/crc.h"
 
 #include <array>
 

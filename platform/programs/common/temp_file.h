@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/programs/archiver/dos_file.h"
+#include "platform/programs/common/dos_file.h"
 
 namespace platform::programs {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/programs/archiver/temp_file.h"
+#include "platform/programs/common/temp_file.h"
 
 #include <atomic>
 #include <cstdio>
