@@ -58,7 +58,7 @@ void ArchiveWriter::Reached(std::uint64_t position) {
 void ArchiveWriter::Directory(const Source& source) {
   if (!source.note.empty()) Say(context_, source.note);
   MemberHeader header;
-  header.method = "-lhd-";
+  header.method = lzh::kDirectory;
   header.path = source.stored;
   header.unix_time = source.unix_time;
   WriteRaw(EncodeLevel2(header));
@@ -105,7 +105,7 @@ void ArchiveWriter::Whole(const Source& source, Outcome<WholeFile> read) {
   header.crc = whole.crc;
   std::string data;
   if (whole.stored) {
-    header.method = "-lh0-";
+    header.method = lzh::kStored;
     data.assign(whole.raw.begin(), whole.raw.end());
   } else {
     data = whole.bits.Finish();
@@ -118,7 +118,7 @@ void ArchiveWriter::Whole(const Source& source, Outcome<WholeFile> read) {
 
 void ArchiveWriter::Report(const MemberHeader& header, const Source& source) {
   if (!source.note.empty()) Say(context_, source.note);
-  Say(context_, (header.method == "-lh0-" ? "Storing  " : "Freezing ") + source.display);
+  Say(context_, (header.method == lzh::kStored ? "Storing  " : "Freezing ") + source.display);
 }
 
 void ArchiveWriter::Finish() {
@@ -147,9 +147,9 @@ void ArchiveWriter::Drop() {
 void ArchiveWriter::End(const Source& source, std::uint64_t size, std::uint16_t crc) {
   WriteRaw(bits_.Finish());
   std::uint64_t packed = position_ - data_start_;
-  header_.method = "-lh5-";
+  header_.method = lzh::kLh5;
   if (packed >= size) {
-    header_.method = "-lh0-";
+    header_.method = lzh::kStored;
     if (!StoreRaw(source, size, crc)) {
       ++not_archived_;
       return Drop();

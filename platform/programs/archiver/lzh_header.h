@@ -10,16 +10,59 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/programs/common/little_endian.h"
+
 namespace platform::programs {
 
+// The LZH member header by name: where its fields stand, counted from its first byte, at each
+// level, and the methods this archiver writes. Every reader and writer of header bytes here
+// takes them from this table. The numbers are little-endian.
+namespace lzh {
+constexpr std::string_view kStored = "-lh0-";
+constexpr std::string_view kLh5 = "-lh5-";
+constexpr std::string_view kDirectory = "-lhd-";  // a folder: no data
+
+// At every level.
+constexpr Field kMethod{2, 5};
+constexpr Field kPackedSize{7, 4};  // level 1: the extended headers after the fixed part too
+constexpr Field kOriginalSize{11, 4};
+constexpr Field kTime{15, 4};  // levels 0 and 1: DOS date and time; 2 and 3: Unix time
+constexpr Field kAttribute{19, 1};
+constexpr Field kLevel{20, 1};
+// The fewest bytes a header has: a level 0 header with an empty name.
+constexpr std::size_t kLeastSize = 24;
+
+// Levels 0 and 1: the name follows its length; after it the data CRC and, at level 1, the OS
+// id and the chain of extended headers.
+constexpr Field kNameLength{21, 1};
+constexpr std::size_t kName = 22;
+constexpr std::size_t kLevel1ChainAfterName = 3;
+
+// Levels 2 and 3, whose chain of extended headers starts after the fixed part.
+constexpr Field kSize{0, 2};  // level 2: the whole header's size
+constexpr Field kDataCrc{21, 2};
+constexpr Field kOsId{23, 1};
+constexpr std::size_t kLevel2Chain = 24;
+constexpr std::size_t kLevel3Chain = 28;  // after the whole header's size, of 4 bytes
+
+// An extended header: its size (2 bytes, 4 at level 3; the size, type and data counted), its
+// type, its data.
+constexpr std::uint8_t kCrcHeader = 0x00;
+constexpr std::uint8_t kNameHeader = 0x01;
+constexpr std::uint8_t kDirectoryHeader = 0x02;  // folder names, each ended by 0xFF
+// In the headers written here, the first extended header is the header CRC's: its two bytes
+// after the header's own size and type.
+constexpr Field kOwnHeaderCrc{kLevel2Chain + 3, 2};
+}  // namespace lzh
+
 struct MemberHeader {
-  std::string method = "-lh5-";  // "-lh0-", "-lh5-" or "-lhd-"
+  std::string method = std::string(lzh::kLh5);  // lzh::kStored, kLh5 or kDirectory
   std::uint32_t packed_size = 0;
   std::uint32_t original_size = 0;
   std::int64_t unix_time = 0;
   std::uint16_t crc = 0;  // CRC-16 of the original data
   // Path components, without separators; the last is the file's name (a directory's own
-  // name for "-lhd-").
+  // name for a folder).
   std::vector<std::string> path;
 };
 

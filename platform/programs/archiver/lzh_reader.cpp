@@ -110,8 +110,8 @@ std::uint64_t HeaderOffset(ByteSource& source, std::uint64_t expected,
   if (WithoutHeaderCrc(window) == raw) return expected;
   window.resize(raw.size() + 64 * 1024);
   window.resize(source.ReadAt(expected, window));
-  // The fixed part, which ends before any header CRC.
-  const std::string_view fixed = raw.substr(0, std::min<std::size_t>(raw.size(), 20));
+  // The fixed part up to the level, which comes before any header CRC.
+  const std::string_view fixed = raw.substr(0, std::min<std::size_t>(raw.size(), lzh::kLevel.at));
   for (std::size_t at = 0; (at = std::string_view(window).find(fixed, at)) != std::string::npos;
        ++at) {
     if (WithoutHeaderCrc(std::string_view(window).substr(at, raw.size())) == raw) return at;
@@ -120,9 +120,9 @@ std::uint64_t HeaderOffset(ByteSource& source, std::uint64_t expected,
 }
 
 std::uint64_t StoredPackedSize(const LHAFileHeader& header) {
-  if (header.raw_data_len < 11) return header.compressed_length;
-  const std::uint8_t* raw = header.raw_data;
-  return raw[7] | (raw[8] << 8) | (raw[9] << 16) | (std::uint64_t{raw[10]} << 24);
+  if (header.raw_data_len < lzh::kPackedSize.end()) return header.compressed_length;
+  return GetLe(std::span<const std::uint8_t>(header.raw_data, header.raw_data_len),
+               lzh::kPackedSize);
 }
 
 // A Unix symbolic link the library left as a file: its mode says link, its name is
@@ -372,7 +372,7 @@ MemberData::MemberData(ByteSource& source, const MemberInfo& listed)
     // Data that its header says runs past the archive's end is cut off, even where the bytes
     // there decode to the right length and CRC: the library's own reader refuses it too.
     if (listed.end_offset > source.Size()) throw LzhError("truncated or damaged member data");
-    if (listed.method == "-lh5-") {
+    if (listed.method == lzh::kLh5) {
       own_ = std::make_unique<OwnDecoder>(source, from_, to_, size_);
     } else {
       stored_ = MakeStored();

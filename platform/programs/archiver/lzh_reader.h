@@ -44,7 +44,7 @@ struct MemberInfo {
   std::uint64_t size = 0;
   std::uint64_t packed_size = 0;  // as the header gives it (level 1: extended headers included)
   std::int64_t unix_time = 0;
-  std::string method;               // "-lh5-" etc.
+  std::string method;               // lzh::kLh5 etc.
   bool known_method = false;        // one the reader decodes (folders and links have none)
   std::uint16_t crc = 0;            // of the data, as the header gives it
   std::uint64_t header_offset = 0;  // where the member's header starts in the archive

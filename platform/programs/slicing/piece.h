@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/programs/common/little_endian.h"
+
 namespace platform::programs {
 
 struct PieceHeader {
@@ -26,7 +28,21 @@ struct PieceHeader {
   friend bool operator==(const PieceHeader&, const PieceHeader&) = default;
 };
 
-constexpr std::size_t kPieceHeaderSize = 48;
+// Where the header's fields stand, from its first byte: the one table its writer and its
+// reader take them from. The numbers are little-endian.
+namespace piece {
+constexpr Field kMagic{0, 8};
+constexpr Field kName{8, 13};  // the archive's name, ended by a NUL within the field
+constexpr Field kNumber{21, 2};
+constexpr Field kLast{23, 1};  // 1 in the last piece, else 0
+constexpr Field kLength{24, 4};
+constexpr Field kCrc{28, 4};
+constexpr Field kTotalLength{32, 8};
+constexpr Field kTotalCrc{40, 4};
+constexpr Field kHeaderCrc{44, 4};  // CRC-32 of the bytes before it
+}  // namespace piece
+
+constexpr std::size_t kPieceHeaderSize = piece::kHeaderCrc.end();
 constexpr int kMaxPieces = 99;
 
 std::string EncodePieceHeader(const PieceHeader& header);

@@ -410,12 +410,9 @@ std::string Member(const std::vector<std::string>& path, const std::string& data
     // Inserted before the closing size word; the header CRC is left as it was, so only
     // readers that skip the check would take it: patch size and CRC again.
     bytes.insert(bytes.size() - 2, extra);
-    bytes[0] = static_cast<char>(bytes.size());
-    bytes[1] = static_cast<char>(bytes.size() >> 8);
-    bytes[27] = bytes[28] = 0;
-    const std::uint16_t crc = Crc16(0, Bytes(bytes.data(), bytes.size()));
-    bytes[27] = static_cast<char>(crc);
-    bytes[28] = static_cast<char>(crc >> 8);
+    PutLe(bytes, lzh::kSize, bytes.size());
+    PutLe(bytes, lzh::kOwnHeaderCrc, 0);
+    PutLe(bytes, lzh::kOwnHeaderCrc, Crc16(0, Bytes(bytes.data(), bytes.size())));
   }
   return bytes + data;
 }

@@ -32,16 +32,6 @@ constexpr std::uint8_t kMendData = 0x04;     // each piece's length and CRC-32 a
 constexpr std::uint8_t kMendWhole = 0x08;    // the whole archive's length and CRC-32
 constexpr std::uint8_t kOwnNumbers = 0x10;   // a piece's file named by its header's number
 constexpr std::uint8_t kStaleHeader = 0x20;  // the header's own CRC-32 left as it came
-constexpr std::size_t kCrcField = 44;        // the header's own CRC-32, at its end
-constexpr std::size_t kLengthField = 24;     // a piece's data length
-constexpr std::size_t kDataCrcField = 28;    // a piece's data CRC-32
-constexpr std::size_t kTotalLengthField = 32;
-constexpr std::size_t kTotalCrcField = 40;
-constexpr std::size_t kNameField = 8;
-
-void PutLe(std::string& bytes, std::size_t at, std::uint64_t value, int count) {
-  for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
-}
 
 std::uint32_t Crc32Of(const std::string& bytes, std::size_t from, std::size_t length) {
   return programs::Crc32(0, programs::Bytes(bytes.data() + from, length));
@@ -84,22 +74,24 @@ void Mend(std::vector<Piece>& pieces, std::uint8_t flags) {
   }
   for (Piece& piece : pieces) {
     if (flags & kMendData) {
-      PutLe(piece.header, kLengthField, piece.data.size(), 4);
-      PutLe(piece.header, kDataCrcField, Crc32Of(piece.data, 0, piece.data.size()), 4);
+      programs::PutLe(piece.header, programs::piece::kLength, piece.data.size());
+      programs::PutLe(piece.header, programs::piece::kCrc,
+                      Crc32Of(piece.data, 0, piece.data.size()));
     }
     if (flags & kMendWhole) {
-      PutLe(piece.header, kTotalLengthField, whole_length, 8);
-      PutLe(piece.header, kTotalCrcField, whole_crc, 4);
+      programs::PutLe(piece.header, programs::piece::kTotalLength, whole_length);
+      programs::PutLe(piece.header, programs::piece::kTotalCrc, whole_crc);
     }
     if (!(flags & kStaleHeader))
-      PutLe(piece.header, kCrcField, Crc32Of(piece.header, 0, kCrcField), 4);
+      programs::PutLe(piece.header, programs::piece::kHeaderCrc,
+                      Crc32Of(piece.header, 0, programs::piece::kHeaderCrc.at));
   }
 }
 
 // The archive name in the first header (CP437), where it is one a piece may carry.
 std::string ArchiveName(const std::vector<Piece>& pieces) {
   const std::string& header = pieces.front().header;
-  std::string name = header.substr(kNameField, 13);
+  std::string name = header.substr(programs::piece::kName.at, programs::piece::kName.width);
   name.resize(name.find('\0') == std::string::npos ? name.size() : name.find('\0'));
   return programs::IsPlainArchiveName(name) ? name : "F.LZH";
 }
