@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: MIT
+// lha e's decisions for each member, made in archive order on the console's thread: whether it
+// is extracted at all (the name asked for, a safe path, no link), the folders it goes into and
+// the file it becomes, and the names its target may meet there.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/name_set.h"
+#include "platform/programs/archiver/lha_command.h"
+#include "platform/programs/archiver/lzh_reader.h"
+#include "platform/programs/archiver/member_names.h"
+#include "platform/programs/common/temp_file.h"
+#include "platform/shell/program.h"
+
+namespace platform::programs::extract {
+
+// The names a target may meet in its folder, as the extraction knows them: each folder's
+// names as listed once, the folders made or found since, and the targets of the members on
+// their way, each taken for its member alone. A file put in place since is not known here: its
+// worker finds the name taken, and the member goes in its turn, with the question.
+class TargetNames {
+ public:
+  explicit TargetNames(dos::Dos& dos) : dos_(dos) {}
+
+  // Whether a file may stand as `name` (upper case) in `folder` (upper case).
+  bool MayBeTaken(const std::string& folder, const std::string& name);
+  // Takes the name for a member on its way; gives the key that releases it.
+  std::string Claim(const std::string& folder, const std::string& name);
+  void Release(const std::string& claim) { claimed_.erase(claim); }
+  // Makes the folders parts[0], parts[0]\parts[1], ... of the first `count` parts that are not
+  // there; a file in the way is Path not found.
+  void MakeFolders(const std::vector<std::string>& parts, std::size_t count);
+
+ private:
+  dos::Dos& dos_;
+  std::set<std::string> folders_;          // made or found already, upper case
+  std::map<std::string, NameSet> listed_;  // by folder, upper case; empty for one made here
+  std::set<std::string> claimed_;          // targets (upper case) of members on their way
+};
+
+// A file member's target, as chosen.
+struct Target {
+  std::string folder;                   // its folder, a DOS path under the current directory
+  std::string shown;                    // as its messages show it
+  Destination to;                       // where the file goes
+  std::optional<Destination> new_name;  // `to`, where no file had its name when chosen
+  std::string claim;                    // the name taken for it in TargetNames, if any
+};
+
+class MemberPlanner {
+ public:
+  MemberPlanner(shell::ProgramContext& context, const LhaCommand& command, TargetNames& targets);
+
+  // The member's path as safe DOS components, as the command puts it (its last component
+  // alone without /x), with the file's 8.3 name in the archive in `short_name`; nothing, and
+  // that said, for a member not asked for, an unsafe path or a link. Takes the member's 8.3
+  // name, so members come in archive order.
+  std::optional<std::vector<std::string>> Components(const MemberInfo& info,
+                                                     std::string& short_name);
+  // A folder member: its folders made, its time set by SetFolderTimes.
+  void MakeFolder(const MemberInfo& info, const std::vector<std::string>& parts);
+  // Makes the file member's folders and chooses its target. Decided here, in archive order: a
+  // later member of the same name finds it taken.
+  Target Choose(const MemberInfo& info, const std::vector<std::string>& parts,
+                const std::string& short_name);
+  // Once the files are in place: the folder members' times, which those files have changed.
+  void SetFolderTimes();
+
+  // A member after the one that ended the extraction, in archive order: whether it would have
+  // been extracted. Takes its 8.3 name, as Components would.
+  bool PassOverUnreached(const MemberInfo& info);
+
+  bool found() const { return found_; }
+  // Files and links refused for their paths.
+  int refused() const { return refused_; }
+
+ private:
+  // Takes the file member's 8.3 name; whether it is the member asked for (any, when none is).
+  bool TakeNameAndAsk(const MemberInfo& info, std::string& short_name);
+  std::optional<std::vector<std::string>> SafeComponents(const MemberInfo& info, bool file);
+  bool ThroughLink(const std::string& path) const;
+  // A name no DOS path holds goes to the host under that very name; where the medium keeps
+  // only 8.3 names (a diskette), under the member's 8.3 name, and that is said.
+  Destination DestinationOf(const std::string& folder, const std::string& dos_name,
+                            const std::string& stored, const std::string& display,
+                            const std::string& short_name);
+
+  shell::ProgramContext& context_;
+  bool paths_;
+  std::string wanted_;
+  TargetNames& targets_;
+  ShortNames short_names_;
+  std::vector<std::string> links_;
+  bool found_ = false;
+  bool told_rooted_ = false;
+  int refused_ = 0;
+  std::vector<std::pair<std::string, std::int64_t>> folder_times_;  // folder members' times
+};
+
+// parts[0]\parts[1]\... of the first `count` parts.
+std::string Join(const std::vector<std::string>& parts, std::size_t count);
+
+}  // namespace platform::programs::extract
