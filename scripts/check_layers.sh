@@ -12,7 +12,8 @@
 # Inside platform/ each folder stands on the ones named for it in `stands_on` below, and so on
 # everything those stand on: core at the ground; speaker and block on it; screen on speaker and
 # fat on block; terminal and replay on screen, dos on fat; diskette and shell on dos; the
-# programs on shell (format on diskette too, slicing on archiver); machine at the top.
+# programs' common library on shell, archiver and slicing on it, format on shell and diskette;
+# machine at the top.
 #
 # Usage: scripts/check_layers.sh [TREE] (default: the tree this script is in).
 set -euo pipefail
