@@ -6,7 +6,7 @@
 
 #include "backup/backup_steps.h"
 #include "platform/core/keys.h"
-#include "platform/diskette/geometry.h"
+#include "platform/fat/diskette_kind.h"
 #include "program/light_bar_menu.h"
 #include "program/menu.h"
 #include "program/palette.h"
@@ -24,7 +24,7 @@ namespace keys = platform::keys;
 constexpr int kAnswerColumn = 60;
 constexpr int kTypeColumn = 34;
 
-using platform::diskette::DisketteType;
+using platform::fat::DisketteType;
 
 // The diskette-type menu's items: each label beside the type it chooses.
 struct TypeItem {

@@ -12,7 +12,7 @@
 #include "app/run_program.h"
 #include "platform/core/text.h"
 #include "platform/diskette/diskette_box.h"
-#include "platform/diskette/geometry.h"
+#include "platform/fat/diskette_kind.h"
 #include "platform/replay/headless_console.h"
 #include "platform/replay/snapshot.h"
 #include "program/session.h"
@@ -154,9 +154,9 @@ class Replay {
   }
 
   static platform::diskette::DisketteType TypeOf(const std::string& name) {
-    const auto type = platform::diskette::ParseType(name);
-    if (!type) throw std::runtime_error("unknown diskette type " + name);
-    return *type;
+    const platform::fat::DisketteKind* kind = platform::fat::KindNamed(name);
+    if (!kind) throw std::runtime_error("unknown diskette type " + name);
+    return kind->type;
   }
 
   const std::vector<ScriptItem>& script_;

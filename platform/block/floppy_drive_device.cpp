@@ -79,7 +79,7 @@ Fault FaultOfErrno(int error) {
   }
 }
 
-OpenedDrive OpenDrive(const std::filesystem::path& path, bool device) {
+OpenedDrive OpenDrive(const std::filesystem::path& path, bool device, TrackLength tracks) {
   const std::string shown = path.string();
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return ErrnoRefusal(shown);
@@ -118,27 +118,32 @@ OpenedDrive OpenDrive(const std::filesystem::path& path, bool device) {
   }
   const std::uint64_t bytes = SizeOf(fd, device);
   // A drive without a diskette shows no size: it is taken, and is not ready.
-  if (bytes != 0 && (bytes % kSectorBytes != 0 || !GeometryOfSize(bytes / kSectorBytes))) {
+  if (bytes != 0 && (bytes % kSectorBytes != 0 || tracks(bytes / kSectorBytes) == 0)) {
     close(fd);
     return SizeRefusal(shown, bytes);
   }
   std::unique_ptr<FloppyDriveDevice> drive(
-      new FloppyDriveDevice(fd, flags & ~O_NONBLOCK, read_only, device && !loop, path));
+      new FloppyDriveDevice(fd, flags & ~O_NONBLOCK, read_only, device && !loop, path, tracks));
   drive->Measure();
   return OpenedDrive(std::move(drive));
 }
 
-OpenedDrive OpenFloppyDrive(const std::filesystem::path& device_path) {
-  return OpenDrive(device_path, true);
+OpenedDrive OpenFloppyDrive(const std::filesystem::path& device_path, TrackLength tracks) {
+  return OpenDrive(device_path, true, tracks);
 }
 
-OpenedDrive OpenFloppyDriveOnFile(const std::filesystem::path& file) {
-  return OpenDrive(file, false);
+OpenedDrive OpenFloppyDriveOnFile(const std::filesystem::path& file, TrackLength tracks) {
+  return OpenDrive(file, false, tracks);
 }
 
 FloppyDriveDevice::FloppyDriveDevice(int fd, int flags, bool read_only, bool slow,
-                                     std::filesystem::path path)
-    : fd_(fd), flags_(flags), read_only_(read_only), slow_(slow), path_(std::move(path)) {
+                                     std::filesystem::path path, TrackLength tracks)
+    : fd_(fd),
+      flags_(flags),
+      read_only_(read_only),
+      slow_(slow),
+      path_(std::move(path)),
+      tracks_(tracks) {
   buffer_ = static_cast<std::uint8_t*>(std::aligned_alloc(kAlignment, kBufferBytes));
 }
 
@@ -151,15 +156,17 @@ bool FloppyDriveDevice::Measure() {
   struct stat info;
   const bool device = fstat(fd_, &info) == 0 && S_ISBLK(info.st_mode);
   const std::uint64_t bytes = SizeOf(fd_, device);
-  const FloppyGeometry* geometry =
-      bytes % kSectorBytes == 0 ? GeometryOfSize(bytes / kSectorBytes) : nullptr;
-  if (geometry != geometry_) {
+  const std::uint32_t sectors = bytes % kSectorBytes == 0 ? bytes / kSectorBytes : 0;
+  int track = sectors == 0 ? 0 : tracks_(sectors);
+  if (track < 0 || static_cast<std::size_t>(track) > kLargestTrack) track = 0;  // no buffer fits
+  const std::uint32_t taken = track == 0 ? 0 : sectors;
+  if (taken != sectors_) {
     ++generation_;
     boot_known_ = false;
   }
-  geometry_ = geometry;
-  sectors_ = geometry ? geometry->Sectors() : 0;
-  return geometry != nullptr;
+  track_ = track;
+  sectors_ = taken;
+  return track != 0;
 }
 
 Fault FloppyDriveDevice::Lost(int error) {
@@ -201,10 +208,10 @@ Fault FloppyDriveDevice::Recheck() {
 
 Fault FloppyDriveDevice::Transfer(std::uint32_t first, std::size_t bytes, const std::uint8_t* from,
                                   std::uint8_t* to) {
-  if (geometry_ == nullptr) return Fault::kNotReady;
+  if (track_ == 0) return Fault::kNotReady;
   if (first + bytes / kSectorBytes > sectors_) return Fault::kGeneralFailure;
   last_access_ = std::chrono::steady_clock::now();
-  const std::uint32_t track = geometry_->sectors_per_track;
+  const std::uint32_t track = static_cast<std::uint32_t>(track_);
   while (bytes > 0) {
     const std::uint32_t in_track = track - first % track;
     const std::size_t piece = std::min<std::size_t>(bytes, in_track * kSectorBytes);

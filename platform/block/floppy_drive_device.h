@@ -17,7 +17,6 @@
 #include <string>
 
 #include "platform/block/block_device.h"
-#include "platform/block/floppy_geometry.h"
 #include "platform/core/outcome.h"
 
 namespace platform::block {
@@ -27,10 +26,15 @@ class FloppyDriveDevice;
 // A drive opened, or the words that say why it was refused.
 using OpenedDrive = Outcome<std::unique_ptr<FloppyDriveDevice>>;
 
-OpenedDrive OpenFloppyDrive(const std::filesystem::path& device_path);
+// The diskettes a drive takes, by their size: the sectors of a track of a medium of `sectors`
+// sectors (36 at most), 0 for a size that is no diskette's. The diskette kinds are the file
+// system's table (fat::SectorsPerTrackOfSize), handed down to the drive.
+using TrackLength = int (*)(std::uint32_t sectors);
+
+OpenedDrive OpenFloppyDrive(const std::filesystem::path& device_path, TrackLength tracks);
 // The drive's own code (sizes, tracks, direct writes where the file system has them) over a
 // plain file of a diskette's size instead of a device, to try it without a drive.
-OpenedDrive OpenFloppyDriveOnFile(const std::filesystem::path& file);
+OpenedDrive OpenFloppyDriveOnFile(const std::filesystem::path& file, TrackLength tracks);
 
 class FloppyDriveDevice : public BlockDevice {
  public:
@@ -47,14 +51,15 @@ class FloppyDriveDevice : public BlockDevice {
   Fault Write(std::uint32_t first, std::span<const std::uint8_t> data) override;
   Fault Flush() override;
 
-  // The kind of the medium last probed; nothing without one.
-  const FloppyGeometry* geometry() const { return geometry_; }
+  // The sectors of a track of the medium last probed; 0 without one.
+  int SectorsPerTrack() const { return track_; }
   // How long the drive may be left alone before its boot sector is looked at again.
   void SetRecheckAfter(std::chrono::steady_clock::duration idle) { recheck_after_ = idle; }
 
  private:
-  friend OpenedDrive OpenDrive(const std::filesystem::path& path, bool device);
-  FloppyDriveDevice(int fd, int flags, bool read_only, bool slow, std::filesystem::path path);
+  friend OpenedDrive OpenDrive(const std::filesystem::path& path, bool device, TrackLength tracks);
+  FloppyDriveDevice(int fd, int flags, bool read_only, bool slow, std::filesystem::path path,
+                    TrackLength tracks);
   // Takes the medium's size: false, and no medium, when there is none or it is no diskette's.
   bool Measure();
   Fault Lost(int error);
@@ -70,7 +75,8 @@ class FloppyDriveDevice : public BlockDevice {
   bool read_only_;
   bool slow_;
   std::filesystem::path path_;
-  const FloppyGeometry* geometry_ = nullptr;
+  TrackLength tracks_;
+  int track_ = 0;  // the sectors of a track of the medium; 0 without one
   std::uint32_t sectors_ = 0;
   std::uint64_t generation_ = 1;
   bool medium_lost_ = false;

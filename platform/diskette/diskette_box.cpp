@@ -53,7 +53,7 @@ void WriteText(const fs::path& file, const std::string& text) {
 void WriteInfo(const fs::path& diskette, const std::string& label, DisketteType type,
                std::uint32_t serial) {
   std::ostringstream text;
-  text << "type=" << GeometryOf(type).name << "\nlabel=" << label << "\nserial=" << serial << "\n";
+  text << "type=" << fat::KindOf(type).name << "\nlabel=" << label << "\nserial=" << serial << "\n";
   WriteText(diskette / kInfoFile, text.str());
 }
 
@@ -78,13 +78,13 @@ Outcome<DisketteType> TypeOfFolder(const fs::path& folder, const Fields& fields)
   if (!fs::exists(folder / kInfoFile)) return Refusal{"no " + ini};
   const auto field = fields.find("type");
   if (field == fields.end()) return Refusal{ini + ": field type is missing"};
-  const auto type = ParseType(field->second);
-  if (!type) return Refusal{ini + ": field type: unknown type '" + field->second + "'"};
+  const fat::DisketteKind* kind = fat::KindNamed(field->second);
+  if (!kind) return Refusal{ini + ": field type: unknown type '" + field->second + "'"};
   const auto serial = fields.find("serial");
   if (serial != fields.end() && !ParseSerial(serial->second))
     return Refusal{ini + ": field serial: '" + serial->second + "' is not a number"};
   if (!fs::is_directory(folder / kFilesFolder)) return Refusal{"its files folder is missing"};
-  return *type;
+  return kind->type;
 }
 
 bool IsImageName(const fs::path& path) {
@@ -360,7 +360,10 @@ std::optional<dos::Volume> DisketteBox::Mounted(std::shared_ptr<dos::IndexCache>
   dos::Volume volume;
   const fs::path root = fs::canonical(diskette / kFilesFolder, error);
   if (error) return std::nullopt;
-  volume.layout = GeometryOf(*info->type).layout;
+  const fat::Layout figures = fat::KindOf(*info->type).layout();
+  volume.layout = dos::DiskLayout{
+      static_cast<int>(block::kSectorBytes), static_cast<int>(figures.sectors_per_cluster),
+      static_cast<int>(figures.clusters), static_cast<int>(figures.root_entries)};
   volume.label = info->label;
   const Fields fields = ReadFields(diskette / kInfoFile);
   const auto serial = fields.find("serial");

@@ -19,11 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/diskette/geometry.h"
 #include "platform/dos/dir_index_cache.h"
 #include "platform/dos/drive.h"
+#include "platform/fat/diskette_kind.h"
 
 namespace platform::diskette {
+
+// The box's diskettes are of the file system's kinds.
+using fat::DisketteType;
 
 // A refused box operation; what() is the message for the user.
 class BoxError : public std::runtime_error {

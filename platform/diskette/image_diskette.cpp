@@ -24,13 +24,6 @@ std::int64_t UnixOf(fs::file_time_type time) {
       .count();
 }
 
-std::optional<DisketteType> TypeOf(const fat::FloppyKind* kind) {
-  if (!kind) return std::nullopt;
-  return ParseType(kind->geometry.name);
-}
-
-const fat::FloppyKind& KindFor(DisketteType type) { return *fat::KindNamed(GeometryOf(type).name); }
-
 void CopyInto(fat::FatVolume& volume, const fs::path& from, const std::string& into) {
   for (const fs::directory_entry& item : fs::directory_iterator(from)) {
     const std::string name =
@@ -67,16 +60,16 @@ Outcome<ImageFacts> ReadImage(const fs::path& image) {
     ImageFacts facts;
     facts.label = volume.Label();
     facts.serial = volume.Serial();
-    facts.type = TypeOf(volume.Kind());
+    if (const fat::DisketteKind* kind = volume.Kind()) facts.type = kind->type;
     return facts;
   } catch (const fat::FatError& error) {
     return Refusal{error.what()};
   }
 }
 
-Outcome<> WriteBlankImage(const fs::path& image, DisketteType type, const std::string& label,
+Outcome<> WriteBlankImage(const fs::path& image, fat::DisketteType type, const std::string& label,
                           std::uint32_t serial) {
-  const fat::FloppyKind& kind = KindFor(type);
+  const fat::DisketteKind& kind = fat::KindOf(type);
   // Written beside and renamed into place: another process never sees half an image.
   const fs::path temporary = image.string() + ".new";
   if (!block::CreateImageFile(temporary, kind.TotalSectors()))

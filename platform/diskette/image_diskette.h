@@ -10,14 +10,14 @@
 #include <string_view>
 
 #include "platform/core/outcome.h"
-#include "platform/diskette/geometry.h"
+#include "platform/fat/diskette_kind.h"
 
 namespace platform::diskette {
 
 struct ImageFacts {
   std::string label;  // the volume label, "" for none
   std::uint32_t serial = 0;
-  std::optional<DisketteType> type;  // none for a FAT12 layout that is no diskette kind
+  std::optional<fat::DisketteType> type;  // none for a FAT12 layout that is no diskette kind
 };
 
 // Why an image whose facts have no type is no diskette.
@@ -26,7 +26,7 @@ inline constexpr std::string_view kNoDisketteKind = "its FAT12 layout is no disk
 // What the image holds, or the words that say why it cannot be read.
 Outcome<ImageFacts> ReadImage(const std::filesystem::path& image);
 // Makes `image` a freshly formatted diskette of `type`.
-Outcome<> WriteBlankImage(const std::filesystem::path& image, DisketteType type,
+Outcome<> WriteBlankImage(const std::filesystem::path& image, fat::DisketteType type,
                           const std::string& label, std::uint32_t serial);
 // Gives the image's diskette a new volume label.
 Outcome<> RelabelImage(const std::filesystem::path& image, const std::string& label);

@@ -10,17 +10,18 @@
 #include <optional>
 #include <string>
 
+#include "platform/block/block_device.h"
 #include "platform/core/outcome.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/storage.h"
-#include "platform/fat/floppy_kind.h"
+#include "platform/fat/diskette_kind.h"
 
 namespace platform::dos {
 
 // A FAT12 diskette's layout: free space is counted in whole clusters and the root directory
 // has a fixed number of entries.
 struct DiskLayout {
-  int bytes_per_sector = 512;
+  int bytes_per_sector = static_cast<int>(block::kSectorBytes);
   int sectors_per_cluster = 1;
   int total_clusters = 0;
   int root_entries = 0;
@@ -56,7 +57,7 @@ class Drive {
   // Writes a fresh FAT12 file system of `kind` onto the medium, keeping its label; the medium
   // is then another one, and files opened on it before ask for the old one back. Refused by a
   // drive that holds no such medium.
-  virtual Outcome<> Format(const fat::FloppyKind&, std::uint32_t /*serial*/) {
+  virtual Outcome<> Format(const fat::DisketteKind&, std::uint32_t /*serial*/) {
     return Refusal{"no diskette drive"};
   }
 };

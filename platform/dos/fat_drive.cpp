@@ -346,9 +346,9 @@ class FatDrive final : public Drive {
       volume.serial = medium_->volume.Serial();
       const fat::FreeSpace free = medium_->volume.Free();
       const fat::Layout& layout = medium_->volume.layout();
-      volume.layout =
-          DiskLayout{512, static_cast<int>(free.sectors_per_cluster),
-                     static_cast<int>(free.total_clusters), static_cast<int>(layout.root_entries)};
+      volume.layout = DiskLayout{
+          static_cast<int>(free.bytes_per_sector), static_cast<int>(free.sectors_per_cluster),
+          static_cast<int>(free.total_clusters), static_cast<int>(layout.root_entries)};
     } catch (const fat::FatError&) {
       // No FAT12 file system this drive can use (a damaged boot sector or FAT, or none yet):
       // nothing is written to it, and the question says so.
@@ -365,7 +365,7 @@ class FatDrive final : public Drive {
     return volume;
   }
 
-  Outcome<> Format(const fat::FloppyKind& kind, std::uint32_t serial) override {
+  Outcome<> Format(const fat::DisketteKind& kind, std::uint32_t serial) override {
     std::lock_guard lock(medium_->mutex);
     if (medium_->device->Probe() != block::Fault::kNone) return Refusal{"Not ready"};
     std::string label;

@@ -61,7 +61,7 @@ void Put32(std::uint8_t* at, std::uint32_t value) {
 std::optional<Layout> ParseBootSector(const Sector& sector) {
   const std::uint8_t* s = sector.data();
   if (s[0] != 0xEB && s[0] != 0xE9) return std::nullopt;
-  if (Get16(s + boot::kBytesPerSector) != 512) return std::nullopt;
+  if (Get16(s + boot::kBytesPerSector) != block::kSectorBytes) return std::nullopt;
   Layout layout;
   layout.sectors_per_cluster = s[boot::kSectorsPerCluster];
   layout.reserved_sectors = Get16(s + boot::kReservedSectors);
@@ -78,7 +78,7 @@ std::optional<Layout> ParseBootSector(const Sector& sector) {
     return std::nullopt;
   layout.clusters = (layout.total_sectors - layout.DataStart()) / layout.sectors_per_cluster;
   // The FAT must hold an entry for every cluster, at a byte and a half each.
-  const std::uint32_t fat_bytes = layout.sectors_per_fat * 512;
+  const std::uint32_t fat_bytes = layout.sectors_per_fat * block::kSectorBytes;
   if (layout.clusters == 0 || layout.clusters > kMaxClusters ||
       (layout.clusters + 2) * 3 / 2 + 1 > fat_bytes)
     return std::nullopt;
@@ -99,21 +99,21 @@ void SetBootLabel(Sector& sector, const ShortName& label) {
   std::copy(label.begin(), label.end(), sector.begin() + boot::kLabel);
 }
 
-Sector MakeBootSector(const FloppyKind& kind, const ShortName& label, std::uint32_t serial) {
+Sector MakeBootSector(const DisketteKind& kind, const ShortName& label, std::uint32_t serial) {
   Sector sector{};
   std::uint8_t* s = sector.data();
   std::copy(std::begin(kJump), std::end(kJump), s);
   std::copy(kOemName.begin(), kOemName.end(), s + boot::kOemName);
-  Put16(s + boot::kBytesPerSector, 512);
+  Put16(s + boot::kBytesPerSector, block::kSectorBytes);
   s[boot::kSectorsPerCluster] = static_cast<std::uint8_t>(kind.sectors_per_cluster);
-  Put16(s + boot::kReservedSectors, FloppyKind::kReservedSectors);
-  s[boot::kFatCount] = FloppyKind::kFatCount;
+  Put16(s + boot::kReservedSectors, DisketteKind::kReservedSectors);
+  s[boot::kFatCount] = DisketteKind::kFatCount;
   Put16(s + boot::kRootEntries, static_cast<std::uint16_t>(kind.root_entries));
   Put16(s + boot::kTotalSectors, static_cast<std::uint16_t>(kind.TotalSectors()));
   s[boot::kMedia] = kind.media;
   Put16(s + boot::kSectorsPerFat, static_cast<std::uint16_t>(kind.sectors_per_fat));
-  Put16(s + boot::kSectorsPerTrack, static_cast<std::uint16_t>(kind.geometry.sectors_per_track));
-  Put16(s + boot::kHeads, static_cast<std::uint16_t>(kind.geometry.sides));
+  Put16(s + boot::kSectorsPerTrack, static_cast<std::uint16_t>(kind.sectors_per_track));
+  Put16(s + boot::kHeads, static_cast<std::uint16_t>(kind.sides));
   s[boot::kDriveNumber] = 0x00;
   s[boot::kExtendedSignature] = boot::kExtended;
   Put32(s + boot::kSerial, serial);

@@ -8,13 +8,13 @@
 #include <optional>
 #include <span>
 
+#include "platform/fat/diskette_kind.h"
 #include "platform/fat/fat_volume.h"
-#include "platform/fat/floppy_kind.h"
 #include "platform/fat/short_name.h"
 
 namespace platform::fat {
 
-using Sector = std::array<std::uint8_t, 512>;
+using Sector = std::array<std::uint8_t, block::kSectorBytes>;
 
 namespace boot {
 constexpr std::size_t kOemName = 0x03;
@@ -48,7 +48,7 @@ std::uint32_t BootSerial(const Sector& sector);
 // Whether the sector has the field for a label.
 bool HasLabelField(const Sector& sector);
 void SetBootLabel(Sector& sector, const ShortName& label);
-Sector MakeBootSector(const FloppyKind& kind, const ShortName& label, std::uint32_t serial);
+Sector MakeBootSector(const DisketteKind& kind, const ShortName& label, std::uint32_t serial);
 
 std::uint16_t Get16(const std::uint8_t* at);
 std::uint32_t Get32(const std::uint8_t* at);

@@ -12,8 +12,8 @@
 namespace platform::fat {
 
 namespace slot {
-constexpr std::size_t kBytes = 32;
-constexpr std::size_t kPerSector = 512 / kBytes;
+constexpr std::size_t kBytes = kEntryBytes;
+constexpr std::size_t kPerSector = block::kSectorBytes / kBytes;
 constexpr std::size_t kName = 0;
 constexpr std::size_t kAttributes = 11;
 constexpr std::size_t kLongChecksum = 13;  // in a long-name entry
@@ -41,7 +41,8 @@ struct DirImage {
             static_cast<std::uint16_t>(index % slot::kPerSector)};
   }
   std::span<const std::uint8_t> SectorOf(std::size_t index) const {
-    return std::span(bytes).subspan(index / slot::kPerSector * 512, 512);
+    return std::span(bytes).subspan(index / slot::kPerSector * block::kSectorBytes,
+                                    block::kSectorBytes);
   }
 };
 

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "platform/fat/fat_table.h"
 
+#include "platform/block/block_device.h"
+
 namespace platform::fat {
 namespace {
 
-constexpr std::uint32_t kSectorBytes = 512;
+using block::kSectorBytes;
 constexpr std::uint16_t kFirstReserved = 0xFF0;
 
 std::uint32_t ByteOf(std::uint32_t cluster) { return cluster + cluster / 2; }

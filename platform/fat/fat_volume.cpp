@@ -16,8 +16,8 @@ namespace platform::fat {
 namespace {
 
 using block::Fault;
+using block::kSectorBytes;
 
-constexpr std::uint32_t kSectorBytes = 512;
 // The longest run of sectors moved by one device call.
 constexpr std::uint32_t kMaxRun = 128;
 
@@ -222,7 +222,7 @@ class FatVolume::Impl {
 
   // --- clusters ---
 
-  std::uint32_t ClusterBytes() const { return layout_.sectors_per_cluster * kSectorBytes; }
+  std::uint32_t ClusterBytes() const { return layout_.ClusterBytes(); }
   std::uint32_t SectorOf(std::uint16_t cluster) const {
     return layout_.DataStart() + (cluster - kFirstCluster) * layout_.sectors_per_cluster;
   }
@@ -528,15 +528,10 @@ const Layout& FatVolume::layout() {
   return impl_->layout_;
 }
 
-const FloppyKind* FatVolume::Kind() {
+const DisketteKind* FatVolume::Kind() {
   const Layout& layout = this->layout();
-  const FloppyKind* kind = KindOfSize(layout.total_sectors);
-  if (!kind || kind->media != layout.media ||
-      static_cast<std::uint32_t>(kind->sectors_per_cluster) != layout.sectors_per_cluster ||
-      static_cast<std::uint32_t>(kind->root_entries) != layout.root_entries ||
-      static_cast<std::uint32_t>(kind->sectors_per_fat) != layout.sectors_per_fat)
-    return nullptr;
-  return kind;
+  const DisketteKind* kind = KindOfSize(layout.total_sectors);
+  return kind && kind->Matches(layout) ? kind : nullptr;
 }
 
 std::optional<Entry> FatVolume::Stat(std::string_view path) {

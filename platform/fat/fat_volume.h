@@ -25,8 +25,9 @@
 
 #include "platform/block/block_device.h"
 #include "platform/core/dos_stamp.h"
+#include "platform/fat/diskette_kind.h"
 #include "platform/fat/fat_error.h"
-#include "platform/fat/floppy_kind.h"
+#include "platform/fat/layout.h"
 
 namespace platform::fat {
 
@@ -58,26 +59,10 @@ struct FreeSpace {
   std::uint32_t free_clusters = 0;
   std::uint32_t total_clusters = 0;
   std::uint32_t sectors_per_cluster = 0;
-  std::uint32_t bytes_per_sector = 512;
+  std::uint32_t bytes_per_sector = block::kSectorBytes;
   std::uint64_t FreeBytes() const {
     return static_cast<std::uint64_t>(free_clusters) * sectors_per_cluster * bytes_per_sector;
   }
-};
-
-// The figures of the file system on the medium, as its boot sector gives them.
-struct Layout {
-  std::uint32_t total_sectors = 0;
-  std::uint32_t sectors_per_cluster = 0;
-  std::uint32_t reserved_sectors = 0;
-  std::uint32_t fat_count = 0;
-  std::uint32_t sectors_per_fat = 0;
-  std::uint32_t root_entries = 0;
-  std::uint32_t clusters = 0;
-  std::uint8_t media = 0;
-  std::uint32_t FatStart() const { return reserved_sectors; }
-  std::uint32_t RootStart() const { return reserved_sectors + fat_count * sectors_per_fat; }
-  std::uint32_t RootSectors() const { return (root_entries * 32 + 511) / 512; }
-  std::uint32_t DataStart() const { return RootStart() + RootSectors(); }
 };
 
 // Asked at each device fault with the fault and whether it came from a write: true retries the
@@ -104,7 +89,7 @@ class FatVolume {
   std::uint64_t ContentEpoch() const;
   const Layout& layout();
   // The kind the medium's figures are, or nothing for another FAT12 layout.
-  const FloppyKind* Kind();
+  const DisketteKind* Kind();
 
   std::optional<Entry> Stat(std::string_view path);
   // A folder's entries in directory order, with "." and ".." (not in the root), without the

@@ -39,28 +39,26 @@ std::uint32_t SerialFor(const DateTime& when, int hundredths) {
 }
 
 void Format(block::BlockDevice& device, const FormatRequest& request, const FaultHandler& handler) {
-  const FloppyKind& kind = *request.kind;
+  const DisketteKind& kind = *request.kind;
   std::optional<ShortName> label = PackLabel(request.label.empty() ? kNoLabel : request.label);
   if (!label) throw FatError(Errc::kInvalidName, std::string(request.label));
   Retrying(handler, false, [&] { return device.Probe(); });
   if (device.SectorCount() < kind.TotalSectors())
-    throw FatError(Errc::kGeneralFailure,
-                   "the medium is smaller than " + std::string(kind.geometry.name));
+    throw FatError(Errc::kGeneralFailure, "the medium is smaller than " + std::string(kind.name));
   // The boot sector, both FATs and the root directory, written as one piece.
-  std::vector<std::uint8_t> system(kind.FirstDataSector() * 512, 0);
+  const Layout layout = kind.layout();
+  std::vector<std::uint8_t> system(layout.DataStart() * block::kSectorBytes, 0);
   const Sector boot = MakeBootSector(kind, *label, request.serial);
   std::copy(boot.begin(), boot.end(), system.begin());
-  for (int k = 0; k < FloppyKind::kFatCount; ++k) {
+  for (std::uint32_t k = 0; k < layout.fat_count; ++k) {
     std::uint8_t* fat =
-        system.data() + (FloppyKind::kReservedSectors + k * kind.sectors_per_fat) * 512;
+        system.data() + (layout.FatStart() + k * layout.sectors_per_fat) * block::kSectorBytes;
     fat[0] = kind.media;
     fat[1] = 0xFF;
     fat[2] = 0xFF;
   }
   if (!request.label.empty()) {
-    std::uint8_t* root =
-        system.data() +
-        (FloppyKind::kReservedSectors + FloppyKind::kFatCount * kind.sectors_per_fat) * 512;
+    std::uint8_t* root = system.data() + layout.RootStart() * block::kSectorBytes;
     Encode(root, *label, attr::kVolume, request.label_stamp, 0, 0);
   }
   Retrying(handler, true, [&] { return device.Write(0, system); });

@@ -9,8 +9,8 @@
 
 #include "platform/block/block_device.h"
 #include "platform/core/calendar.h"
+#include "platform/fat/diskette_kind.h"
 #include "platform/fat/fat_volume.h"
-#include "platform/fat/floppy_kind.h"
 
 namespace platform::fat {
 
@@ -19,7 +19,7 @@ namespace platform::fat {
 std::uint32_t SerialFor(const DateTime& when, int hundredths = 0);
 
 struct FormatRequest {
-  const FloppyKind* kind = nullptr;
+  const DisketteKind* kind = nullptr;
   std::string_view label;  // "" for none; at most 11 characters
   std::uint32_t serial = 0;
   Stamp label_stamp;

@@ -60,8 +60,7 @@ void Draw(Page& page, const BoxDrives& drives, const PanelState& state,
     if (at < list.size()) {
       const auto& info = list[at];
       line = (info.inserted ? "\x10 " : "  ") + Padded(info.label, 12) +
-             (info.type ? std::string(diskette::GeometryOf(*info.type).name)
-                        : "damaged: " + info.problem);
+             (info.type ? std::string(fat::KindOf(*info.type).name) : "damaged: " + info.problem);
     }
     Put(page, kTop + 2 + i, kLeft + 2, Padded(line, kWidth - 4),
         at == state.row && at < list.size() ? kChosen : kFrame);

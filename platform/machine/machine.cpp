@@ -9,6 +9,7 @@
 #include "platform/core/text.h"
 #include "platform/dos/fat_drive.h"
 #include "platform/dos/host_dos.h"
+#include "platform/fat/diskette_kind.h"
 #include "platform/machine/diskette_panel.h"
 #include "platform/programs/archiver/archiver.h"
 #include "platform/programs/format/format.h"
@@ -74,7 +75,7 @@ Machine::Machine(const MachineSettings& settings, ConsoleDevice& console)
         fat_drives_[letter] = {drives[letter].get(), false};
         break;
       case DriveSetting::Kind::kDevice: {
-        auto opened = block::OpenFloppyDrive(drive.folder);
+        auto opened = block::OpenFloppyDrive(drive.folder, fat::SectorsPerTrackOfSize);
         if (!opened)
           throw MachineConfigError(std::string("QUELM_DRIVE_") + letter, opened.refusal());
         drives[letter] = dos::MakeFatDrive(std::move(*opened), drive.folder.string());
@@ -122,11 +123,7 @@ std::optional<programs::FatMedium> Machine::FatMediumOf(char letter) {
   programs::FatMedium medium;
   medium.real_drive = it->second.second;
   medium.format = [drive](diskette::DisketteType type, std::uint32_t serial) {
-    const diskette::Geometry& geometry = diskette::GeometryOf(type);
-    const fat::FloppyKind* kind =
-        fat::KindOfSize(geometry.tracks * geometry.sectors_per_track * geometry.sides);
-    if (!kind) return Outcome<>(Refusal{"no diskette drive"});
-    return drive->Format(*kind, serial);
+    return drive->Format(fat::KindOf(type), serial);
   };
   return medium;
 }

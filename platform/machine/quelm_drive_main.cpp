@@ -55,9 +55,8 @@ std::string Padded(std::string label) {
 void List(const platform::diskette::DisketteBox& box, char letter) {
   std::printf("Diskette box of drive %c: in %s\n", letter, Shown(box.folder().string()).c_str());
   for (const auto& info : box.List()) {
-    const std::string type = info.type
-                                 ? std::string(platform::diskette::GeometryOf(*info.type).name)
-                                 : "damaged (" + info.problem + ")";
+    const std::string type = info.type ? std::string(platform::fat::KindOf(*info.type).name)
+                                       : "damaged (" + info.problem + ")";
     std::printf("%c %s  %s%s\n", info.inserted ? '*' : ' ', Shown(Padded(info.label)).c_str(),
                 Shown(type).c_str(), info.inserted ? "  (in the drive)" : "");
   }
@@ -72,11 +71,11 @@ using Args = std::vector<std::string>;
 using Box = platform::diskette::DisketteBox;
 
 void NewDiskette(Box& box, char, const Args& args) {
-  const auto type = platform::diskette::ParseType(args[2]);
-  if (!type)
+  const platform::fat::DisketteKind* kind = platform::fat::KindNamed(args[2]);
+  if (!kind)
     throw platform::diskette::BoxError("unknown diskette type '" + args[2] +
                                        "' (160K, 180K, 320K, 360K, 720K, 1.2M, 1.44M or 2.88M)");
-  box.Create(args[1], *type);
+  box.Create(args[1], kind->type);
 }
 
 // The commands, each with the number of words it takes after its name. A command refused

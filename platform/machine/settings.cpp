@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/block/floppy_drive_device.h"
+#include "platform/fat/diskette_kind.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_lock.h"
 
@@ -85,7 +86,7 @@ DriveSetting FloppySetting(const std::string& variable, const std::string& value
     return DriveSetting{DriveSetting::Kind::kImage, fs::absolute(*file)};
   if (auto device = After(value, "device:", variable)) {
     // Refused here, before anything is read or written: never a hard disk.
-    const auto opened = block::OpenFloppyDrive(*device);
+    const auto opened = block::OpenFloppyDrive(*device, fat::SectorsPerTrackOfSize);
     if (!opened) throw MachineConfigError(variable, variable + ": " + opened.refusal());
     return DriveSetting{DriveSetting::Kind::kDevice, *device};
   }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/diskette/diskette_box.h"
-#include "platform/diskette/geometry.h"
+#include "platform/fat/diskette_kind.h"
 #include "tests/e2e/replay_harness.h"
 #include "tests/platform/diskette/diskette_files.h"
 
@@ -66,7 +66,7 @@ class BackupReplay : public e2e::ReplayTest {
   std::string DisketteType(const std::string& label) const {
     for (const auto& info : Box().List()) {
       if (info.label == label && info.type)
-        return std::string(platform::diskette::GeometryOf(*info.type).name);
+        return std::string(platform::fat::KindOf(*info.type).name);
     }
     return "<no type>";
   }

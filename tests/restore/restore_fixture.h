@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/diskette/geometry.h"
+#include "platform/diskette/diskette_box.h"
 #include "platform/replay/headless_console.h"
 #include "tests/e2e/replay_harness.h"
 #include "tests/platform/diskette/diskette_files.h"

@@ -22,7 +22,7 @@ void BM_FillAndReadBackA144Diskette(benchmark::State& state) {
   std::string pattern = (fs::temp_directory_path() / "quelm-bench-XXXXXX").string();
   const fs::path folder = mkdtemp(pattern.data());
   const fs::path image = folder / "disk.img";
-  const fat::FloppyKind& kind = fat::KindOf(fat::KindId::k1440K);
+  const fat::DisketteKind& kind = fat::KindOf(fat::DisketteType::k1440K);
   block::CreateImageFile(image, kind.TotalSectors());
   block::ImageFileDevice device(image);
   const std::size_t piece_bytes = static_cast<std::size_t>(state.range(0));

@@ -130,7 +130,7 @@ bool FormatOnce(shell::ProgramContext& context, const FormatDrives& drives, cons
   }
   const std::uint32_t serial = fat::SerialFor(context.calendar.Now());
   if (diskette::DisketteBox* box = drives.box(request.drive)) {
-    ShowProgress(console, diskette::GeometryOf(request.type).name);
+    ShowProgress(console, fat::KindOf(request.type).name);
     try {
       box->Format(request.type, serial);
     } catch (const diskette::BoxError& error) {
@@ -142,7 +142,7 @@ bool FormatOnce(shell::ProgramContext& context, const FormatDrives& drives, cons
       console.Write(
           "A USB floppy drive takes no low-level format: the file system is written anew "
           "(quick format)\r\n");
-    ShowProgress(console, diskette::GeometryOf(request.type).name);
+    ShowProgress(console, fat::KindOf(request.type).name);
     if (const Outcome<> formatted = medium->format(request.type, serial); !formatted) {
       console.Write(formatted.refusal() + "\r\nFormat terminated\r\n");
       return true;

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "platform/block/image_file_device.h"
+#include "platform/fat/diskette_kind.h"
 #include "platform/fat/fat_volume.h"
 #include "platform/fat/format.h"
 #include "tests/platform/block/loop_device.h"
@@ -36,7 +37,7 @@ TEST(FloppyDriveTest, ErrnosBecomeTheDrivesFaults) {
 // the image with the field's tools.
 void WriteThroughTheDrive(BlockDevice& drive, const std::filesystem::path& image) {
   const std::string text(40000, 'q');
-  fat::Format(drive, {&fat::KindOf(fat::KindId::k1440K), "DRIVE", 1, {}});
+  fat::Format(drive, {&fat::KindOf(fat::DisketteType::k1440K), "DRIVE", 1, {}});
   fat::FatVolume volume(drive);
   const fat::Entry entry = volume.Create("FILE.TXT", 0, {}, false);
   volume.Write(entry.ref, 0, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
@@ -49,10 +50,11 @@ TEST(FloppyDriveTest, TheDrivesCodeWorksOnAPlainFileOfADiskettesSize) {
   SKIP_WITHOUT_PEERS();
   TempFolder folder;
   CreateImageFile(folder.path() / "a.img", 2880);
-  OpenedDrive opened = OpenFloppyDriveOnFile(folder.path() / "a.img");
+  OpenedDrive opened = OpenFloppyDriveOnFile(folder.path() / "a.img", fat::SectorsPerTrackOfSize);
   ASSERT_TRUE(opened) << opened.refusal();
   EXPECT_EQ((*opened)->Probe(), Fault::kNone);
-  EXPECT_EQ((*opened)->geometry()->name, "1.44M");
+  EXPECT_EQ((*opened)->SectorCount(), 2880u);
+  EXPECT_EQ((*opened)->SectorsPerTrack(), 18);
   EXPECT_FALSE((*opened)->Slow());
   WriteThroughTheDrive(**opened, folder.path() / "a.img");
 }
@@ -62,7 +64,7 @@ TEST(FloppyDriveTest, TheDrivesCodeWorksOnAPlainFileOfADiskettesSize) {
 TEST(FloppyDriveTest, ATransferPastTheMediumsEndIsAGeneralFailure) {
   TempFolder folder;
   CreateImageFile(folder.path() / "a.img", 2880);
-  OpenedDrive opened = OpenFloppyDriveOnFile(folder.path() / "a.img");
+  OpenedDrive opened = OpenFloppyDriveOnFile(folder.path() / "a.img", fat::SectorsPerTrackOfSize);
   ASSERT_TRUE(opened) << opened.refusal();
   BlockDevice& drive = **opened;
   ASSERT_EQ(drive.Probe(), Fault::kNone);
@@ -82,7 +84,7 @@ TEST(FloppyDriveTest, ADriveLeftAloneHasItsBootSectorLookedAtForASwappedDiskette
   TempFolder folder;
   const std::filesystem::path image = folder.path() / "a.img";
   CreateImageFile(image, 1440);
-  OpenedDrive opened = OpenFloppyDriveOnFile(image);
+  OpenedDrive opened = OpenFloppyDriveOnFile(image, fat::SectorsPerTrackOfSize);
   ASSERT_TRUE(opened) << opened.refusal();
   FloppyDriveDevice& drive = **opened;
   drive.SetRecheckAfter(std::chrono::hours(1));
@@ -109,15 +111,16 @@ TEST(FloppyDriveTest, ADriveLeftAloneHasItsBootSectorLookedAtForASwappedDiskette
 TEST(FloppyDriveTest, RefusesWhatIsNoFloppyDriveBeforeTouchingIt) {
   TempFolder folder;
   CreateImageFile(folder.path() / "odd.img", 1000);
-  const OpenedDrive odd = OpenFloppyDriveOnFile(folder.path() / "odd.img");
+  const OpenedDrive odd =
+      OpenFloppyDriveOnFile(folder.path() / "odd.img", fat::SectorsPerTrackOfSize);
   EXPECT_FALSE(odd);
   EXPECT_NE(odd.refusal().find("no diskette's size"), std::string::npos) << odd.refusal();
 
-  const OpenedDrive plain = OpenFloppyDrive(folder.path() / "odd.img");
+  const OpenedDrive plain = OpenFloppyDrive(folder.path() / "odd.img", fat::SectorsPerTrackOfSize);
   EXPECT_FALSE(plain);
   EXPECT_NE(plain.refusal().find("is not a block device"), std::string::npos) << plain.refusal();
 
-  const OpenedDrive missing = OpenFloppyDrive(folder.path() / "none");
+  const OpenedDrive missing = OpenFloppyDrive(folder.path() / "none", fat::SectorsPerTrackOfSize);
   EXPECT_FALSE(missing);
   EXPECT_NE(missing.refusal().find("No such file"), std::string::npos) << missing.refusal();
 }
@@ -138,7 +141,7 @@ std::filesystem::path FixedDisk() {
 TEST(FloppyDriveTest, RefusesADiskThatIsNotRemovable) {
   const std::filesystem::path disk = FixedDisk();
   if (disk.empty()) GTEST_SKIP() << "no fixed disk is visible here";
-  const OpenedDrive opened = OpenFloppyDrive(disk);
+  const OpenedDrive opened = OpenFloppyDrive(disk, fat::SectorsPerTrackOfSize);
   EXPECT_FALSE(opened);
   EXPECT_NE(opened.refusal().find("is not a removable drive"), std::string::npos)
       << opened.refusal();
@@ -150,7 +153,7 @@ TEST(FloppyDriveTest, ALoopDeviceStandsInForAFloppyDrive) {
   CreateImageFile(folder.path() / "a.img", 2880);
   LoopDevice loop(folder.path() / "a.img", false);
   SKIP_WITHOUT_LOOP(loop);
-  OpenedDrive opened = OpenFloppyDrive(loop.path());
+  OpenedDrive opened = OpenFloppyDrive(loop.path(), fat::SectorsPerTrackOfSize);
   ASSERT_TRUE(opened) << opened.refusal();
   EXPECT_FALSE((*opened)->ReadOnly());
   // Opened exclusively: nobody else (a desktop mounting it) gets it meanwhile.
@@ -169,12 +172,12 @@ TEST(FloppyDriveTest, RefusesADeviceInUseOrOfTheWrongSize) {
   SKIP_WITHOUT_LOOP(odd);
   const int holder = open(loop.path().c_str(), O_RDONLY | O_EXCL);  // as a mount holds it
   ASSERT_GE(holder, 0);
-  const OpenedDrive busy = OpenFloppyDrive(loop.path());
+  const OpenedDrive busy = OpenFloppyDrive(loop.path(), fat::SectorsPerTrackOfSize);
   close(holder);
   EXPECT_FALSE(busy);
   EXPECT_NE(busy.refusal().find("is in use"), std::string::npos) << busy.refusal();
 
-  const OpenedDrive wrong = OpenFloppyDrive(odd.path());
+  const OpenedDrive wrong = OpenFloppyDrive(odd.path(), fat::SectorsPerTrackOfSize);
   EXPECT_FALSE(wrong);
   EXPECT_NE(wrong.refusal().find("no diskette's size"), std::string::npos) << wrong.refusal();
 }
@@ -184,13 +187,14 @@ TEST(FloppyDriveTest, AReadOnlyDeviceIsAWriteProtectedDiskette) {
   CreateImageFile(folder.path() / "a.img", 1440);
   LoopDevice loop(folder.path() / "a.img", true);
   SKIP_WITHOUT_LOOP(loop);
-  OpenedDrive opened = OpenFloppyDrive(loop.path());
+  OpenedDrive opened = OpenFloppyDrive(loop.path(), fat::SectorsPerTrackOfSize);
   ASSERT_TRUE(opened) << opened.refusal();
   EXPECT_TRUE((*opened)->ReadOnly());
   std::vector<std::uint8_t> sector(kSectorBytes);
   EXPECT_EQ((*opened)->Read(0, sector), Fault::kNone);
   EXPECT_EQ((*opened)->Write(0, sector), Fault::kWriteProtect);
-  EXPECT_EQ((*opened)->geometry()->name, "720K");
+  EXPECT_EQ((*opened)->SectorCount(), 1440u);
+  EXPECT_EQ((*opened)->SectorsPerTrack(), 9);
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST_F(ImageBoxTest, EveryKindHasTheFreeBytesDosGivesAFreshDiskette) {
   };
   for (const auto& [type, free_bytes] : kinds) {
     std::string label = "KIND";
-    for (char c : GeometryOf(type).name)
+    for (char c : fat::KindOf(type).name)
       if (c != '.') label += c;
     SCOPED_TRACE(label);
     box_.Create(label, type);

@@ -9,14 +9,14 @@
 
 #include "platform/block/faulty_device.h"
 #include "platform/block/image_file_device.h"
-#include "platform/fat/floppy_kind.h"
+#include "platform/fat/diskette_kind.h"
 #include "platform/fat/format.h"
 #include "tests/support/host_files.h"
 
 namespace platform::dos {
 namespace {
 
-const fat::FloppyKind& k1440K() { return fat::KindOf(fat::KindId::k1440K); }
+const fat::DisketteKind& k1440K() { return fat::KindOf(fat::DisketteType::k1440K); }
 
 class FatDriveTest : public ::testing::Test {
  protected:

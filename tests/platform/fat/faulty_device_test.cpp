@@ -27,7 +27,8 @@ struct Asked {
 
 class FaultyVolumeTest : public ::testing::Test {
  protected:
-  FaultyVolumeTest() : image_(KindOf(KindId::k1440K)), faulty_(image_.device()), volume_(faulty_) {
+  FaultyVolumeTest()
+      : image_(KindOf(DisketteType::k1440K)), faulty_(image_.device()), volume_(faulty_) {
     image_.WriteFile("KEEP.TXT", std::string(1000, 'k'));
     layout_ = image_.volume().layout();
   }
@@ -127,7 +128,7 @@ TEST_F(FaultyVolumeTest, TheSameDisketteBackInTheMiddleOfAWriteLetsItFinish) {
 }
 
 TEST_F(FaultyVolumeTest, AnotherDisketteInTheMiddleOfAWriteIsNeverWritten) {
-  Image other(KindOf(KindId::k1440K), "OTHER");
+  Image other(KindOf(DisketteType::k1440K), "OTHER");
   const std::string other_bytes = ReadHostFile(other.file());
   faulty_.FailWrites(layout_.FatStart());
   volume_.SetFaultHandler([&](Fault, bool) {

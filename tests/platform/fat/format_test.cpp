@@ -16,19 +16,21 @@ using testing::Image;
 using testing::RunPeer;
 
 // The bytes free on a fresh diskette of each kind, as DOS reports them.
-TEST(FloppyKindTest, FreshDisketteHoldsWhatDosSays) {
+TEST(DisketteKindTest, FreshDisketteHoldsWhatDosSays) {
   const std::pair<std::string_view, std::uint64_t> expected[] = {
       {"160K", 160256}, {"180K", 179712},  {"320K", 322560},   {"360K", 362496},
       {"720K", 730112}, {"1.2M", 1213952}, {"1.44M", 1457664}, {"2.88M", 2931712},
   };
-  ASSERT_EQ(FloppyKinds().size(), std::size(expected));
+  ASSERT_EQ(DisketteKinds().size(), std::size(expected));
   for (const auto& [name, bytes] : expected) {
-    const FloppyKind* kind = KindNamed(name);
+    const DisketteKind* kind = KindNamed(name);
     ASSERT_NE(kind, nullptr) << name;
     EXPECT_EQ(kind->FreeBytesWhenEmpty(), bytes) << name;
     EXPECT_EQ(KindOfSize(kind->TotalSectors()), kind) << name;
+    EXPECT_EQ(&KindOf(kind->type), kind) << name;
   }
-  EXPECT_EQ(KindNamed("1440k"), KindNamed("1.44M"));
+  EXPECT_EQ(KindNamed("1.44m"), &KindOf(DisketteType::k1440K));
+  EXPECT_EQ(KindNamed("1440K"), nullptr);
   EXPECT_EQ(KindNamed("100K"), nullptr);
 }
 
@@ -55,13 +57,13 @@ std::uint64_t MdirFreeBytes(const std::string& listing) {
 
 TEST(FormatTest, EveryKindIsReadAlikeByTheFieldsTools) {
   SKIP_WITHOUT_PEERS();
-  for (const FloppyKind& kind : FloppyKinds()) {
-    SCOPED_TRACE(std::string(kind.geometry.name));
+  for (const DisketteKind& kind : DisketteKinds()) {
+    SCOPED_TRACE(std::string(kind.name));
     Image image(kind, "BACKUP 1");
     const std::string info = RunPeer("minfo -i '" + image.file() + "' ::").output;
-    EXPECT_EQ(Field(info, "sectors per track"), std::to_string(kind.geometry.sectors_per_track));
-    EXPECT_EQ(Field(info, "heads"), std::to_string(kind.geometry.sides));
-    EXPECT_EQ(Field(info, "cylinders"), std::to_string(kind.geometry.tracks));
+    EXPECT_EQ(Field(info, "sectors per track"), std::to_string(kind.sectors_per_track));
+    EXPECT_EQ(Field(info, "heads"), std::to_string(kind.sides));
+    EXPECT_EQ(Field(info, "cylinders"), std::to_string(kind.tracks));
     EXPECT_EQ(Field(info, "cluster size"), std::to_string(kind.sectors_per_cluster) + " sectors");
     EXPECT_EQ(Field(info, "max available root directory slots"), std::to_string(kind.root_entries));
     EXPECT_EQ(Field(info, "sectors per fat"), std::to_string(kind.sectors_per_fat));
@@ -84,7 +86,7 @@ TEST(FormatTest, EveryKindIsReadAlikeByTheFieldsTools) {
 
 TEST(FormatTest, WithoutLabelTheRootIsEmptyAndTheBootSectorSaysNoName) {
   SKIP_WITHOUT_PEERS();
-  Image image(KindOf(KindId::k720K));
+  Image image(KindOf(DisketteType::k720K));
   EXPECT_EQ(image.volume().Label(), "");
   EXPECT_TRUE(image.volume().List("").empty());
   EXPECT_EQ(Field(RunPeer("minfo -i '" + image.file() + "' ::").output, "disk label"),
@@ -97,7 +99,7 @@ TEST(FormatTest, RefusesAMediumSmallerThanTheKind) {
   block::CreateImageFile(folder.path() / "small.img", 720);
   block::ImageFileDevice device(folder.path() / "small.img");
   EXPECT_EQ(platform::testing::ErrorOf<FatError>([&] {
-              Format(device, {&KindOf(KindId::k1440K), "", 0, {}});
+              Format(device, {&KindOf(DisketteType::k1440K), "", 0, {}});
             }),
             Errc::kGeneralFailure)
       << "formatted";

@@ -22,7 +22,8 @@ inline std::string Text(std::span<const std::uint8_t> bytes) {
 
 class Image {
  public:
-  explicit Image(const FloppyKind& kind, std::string_view label = "", std::string name = "disk.img")
+  explicit Image(const DisketteKind& kind, std::string_view label = "",
+                 std::string name = "disk.img")
       : file_(folder_.path() / name) {
     block::CreateImageFile(file_, kind.TotalSectors());
     device_ = std::make_unique<block::ImageFileDevice>(file_);

@@ -75,7 +75,7 @@ struct Model {
 
 class RandomRun {
  public:
-  RandomRun(const FloppyKind& kind, unsigned seed) : image_(kind), random_(seed) {}
+  RandomRun(const DisketteKind& kind, unsigned seed) : image_(kind), random_(seed) {}
 
   void Step() {
     switch (Pick(11)) {
@@ -296,7 +296,7 @@ class RandomRun {
   bool full_root_ = false;
 };
 
-class RandomOperationsTest : public ::testing::TestWithParam<KindId> {};
+class RandomOperationsTest : public ::testing::TestWithParam<DisketteType> {};
 
 TEST_P(RandomOperationsTest, StaysSoundAndHoldsWhatTheModelHolds) {
   SKIP_WITHOUT_PEERS();
@@ -315,9 +315,10 @@ TEST_P(RandomOperationsTest, StaysSoundAndHoldsWhatTheModelHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, RandomOperationsTest,
-                         ::testing::Values(KindId::k160K, KindId::k180K, KindId::k320K,
-                                           KindId::k360K, KindId::k720K, KindId::k1200K,
-                                           KindId::k1440K, KindId::k2880K));
+                         ::testing::Values(DisketteType::k160K, DisketteType::k180K,
+                                           DisketteType::k320K, DisketteType::k360K,
+                                           DisketteType::k720K, DisketteType::k1200K,
+                                           DisketteType::k1440K, DisketteType::k2880K));
 
 }  // namespace
 }  // namespace platform::fat

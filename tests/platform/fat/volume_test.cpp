@@ -38,7 +38,7 @@ std::vector<std::string> Names(const std::vector<Entry>& entries) {
 
 TEST(VolumeTest, FilesWrittenHereAreReadBackByMcopyByteAndTimeExact) {
   SKIP_WITHOUT_PEERS();
-  Image image(KindOf(KindId::k1440K));
+  Image image(KindOf(DisketteType::k1440K));
   FatVolume& volume = image.volume();
   volume.MakeFolder("DATA", StampOf(2024, 6, 1, 9, 0, 0));
   volume.MakeFolder("DATA\\SUB", StampOf(2024, 6, 1, 9, 0, 2));
@@ -70,7 +70,7 @@ TEST(VolumeTest, FilesWrittenHereAreReadBackByMcopyByteAndTimeExact) {
 
 TEST(VolumeTest, FilesWrittenByMcopyWithLongNamesAreListedReadAndDeleted) {
   SKIP_WITHOUT_PEERS();
-  Image image(KindOf(KindId::k720K), "MTOOLS");
+  Image image(KindOf(DisketteType::k720K), "MTOOLS");
   const std::filesystem::path in = image.folder() / "in";
   const std::string report = RandomText(5000, 3);
   WriteHostFile(in / "Quarterly Report.txt", report);
@@ -96,12 +96,12 @@ TEST(VolumeTest, FilesWrittenByMcopyWithLongNamesAreListedReadAndDeleted) {
   const std::string listing = RunPeer("mdir -i '" + image.file() + "' ::").output;
   EXPECT_EQ(listing.find("Quarterly"), std::string::npos) << listing;
   EXPECT_NE(listing.find("KEPT     TXT"), std::string::npos) << listing;
-  EXPECT_EQ(volume.Free().FreeBytes(), KindOf(KindId::k720K).FreeBytesWhenEmpty() - 1024);
+  EXPECT_EQ(volume.Free().FreeBytes(), KindOf(DisketteType::k720K).FreeBytesWhenEmpty() - 1024);
 }
 
 TEST(VolumeTest, ADeletedFileTakesItsOwnLongNameAcrossSectorsAndNoOther) {
   SKIP_WITHOUT_PEERS();
-  Image image(KindOf(KindId::k1440K), "LABEL");
+  Image image(KindOf(DisketteType::k1440K), "LABEL");
   // Each name takes three long-name entries and its 8.3 entry: after the label, the fourth
   // file's entries cross from the first root sector into the second.
   std::string names;
@@ -130,7 +130,7 @@ TEST(VolumeTest, ADeletedFileTakesItsOwnLongNameAcrossSectorsAndNoOther) {
 
 TEST(VolumeTest, ARenamedLongNameLosesItsLongEntriesSoFsckStaysClean) {
   SKIP_WITHOUT_PEERS();
-  Image image(KindOf(KindId::k1440K));
+  Image image(KindOf(DisketteType::k1440K));
   WriteHostFile(image.folder() / "A long name.txt", "x");
   ASSERT_EQ(RunPeer("mcopy -i '" + image.file() + "' '" +
                     (image.folder() / "A long name.txt").string() + "' ::")
@@ -144,7 +144,7 @@ TEST(VolumeTest, ARenamedLongNameLosesItsLongEntriesSoFsckStaysClean) {
 }
 
 TEST(VolumeTest, NamesAndEntries) {
-  Image image(KindOf(KindId::k360K));
+  Image image(KindOf(DisketteType::k360K));
   FatVolume& volume = image.volume();
   // A name whose first byte is the free mark is kept under the stand-in byte.
   const std::string e5 = "\xE5XTRA.TXT";
@@ -197,7 +197,7 @@ TEST(VolumeTest, AnEntryAcrossTwoFatSectorsReachesTheMediumWhole) {
   SKIP_WITHOUT_PEERS();
   for (const std::size_t clusters : {340, 681}) {  // from cluster 2 to 341, to 682
     SCOPED_TRACE(clusters);
-    Image image(KindOf(KindId::k1440K));
+    Image image(KindOf(DisketteType::k1440K));
     const std::string text = RandomText(clusters * 512, static_cast<unsigned>(clusters));
     image.WriteFile("FILE.BIN", text);
     EXPECT_EQ(FsckReport(image.file()), "");
@@ -212,7 +212,7 @@ TEST(VolumeTest, AnEntryAcrossTwoFatSectorsReachesTheMediumWhole) {
 
 // A chain that leads back into itself is a damaged FAT, never a file without end.
 TEST(VolumeTest, AChainThatLoopsIsADamagedFat) {
-  Image image(KindOf(KindId::k720K));
+  Image image(KindOf(DisketteType::k720K));
   const Entry file = image.WriteFile("LOOP.BIN", RandomText(3 * 1024, 9));
   // Its clusters are 2, 3 and 4 (1 KiB each): cluster 4 is made to lead back to 2, in both
   // copies of the FAT (bytes 6 and 7 hold the entries of clusters 4 and 5).
@@ -231,7 +231,7 @@ TEST(VolumeTest, AChainThatLoopsIsADamagedFat) {
 }
 
 TEST(VolumeTest, WritesGrowWithZerosAndStopAtAFullDisk) {
-  Image image(KindOf(KindId::k160K));
+  Image image(KindOf(DisketteType::k160K));
   FatVolume& volume = image.volume();
   const Entry file = image.WriteFile("F", "head");
   const std::vector<std::uint8_t> tail = Bytes("tail");
@@ -252,7 +252,7 @@ TEST(VolumeTest, WritesGrowWithZerosAndStopAtAFullDisk) {
 
 TEST(VolumeTest, TheRootFillsUpWhileFoldersGrow) {
   SKIP_WITHOUT_PEERS();
-  const FloppyKind& kind = KindOf(KindId::k160K);
+  const DisketteKind& kind = KindOf(DisketteType::k160K);
   Image image(kind, "LABELLED");
   FatVolume& volume = image.volume();
   volume.MakeFolder("MANY", {});
@@ -266,7 +266,7 @@ TEST(VolumeTest, TheRootFillsUpWhileFoldersGrow) {
 
 TEST(VolumeTest, LabelsGoIntoTheRootAndTheBootSector) {
   SKIP_WITHOUT_PEERS();
-  Image image(KindOf(KindId::k1200K));
+  Image image(KindOf(DisketteType::k1200K));
   FatVolume& volume = image.volume();
   volume.SetLabel("NEW LABEL", StampOf(2020, 1, 1, 0, 0, 0));
   EXPECT_EQ(volume.Label(), "NEW LABEL");
@@ -281,7 +281,7 @@ TEST(VolumeTest, LabelsGoIntoTheRootAndTheBootSector) {
 
 TEST(VolumeTest, AChangeByAnotherProgramIsSeenAndNeverWrittenOver) {
   SKIP_WITHOUT_PEERS();
-  Image image(KindOf(KindId::k1440K));
+  Image image(KindOf(DisketteType::k1440K));
   FatVolume& volume = image.volume();
   image.WriteFile("MINE.TXT", "mine");
   WriteHostFile(image.folder() / "THEIRS.TXT", RandomText(20000, 5));
@@ -299,7 +299,7 @@ TEST(VolumeTest, AChangeByAnotherProgramIsSeenAndNeverWrittenOver) {
 
 TEST(VolumeTest, AChangeWithinTheTickOfOurLastWriteIsSeenAsWell) {
   SKIP_WITHOUT_PEERS();
-  Image image(KindOf(KindId::k720K));
+  Image image(KindOf(DisketteType::k720K));
   image.WriteFile("MINE.TXT", "mine");
   // Their write leaves the image's time as ours left it, as within one tick of the clock.
   const auto our_time = std::filesystem::last_write_time(image.file());
@@ -332,7 +332,7 @@ TEST(VolumeTest, ADamagedBootSectorOrFatIsNamedAndNeverWritten) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Image image(KindOf(KindId::k720K));
+    Image image(KindOf(DisketteType::k720K));
     image.WriteFile("FILE", "data");
     {
       std::fstream file(image.file(), std::ios::in | std::ios::out | std::ios::binary);
