@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+// The data area of a FAT volume as cluster chains: the FAT in memory, its chains walked, grown
+// (a free cluster is sought on from the last one taken) and freed, and a chain's bytes moved a
+// run of sectors at a time. The FAT's changes reach the medium at Commit.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/fat/fat_table.h"
+#include "platform/fat/medium.h"
+
+namespace platform::fat {
+
+class Clusters {
+ public:
+  explicit Clusters(Medium& medium) : medium_(medium) {}
+
+  // Takes the FAT of a medium just read; what was known of its chains is forgotten.
+  void Take(FatTable table);
+  std::uint32_t FreeCount() const { return fat_.FreeCount(); }
+  // The bytes of one cluster, and the clusters that hold `bytes`.
+  std::uint32_t Bytes() const { return medium_.layout().ClusterBytes(); }
+  std::uint32_t For(std::uint64_t bytes) const;
+  // The first sector of a data cluster.
+  std::uint32_t SectorOf(std::uint16_t cluster) const;
+
+  // The clusters of the chain that starts at `first` (none for 0); kBadFat for a loop.
+  std::vector<std::uint16_t> Chain(std::uint16_t first);
+  // Adds `count` clusters to the chain, all of them or none (kDiskFull).
+  void Extend(std::vector<std::uint16_t>& chain, std::uint32_t count);
+  void Free(std::uint16_t first);
+
+  // Moves the file bytes [offset, offset + length) of `chain` into `to`, or else writes them
+  // from `from` (zeros when there is none).
+  void Transfer(const std::vector<std::uint16_t>& chain, std::uint64_t offset, std::size_t length,
+                const std::uint8_t* from, std::uint8_t* to);
+  void Zero(const std::vector<std::uint16_t>& chain, std::uint64_t offset, std::size_t length) {
+    Transfer(chain, offset, length, nullptr, nullptr);
+  }
+  // The FAT's changed sectors onto every copy on the medium.
+  void Commit();
+
+ private:
+  std::uint16_t Allocate();
+  void Walked(const std::vector<std::uint16_t>& chain);
+
+  Medium& medium_;
+  FatTable fat_;
+  std::uint32_t next_free_ = kFirstCluster;
+  // The chain last walked or grown, while the FAT stays as it was then.
+  struct {
+    std::uint16_t first = 0;
+    std::uint64_t version = 0;
+    std::vector<std::uint16_t> chain;
+  } walked_;
+};
+
+}  // namespace platform::fat
