@@ -230,14 +230,27 @@ TEST(DeviceOutput, WithoutADeviceTheTonesGoNowhereAndNothingIsOpenedAgain) {
   EXPECT_EQ(devices.Opened(), 1);
 }
 
+// The host's sound as ALSA alone gives it, configured by `text` in the file `config`: no sound
+// server answers.
+void AlsaOnly(const fs::path& config, const std::string& text) {
+  std::ofstream(config) << text;
+  ::setenv("PULSE_SERVER", "unix:/nonexistent-quelm-socket", 1);
+  ::setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+}
+
+// ALSA's default device in place of a sound card: its file plugin writes what it is given to
+// `capture`.
+std::string CaptureTo(const fs::path& capture) {
+  return "pcm.!default { type file slave.pcm { type null } file \"" + capture.string() +
+         "\" format \"raw\" }\n";
+}
+
 // No sound server and no ALSA device, as on a server or in a container: nothing opens and
 // nothing is said, whatever the host has.
 TEST(SoundDevice, NoSoundOutputOpensNothingAndSaysNothing) {
   const platform::testing::TempFolder folder("speaker");
   const fs::path config = folder.path() / "alsa.conf";
-  std::ofstream(config) << "# no devices\n";
-  ::setenv("PULSE_SERVER", "unix:/nonexistent-quelm-socket", 1);
-  ::setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  AlsaOnly(config, "# no devices\n");
   testing::internal::CaptureStderr();
   EXPECT_EQ(platform::OpenSoundDevice(48000, std::chrono::milliseconds(15)), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -247,10 +260,7 @@ TEST(SoundDevice, NoSoundOutputOpensNothingAndSaysNothing) {
 TEST(SoundDevice, AlsaTakesTheSquareWaveAsItIs) {
   const platform::testing::TempFolder folder("speaker");
   const fs::path config = folder.path() / "alsa-file.conf", capture = folder.path() / "capture.raw";
-  std::ofstream(config) << "pcm.!default { type file slave.pcm { type null } file \""
-                        << capture.string() << "\" format \"raw\" }\n";
-  ::setenv("PULSE_SERVER", "unix:/nonexistent-quelm-socket", 1);
-  ::setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  AlsaOnly(config, CaptureTo(capture));
   platform::RealTimer timer;
   {
     platform::DeviceOutput output(timer, platform::OpenSoundDevice, 0.12);
@@ -274,10 +284,7 @@ TEST(SoundDevice, AlsaTakesTheSquareWaveAsItIs) {
 TEST(SpeakerConnect, AutoOpensTheHostOutputOnRealTimeOnly) {
   const platform::testing::TempFolder folder("speaker");
   const fs::path config = folder.path() / "alsa-auto.conf", capture = folder.path() / "auto.raw";
-  std::ofstream(config) << "pcm.!default { type file slave.pcm { type null } file \""
-                        << capture.string() << "\" format \"raw\" }\n";
-  ::setenv("PULSE_SERVER", "unix:/nonexistent-quelm-socket", 1);
-  ::setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  AlsaOnly(config, CaptureTo(capture));
   const auto tone_on = [](platform::Timer& timer) {
     platform::Speaker speaker(timer);
     speaker.Connect({platform::SpeakerSetting::Kind::kAuto, {}});
