@@ -95,7 +95,7 @@ Machine::Machine(const MachineSettings& settings, ConsoleDevice& console)
                                          return it->second;
                                        },
                                        [this](char letter) { return FatMediumOf(letter); }};
-  shell::ProgramTable programs{{"lha", programs::Lha},
+  shell::ProgramTable programs{{"lha", programs::MakeLha()},
                                {"slice", programs::Slice},
                                {"splice", programs::Splice},
                                {"format", programs::MakeFormat(std::move(format_drives))}};

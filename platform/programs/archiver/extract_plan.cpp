@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/programs/archiver/extract_plan.h"
 
+#include <utility>
+
 #include "platform/dos/dos_path.h"
 #include "platform/dos/names.h"
+#include "platform/programs/archiver/kept_listings.h"
 #include "platform/programs/common/messages.h"
 
 namespace platform::programs::extract {
@@ -57,14 +60,25 @@ MemberPlanner::MemberPlanner(shell::ProgramContext& context, const LhaCommand& c
       wanted_(dos::UpperCase(command.rest)),
       targets_(targets) {}
 
+void MemberPlanner::ExpectListed(std::vector<std::string> links_before) {
+  links_ = std::move(links_before);
+  listed_next_ = true;
+}
+
 bool MemberPlanner::TakeNameAndAsk(const MemberInfo& info, std::string& short_name) {
+  if (std::exchange(listed_next_, false)) {
+    short_name = wanted_;
+    return true;
+  }
   short_name = short_names_.Next(StoredFileName(info.path));
+  if (listing_) listing_->AddFile(info, short_name);
   return wanted_.empty() || short_name == wanted_;
 }
 
 std::optional<std::vector<std::string>> MemberPlanner::Components(const MemberInfo& info,
                                                                   std::string& short_name) {
   const bool file = !info.directory && !info.link;
+  if (info.link && listing_) listing_->AddLink(info);
   if (file) {
     if (!TakeNameAndAsk(info, short_name)) return std::nullopt;
     found_ = true;

@@ -19,6 +19,10 @@
 #include "platform/programs/common/temp_file.h"
 #include "platform/shell/program.h"
 
+namespace platform::programs {
+class ArchiveListing;
+}
+
 namespace platform::programs::extract {
 
 // The names a target may meet in its folder, as the extraction knows them: each folder's
@@ -64,6 +68,13 @@ class MemberPlanner {
   // name, so members come in archive order.
   std::optional<std::vector<std::string>> Components(const MemberInfo& info,
                                                      std::string& short_name);
+  // With `listing`, each file member's 8.3 name and each link go into it as they come.
+  void KeepListing(ArchiveListing* listing) { listing_ = listing; }
+  // The member asked for comes next, as the archive's kept listing found it: it takes the name
+  // asked for, and `links_before`, the links listed before it, stand for those a walk of the
+  // headers would have met.
+  void ExpectListed(std::vector<std::string> links_before);
+
   // A folder member: its folders made, its time set by SetFolderTimes.
   void MakeFolder(const MemberInfo& info, const std::vector<std::string>& parts);
   // Makes the file member's folders and chooses its target. Decided here, in archive order: a
@@ -98,6 +109,8 @@ class MemberPlanner {
   TargetNames& targets_;
   ShortNames short_names_;
   std::vector<std::string> links_;
+  ArchiveListing* listing_ = nullptr;
+  bool listed_next_ = false;  // the next member is the one asked for (ExpectListed)
   bool found_ = false;
   bool told_rooted_ = false;
   int refused_ = 0;

@@ -17,6 +17,7 @@
 namespace platform::programs {
 
 class DosFile;
+class KeptListings;
 
 struct LhaCommand {
   char command = 0;    // 'a', 'e' or 'l', lower case
@@ -35,8 +36,12 @@ struct AddOptions {
 };
 
 int LhaAdd(shell::ProgramContext& context, const LhaCommand& command, const AddOptions& options);
-int LhaList(shell::ProgramContext& context, const LhaCommand& command);
-int LhaExtract(shell::ProgramContext& context, const LhaCommand& command);
+// With `kept`, the archive's listing is kept there once its headers have been walked to the end;
+// lha e looks there first for a member named on its command line.
+int LhaList(shell::ProgramContext& context, const LhaCommand& command,
+            KeptListings* kept = nullptr);
+int LhaExtract(shell::ProgramContext& context, const LhaCommand& command,
+               KeptListings* kept = nullptr);
 
 // Opens the command's archive and runs `body` on its reader and its file; a missing,
 // unreadable, damaged or foreign archive gives its message and kDamaged (kFailed for a DOS

@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/dos/names.h"
 #include "platform/programs/archiver/archive_progress.h"
 #include "platform/programs/archiver/decoding_pipeline.h"
 #include "platform/programs/archiver/extract_plan.h"
+#include "platform/programs/archiver/kept_listings.h"
 #include "platform/programs/archiver/lha_command.h"
 #include "platform/programs/archiver/member_names.h"
 #include "platform/programs/common/dos_file.h"
@@ -55,6 +58,15 @@ class Extractor {
     // On one core each is done with at once.
     while (pipeline_.Full()) PutInPlace();
   }
+
+  // The member asked for, as the archive's kept listing found it, with the links listed
+  // before it.
+  void ExtractListed(const MemberInfo& info, std::vector<std::string> links_before) {
+    planner_.ExpectListed(std::move(links_before));
+    Extract(info);
+  }
+  // With `listing`, the members planned go into it.
+  void KeepListing(ArchiveListing* listing) { planner_.KeepListing(listing); }
 
   // The members still on their way, in order; then the folders get their times, which the
   // files put into them since have changed.
@@ -147,14 +159,15 @@ class Extractor {
 };
 
 // A full disk or a drive not ready has ended the extraction: nothing after the member it met
-// is extracted. Says how many files are not, and gives that count as the exit code.
-int Stopped(shell::ProgramContext& context, Extractor& extractor, LzhReader& reader,
+// is extracted. Says how many files are not, and gives that count as the exit code. `reader`
+// gives the members not reached; none for the one member a kept listing found.
+int Stopped(shell::ProgramContext& context, Extractor& extractor, LzhReader* reader,
             const DosError& error) {
   extractor.Abandon();
   int left = 0;
   try {
     MemberInfo info;
-    while (reader.Next(info)) left += extractor.PassOverUnreached(info) ? 1 : 0;
+    while (reader && reader->Next(info)) left += extractor.PassOverUnreached(info) ? 1 : 0;
   } catch (const LzhError&) {
     // Counted as far as the headers could be read.
   }
@@ -164,25 +177,55 @@ int Stopped(shell::ProgramContext& context, Extractor& extractor, LzhReader& rea
   return shell::exitcode::Counted(not_extracted);
 }
 
+// The member named on the command line, where the listing kept of this very archive has it
+// and its header is still the one listed; nothing otherwise, and the archive is walked.
+std::optional<MemberInfo> ListedMember(KeptListings* kept, const ArchiveKey& key,
+                                       const std::string& wanted, LzhReader& reader,
+                                       std::vector<std::string>& links_before) {
+  const ArchiveListing* listing = kept && !wanted.empty() ? kept->Find(key) : nullptr;
+  const ArchiveListing::File* file = listing ? listing->Find(wanted) : nullptr;
+  if (file == nullptr) return std::nullopt;
+  auto member = MemberAt(reader.source(), file->header_offset);
+  if (!member || ArchiveListing::Fingerprint(*member) != file->fingerprint) return std::nullopt;
+  links_before = listing->LinksBefore(file->header_offset);
+  return member;
+}
+
 }  // namespace
 
-int LhaExtract(shell::ProgramContext& caller, const LhaCommand& command) {
+int LhaExtract(shell::ProgramContext& caller, const LhaCommand& command, KeptListings* kept) {
   return WithArchive(caller, command, [&](LzhReader& reader, DosFile& archive) {
     ArchiveProgress progress(caller);
     shell::ProgramContext& context = progress.context();
     progress.Begin("Extracting " + ArchiveName(command), archive.Size(),
                    context.dos.OnSlowMedium(archive.handle()));
     Extractor extractor(context, command, context.dos.OriginOf(archive.handle()), progress);
+    const ArchiveKey key = KeyOf(context.dos, archive.handle(), archive.Size());
+    std::vector<std::string> links_before;
+    const std::optional<MemberInfo> listed =
+        ListedMember(kept, key, dos::UpperCase(command.rest), reader, links_before);
+    // A walk for one member keeps the listing for the next one to be named; a whole extraction
+    // has no use for it.
+    const bool keep = kept && !command.rest.empty() && !listed;
+    ArchiveListing listing;
+    if (keep) extractor.KeepListing(&listing);
     MemberInfo info;
     try {
-      // The workers' count is shown while the headers are read, too.
-      for (; reader.Next(info); progress.Tick()) extractor.Extract(info);
+      if (listed) {
+        extractor.ExtractListed(*listed, std::move(links_before));
+      } else {
+        // The workers' count is shown while the headers are read, too.
+        for (; reader.Next(info); progress.Tick()) extractor.Extract(info);
+        // Kept only when the archive is still the one whose headers were walked.
+        if (keep && KeyOf(context.dos, archive.handle(), archive.Size()) == key)
+          kept->Keep(key, std::move(listing));
+      }
     } catch (const LzhError&) {
       // A damaged header ends the listing: the members before it are still extracted.
       extractor.Finish();
       throw;
     } catch (const DosError& error) {
-      return Stopped(context, extractor, reader, error);
+      return Stopped(context, extractor, listed ? nullptr : &reader, error);
     } catch (...) {
       extractor.Abandon();
       throw;
@@ -190,7 +233,7 @@ int LhaExtract(shell::ProgramContext& caller, const LhaCommand& command) {
     try {
       extractor.Finish();
     } catch (const DosError& error) {
-      return Stopped(context, extractor, reader, error);
+      return Stopped(context, extractor, listed ? nullptr : &reader, error);
     }
     progress.Complete();
     if (!command.rest.empty() && !extractor.found()) {

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "platform/programs/archiver/archive_progress.h"
+#include "platform/programs/archiver/kept_listings.h"
 #include "platform/programs/archiver/lha_command.h"
 #include "platform/programs/archiver/member_names.h"
 #include "platform/programs/common/dos_file.h"
@@ -40,7 +41,7 @@ std::string Line(const char* format, auto... values) {
 
 }  // namespace
 
-int LhaList(shell::ProgramContext& caller, const LhaCommand& command) {
+int LhaList(shell::ProgramContext& caller, const LhaCommand& command, KeptListings* kept) {
   return WithArchive(caller, command, [&](LzhReader& reader, DosFile& file) {
     ArchiveProgress progress(caller);
     shell::ProgramContext& context = progress.context();
@@ -56,6 +57,8 @@ int LhaList(shell::ProgramContext& caller, const LhaCommand& command) {
         "------------ ---------- --------- ------ -------- --------  ----------------\r\n";
     out.Text(rule);
     ShortNames names;
+    ArchiveListing listing;
+    const ArchiveKey key = KeyOf(context.dos, file.handle(), file.Size());
     MemberInfo info;
     std::uint64_t original = 0;
     std::uint64_t packed = 0;
@@ -64,8 +67,10 @@ int LhaList(shell::ProgramContext& caller, const LhaCommand& command) {
     while (reader.Next(info)) {
       progress.Count(info.end_offset - gone);
       gone = info.end_offset;
+      if (info.link && kept) listing.AddLink(info);
       if (info.directory || info.link) continue;
       const std::string name = names.Next(StoredFileName(info.path));
+      if (kept) listing.AddFile(info, name);
       out.Text(Line("+ %-12s %10llu %9llu %s %s  ", name.c_str(),
                     static_cast<unsigned long long>(info.size),
                     static_cast<unsigned long long>(info.packed_size),
@@ -77,6 +82,9 @@ int LhaList(shell::ProgramContext& caller, const LhaCommand& command) {
       ++files;
     }
     progress.Complete();
+    // Kept only when the archive is still the one whose headers were walked.
+    if (kept && KeyOf(context.dos, file.handle(), file.Size()) == key)
+      kept->Keep(key, std::move(listing));
     out.Text(rule);
     out.Text(Line("  %5d files %10llu %9llu %s\r\n", files,
                   static_cast<unsigned long long>(original),

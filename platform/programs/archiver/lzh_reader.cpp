@@ -225,6 +225,22 @@ bool LzhReader::Next(MemberInfo& info) {
   return Fetch(info);
 }
 
+std::optional<MemberInfo> MemberAt(ByteSource& source, std::uint64_t header_offset) {
+  FromOffset from(source, header_offset);
+  MemberInfo found;
+  try {
+    LzhReader reader(from);
+    // Where the bytes at the start are no header the library looks further on.
+    if (!reader.Next(found) || found.header_offset != 0) return std::nullopt;
+  } catch (const LzhError&) {
+    return std::nullopt;
+  }
+  found.header_offset += header_offset;
+  found.data_offset += header_offset;
+  found.end_offset += header_offset;
+  return found;
+}
+
 std::size_t LzhReader::ReadStored(std::span<char> buffer) {
   const std::size_t want =
       static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), remaining_));

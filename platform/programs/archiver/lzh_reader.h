@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -70,6 +71,8 @@ class LzhReader {
   std::size_t Read(std::span<char> buffer);
   // Where the end of the archive was found (valid after Next returned false).
   std::uint64_t end_offset() const { return end_offset_; }
+  // The archive's bytes, as the reader reads them.
+  ByteSource& source() { return source_; }
 
   struct Library;
 
@@ -98,6 +101,11 @@ class LzhReader {
   std::uint64_t data_start_ = 0;
   std::uint64_t packed_ = 0;
 };
+
+// The member whose header starts at `header_offset`, read from there alone, its offsets in the
+// archive as LzhReader::Next gives them; nothing where no member's header starts there (the
+// bytes there are no header, or one that cannot be read).
+std::optional<MemberInfo> MemberAt(ByteSource& source, std::uint64_t header_offset);
 
 // A listed member's data, decoded straight from where the listing found it: no header is read
 // again, so what is decoded is the member named. Checked as LzhReader::Read checks it. A
