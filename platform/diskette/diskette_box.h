@@ -8,7 +8,7 @@
 // "LABEL.img", which emulators, mtools and `dd` to a real floppy take as it is. A box of
 // folders (the old kind) holds each as a sub-folder with "diskette.ini" (type, label, serial)
 // and "files/", its root directory; a box of images converts such diskettes when it is first
-// used.
+// used. What differs between the two is the box's store (diskette_store.h).
 #pragma once
 
 #include <cstdint>
@@ -44,12 +44,14 @@ struct DisketteInfo {
   bool inserted = false;
 };
 
+class DisketteStore;
+
 class DisketteBox {
  public:
   explicit DisketteBox(std::filesystem::path folder, BoxStore store = BoxStore::kImages);
 
   const std::filesystem::path& folder() const { return folder_; }
-  BoxStore store() const { return store_; }
+  BoxStore store() const;
   // A folder without any diskette gets the seven blank 1.44 MB day diskettes MONDAY ... SUNDAY,
   // none inserted. A box of images first converts the diskettes of the old kind it holds
   // (files, folders, times, label and serial kept; the old folders moved into "converted/")
@@ -76,8 +78,7 @@ class DisketteBox {
   std::optional<std::string> Inserted() const;
   // Gives the diskette in the drive a new label.
   void Relabel(const std::string& label);
-  // Makes the diskette in the drive an empty one of `type`, with the serial number given (a
-  // box of folders makes its own).
+  // Makes the diskette in the drive an empty one of `type`, with the serial number given.
   void Format(DisketteType type, std::uint32_t serial);
   // The diskette in the drive of a box of folders as a volume; nothing when no sound diskette
   // is inserted, and nothing in a box of images, whose drive (MakeBoxDrive) mounts the image.
@@ -85,16 +86,20 @@ class DisketteBox {
   std::optional<dos::Volume> Mounted(std::shared_ptr<dos::IndexCache> index = nullptr) const;
 
  private:
+  friend std::unique_ptr<dos::Drive> MakeBoxDrive(DisketteBox& box);
   std::optional<DisketteInfo> Find(const std::string& label) const;
+  // Refuses a label another diskette than the one in `own_folder` has.
+  void RefuseTaken(const std::string& label, const std::string& own_folder = "") const;
+  // A path in the box's folder that nothing takes yet for a diskette labelled `label`.
+  std::filesystem::path NewPlace(const std::string& label) const;
   std::optional<DisketteInfo> InsertedInfo() const;
+  // The diskette in the drive, or the refusal that there is none.
+  DisketteInfo InDrive() const;
   std::optional<DisketteInfo> DescribeEntry(const std::filesystem::path& path, bool inserted) const;
-  // Whether the entry of the box's folder is a diskette of its store.
-  bool IsDiskette(const std::filesystem::path& path) const;
   // No diskette in the box (none is read to know it).
   bool Empty() const;
-  std::optional<std::string> ConvertFolders();
   std::filesystem::path folder_;
-  BoxStore store_;
+  std::shared_ptr<const DisketteStore> store_;
 };
 
 // The drive of a box, for the DOS file services: a box of images mounts the image in the

@@ -126,21 +126,21 @@ TEST(DisketteBox, ADamagedDisketteIniNamesTheFileAndTheField) {
   EXPECT_EQ(box.Mounted()->serial, 4294967295u);
 }
 
-TEST_P(DisketteBoxTest, FormatEmptiesTheDisketteAndSetsItsType) {
+TEST_P(DisketteBoxTest, FormatEmptiesTheDisketteAndSetsItsTypeAndTheSerialGiven) {
   testing::TempFolder temp;
   DisketteBox box(temp.path() / "A", GetParam());
   box.CreateDefaults();
   box.Insert("MONDAY");
   testing::DisketteFiles(box, "MONDAY").Write("OLD.LZH", "old");
   const auto drive = MakeBoxDrive(box);
-  const auto serial = drive->Mount()->serial;
+  ASSERT_TRUE(drive->Mount());
   box.Format(DisketteType::k720K, 0x12345678);
   const auto volume = drive->Mount();
   ASSERT_TRUE(volume);
   EXPECT_EQ(volume->layout->total_clusters, 713);
   EXPECT_TRUE(testing::DisketteFiles(box, "MONDAY").List().empty());
   EXPECT_EQ(volume->label, "MONDAY");
-  EXPECT_NE(volume->serial, serial);
+  EXPECT_EQ(volume->serial, 0x12345678u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, DisketteBoxTest,

@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: MIT
+// A box of images: each diskette a FAT12 image file "LABEL.img", its kind, label and serial read
+// from the image itself, mounted as a FAT12 volume by the box's drive.
+#include <map>
+#include <mutex>
+
+#include "platform/block/image_file_device.h"
+#include "platform/diskette/diskette_store.h"
+#include "platform/diskette/image_diskette.h"
+#include "platform/dos/fat_drive.h"
+#include "platform/dos/names.h"
+
+namespace fs = std::filesystem;
+
+namespace platform::diskette {
+namespace {
+
+bool IsImageName(const fs::path& path) {
+  return dos::UpperCase(path.extension().string()) == dos::UpperCase(kImageExtension);
+}
+
+class ImageStore final : public DisketteStore {
+ public:
+  BoxStore kind() const override { return BoxStore::kImages; }
+  bool KeepsImages() const override { return true; }
+  std::string_view Suffix() const override { return kImageExtension; }
+
+  bool IsDiskette(const fs::path& path) const override {
+    std::error_code error;
+    return fs::is_regular_file(path, error) && IsImageName(path);
+  }
+
+  DisketteInfo Describe(const fs::path& image, bool inserted) const override {
+    DisketteInfo info;
+    info.folder = image.filename().string();
+    info.inserted = inserted;
+    info.label = image.stem().string();
+    const auto facts = ReadImage(image);
+    if (!facts) {
+      info.problem = facts.refusal();
+      return info;
+    }
+    if (!facts->label.empty()) info.label = facts->label;
+    info.type = facts->type;
+    if (!info.type) info.problem = kNoDisketteKind;
+    return info;
+  }
+
+  void Blank(const fs::path& image, const std::string& label, DisketteType type,
+             std::uint32_t serial) const override {
+    const Outcome<> made = WriteBlankImage(image, type, label, serial);
+    if (!made) throw BoxError(made.refusal());
+  }
+
+  void Relabel(const fs::path& image, const DisketteInfo&,
+               const std::string& label) const override {
+    const Outcome<> relabelled = RelabelImage(image, label);
+    if (!relabelled) throw BoxError(relabelled.refusal());
+  }
+
+  std::optional<dos::Volume> Mount(const fs::path&, const DisketteInfo&,
+                                   std::shared_ptr<dos::IndexCache>) const override {
+    return std::nullopt;
+  }
+
+  std::optional<std::string> Prepare(const fs::path& box) const override {
+    return ConvertFolders(box);
+  }
+
+  std::unique_ptr<dos::Drive> MakeDrive(const DisketteBox& box) const override;
+};
+
+// Mounts the image in the drive as a FAT12 volume.
+class ImageBoxDrive final : public dos::Drive {
+ public:
+  explicit ImageBoxDrive(const DisketteBox& box) : box_(box) {}
+
+  std::optional<dos::Volume> Mount() override {
+    std::lock_guard lock(mutex_);
+    current_ = nullptr;
+    const std::optional<std::string> name = InsertedName(box_.folder());
+    if (!name) return std::nullopt;
+    // Each image keeps its own drive across swaps: a diskette taken out and put back
+    // unchanged is the same medium, and its files' identities stay.
+    auto& image = images_[*name];
+    if (!image) {
+      const fs::path file = box_.folder() / *name;
+      image = dos::MakeFatDrive(std::make_unique<block::ImageFileDevice>(file), file.string());
+      image->AskFaultsWith(question_);
+    }
+    current_ = image.get();
+    return image->Mount();
+  }
+
+  std::optional<dos::MediumFault> Unusable() override {
+    std::lock_guard lock(mutex_);
+    return current_ ? current_->Unusable() : std::nullopt;
+  }
+
+  void AskFaultsWith(dos::FaultQuestion question) override {
+    std::lock_guard lock(mutex_);
+    question_ = std::move(question);
+    for (auto& [name, image] : images_) image->AskFaultsWith(question_);
+  }
+
+ private:
+  const DisketteBox& box_;
+  std::mutex mutex_;
+  dos::FaultQuestion question_;
+  std::map<std::string, std::unique_ptr<dos::Drive>> images_;
+  dos::Drive* current_ = nullptr;  // the image's drive at the last look
+};
+
+std::unique_ptr<dos::Drive> ImageStore::MakeDrive(const DisketteBox& box) const {
+  return std::make_unique<ImageBoxDrive>(box);
+}
+
+}  // namespace
+
+std::unique_ptr<DisketteStore> MakeImageStore() { return std::make_unique<ImageStore>(); }
+
+}  // namespace platform::diskette
