@@ -17,7 +17,7 @@ constexpr int kHash4Bits = 16;
 constexpr std::size_t kWindowMask = kWindow - 1;
 // Steps down a chain of four-byte matches at a position searched in full, and at one inside a
 // long match.
-constexpr int kMaxChain = 32;
+constexpr int kMaxChain = 40;
 constexpr int kInsideChain = 4;
 // A match this long is followed rather than searched again at each position inside it: those
 // positions are searched lightly, for matches that reach further, and offered its rest.
@@ -31,6 +31,12 @@ std::uint32_t Hash3(const std::uint8_t* p) {
 std::uint32_t Hash4(const std::uint8_t* p) {
   const std::uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
   return (v * 2654435761u) >> (32 - kHash4Bits);
+}
+
+std::uint32_t Load32(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
 }
 
 // How many bytes from the start `a` and `b` agree in, at most `limit`; eight at a time
@@ -84,7 +90,10 @@ std::size_t Matches::Search(std::span<const std::uint8_t> data, std::size_t i, s
     const std::uint32_t distance = at - cur;
     if (distance > kMaxDistance) break;
     const std::uint8_t* there = here - distance;
-    if (there[best] != here[best] || there[0] != here[0] || there[1] != here[1]) continue;
+    // A longer match agrees in the four bytes up to the byte after the best one's end.
+    if (best >= 3 ? Load32(there + best - 3) != Load32(here + best - 3)
+                  : there[best] != here[best] || there[0] != here[0] || there[1] != here[1])
+      continue;
     const std::size_t length = Agreeing(there, here, limit);
     if (length <= best) continue;
     found(length, distance);
