@@ -65,7 +65,7 @@ void MemberPlanner::ExpectListed(std::vector<std::string> links_before) {
   listed_next_ = true;
 }
 
-bool MemberPlanner::TakeNameAndAsk(const MemberInfo& info, std::string& short_name) {
+bool MemberPlanner::NextNameIsWanted(const MemberInfo& info, std::string& short_name) {
   if (std::exchange(listed_next_, false)) {
     short_name = wanted_;
     return true;
@@ -80,7 +80,7 @@ std::optional<std::vector<std::string>> MemberPlanner::Components(const MemberIn
   const bool file = !info.directory && !info.link;
   if (info.link && listing_) listing_->AddLink(info);
   if (file) {
-    if (!TakeNameAndAsk(info, short_name)) return std::nullopt;
+    if (!NextNameIsWanted(info, short_name)) return std::nullopt;
     found_ = true;
   } else if (!wanted_.empty()) {
     if (info.link) links_.push_back(info.path);
@@ -95,7 +95,7 @@ bool MemberPlanner::PassOverUnreached(const MemberInfo& info) {
   if (info.directory) return false;
   if (wanted_.empty()) return true;
   std::string short_name;
-  return !info.link && TakeNameAndAsk(info, short_name);
+  return !info.link && NextNameIsWanted(info, short_name);
 }
 
 // The header's own bytes must be safe as well as the name the library made of them.

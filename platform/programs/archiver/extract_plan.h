@@ -94,7 +94,7 @@ class MemberPlanner {
 
  private:
   // Takes the file member's 8.3 name; whether it is the member asked for (any, when none is).
-  bool TakeNameAndAsk(const MemberInfo& info, std::string& short_name);
+  bool NextNameIsWanted(const MemberInfo& info, std::string& short_name);
   std::optional<std::vector<std::string>> SafeComponents(const MemberInfo& info, bool file);
   bool ThroughLink(const std::string& path) const;
   // A name no DOS path holds goes to the host under that very name; where the medium keeps

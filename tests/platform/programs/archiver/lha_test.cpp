@@ -323,6 +323,27 @@ TEST_F(ArchiverMachine, ExtractingOntoAFullDiskCountsEveryFileNotExtracted) {
   EXPECT_NE(Screen().find(std::to_string(3 - extracted) + " file"), std::string::npos) << Screen();
 }
 
+// More members than are handed out ahead of the one awaited (256 at most), and a disk that takes
+// fewer than a hundred: the disk fills while headers are still to be read, and the members never
+// reached are counted with the others.
+TEST_F(ArchiverMachine, MembersNotReachedWhenTheDiskFillsAreCountedToo) {
+  constexpr int kMembers = 600;
+  for (int i = 0; i < kMembers; ++i)
+    Write(C("data/F" + std::to_string(i) + ".BIN"),
+          samples::Random(4000, static_cast<unsigned>(i)));
+  Run("lha a /x DATA1221 c:\\data\\*.*");
+  Box().Create("SMALL", diskette::DisketteType::k360K);
+  Box().Insert("SMALL");
+  Run("a:");
+  const int status = Run("lha e /x c:DATA1221");
+  const auto extracted = static_cast<int>(Diskette("SMALL").AllFiles().size());
+  ASSERT_LT(extracted, kMembers) << Screen();
+  const int left = kMembers - extracted;
+  EXPECT_EQ(status, shell::exitcode::Counted(left)) << Screen();
+  EXPECT_NE(Screen().find(": " + std::to_string(left) + " files not extracted"), std::string::npos)
+      << Screen();
+}
+
 // A folder's time is the archive's, though files were put into it after it was made.
 TEST_F(ArchiverMachine, FoldersGetTheirTimesFromTheArchive) {
   Write(C("data/sub/deeper/a.txt"), "a");
