@@ -47,7 +47,8 @@ IndexCache::Walk::Walk(IndexCache& cache) : outer_(walking) {
 
 IndexCache::Walk::~Walk() { walking = outer_; }
 
-IndexCache::IndexCache() : notify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+IndexCache::IndexCache(HiddenPlaces hidden)
+    : hidden_(std::move(hidden)), notify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
 
 IndexCache::~IndexCache() {
   if (notify_ >= 0) ::close(notify_);
@@ -87,9 +88,10 @@ DirIndex& IndexCache::Current(const std::string& dir, const std::string& confine
     watch = ::inotify_add_watch(notify_, held.c_str(), kWatched);
     if (watch >= 0) ++watches_;
   }
-  auto index = std::make_unique<DirIndex>(
-      ListHostFolder(fd, dir, confine),
-      [dir, confine](std::string_view host) { return KindInside(dir, host, confine); });
+  auto index = std::make_unique<DirIndex>(ListHostFolder(fd, dir, confine, hidden_),
+                                          [this, dir, confine](std::string_view host) {
+                                            return KindInside(dir, host, confine, hidden_);
+                                          });
   // Without a watch (none to be had), the listing serves this one call.
   if (watch < 0) {
     unkept = std::move(index);
@@ -135,7 +137,9 @@ void IndexCache::Apply(int watch, std::uint32_t mask, const std::string& name) {
   auto [first, last] = by_watch_.equal_range(watch);
   for (; first != last; ++first) {
     DirIndex& index = *kept_.at(first->second).index;
-    if (mask & kAppeared) index.Added(name, mask & IN_ISDIR);
+    // A hidden entry that appears stays out, folder or not.
+    if ((mask & kAppeared) && !hidden_.Hides(JoinHost(first->second, name)))
+      index.Added(name, mask & IN_ISDIR);
     if (mask & kGone) index.Removed(name);
     if (mask & IN_ISDIR) renamed.push_back(JoinHost(first->second, name));
   }

@@ -26,7 +26,7 @@ namespace platform::dos {
 
 class IndexCache {
  public:
-  IndexCache();
+  explicit IndexCache(HiddenPlaces hidden = {});
   ~IndexCache();
   IndexCache(const IndexCache&) = delete;
   IndexCache& operator=(const IndexCache&) = delete;
@@ -46,6 +46,9 @@ class IndexCache {
     std::unique_ptr<DirIndex> unkept;
     return use(Current(dir, confine, now, unkept));
   }
+
+  // What the folders' listings leave out.
+  const HiddenPlaces& hidden() const { return hidden_; }
 
   // While one lives, its thread's lookups take the watches' events once, at its start: a walk
   // down a path reads them once, not once for each folder on the way.
@@ -89,6 +92,7 @@ class IndexCache {
   // Drops every index and watch.
   void Reset();
 
+  const HiddenPlaces hidden_;
   std::mutex mutex_;
   int notify_ = -1;
   int watches_ = 0;  // added since the last reset

@@ -13,6 +13,7 @@
 #include "platform/block/block_device.h"
 #include "platform/core/outcome.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/host_listing.h"
 #include "platform/dos/storage.h"
 #include "platform/fat/diskette_kind.h"
 
@@ -63,8 +64,10 @@ class Drive {
 };
 
 // A host folder as a drive: a hard disk (label-less), or a removable medium's mount point
-// (labelled with the folder's name). Not ready while the folder is missing.
-std::unique_ptr<Drive> MakeFolderDrive(std::filesystem::path folder, bool removable);
+// (labelled with the folder's name). Not ready while the folder is missing. `hidden` are the
+// places inside it the drive never shows.
+std::unique_ptr<Drive> MakeFolderDrive(std::filesystem::path folder, bool removable,
+                                       HiddenPlaces hidden = {});
 
 // The four free-space figures of a host file system, scaled so that each stays a positive
 // 16-bit number.

@@ -19,8 +19,10 @@ constexpr std::uint64_t kMax16 = 32767;
 
 class FolderDrive final : public Drive {
  public:
-  FolderDrive(fs::path folder, bool removable)
-      : folder_(std::move(folder)), removable_(removable) {}
+  FolderDrive(fs::path folder, bool removable, HiddenPlaces hidden)
+      : folder_(std::move(folder)),
+        index_(std::make_shared<IndexCache>(std::move(hidden))),
+        removable_(removable) {}
 
   std::optional<Volume> Mount() override {
     std::lock_guard lock(mutex_);
@@ -62,7 +64,7 @@ class FolderDrive final : public Drive {
 
   fs::path folder_;
   // The folders' indexes, kept across the storages made for the folder's places.
-  const std::shared_ptr<IndexCache> index_ = std::make_shared<IndexCache>();
+  const std::shared_ptr<IndexCache> index_;
   std::mutex mutex_;
   std::optional<Volume> volume_;  // as it was when the folder was last looked up
   dev_t device_ = 0;              // the root's, as the storage was made
@@ -72,8 +74,8 @@ class FolderDrive final : public Drive {
 
 }  // namespace
 
-std::unique_ptr<Drive> MakeFolderDrive(fs::path folder, bool removable) {
-  return std::make_unique<FolderDrive>(std::move(folder), removable);
+std::unique_ptr<Drive> MakeFolderDrive(fs::path folder, bool removable, HiddenPlaces hidden) {
+  return std::make_unique<FolderDrive>(std::move(folder), removable, std::move(hidden));
 }
 
 DiskFree ScaledFreeSpace(std::uint64_t total_bytes, std::uint64_t free_bytes) {

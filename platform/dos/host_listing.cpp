@@ -15,15 +15,46 @@ namespace fs = std::filesystem;
 namespace platform::dos {
 namespace {
 
-// A link counts as what it leads to, and only when that lies inside the drive.
-std::optional<bool> KindOf(const fs::path& path, bool link, bool folder, const fs::path& confine) {
+// `path` is `place` or lies below it.
+bool Within(std::string_view path, std::string_view place) {
+  return path.size() >= place.size() && path.compare(0, place.size(), place) == 0 &&
+         (path.size() == place.size() || path[place.size()] == '/' || place == "/");
+}
+
+// A link counts as what it leads to, and only when that lies inside the drive and is not hidden.
+std::optional<bool> KindOf(const fs::path& path, bool link, bool folder, const fs::path& confine,
+                           const HiddenPlaces& hidden) {
+  if (hidden.Hides(path.native())) return std::nullopt;
   if (!link) return folder;
   if (!StaysInside(path, confine)) return std::nullopt;
   std::error_code error;
+  if (hidden.Hides(fs::canonical(path, error).native()) || error) return std::nullopt;
   return fs::is_directory(path, error);
 }
 
 }  // namespace
+
+HiddenPlaces::HiddenPlaces(std::vector<std::string> hidden, std::vector<std::string> drive_folders)
+    : hidden_(std::move(hidden)), drive_folders_(std::move(drive_folders)) {}
+
+// The nearest of the places that holds `path` decides: a hidden one hides it, but for the way
+// down to a drive's folder inside it.
+bool HiddenPlaces::Hides(std::string_view path) const {
+  std::size_t nearest = 0;
+  bool hides = false;
+  for (const std::string& place : hidden_) {
+    if (Within(path, place) && place.size() >= nearest) {
+      nearest = place.size();
+      hides = true;
+    }
+  }
+  if (!hides) return false;
+  for (const std::string& folder : drive_folders_) {
+    if (Within(path, folder) && folder.size() > nearest) return false;
+    if (Within(folder, path) && folder.size() > path.size() && path.size() >= nearest) return false;
+  }
+  return true;
+}
 
 bool StaysInside(const fs::path& path, const fs::path& confine) {
   std::error_code error;
@@ -33,7 +64,8 @@ bool StaysInside(const fs::path& path, const fs::path& confine) {
   return end == confine.end();
 }
 
-std::vector<ListedName> ListHostFolder(int dir_fd, const fs::path& dir, const fs::path& confine) {
+std::vector<ListedName> ListHostFolder(int dir_fd, const fs::path& dir, const fs::path& confine,
+                                       const HiddenPlaces& hidden) {
   DIR* stream = ::fdopendir(dir_fd);
   if (!stream) {
     const int error = errno;
@@ -50,19 +82,19 @@ std::vector<ListedName> ListHostFolder(int dir_fd, const fs::path& dir, const fs
       if (::fstatat(dir_fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
       type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
     }
-    if (const auto folder = KindOf(dir / name, type == DT_LNK, type == DT_DIR, confine))
+    if (const auto folder = KindOf(dir / name, type == DT_LNK, type == DT_DIR, confine, hidden))
       listed.push_back({name, *folder});
   }
   ::closedir(stream);
   return listed;
 }
 
-std::optional<bool> KindInside(const fs::path& dir, std::string_view host,
-                               const fs::path& confine) {
+std::optional<bool> KindInside(const fs::path& dir, std::string_view host, const fs::path& confine,
+                               const HiddenPlaces& hidden) {
   const fs::path path = dir / host;
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-  return KindOf(path, S_ISLNK(info.st_mode), S_ISDIR(info.st_mode), confine);
+  return KindOf(path, S_ISLNK(info.st_mode), S_ISDIR(info.st_mode), confine, hidden);
 }
 
 }  // namespace platform::dos

@@ -11,20 +11,36 @@
 
 namespace platform::dos {
 
+// The host places a drive never shows, lists or writes: the machine's own folder and the files
+// its drives are kept in (a box, an image), whichever drive's folder holds them. A drive's
+// folder inside one of them stays data, and so does the way down to it. Canonical paths.
+class HiddenPlaces {
+ public:
+  HiddenPlaces() = default;
+  HiddenPlaces(std::vector<std::string> hidden, std::vector<std::string> drive_folders);
+
+  bool Hides(std::string_view path) const;
+
+ private:
+  std::vector<std::string> hidden_;
+  std::vector<std::string> drive_folders_;
+};
+
 struct ListedName {
   std::string host;  // the host name (UTF-8)
   bool directory = false;
 };
 
 // Lists the open folder `dir_fd` (taken over and closed), which is `dir`; entries whose link
-// leads outside `confine` (a canonical folder) are left out. Throws
-// std::filesystem::filesystem_error when it cannot be read.
+// leads outside `confine` (a canonical folder), and those `hidden` hides (or a link leads to),
+// are left out. Throws std::filesystem::filesystem_error when it cannot be read.
 std::vector<ListedName> ListHostFolder(int dir_fd, const std::filesystem::path& dir,
-                                       const std::filesystem::path& confine);
+                                       const std::filesystem::path& confine,
+                                       const HiddenPlaces& hidden);
 // What the entry `host` of `dir` is now: a folder (true) or a file (false); nothing when it is
-// gone, or is a link that leads outside `confine`.
+// gone, hidden, or is a link that leads outside `confine` or to a hidden place.
 std::optional<bool> KindInside(const std::filesystem::path& dir, std::string_view host,
-                               const std::filesystem::path& confine);
+                               const std::filesystem::path& confine, const HiddenPlaces& hidden);
 // True when `path` (which exists) leads to a place inside the canonical folder `confine`.
 bool StaysInside(const std::filesystem::path& path, const std::filesystem::path& confine);
 

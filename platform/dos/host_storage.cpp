@@ -146,16 +146,16 @@ class HostStorage final : public Storage {
 
   Stored<std::string> NewPlace(const std::string& folder, std::string_view name) override {
     if (!ValidNewName(name)) return Stored<std::string>::Failed(doserr::kAccessDenied);
-    if (!setup_->short_names) return JoinHost(folder, cp437::ToUtf8(name));
+    if (!setup_->short_names) return Unhidden(JoinHost(folder, cp437::ToUtf8(name)));
     const auto short_name = ShortenTyped(name);
     if (!short_name) return Stored<std::string>::Failed(doserr::kAccessDenied);
-    return JoinHost(folder, cp437::ToUtf8(*short_name));
+    return Unhidden(JoinHost(folder, cp437::ToUtf8(*short_name)));
   }
 
   Stored<std::string> HostNamePlace(const std::string& folder,
                                     std::string_view host_name) override {
     if (setup_->short_names) return Stored<std::string>::Failed(doserr::kAccessDenied);
-    return JoinHost(folder, host_name);
+    return Unhidden(JoinHost(folder, host_name));
   }
 
   bool HoldsHostNames() override { return !setup_->short_names; }
@@ -300,6 +300,13 @@ class HostStorage final : public Storage {
   }
 
   const std::shared_ptr<const HostStorageSetup> setup_;
+  // A new name never reaches a place the drive hides: the machine's own files are never
+  // written through a drive.
+  Stored<std::string> Unhidden(std::string place) const {
+    if (index_->hidden().Hides(place)) return Stored<std::string>::Failed(doserr::kAccessDenied);
+    return place;
+  }
+
   const std::shared_ptr<IndexCache> index_;
   int root_fd_;  // the root held open for every open beneath it; -1 when it could not be
 };

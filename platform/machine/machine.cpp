@@ -49,8 +49,31 @@ class HandAtDrive final : public dos::Drive {
   std::function<void()> act_;
 };
 
+namespace {
+
+// What no folder drive shows: the machine's folder and every box, image or device a drive is
+// kept in, but for the folder drives' own folders inside them.
+dos::HiddenPlaces MachinePlaces(const MachineSettings& settings) {
+  const auto canonical = [](const std::filesystem::path& path) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
+    return (error ? std::filesystem::absolute(path) : real).string();
+  };
+  std::vector<std::string> hidden, drive_folders;
+  if (!settings.home.empty()) hidden.push_back(canonical(settings.home));
+  for (const auto& [letter, drive] : settings.drives) {
+    const bool folder =
+        drive.kind == DriveSetting::Kind::kFolder || drive.kind == DriveSetting::Kind::kMedium;
+    (folder ? drive_folders : hidden).push_back(canonical(drive.folder));
+  }
+  return dos::HiddenPlaces(std::move(hidden), std::move(drive_folders));
+}
+
+}  // namespace
+
 Machine::Machine(const MachineSettings& settings, ConsoleDevice& console)
     : console_(console), calendar_(console.timer(), settings.clock.value_or(HostLocalNow())) {
+  const dos::HiddenPlaces hidden = MachinePlaces(settings);
   std::map<char, std::unique_ptr<dos::Drive>> drives;
   for (const auto& [letter, drive] : settings.drives) {
     switch (drive.kind) {
@@ -64,10 +87,10 @@ Machine::Machine(const MachineSettings& settings, ConsoleDevice& console)
       }
       case DriveSetting::Kind::kMedium:
         media_[letter] = drive.folder;
-        drives[letter] = dos::MakeFolderDrive(drive.folder, true);
+        drives[letter] = dos::MakeFolderDrive(drive.folder, true, hidden);
         break;
       case DriveSetting::Kind::kFolder:
-        drives[letter] = dos::MakeFolderDrive(drive.folder, false);
+        drives[letter] = dos::MakeFolderDrive(drive.folder, false, hidden);
         break;
       case DriveSetting::Kind::kImage:
         drives[letter] = dos::MakeFatDrive(std::make_unique<block::ImageFileDevice>(drive.folder),

@@ -24,8 +24,8 @@ std::vector<ListedName> Listing(const std::vector<std::string>& hosts) {
 
 // The index of the host folder `dir`, confined to it.
 DirIndex HostIndex(const fs::path& dir) {
-  return DirIndex(ListHostFolder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY), dir, dir),
-                  [dir](std::string_view host) { return KindInside(dir, host, dir); });
+  return DirIndex(ListHostFolder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY), dir, dir, {}),
+                  [dir](std::string_view host) { return KindInside(dir, host, dir, {}); });
 }
 
 // "host=SHORT" of every entry, in the index's order.

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: MIT
+// Backups and restores of drives whose host folders hold what DOS names cannot show as they
+// are, or the machine's own folder: every file comes back under its own host name, and nothing
+// of the machine is archived or written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+
+#include "tests/platform/diskette/peer_tools.h"
+#include "tests/restore/restore_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using restoretest::kToRestore;
+
+// Every file below `root` by its path as the host has it: a small file's bytes, a hash of a
+// larger one's; folders as "<folder>".
+std::map<std::string, std::string> TreeOf(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(entry.path(), root).string();
+    if (entry.is_directory()) {
+      tree[name] = "<folder>";
+      continue;
+    }
+    const std::string bytes = platform::testing::ReadHostFile(entry.path());
+    tree[name] = bytes.size() < 100 ? bytes : "#" + std::to_string(std::hash<std::string>{}(bytes));
+  }
+  return tree;
+}
+
+ino_t Inode(const fs::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_ino;
+}
+
+// A backup of D: onto a new diskette M1 and its whole restore, through the program, with the
+// archive read by lhasa between them.
+class HostNamesTest : public restoretest::RestoreTest {
+ protected:
+  HostNamesTest() { WriteControlFile("a:,ASK\r\nD:\\*.*,HOME\r\n"); }
+
+  void BackUp() {
+    ASSERT_EQ(Replay("Enter Enter {new A M1 1.44M} {insert A M1} n Enter {snap backup} Enter Esc"),
+              0)
+        << errors.str();
+    ASSERT_TRUE(Shows("backup", "Backup complete"));
+  }
+  // The archive's files as lhasa extracts them into a fresh folder.
+  std::map<std::string, std::string> Members() {
+    const fs::path into = home / "lhasa";
+    const fs::path archive = Diskette("M1").CopyOut("HOME1221.LZH", home / "HOME1221.LZH");
+    fs::create_directories(into);
+    const auto ran = platform::testing::RunPeer("cd '" + into.string() + "' && lhasa x '" +
+                                                archive.string() + "'");
+    EXPECT_EQ(ran.status, 0) << ran.output;
+    auto tree = TreeOf(into);
+    fs::remove_all(into);
+    return tree;
+  }
+  void Restore() {
+    ASSERT_EQ(
+        Replay("{insert A M1} " + std::string(kToRestore) + "Enter Enter Enter {snap done} x Esc"),
+        0)
+        << errors.str() << Slurp(out() / "done.txt");
+    EXPECT_TRUE(Shows("done", "Restore complete, press any key"));
+  }
+};
+
+// D: is the user's home, the machine's folder inside it as by default.
+class MachineInsideADrive : public HostNamesTest {
+ protected:
+  MachineInsideADrive() {
+    environment["QUELM_HOME"] = machine.string();
+    environment["QUELM_DRIVE_C"] = C().string();
+    environment["QUELM_DRIVE_D"] = user.string();
+    Write(user / "notes.txt", "notes\r\n");
+    Write(user / "docs/letter.txt", "Dear reader\r\n");
+    Write(user / "work/todo.txt", "todo\r\n");
+  }
+  const fs::path user = home / "user";
+  const fs::path machine = user / ".local/share/quelm";
+};
+
+TEST_F(MachineInsideADrive, NothingOfTheMachineIsArchivedOrRestored) {
+  REQUIRE_PEER("lhasa");
+  environment["QUELM_DRIVE_E"] = (user / "work").string();  // a drive's folder is data
+  BackUp();
+  // The folders on the way to the machine's are the user's.
+  const std::map<std::string, std::string> data{
+      {".local", "<folder>"},       {".local/share", "<folder>"},
+      {"docs", "<folder>"},         {"docs/letter.txt", "Dear reader\r\n"},
+      {"notes.txt", "notes\r\n"},   {"work", "<folder>"},
+      {"work/todo.txt", "todo\r\n"}};
+  EXPECT_EQ(Members(), data);
+  const auto box = TreeOf(machine / "A");
+  const ino_t lock = Inode(machine / "machine.lock");
+  fs::remove_all(user / "docs");
+  fs::remove(user / "notes.txt");
+  fs::remove(user / "work/todo.txt");
+  Restore();
+  EXPECT_EQ(TreeOf(machine / "A"), box) << "the box is untouched";
+  EXPECT_EQ(Inode(machine / "machine.lock"), lock) << "the lock is the one the program holds";
+  for (const auto& [name, bytes] : data)
+    EXPECT_EQ(
+        fs::is_directory(user / name) ? "<folder>" : platform::testing::ReadHostFile(user / name),
+        bytes)
+        << name;
+}
+
+}  // namespace
