@@ -12,17 +12,38 @@ ArchiveKey KeyOf(dos::Dos& dos, dos::Handle handle, std::uint64_t size) {
           dos.GetStamp(handle)};
 }
 
-void ArchiveListing::AddFile(const MemberInfo& info, const std::string& short_name) {
-  files_.insert_or_assign(short_name, File{info.header_offset, Fingerprint(info)});
+namespace {
+
+// Nothing for a name longer than 8.3: none comes, and one not kept is looked for by a walk.
+std::optional<std::array<char, 12>> Packed(std::string_view short_name) {
+  std::array<char, 12> packed{};
+  if (short_name.size() > packed.size()) return std::nullopt;
+  std::copy(short_name.begin(), short_name.end(), packed.begin());
+  return packed;
+}
+
+}  // namespace
+
+void ArchiveListing::AddFile(const MemberInfo& info, std::string_view short_name) {
+  if (const auto name = Packed(short_name))
+    files_.push_back({*name, info.header_offset, Fingerprint(info)});
+}
+
+void ArchiveListing::Sort() {
+  std::sort(files_.begin(), files_.end(),
+            [](const File& a, const File& b) { return a.name < b.name; });
 }
 
 void ArchiveListing::AddLink(const MemberInfo& info) {
   links_.emplace_back(info.header_offset, info.path);
 }
 
-const ArchiveListing::File* ArchiveListing::Find(const std::string& short_name) const {
-  const auto it = files_.find(short_name);
-  return it == files_.end() ? nullptr : &it->second;
+const ArchiveListing::File* ArchiveListing::Find(std::string_view short_name) const {
+  const auto name = Packed(short_name);
+  if (!name) return nullptr;
+  const auto it = std::lower_bound(files_.begin(), files_.end(), *name,
+                                   [](const File& file, const auto& n) { return file.name < n; });
+  return it != files_.end() && it->name == *name ? &*it : nullptr;
 }
 
 std::vector<std::string> ArchiveListing::LinksBefore(std::uint64_t header_offset) const {
@@ -53,6 +74,7 @@ const ArchiveListing* KeptListings::Find(const ArchiveKey& key) {
 }
 
 void KeptListings::Keep(const ArchiveKey& key, ArchiveListing listing) {
+  listing.Sort();
   std::erase_if(kept_, [&key](const auto& kept) { return kept.first == key; });
   kept_.emplace_front(key, std::move(listing));
   if (kept_.size() > kArchives) kept_.pop_back();

@@ -7,11 +7,13 @@
 // be the very one listed, and a name the listing lacks is looked for in the archive itself.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,16 +40,21 @@ ArchiveKey KeyOf(dos::Dos& dos, dos::Handle handle, std::uint64_t size);
 // One archive's file members by their 8.3 names, and its links, as the headers were walked.
 class ArchiveListing {
  public:
+  // 32 bytes a member: 3 MB for an archive of 100,000 files.
   struct File {
+    std::array<char, 12> name{};  // the 8.3 name, NUL after a shorter one
     std::uint64_t header_offset = 0;
     std::uint64_t fingerprint = 0;  // of the member as listed (see Fingerprint)
   };
 
   // In archive order: a file member with the 8.3 name the listing gave it, or a link.
-  void AddFile(const MemberInfo& info, const std::string& short_name);
+  void AddFile(const MemberInfo& info, std::string_view short_name);
   void AddLink(const MemberInfo& info);
+  // Once every member is in: the files in the order of their names, for Find.
+  void Sort();
 
-  const File* Find(const std::string& short_name) const;
+  // After Sort.
+  const File* Find(std::string_view short_name) const;
   // The paths of the links whose headers come before `header_offset`.
   std::vector<std::string> LinksBefore(std::uint64_t header_offset) const;
 
@@ -56,7 +63,7 @@ class ArchiveListing {
   static std::uint64_t Fingerprint(const MemberInfo& info);
 
  private:
-  std::unordered_map<std::string, File> files_;
+  std::deque<File> files_;                                    // grows with no copy of what it holds
   std::vector<std::pair<std::uint64_t, std::string>> links_;  // header offset, path
 };
 
