@@ -16,7 +16,8 @@
 
 namespace platform::diskette {
 
-// The box folder's record of the diskette in the drive, and the folder of converted ones.
+// The box folder's record of the diskette in the drive, the folder of converted diskettes, and
+// the ending of an image's name.
 inline constexpr std::string_view kInsertedFile = "inserted";
 inline constexpr std::string_view kConvertedFolder = "converted";
 inline constexpr std::string_view kImageExtension = ".img";
@@ -55,7 +56,7 @@ class DisketteStore {
   virtual std::optional<dos::Volume> Mount(const std::filesystem::path& diskette,
                                            const DisketteInfo& info,
                                            std::shared_ptr<dos::IndexCache> index) const = 0;
-  // Done once as the box is first used: the notice of what was done, if anything.
+  // Done each time the box is set up (CreateDefaults): the notice of what was done, if anything.
   virtual std::optional<std::string> Prepare(const std::filesystem::path&) const {
     return std::nullopt;
   }
