@@ -154,11 +154,9 @@ void DirIndex::GiveShortName(Id id) {
 }
 
 void DirIndex::GiveAlias(Id id) {
-  const AliasParts parts = AliasBase(LongName(id));
-  int& number = last_alias_[parts.stem + "." + parts.extension];
-  std::string alias;
-  do alias = MakeAlias(parts, ++number);
-  while (FindShortId(alias) != kNone);
+  const std::string alias =
+      alias_numbers_.Next(AliasBase(LongName(id)),
+                          [this](std::string_view name) { return FindShortId(name) != kNone; });
   Room();
   if (records_[id].alias_size) table_.Erase(HashUpper(Alias(id)), id);
   Store(id, std::string(Host(id)), std::string(LongName(id)), alias);

@@ -12,12 +12,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/id_table.h"
 #include "platform/core/name_blocks.h"
 #include "platform/dos/host_listing.h"
+#include "platform/dos/names.h"
 
 namespace platform::dos {
 
@@ -102,7 +102,7 @@ class DirIndex {
   // and under its alias.
   IdTable table_;
   std::vector<Id> by_host_;  // host-name order once asked for, until an entry is added
-  std::unordered_map<std::string, int> last_alias_;  // by alias base
+  AliasNumbers alias_numbers_;
 };
 
 }  // namespace platform::dos

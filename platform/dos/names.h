@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/core/text.h"
 
@@ -27,6 +28,23 @@ struct AliasParts {
 AliasParts AliasBase(std::string_view long_name);
 // "STEM~N.EXT", with the stem shortened so that the name part keeps to 8 characters.
 std::string MakeAlias(const AliasParts& parts, int number);
+// The numbering of the aliases of one set of names: each base goes on after the last number it
+// gave, so that N long names of one base take N looks, not N * N. `taken(alias)` says whether a
+// name is held already (and may take it, as a set's insert does).
+class AliasNumbers {
+ public:
+  template <typename Taken>
+  std::string Next(const AliasParts& parts, Taken&& taken) {
+    int& number = last_[parts.stem + "." + parts.extension];
+    std::string alias;
+    do alias = MakeAlias(parts, ++number);
+    while (taken(alias));
+    return alias;
+  }
+
+ private:
+  std::unordered_map<std::string, int> last_;  // by alias base
+};
 // DOS wildcard match of an 8.3 name against a pattern: each part padded to its field, `*`
 // fills the rest of its field with `?`, `?` matches any character (or none). "*.*" matches all.
 bool WildcardMatch(std::string_view pattern, std::string_view short_name);

@@ -149,13 +149,8 @@ std::string StoredHostName(std::string_view stored_path) {
 std::string ShortNames::Next(std::string_view cp437_name) {
   std::string name = dos::UpperCase(cp437_name);
   if (dos::IsShortName(cp437_name) && used_.Insert(name)) return name;
-  // Every number of the base up to the last given is taken: the next is looked for after it.
-  const dos::AliasParts parts = dos::AliasBase(cp437_name);
-  int& number = last_alias_[parts.stem + "." + parts.extension];
-  for (;;) {
-    std::string alias = dos::MakeAlias(parts, ++number);
-    if (used_.Insert(alias)) return alias;
-  }
+  return aliases_.Next(dos::AliasBase(cp437_name),
+                       [this](std::string_view alias) { return !used_.Insert(alias); });
 }
 
 }  // namespace platform::programs

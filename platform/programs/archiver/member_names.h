@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/name_set.h"
+#include "platform/dos/names.h"
 
 namespace platform::programs {
 
@@ -49,7 +49,7 @@ class ShortNames {
 
  private:
   NameSet used_;
-  std::unordered_map<std::string, int> last_alias_;  // by alias base
+  dos::AliasNumbers aliases_;
 };
 
 // The last component of a stored path, in CP437.
