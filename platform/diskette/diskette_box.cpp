@@ -6,8 +6,10 @@
 #include <fstream>
 #include <random>
 
+#include "platform/block/image_file_device.h"
 #include "platform/diskette/diskette_store.h"
 #include "platform/diskette/image_diskette.h"
+#include "platform/dos/fat_drive.h"
 #include "platform/dos/names.h"
 
 namespace fs = std::filesystem;
@@ -24,6 +26,14 @@ std::string CheckedLabel(const std::string& label) {
   if (!normal)
     throw BoxError("invalid label '" + label + "' (1 to 11 characters, no * ? . , : \\)");
   return *normal;
+}
+
+// Whether the volume holds no file or folder in its root.
+bool HoldsNothing(dos::Storage& storage) {
+  const auto root = storage.Walk({});
+  if (!root.ok()) return false;
+  const auto entries = storage.List(root->folder);
+  return entries.ok() && entries->empty();
 }
 
 }  // namespace
@@ -148,21 +158,43 @@ std::optional<fs::path> DisketteBox::ImageOf(const std::string& label) const {
   return folder_ / info->folder;
 }
 
-void DisketteBox::Import(const fs::path& image) {
+void DisketteBox::Import(const fs::path& image, const std::optional<std::string>& as) {
   if (!store_->KeepsImages()) throw BoxError("a box of folders takes no images");
   const auto facts = ReadImage(image);
   if (!facts || !facts->type)
     throw BoxError(image.string() + " is no diskette image: " +
                    (facts ? std::string(kNoDisketteKind) : facts.refusal()));
-  const std::string label = facts->label.empty() ? image.stem().string() : facts->label;
-  const auto normal = NormaliseLabel(label);
-  if (!normal) throw BoxError("the image's name '" + label + "' is no diskette label");
-  RefuseTaken(*normal);
-  const fs::path target = NewPlace(*normal);
+  std::string normal;
+  if (as) {
+    normal = CheckedLabel(*as);
+  } else {
+    const std::string label = facts->label.empty() ? image.stem().string() : facts->label;
+    const auto named = NormaliseLabel(label);
+    if (!named) throw BoxError("the image's name '" + label + "' is no diskette label");
+    normal = *named;
+  }
+  // A blank diskette of the same label makes room; one with files on it is never written over.
+  fs::path target;
+  if (const auto same = Find(normal)) {
+    const auto volume = Open(*same);
+    if (!volume || !HoldsNothing(*volume->storage))
+      throw BoxError("the box already holds a diskette labelled " + normal +
+                     " with files on it (--as LABEL imports the image under another label)");
+    target = folder_ / same->folder;
+  } else {
+    target = NewPlace(normal);
+  }
   const fs::path temporary = target.string() + ".new";
   std::error_code error;
   fs::copy_file(image, temporary, fs::copy_options::overwrite_existing, error);
   if (error) throw BoxError("cannot copy " + image.string() + ": " + error.message());
+  if (as) {
+    const Outcome<> relabelled = RelabelImage(temporary, normal);
+    if (!relabelled) {
+      fs::remove(temporary, error);
+      throw BoxError(relabelled.refusal());
+    }
+  }
   fs::rename(temporary, target);
 }
 
@@ -210,12 +242,47 @@ std::optional<std::string> DisketteBox::Inserted() const {
   return info->label;
 }
 
-void DisketteBox::Relabel(const std::string& label) {
+void DisketteBox::Relabel(const std::string& label) { Relabel(InDrive(), label); }
+
+void DisketteBox::Rename(const std::string& old_label, const std::string& new_label) {
+  const auto info = Find(old_label);
+  if (!info) throw BoxError("no diskette labelled " + dos::UpperCase(old_label) + " in the box");
+  Relabel(*info, new_label);
+}
+
+void DisketteBox::Relabel(const DisketteInfo& info, const std::string& label) {
   const std::string normal = CheckedLabel(label);
-  const DisketteInfo info = InDrive();
   if (!info.type) throw Damaged(info);
   RefuseTaken(normal, info.folder);
   store_->Relabel(folder_ / info.folder, info, normal);
+}
+
+bool DisketteBox::Remove(const std::string& label) {
+  const auto info = Find(label);
+  if (!info) throw BoxError("no diskette labelled " + dos::UpperCase(label) + " in the box");
+  if (info->inserted) Eject();
+  const fs::path entry = folder_ / info->folder;
+  const fs::path removed = folder_ / kRemovedFolder;
+  fs::create_directories(removed);
+  fs::path place = removed / info->folder;
+  for (int n = 2; fs::exists(place); ++n)
+    place =
+        removed / (entry.stem().string() + "-" + std::to_string(n) + entry.extension().string());
+  std::error_code error;
+  fs::rename(entry, place, error);
+  if (error) throw BoxError("cannot take " + info->label + " out of the box: " + error.message());
+  return info->inserted;
+}
+
+std::optional<dos::Volume> DisketteBox::Open(const DisketteInfo& info) const {
+  if (!info.type) return std::nullopt;
+  const fs::path diskette = folder_ / info.folder;
+  if (!store_->KeepsImages()) return store_->Mount(diskette, info, nullptr);
+  auto drive =
+      dos::MakeFatDrive(std::make_unique<block::ImageFileDevice>(diskette), diskette.string());
+  // No one to ask: a fault of the image is a volume that is not read.
+  drive->AskFaultsWith([](dos::MediumFault, bool) { return false; });
+  return drive->Mount();
 }
 
 void DisketteBox::Format(DisketteType type, std::uint32_t serial) {

@@ -59,9 +59,11 @@ class DisketteBox {
   std::optional<std::string> CreateDefaults();
   // The image file of the diskette of that label (a box of images only).
   std::optional<std::filesystem::path> ImageOf(const std::string& label) const;
-  // An image from elsewhere joins the box, after its boot sector is checked; its label (or,
-  // without one, the file's name) must be new to the box.
-  void Import(const std::filesystem::path& image);
+  // An image from elsewhere joins the box, after its boot sector is checked, under its label
+  // (or, without one, the file's name), or under `as` when given (the copy relabelled). A box
+  // diskette of that label that holds no file (a new machine's blank day diskette) gives the
+  // image its place; one that holds files is kept and the image refused.
+  void Import(const std::filesystem::path& image, const std::optional<std::string>& as = {});
   // A copy of the image of the diskette of that label.
   void Export(const std::string& label, const std::filesystem::path& image) const;
 
@@ -78,6 +80,13 @@ class DisketteBox {
   std::optional<std::string> Inserted() const;
   // Gives the diskette in the drive a new label.
   void Relabel(const std::string& label);
+  // Gives the diskette labelled `old_label` a new label, whether it is in the drive or not.
+  void Rename(const std::string& old_label, const std::string& new_label);
+  // Takes the diskette of that label out of the box into its folder "removed", where it can be
+  // imported again; true when it was in the drive and was ejected first.
+  bool Remove(const std::string& label);
+  // The files of a sound diskette, read where it lies, without putting it into the drive.
+  std::optional<dos::Volume> Open(const DisketteInfo& info) const;
   // Makes the diskette in the drive an empty one of `type`, with the serial number given.
   void Format(DisketteType type, std::uint32_t serial);
   // The diskette in the drive of a box of folders as a volume; nothing when no sound diskette
@@ -93,6 +102,7 @@ class DisketteBox {
   // A path in the box's folder that nothing takes yet for a diskette labelled `label`.
   std::filesystem::path NewPlace(const std::string& label) const;
   std::optional<DisketteInfo> InsertedInfo() const;
+  void Relabel(const DisketteInfo& info, const std::string& label);
   // The diskette in the drive, or the refusal that there is none.
   DisketteInfo InDrive() const;
   std::optional<DisketteInfo> DescribeEntry(const std::filesystem::path& path, bool inserted) const;

@@ -16,10 +16,11 @@
 
 namespace platform::diskette {
 
-// The box folder's record of the diskette in the drive, the folder of converted diskettes, and
-// the ending of an image's name.
+// The box folder's record of the diskette in the drive, the folders of converted diskettes and
+// of those taken out of the box, and the ending of an image's name.
 inline constexpr std::string_view kInsertedFile = "inserted";
 inline constexpr std::string_view kConvertedFolder = "converted";
+inline constexpr std::string_view kRemovedFolder = "removed";
 inline constexpr std::string_view kImageExtension = ".img";
 
 // The file or folder name in the drive's record; "" for none.

@@ -77,7 +77,8 @@ class FolderStore final : public DisketteStore {
 
   bool IsDiskette(const fs::path& path) const override {
     std::error_code error;
-    return fs::is_directory(path, error) && path.filename() != kConvertedFolder;
+    return fs::is_directory(path, error) && path.filename() != kConvertedFolder &&
+           path.filename() != kRemovedFolder;
   }
 
   DisketteInfo Describe(const fs::path& folder, bool inserted) const override {

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // quelm-drive: the diskette box of a drive from the host shell.
-//   quelm-drive [A:|B:] list | new LABEL TYPE | insert LABEL | eject | label TEXT
-//                       | import FILE.img | export LABEL FILE.img
+//   quelm-drive [A:|B:] list | catalogue | new LABEL TYPE | insert LABEL | eject | label TEXT
+//                       | rename OLD NEW | remove LABEL | import FILE.img... [--as LABEL]
+//                       | export LABEL FILE.img | join NAME FILE | check [NAME]
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "platform/core/command_line.h"
 #include "platform/core/cp437.h"
 #include "platform/core/text.h"
+#include "platform/dos/names.h"
+#include "platform/machine/box_contents.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -19,22 +23,34 @@ const std::string kHelpText =
     "The diskette box of floppy drive A: (or B:) of the QUELM machine, from the host shell, as a\n"
     "hand swaps diskettes: it works while quelm runs.\n\n"
     "  list                the box, and which diskette is in the drive\n"
+    "  catalogue           every diskette with its kind, its free bytes and what it holds:\n"
+    "                      the backups whole or in pieces, the control file's copy, the rest\n"
     "  new LABEL TYPE      a new blank diskette; TYPE is 160K, 180K, 320K, 360K, 720K,\n"
     "                      1.2M, 1.44M or 2.88M\n"
     "  insert LABEL        put a diskette into the drive\n"
     "  eject               take the diskette out of the drive\n"
     "  label TEXT          the volume label of the diskette in the drive\n"
-    "  import FILE.img     an image from elsewhere joins the box (its boot sector checked)\n"
-    "  export LABEL FILE   a copy of a diskette's image, for an emulator or dd\n\n" +
+    "  rename OLD NEW      a new label for a diskette, in the drive or not\n"
+    "  remove LABEL        a diskette out of the box (into its folder \"removed\"); the one\n"
+    "                      in the drive is ejected first\n"
+    "  import FILE.img...  images from elsewhere join the box (their boot sectors checked);\n"
+    "                      an image takes the place of a blank box diskette of its label,\n"
+    "                      and --as LABEL gives one image another label\n"
+    "  export LABEL FILE   a copy of a diskette's image, for an emulator or dd\n"
+    "  join NAME FILE      the backup NAME (NOIS1223) as one LZH archive FILE, copied whole\n"
+    "                      or joined from its pieces wherever they lie in the box\n"
+    "  check [NAME]        reads every backup (or NAME) from the diskettes and tests every\n"
+    "                      member; status 0 only when all are good\n\n" +
     std::string(platform::kMachineEnvironmentHelp) +
-    "\nExit status: 0 when done, 1 when the box refused (no such diskette, a damaged box), 2 for\n"
-    "a wrong argument.\n\n"
+    "\nExit status: 0 when done, 1 when the box refused (no such diskette, a damaged box) or a\n"
+    "backup is damaged or incomplete, 2 for a wrong argument.\n\n"
     "See quelm-drive(1) for more.\n";
 
 const platform::ProgramHelp kHelp{
     "quelm-drive",
-    "[A:|B:] list | new LABEL TYPE | insert LABEL | eject | label TEXT | import FILE.img | "
-    "export LABEL FILE.img",
+    "[A:|B:] list | catalogue | new LABEL TYPE | insert LABEL | eject | label TEXT | "
+    "rename OLD NEW | remove LABEL | import FILE.img... [--as LABEL] | export LABEL FILE.img | "
+    "join NAME FILE | check [NAME]",
     kHelpText};
 
 // Labels and folder names come from the box's files, which a hand may have written: no code
@@ -52,11 +68,16 @@ std::string Padded(std::string label) {
   return label;
 }
 
+// "1.44M", or why the diskette is damaged.
+std::string KindOf(const platform::diskette::DisketteInfo& info) {
+  return info.type ? std::string(platform::fat::KindOf(*info.type).name)
+                   : "damaged (" + info.problem + ")";
+}
+
 void List(const platform::diskette::DisketteBox& box, char letter) {
   std::printf("Diskette box of drive %c: in %s\n", letter, Shown(box.folder().string()).c_str());
   for (const auto& info : box.List()) {
-    const std::string type = info.type ? std::string(platform::fat::KindOf(*info.type).name)
-                                       : "damaged (" + info.problem + ")";
+    const std::string type = KindOf(info);
     std::printf("%c %s  %s%s\n", info.inserted ? '*' : ' ', Shown(Padded(info.label)).c_str(),
                 Shown(type).c_str(), info.inserted ? "  (in the drive)" : "");
   }
@@ -78,27 +99,99 @@ void NewDiskette(Box& box, char, const Args& args) {
   box.Create(args[1], kind->type);
 }
 
-// The commands, each with the number of words it takes after its name. A command refused
-// throws the box's BoxError.
+void Catalogue(Box& box, char letter, const Args&) {
+  std::printf("Diskette box of drive %c: in %s\n", letter, Shown(box.folder().string()).c_str());
+  const platform::BoxContents contents(box);
+  for (const platform::DisketteContents& diskette : contents.diskettes()) {
+    const auto& info = diskette.info;
+    std::string head = Padded(info.label) + "  " + KindOf(info);
+    if (info.type) head += ", " + std::to_string(diskette.free_bytes) + " bytes free";
+    if (info.inserted) head += "  (in the drive)";
+    std::printf("%s\n", Shown(head).c_str());
+    for (const std::string& line : contents.Describe(diskette))
+      std::printf("%s\n", Shown(line).c_str());
+  }
+}
+
+void Remove(Box& box, char letter, const Args& args) {
+  if (box.Remove(args[1]))
+    std::printf("Diskette %s was in drive %c: and is ejected\n",
+                Shown(platform::dos::UpperCase(args[1])).c_str(), letter);
+  std::printf("Diskette %s is out of the box, in %s\n",
+              Shown(platform::dos::UpperCase(args[1])).c_str(),
+              Shown((box.folder() / "removed").string()).c_str());
+}
+
+// import FILE... [--as LABEL]: each image in turn, so that the ones before a refusal are in.
+void Import(Box& box, char, const Args& args) {
+  std::vector<std::string> files(args.begin() + 1, args.end());
+  std::optional<std::string> as;
+  if (files.size() >= 2 && files[files.size() - 2] == "--as") {
+    as = files.back();
+    files.resize(files.size() - 2);
+  }
+  if (files.empty() || (as && files.size() != 1))
+    throw platform::diskette::BoxError("--as LABEL gives one image its label");
+  for (const std::string& file : files) box.Import(file, as);
+}
+
+void Join(Box& box, char, const Args& args) {
+  const platform::BoxContents contents(box);
+  const auto archive = contents.Join(args[1]);
+  if (!archive) throw platform::diskette::BoxError(archive.refusal());
+  std::ofstream out(args[2], std::ios::binary | std::ios::trunc);
+  out << *archive;
+  out.close();
+  if (!out) throw platform::diskette::BoxError("cannot write " + args[2]);
+}
+
+// Thrown when check found a backup that is not good; its words are printed already.
+struct NotAllGood {};
+
+void Check(Box& box, char, const Args& args) {
+  const platform::BoxContents contents(box);
+  const std::vector<std::string> names =
+      args.size() > 1 ? std::vector<std::string>{args[1]} : contents.Backups();
+  if (names.empty()) throw platform::diskette::BoxError("no backup in the box");
+  bool all_good = true;
+  for (const std::string& name : names) {
+    const platform::BackupCheck check = contents.Check(name);
+    std::printf("%s: %s\n", Shown(check.name).c_str(), Shown(check.words).c_str());
+    all_good &= check.good;
+  }
+  if (!all_good) throw NotAllGood{};
+}
+
+// The commands, each with the least and the most words it takes after its name. A command
+// refused throws the box's BoxError.
 struct Command {
   std::string_view name;
-  std::size_t words;
+  std::size_t least;
+  std::size_t most;
   void (*run)(Box& box, char letter, const Args& args);
 };
+constexpr std::size_t kAny = 200;
 constexpr Command kCommands[] = {
-    {"list", 0, [](Box& box, char letter, const Args&) { List(box, letter); }},
-    {"new", 2, NewDiskette},
-    {"insert", 1, [](Box& box, char, const Args& args) { box.Insert(args[1]); }},
-    {"eject", 0, [](Box& box, char, const Args&) { box.Eject(); }},
-    {"label", 1, [](Box& box, char, const Args& args) { box.Relabel(args[1]); }},
-    {"import", 1, [](Box& box, char, const Args& args) { box.Import(args[1]); }},
-    {"export", 2, [](Box& box, char, const Args& args) { box.Export(args[1], args[2]); }},
+    {"list", 0, 0, [](Box& box, char letter, const Args&) { List(box, letter); }},
+    {"catalogue", 0, 0, Catalogue},
+    {"new", 2, 2, NewDiskette},
+    {"insert", 1, 1, [](Box& box, char, const Args& args) { box.Insert(args[1]); }},
+    {"eject", 0, 0, [](Box& box, char, const Args&) { box.Eject(); }},
+    {"label", 1, 1, [](Box& box, char, const Args& args) { box.Relabel(args[1]); }},
+    {"rename", 2, 2, [](Box& box, char, const Args& args) { box.Rename(args[1], args[2]); }},
+    {"remove", 1, 1, Remove},
+    {"import", 1, kAny, Import},
+    {"export", 2, 2, [](Box& box, char, const Args& args) { box.Export(args[1], args[2]); }},
+    {"join", 2, 2, Join},
+    {"check", 0, 1, Check},
 };
 
 // The command that `args` call for, checked before the machine is touched.
 const Command* Find(const Args& args) {
   for (const Command& command : kCommands)
-    if (args[0] == command.name && args.size() == command.words + 1) return &command;
+    if (args[0] == command.name && args.size() >= command.least + 1 &&
+        args.size() <= command.most + 1)
+      return &command;
   return nullptr;
 }
 
@@ -132,6 +225,8 @@ int main(int argc, char** argv) {
     platform::diskette::DisketteBox box(drive->second.folder, drive->second.store);
     command->run(box, letter, args);
     return 0;
+  } catch (const NotAllGood&) {
+    return 1;
   } catch (const std::exception& error) {  // the machine's settings and the box refuse alike
     return Fail(error.what());
   }

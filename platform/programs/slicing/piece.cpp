@@ -58,6 +58,17 @@ std::optional<PieceHeader> DecodePieceHeader(std::span<const std::uint8_t> bytes
   return header;
 }
 
+std::optional<std::string> PieceMismatch(const PieceHeader& first,
+                                         const std::optional<PieceHeader>& header, int number,
+                                         const std::string& name) {
+  if (!header) return name + " is damaged";
+  if (header->archive_name != first.archive_name || header->total_length != first.total_length ||
+      header->total_crc != first.total_crc)
+    return name + " belongs to another copy of " + first.archive_name;
+  if (header->number != number) return name + " holds piece " + std::to_string(header->number);
+  return std::nullopt;
+}
+
 bool IsPlainArchiveName(std::string_view name) {
   return dos::IsShortName(name) && !dos::DeviceName(name);
 }

@@ -49,6 +49,13 @@ std::string EncodePieceHeader(const PieceHeader& header);
 // Nothing when the bytes are not a sound piece header, or name no plain 8.3 file.
 std::optional<PieceHeader> DecodePieceHeader(std::span<const std::uint8_t> bytes);
 
+// Why the header of the file `name` is not piece `number` of the archive whose first piece's
+// header is `first` (damaged, of another copy, another number); nothing when it is. slice's
+// readers (splice, quelm-drive's join) take a piece by this one rule.
+std::optional<std::string> PieceMismatch(const PieceHeader& first,
+                                         const std::optional<PieceHeader>& header, int number,
+                                         const std::string& name);
+
 // A name a piece header may carry: an 8.3 name without a drive, folder, wildcard or device.
 bool IsPlainArchiveName(std::string_view name);
 

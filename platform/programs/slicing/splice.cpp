@@ -52,13 +52,7 @@ class Joiner {
         return Refusal{wanted + " cannot be joined onto itself"};
       DosFile in = DosFile::Open(context_.dos, path);
       const auto header = ReadHeader(in);
-      if (!header) return Refusal{wanted + " is damaged"};
-      if (header->archive_name != first_.archive_name ||
-          header->total_length != first_.total_length || header->total_crc != first_.total_crc) {
-        return Refusal{wanted + " belongs to another copy of " + first_.archive_name};
-      }
-      if (header->number != number)
-        return Refusal{wanted + " holds piece " + std::to_string(header->number)};
+      if (auto mismatch = PieceMismatch(first_, header, number, wanted)) return Refusal{*mismatch};
       std::uint32_t whole = whole_crc_;
       if (!Append(in, *header, wanted, whole)) {
         out_.Seek(position_);

@@ -68,6 +68,37 @@ TEST_P(DisketteBoxTest, RefusesBadLabelsAndDuplicates) {
   EXPECT_THROW(box.Relabel("TUESDAY"), BoxError);
 }
 
+TEST_P(DisketteBoxTest, RenameRelabelsADisketteOutsideTheDriveWithItsFiles) {
+  testing::TempFolder temp;
+  DisketteBox box(temp.path() / "A", GetParam());
+  box.CreateDefaults();
+  testing::DisketteFiles(box, "FRIDAY").Write("KEEP.TXT", "kept");
+  box.Rename("friday", "Week 51");
+  EXPECT_EQ(Labels(box).back(), "WEEK 51");
+  EXPECT_EQ(testing::DisketteFiles(box, "WEEK 51").Read("KEEP.TXT"), "kept");
+  EXPECT_FALSE(box.Inserted());
+  EXPECT_THROW(box.Rename("WEEK 51", "monday"), BoxError);
+  EXPECT_THROW(box.Rename("NOSUCH", "OTHER"), BoxError);
+}
+
+TEST_P(DisketteBoxTest, RemoveEjectsTheDisketteInTheDriveAndKeepsItAside) {
+  testing::TempFolder temp;
+  DisketteBox box(temp.path() / "A", GetParam());
+  box.CreateDefaults();
+  box.Insert("TUESDAY");
+  EXPECT_FALSE(box.Remove("monday"));
+  EXPECT_EQ(box.Inserted(), "TUESDAY");
+  EXPECT_TRUE(box.Remove("tuesday"));
+  EXPECT_FALSE(box.Inserted());
+  EXPECT_FALSE(box.MissingInserted());
+  EXPECT_EQ(Labels(box),
+            (std::vector<std::string>{"WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path() / "A" / "removed"),
+                          fs::directory_iterator()),
+            2);
+  EXPECT_THROW(box.Remove("MONDAY"), BoxError);
+}
+
 TEST(DisketteBox, DamageByHandIsNamedAndSparesTheOthers) {
   testing::TempFolder temp;
   DisketteBox box(temp.path() / "A", BoxStore::kFolders);

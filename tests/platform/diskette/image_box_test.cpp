@@ -12,6 +12,7 @@
 #include "platform/dos/fat_drive.h"
 #include "platform/dos/host_dos.h"
 #include "platform/dos/host_time.h"
+#include "tests/platform/diskette/diskette_files.h"
 #include "tests/platform/diskette/peer_tools.h"
 #include "tests/support/error_of.h"
 #include "tests/support/host_files.h"
@@ -285,13 +286,34 @@ TEST_F(ImageBoxTest, AnImportedImageIsCheckedFirstAndExportGivesItBack) {
   EXPECT_TRUE(std::any_of(listing.begin(), listing.end(), [](const DisketteInfo& info) {
     return info.label == "IMPORTED" && info.type == DisketteType::k720K;
   }));
-  EXPECT_THROW(box_.Import(made), BoxError);  // that label is in the box already
+  box_.Import(made);  // the blank IMPORTED in the box gives way: there is still one
   const fs::path zeros = temp_.path() / "zeros.img";
   testing::WriteHostFile(zeros, std::string(1474560, '\0'));
   EXPECT_THROW(box_.Import(zeros), BoxError);
   EXPECT_EQ(box_.List().size(), 8u);
   box_.Export("imported", temp_.path() / "back.img");
   EXPECT_EQ(ReadHostFile(temp_.path() / "back.img"), ReadHostFile(made));
+}
+
+TEST_F(ImageBoxTest, AnImportTakesTheBlankDisketteOfItsLabelButSparesOneWithFiles) {
+  REQUIRE_PEER("mformat");
+  const fs::path old_monday = temp_.path() / "monday.img";
+  ASSERT_EQ(RunPeer("mformat -C -f 720 -v MONDAY -i " + Quoted(old_monday) + " ::").status, 0);
+  box_.Insert("MONDAY");
+  box_.Import(old_monday);  // the new machine's blank MONDAY makes room
+  EXPECT_EQ(box_.List().size(), 7u);
+  EXPECT_EQ(box_.List()[0].type, DisketteType::k720K);
+  EXPECT_EQ(box_.Inserted(), "MONDAY");
+
+  testing::DisketteFiles(box_, "MONDAY").Write("BACKUP.LZH", "data");
+  EXPECT_THROW(box_.Import(old_monday), BoxError);
+  EXPECT_EQ(testing::DisketteFiles(box_, "MONDAY").Read("BACKUP.LZH"), "data");
+  box_.Import(old_monday, "OLD MONDAY");
+  const auto listing = box_.List();
+  ASSERT_EQ(listing.size(), 8u);
+  EXPECT_EQ(listing.back().label, "OLD MONDAY");
+  EXPECT_EQ(ReadImage(box_.folder() / listing.back().folder)->label, "OLD MONDAY");
+  EXPECT_THROW(box_.Import(old_monday, "BAD*LABEL"), BoxError);
 }
 
 // An image file behind a device that fails on purpose.

@@ -37,12 +37,13 @@ class ToolsTest : public ::testing::Test {
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
   }
-  fs::path home() const { return temp_.path() / "home"; }
+  fs::path home() const { return temp_.path() / home_name_; }
   testing::DisketteFiles Diskette(std::string_view label) const {
     return {diskette::DisketteBox(home() / "A", testing::TestStore()), label};
   }
 
   testing::TempFolder temp_;
+  std::string home_name_ = "home";
   std::string store_ = testing::TestStoreName();
   const std::string drive_ = QUELM_DRIVE_BINARY;
   const std::string dos_ = QUELM_DOS_BINARY;
@@ -84,6 +85,47 @@ TEST_F(ToolsTest, DriveToolNamesTheFieldOfADamagedDisketteIni) {
         << arguments << ": " << outcome.output;
     EXPECT_EQ(outcome.output.find("stoul"), std::string::npos);
   }
+}
+
+TEST_F(ToolsTest, DriveToolRebuildsANewMachinesBoxFromTheOldImagesAndChecksIt) {
+  if (store_ != "images") GTEST_SKIP() << "a box of folders takes no images";
+  ASSERT_EQ(Run(drive_ + " insert MONDAY").status, 0);
+  testing::WriteHostFile(home() / "C" / "QUELMARC.DAT", "a:,ASK\r\nc:\\,NOIS\r\n");
+  ASSERT_EQ(Run(dos_ + " /C 'lha a c:\\nois1223 c:\\quelmarc.dat'").status, 0);
+  ASSERT_EQ(Run(dos_ + " /C 'copy c:\\nois1223.lzh a:'").status, 0);
+  for (const char* label : {"MONDAY", "TUESDAY"})
+    ASSERT_EQ(Run(drive_ + " export " + label + " " + (temp_.path() / label).string()).status, 0);
+
+  home_name_ = "new";
+  const std::string images =
+      " " + (temp_.path() / "MONDAY").string() + " " + (temp_.path() / "TUESDAY").string();
+  const ToolRun imported = Run(drive_ + " import" + images);
+  EXPECT_EQ(imported.status, 0) << imported.output;
+  const ToolRun again = Run(drive_ + " import" + images);  // MONDAY holds a file now
+  EXPECT_NE(again.output.find("labelled MONDAY with files on it"), std::string::npos)
+      << again.output;
+  EXPECT_EQ(
+      Run(drive_ + " import " + (temp_.path() / "MONDAY").string() + " --as OLDMONDAY").status, 0);
+  const ToolRun catalogue = Run(drive_ + " catalogue");
+  EXPECT_EQ(catalogue.status, 0);
+  EXPECT_NE(catalogue.output.find("NOIS1223.LZH backup NOIS1223, whole"), std::string::npos)
+      << catalogue.output;
+  EXPECT_NE(catalogue.output.find("OLDMONDAY    1.44M"), std::string::npos) << catalogue.output;
+
+  const ToolRun check = Run(drive_ + " check");
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_EQ(check.output, "NOIS1223: good, 1 member\n");
+  EXPECT_EQ(Run(drive_ + " check NOIS0101").status, 1);
+  const fs::path joined = temp_.path() / "joined.lzh";
+  EXPECT_EQ(Run(drive_ + " join NOIS1223 " + joined.string()).status, 0);
+  EXPECT_EQ(testing::ReadHostFile(joined),
+            testing::ReadHostFile(home() / ".." / "home" / "C" / "NOIS1223.LZH"));
+
+  const ToolRun removed = Run(drive_ + " remove OLDMONDAY");
+  EXPECT_EQ(removed.status, 0);
+  EXPECT_NE(removed.output.find("OLDMONDAY is out of the box"), std::string::npos);
+  EXPECT_EQ(Run(drive_ + " rename TUESDAY SPARE").status, 0);
+  EXPECT_NE(Run(drive_ + " list").output.find("SPARE"), std::string::npos);
 }
 
 TEST_F(ToolsTest, DosRunsOneLineOrAScriptOnPipes) {
