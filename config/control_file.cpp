@@ -33,28 +33,15 @@ std::string ReadField(program::Program& program, sys::TextFiles::FileNumber file
                           [&] { return program.files.ReadField(file); });
 }
 
-// An empty name becomes UNK1, UNK2, ...; a short one is padded with "-" to four characters.
-std::string ArchiveName(std::string name, int& unnamed) {
-  if (name.empty()) return "UNK" + std::to_string(unnamed++);
-  if (name.size() < 4) name.resize(4, '-');
-  return name;
-}
-
 void ReadArchives(program::Program& program, sys::TextFiles::FileNumber file) {
   program::ProgramState& state = program.state;
-  state.ArchiveCount = 0;
-  int unnamed = 1;
-  state.FloppyDrive = std::string(platform::Trim(ReadField(program, file), " "));
-  state.BackupMode = platform::UpperCase(platform::Trim(ReadField(program, file), " "));
-  // Blank lines left at the end of the file end the list like the end of the file does.
-  while (state.ArchiveCount < program::kArchiveSlots &&
-         !program.trap.Run(TrapLocation::kControlReadField,
-                           [&] { return program.files.OnlyBlankLinesLeft(file); })) {
-    ++state.ArchiveCount;
-    program::ArchiveEntry& entry = state.ArchiveTable[state.ArchiveCount - 1];
-    entry.SourceSpec = ReadField(program, file);
-    entry.BackupName = ArchiveName(ReadField(program, file), unnamed);
-  }
+  program::ReadControlFields(
+      [&] { return ReadField(program, file); },
+      [&] {
+        return program.trap.Run(TrapLocation::kControlReadField,
+                                [&] { return program.files.OnlyBlankLinesLeft(file); });
+      },
+      {state.FloppyDrive, state.BackupMode, state.ArchiveTable, state.ArchiveCount});
 }
 
 // A field as the writer puts it: bare where the reader gives the same text back, else in double

@@ -136,7 +136,7 @@ void RunRestore(program::Program& program) {
   Command(program, state.FloppyDrive);
   Command(program, "c:");
   if (!ChooseBackup(program) || !Confirmed(program)) return;
-  state.DestinationDrive = ChooseDestinationDrive(state);
+  state.DestinationDrive = ChooseDestinationDrive(state, ReadDisketteCopy(program));
   if (!DestinationThere(program)) return;
   Command(program, state.DestinationDrive);
   Command(program, "cd\\");

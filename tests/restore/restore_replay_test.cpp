@@ -60,6 +60,18 @@ TEST_F(RestoreReplay, WholeArchivesGoBackToTheDriveOfTheirBackupName) {
   EXPECT_FALSE(Holds(C(), "dir.lst"));
 }
 
+TEST_F(RestoreReplay, OnANewMachineTheDiskettesCopyOfTheControlFileGivesTheDrive) {
+  MakeTrees();
+  WholeArchiveOn("MONDAY", "MAIL1221", "d:\\mail\\*.*");
+  WriteControlFile("a:,ASK\r\n");  // the new machine's: it knows no backup
+  fs::remove_all(D("MAIL"));
+  ASSERT_EQ(Replay(std::string(kToRestore) + "Enter Enter Enter {snap done} Enter Esc"), 0)
+      << errors.str();
+  EXPECT_TRUE(Shows("done", "Restore complete, press any key"));
+  EXPECT_EQ(Slurp(D("MAIL/INBOX.TXT")), "mail\r\n");
+  EXPECT_FALSE(Holds(C(), "MAIL"));
+}
+
 TEST_F(RestoreReplay, CutArchiveIsJoinedInTheWorkDirectoryAndExtractedAtTheRoot) {
   MakeTrees();
   Write(C("DATA/BIG.BIN"), Noise(500000));
