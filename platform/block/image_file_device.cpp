@@ -9,6 +9,11 @@
 #include "platform/block/floppy_drive_device.h"
 
 namespace platform::block {
+namespace {
+
+bool TabSet(const struct stat& file) { return (file.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+}  // namespace
 
 // What the file looked like after our own last access: anything else is another medium, or
 // the same one changed behind our back.
@@ -17,6 +22,7 @@ struct ImageFileDevice::Seen {
   ino_t inode = 0;
   off_t size = 0;
   timespec modified{};
+  bool protect = false;
   bool SameFile(const struct stat& now) const {
     return now.st_dev == device && now.st_ino == inode;
   }
@@ -39,9 +45,11 @@ void ImageFileDevice::Close() {
 
 bool ImageFileDevice::Reopen() {
   Close();
-  read_only_ = false;
-  fd_ = open(file_.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+  struct stat now;
+  if (stat(file_.c_str(), &now) != 0) return false;
+  read_only_ = TabSet(now);
+  if (!read_only_) fd_ = open(file_.c_str(), O_RDWR | O_CLOEXEC);
+  if (read_only_ || (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))) {
     fd_ = open(file_.c_str(), O_RDONLY | O_CLOEXEC);
     read_only_ = true;
   }
@@ -53,7 +61,7 @@ bool ImageFileDevice::Reopen() {
 void ImageFileDevice::Remember() {
   struct stat now;
   if (fstat(fd_, &now) != 0) return;
-  *seen_ = {now.st_dev, now.st_ino, now.st_size, now.st_mtim};
+  *seen_ = {now.st_dev, now.st_ino, now.st_size, now.st_mtim, TabSet(now)};
   sectors_ = static_cast<std::uint32_t>(now.st_size / kSectorBytes);
 }
 
@@ -64,7 +72,13 @@ Fault ImageFileDevice::Probe() {
     Close();
     return Fault::kNotReady;
   }
-  if (fd_ >= 0 && seen_->SameContents(now)) return Fault::kNone;
+  if (fd_ >= 0 && seen_->SameContents(now)) {
+    if (TabSet(now) == seen_->protect) return Fault::kNone;
+    // The tab moved on the same medium: it is opened again the way the tab now allows.
+    if (Reopen()) return Fault::kNone;
+    ++generation_;
+    return Fault::kNotReady;
+  }
   ++generation_;
   if (fd_ >= 0 && seen_->SameFile(now)) {
     Remember();
@@ -114,10 +128,16 @@ Fault ImageFileDevice::Flush() {
   return fdatasync(fd_) == 0 ? Fault::kNone : FaultOfErrno(errno);
 }
 
+bool WriteProtected(const std::filesystem::path& file) {
+  struct stat now;
+  return stat(file.c_str(), &now) == 0 && TabSet(now);
+}
+
 bool CreateImageFile(const std::filesystem::path& file, std::uint32_t sectors) {
+  if (WriteProtected(file)) return false;
   const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  const bool sized = ftruncate(fd, static_cast<off_t>(sectors) * kSectorBytes) == 0;
+  const bool sized = posix_fallocate(fd, 0, static_cast<off_t>(sectors) * kSectorBytes) == 0;
   return close(fd) == 0 && sized;
 }
 

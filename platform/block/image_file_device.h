@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A diskette image file (the raw sectors, as `dd` reads them off a floppy) as a block device.
-// A missing file is a drive without a medium; a file that cannot be opened for writing is a
-// write-protected medium. Another file put in its place, or the file changed by another program
+// A missing file is a drive without a medium; a file whose permission bits allow no write (or
+// that cannot be opened for writing) is a write-protected medium, for root too: the bits are the
+// diskette's tab. Another file put in its place, or the file changed by another program
 // (mtools writing to it), is seen by the next Probe() as a changed medium.
 #pragma once
 
@@ -47,7 +48,12 @@ class ImageFileDevice : public BlockDevice {
   std::unique_ptr<Seen> seen_;
 };
 
-// Makes `file` an image of `sectors` zero sectors (replacing what it held).
+// Whether the image file's permission bits (a link's target's) allow no write: its tab is set.
+bool WriteProtected(const std::filesystem::path& file);
+// Makes `file` an image of `sectors` zero sectors (replacing what it held, in place: a link is
+// written through and the file keeps its permission bits), with its space taken on the host
+// now, so that a full host file system is told here and not by a later write. False when it
+// cannot be made, and for a write-protected file, which is left alone.
 bool CreateImageFile(const std::filesystem::path& file, std::uint32_t sectors);
 
 }  // namespace platform::block

@@ -70,25 +70,32 @@ Outcome<ImageFacts> ReadImage(const fs::path& image) {
 Outcome<> WriteBlankImage(const fs::path& image, fat::DisketteType type, const std::string& label,
                           std::uint32_t serial) {
   const fat::DisketteKind& kind = fat::KindOf(type);
-  // Written beside and renamed into place: another process never sees half an image.
-  const fs::path temporary = image.string() + ".new";
-  if (!block::CreateImageFile(temporary, kind.TotalSectors()))
-    return Refusal{"cannot write " + temporary.string()};
+  if (block::WriteProtected(image))
+    return Refusal{std::string(fat::ErrcText(fat::Errc::kWriteProtect))};
+  // A new image is written beside and renamed into place, so another process never sees half
+  // of it; an image that is there (or a link to one) is formatted where it is, as a diskette
+  // is, keeping its permission bits and whatever links to it.
+  std::error_code error;
+  const bool there = fs::exists(fs::symlink_status(image, error));
+  const fs::path written = there ? image : fs::path(image.string() + ".new");
+  if (!block::CreateImageFile(written, kind.TotalSectors()))
+    return Refusal{"cannot write " + written.string()};
   try {
-    block::ImageFileDevice device(temporary);
-    device.Probe();
+    block::ImageFileDevice device(written);
+    if (device.Probe() != block::Fault::kNone) throw fat::FatError(fat::Errc::kNotReady, "");
     fat::FormatRequest request;
     request.kind = &kind;
     request.label = label;
     request.serial = serial;
     request.label_stamp = dos::StampOfUnix(std::time(nullptr));
     fat::Format(device, request);
-    device.Flush();
+    if (device.Flush() != block::Fault::kNone)
+      throw fat::FatError(fat::Errc::kGeneralFailure, written.string());
   } catch (const fat::FatError& error) {
-    fs::remove(temporary);
+    if (!there) fs::remove(written);
     return Refusal{error.what()};
   }
-  fs::rename(temporary, image);
+  if (!there) fs::rename(written, image);
   return {};
 }
 

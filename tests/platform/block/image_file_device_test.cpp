@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/block/image_file_device.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <vector>
@@ -94,56 +91,55 @@ TEST(ImageFileDeviceTest, AChangeByAnotherProgramOrAnotherFileIsANewMedium) {
   EXPECT_EQ(sector[0], 'b');
 }
 
-// What the device makes of an image file this process may read but not write: "" when it is a
-// write-protected diskette.
-std::string AsReadOnlyImage(const std::filesystem::path& file) {
+// The permission bits are the diskette's tab, for root as for anyone: a file whose bits allow
+// no write takes none, though root could open it for writing, and the tab moved while the
+// diskette is in the drive is seen at the next look without the medium counting as changed.
+TEST(ImageFileDeviceTest, AFileWhoseBitsAllowNoWriteIsWriteProtected) {
+  namespace fs = std::filesystem;
+  TempFolder folder;
+  const fs::path file = folder.path() / "a.img";
+  ASSERT_TRUE(CreateImageFile(file, 720));
   ImageFileDevice device(file);
-  if (device.Probe() != Fault::kNone) return "not ready";
-  if (!device.ReadOnly()) return "not read-only";
-  if (device.Write(0, Sectors(1, 1)) != Fault::kWriteProtect) return "written to";
-  return "";
+  ASSERT_EQ(device.Probe(), Fault::kNone);
+  EXPECT_FALSE(device.ReadOnly());
+  const std::uint64_t generation = device.Generation();
+
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_TRUE(WriteProtected(file));
+  EXPECT_EQ(device.Probe(), Fault::kNone);
+  EXPECT_TRUE(device.ReadOnly());
+  EXPECT_EQ(device.Write(0, Sectors(1, 1)), Fault::kWriteProtect);
+  EXPECT_EQ(device.Generation(), generation);
+  ImageFileDevice fresh(file);
+  ASSERT_EQ(fresh.Probe(), Fault::kNone);
+  EXPECT_EQ(fresh.Write(0, Sectors(1, 1)), Fault::kWriteProtect);
+  EXPECT_FALSE(CreateImageFile(file, 1440));
+  EXPECT_EQ(ReadHostFile(file), std::string(720u * kSectorBytes, '\0'));
+
+  fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(device.Probe(), Fault::kNone);
+  EXPECT_FALSE(device.ReadOnly());
+  EXPECT_EQ(device.Write(0, Sectors(1, 1)), Fault::kNone);
+  EXPECT_EQ(device.Generation(), generation);
 }
 
-// Root may write to any file: there the file is given to an unprivileged user, and a child
-// process that has become that user opens it.
-TEST(ImageFileDeviceTest, AFileThatTakesNoWritesIsWriteProtected) {
+// An image is made where its name leads: through a link, keeping the bits of a file that was
+// there, and with its space taken on the host (no holes left for a later write to find full).
+TEST(ImageFileDeviceTest, AMadeImageKeepsItsLinkAndBitsAndHasItsSpace) {
+  namespace fs = std::filesystem;
   TempFolder folder;
-  const std::filesystem::path file = folder.path() / "a.img";
-  CreateImageFile(file, 720);
-  std::filesystem::permissions(file, std::filesystem::perms::owner_read);
-  if (geteuid() != 0) {
-    EXPECT_EQ(AsReadOnlyImage(file), "");
-  } else {
-    const passwd* user = getpwnam("nobody");
-    if (user == nullptr || user->pw_uid == 0) GTEST_SKIP() << "no unprivileged user to become";
-    ASSERT_EQ(chown(file.c_str(), user->pw_uid, user->pw_gid), 0);
-    std::filesystem::permissions(folder.path(), std::filesystem::perms::others_exec,
-                                 std::filesystem::perm_options::add);
-    int words[2];
-    ASSERT_EQ(pipe(words), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(words[0]);
-      const std::string said =
-          setgroups(0, nullptr) == 0 && setgid(user->pw_gid) == 0 && setuid(user->pw_uid) == 0
-              ? AsReadOnlyImage(file)
-              : "the user could not be taken";
-      const ssize_t put = write(words[1], said.data(), said.size());
-      _exit(put == static_cast<ssize_t>(said.size()) ? 0 : 1);
-    }
-    close(words[1]);
-    std::string said;
-    char buffer[256];
-    for (ssize_t got; (got = read(words[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
-    close(words[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(said, "");
-  }
-  EXPECT_EQ(std::filesystem::file_size(file), 720u * kSectorBytes);
-  EXPECT_EQ(ReadHostFile(file), std::string(720u * kSectorBytes, '\0'));
+  const fs::path target = folder.path() / "target.img";
+  const fs::path link = folder.path() / "a.img";
+  ASSERT_TRUE(CreateImageFile(target, 720));
+  fs::permissions(target, fs::perms::owner_all | fs::perms::group_write);
+  fs::create_symlink(target, link);
+  ASSERT_TRUE(CreateImageFile(link, 1440));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::file_size(target), 1440u * kSectorBytes);
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_all | fs::perms::group_write);
+  struct stat made;
+  ASSERT_EQ(stat(target.c_str(), &made), 0);
+  EXPECT_GE(made.st_blocks * 512, made.st_size);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // The box of FAT12 images: the diskettes other systems read and write, through the DOS services
 // and through mtools and dosfstools as peers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <functional>
 #include <random>
 
 #include "platform/block/faulty_device.h"
@@ -192,6 +194,65 @@ TEST_F(ImageBoxTest, AnImageChangedByAnotherProgramIsAnotherDiskette) {
   EXPECT_THROW(dos_->Close(handle), DosError);
   EXPECT_EQ(Get("a:\\other.txt"), "from mtools");
   FsckClean(Image("MONDAY"));
+}
+
+// A write-protected image (its permission bits allow no write) is kept by every writer of the
+// box and of the machine, with its bytes, its inode and its bits: each is refused with the
+// fault a write-protected diskette gives.
+TEST_F(ImageBoxTest, EveryWriterKeepsAWriteProtectedImage) {
+  box_.Insert("MONDAY");
+  Put("a:\kept.txt", "kept");
+  const fs::path image = Image("MONDAY");
+  const fs::perms protect = fs::perms::owner_read | fs::perms::group_read;
+  fs::permissions(image, protect);
+  const std::string bytes = ReadHostFile(image);
+  const auto inode = [&] {
+    struct stat now;
+    return stat(image.c_str(), &now) == 0 ? now.st_ino : 0;
+  };
+  const ino_t before = inode();
+  // What a writer was told: its refusal's words and the critical questions asked.
+  const auto told = [&](const std::function<void()>& write) {
+    asked_.clear();
+    std::string words = "nothing";
+    try {
+      write();
+    } catch (const std::exception& error) {
+      words = error.what();
+    }
+    for (const std::string& question : asked_) words += "; " + question;
+    return words;
+  };
+  const struct {
+    const char* writer;
+    std::function<void()> write;
+  } kWriters[] = {
+      {"format", [&] { box_.Format(DisketteType::k1440K, 7); }},
+      {"label", [&] { box_.Relabel("OTHER"); }},
+      {"copy", [&] { Put("a:\\new.txt", "new"); }},
+  };
+  for (const auto& writer : kWriters) {
+    const std::string words = told(writer.write);
+    EXPECT_NE(words.find("Write protect error"), std::string::npos)
+        << writer.writer << ": " << words;
+    EXPECT_EQ(ReadHostFile(image), bytes) << writer.writer;
+    EXPECT_EQ(inode(), before) << writer.writer;
+    EXPECT_EQ(fs::status(image).permissions(), protect) << writer.writer;
+  }
+  EXPECT_EQ(Get("a:\kept.txt"), "kept");
+}
+
+// A diskette whose image is a link to a file elsewhere is formatted through the link.
+TEST_F(ImageBoxTest, FormatWritesThroughALinkedImage) {
+  const fs::path image = Image("MONDAY");
+  const fs::path elsewhere = temp_.path() / "elsewhere.img";
+  fs::rename(image, elsewhere);
+  fs::create_symlink(elsewhere, image);
+  box_.Insert("MONDAY");
+  box_.Format(DisketteType::k720K, 7);
+  EXPECT_TRUE(fs::is_symlink(image));
+  EXPECT_EQ(fs::file_size(elsewhere), 1440u * 512);
+  EXPECT_EQ(ReadImage(image)->type, DisketteType::k720K);
 }
 
 // DOSBox, run without a screen, mounts the image the machine wrote and reads it with its own
