@@ -2,6 +2,7 @@
 #include "platform/block/faulty_device.h"
 
 #include <limits>
+#include <utility>
 
 namespace platform::block {
 namespace {
@@ -47,6 +48,7 @@ Fault FaultyDevice::Read(std::uint32_t first, std::span<std::uint8_t> out) {
 Fault FaultyDevice::Write(std::uint32_t first, std::span<const std::uint8_t> data) {
   if (!present_) return Fault::kNotReady;
   if (read_only_) return Fault::kWriteProtect;
+  if (before_write_) std::exchange(before_write_, nullptr)();
   const std::uint32_t failing = TakeFault(write_faults_, first, data.size() / kSectorBytes);
   if (failing == kNoFault) return inner_.Write(first, data);
   if (failing > first) {

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // A block device over another that fails on purpose, for tests: I/O errors at chosen sectors,
-// the medium taken away, a write-protect tab, a write that stops short.
+// the medium taken away, a write-protect tab, a write that stops short, another program's
+// write in the middle of an access.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 
 #include "platform/block/block_device.h"
@@ -23,6 +25,9 @@ class FaultyDevice : public BlockDevice {
   void PutMediumBack();
   void SetReadOnly(bool read_only) { read_only_ = read_only; }
   void ClearFaults();
+  // `action` runs once, right before the next write reaches the medium: another program at
+  // work on it between what was read and what is written.
+  void BeforeNextWrite(std::function<void()> action) { before_write_ = std::move(action); }
   // Accesses that failed on purpose so far.
   int FaultsMet() const { return faults_met_; }
 
@@ -46,6 +51,7 @@ class FaultyDevice : public BlockDevice {
   bool present_ = true;
   bool read_only_ = false;
   std::uint64_t extra_generation_ = 0;
+  std::function<void()> before_write_;
   int faults_met_ = 0;
 };
 

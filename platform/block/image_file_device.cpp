@@ -22,13 +22,19 @@ struct ImageFileDevice::Seen {
   ino_t inode = 0;
   off_t size = 0;
   timespec modified{};
+  timespec changed{};  // moved by every write and by a reset of the modification time
   bool protect = false;
+  static bool Same(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  }
   bool SameFile(const struct stat& now) const {
     return now.st_dev == device && now.st_ino == inode;
   }
+  bool SameData(const struct stat& now) const {
+    return SameFile(now) && now.st_size == size && Same(now.st_mtim, modified);
+  }
   bool SameContents(const struct stat& now) const {
-    return SameFile(now) && now.st_size == size && now.st_mtim.tv_sec == modified.tv_sec &&
-           now.st_mtim.tv_nsec == modified.tv_nsec;
+    return SameData(now) && Same(now.st_ctim, changed);
   }
 };
 
@@ -61,7 +67,7 @@ bool ImageFileDevice::Reopen() {
 void ImageFileDevice::Remember() {
   struct stat now;
   if (fstat(fd_, &now) != 0) return;
-  *seen_ = {now.st_dev, now.st_ino, now.st_size, now.st_mtim, TabSet(now)};
+  *seen_ = {now.st_dev, now.st_ino, now.st_size, now.st_mtim, now.st_ctim, TabSet(now)};
   sectors_ = static_cast<std::uint32_t>(now.st_size / kSectorBytes);
 }
 
@@ -72,18 +78,20 @@ Fault ImageFileDevice::Probe() {
     Close();
     return Fault::kNotReady;
   }
-  if (fd_ >= 0 && seen_->SameContents(now)) {
-    if (TabSet(now) == seen_->protect) return Fault::kNone;
-    // The tab moved on the same medium: it is opened again the way the tab now allows.
+  if (fd_ >= 0 && seen_->SameFile(now)) {
+    // A tab moved (a change of the bits alone) leaves the medium the one it was; it is opened
+    // again the way the tab now allows.
+    const bool tab_moved = TabSet(now) != seen_->protect;
+    if (!seen_->SameContents(now) && !(tab_moved && seen_->SameData(now))) ++generation_;
+    if (!tab_moved) {
+      Remember();
+      return Fault::kNone;
+    }
     if (Reopen()) return Fault::kNone;
     ++generation_;
     return Fault::kNotReady;
   }
   ++generation_;
-  if (fd_ >= 0 && seen_->SameFile(now)) {
-    Remember();
-    return Fault::kNone;
-  }
   return Reopen() ? Fault::kNone : Fault::kNotReady;
 }
 
@@ -106,6 +114,12 @@ Fault ImageFileDevice::Write(std::uint32_t first, std::span<const std::uint8_t> 
   if (fd_ < 0) return Fault::kNotReady;
   if (read_only_) return Fault::kWriteProtect;
   if (first + data.size() / kSectorBytes > sectors_) return Fault::kGeneralFailure;
+  // Nothing is written over another program's work: mtools takes no lock on an image.
+  struct stat now;
+  if (stat(file_.c_str(), &now) != 0 || !seen_->SameContents(now)) {
+    Probe();
+    return Fault::kChanged;
+  }
   std::size_t done = 0;
   Fault fault = Fault::kNone;
   while (done < data.size()) {

@@ -38,6 +38,12 @@ void Medium::Access(bool writing, std::uint32_t sector, Io io) {
   for (;;) {
     const Fault fault = io();
     if (fault == Fault::kNone) return;
+    // Another program wrote to the medium since it was read: changed so, it is another
+    // diskette, never written over; otherwise the write goes on.
+    if (fault == Fault::kChanged) {
+      if (mounted_) CheckSameMedium();
+      continue;
+    }
     if (!handler_ || !handler_(fault, writing))
       throw FatError(ErrcOf(fault), "sector " + std::to_string(sector));
     if (mounted_) CheckSameMedium();

@@ -201,7 +201,7 @@ TEST_F(ImageBoxTest, AnImageChangedByAnotherProgramIsAnotherDiskette) {
 // fault a write-protected diskette gives.
 TEST_F(ImageBoxTest, EveryWriterKeepsAWriteProtectedImage) {
   box_.Insert("MONDAY");
-  Put("a:\kept.txt", "kept");
+  Put("a:\\kept.txt", "kept");
   const fs::path image = Image("MONDAY");
   const fs::perms protect = fs::perms::owner_read | fs::perms::group_read;
   fs::permissions(image, protect);
@@ -239,7 +239,7 @@ TEST_F(ImageBoxTest, EveryWriterKeepsAWriteProtectedImage) {
     EXPECT_EQ(inode(), before) << writer.writer;
     EXPECT_EQ(fs::status(image).permissions(), protect) << writer.writer;
   }
-  EXPECT_EQ(Get("a:\kept.txt"), "kept");
+  EXPECT_EQ(Get("a:\\kept.txt"), "kept");
 }
 
 // A diskette whose image is a link to a file elsewhere is formatted through the link.
@@ -403,14 +403,19 @@ class DeviceBorrow final : public block::BlockDevice {
   block::BlockDevice& device_;
 };
 
+// The DOS services with the image behind `device` as drive A.
+std::unique_ptr<dos::Dos> DosOn(FaultyImage& device, const fs::path& file) {
+  std::map<char, std::unique_ptr<dos::Drive>> drives;
+  drives['A'] = dos::MakeFatDrive(std::make_unique<DeviceBorrow>(device.faulty), file.string());
+  return dos::MakeHostDos(std::move(drives), [] { return kNow; });
+}
+
 TEST(ImageDrive, DeviceFaultsAskTheCriticalQuestionAndRetryOrFail) {
   testing::TempFolder temp;
   const fs::path file = temp.path() / "drive.img";
   ASSERT_EQ(WriteBlankImage(file, DisketteType::k720K, "FAULTS", 7).refusal(), "");
   FaultyImage device(file);
-  std::map<char, std::unique_ptr<dos::Drive>> drives;
-  drives['A'] = dos::MakeFatDrive(std::make_unique<DeviceBorrow>(device.faulty), file.string());
-  auto dos = dos::MakeHostDos(std::move(drives), [] { return kNow; });
+  auto dos = DosOn(device, file);
   std::vector<std::string> asked;
   std::vector<CriticalAnswer> answers;
   dos->SetCriticalErrorHandler([&](char letter, bool writing) {
@@ -437,6 +442,40 @@ TEST(ImageDrive, DeviceFaultsAskTheCriticalQuestionAndRetryOrFail) {
   EXPECT_EQ(asked, (std::vector<std::string>{"Write protect error writing"}));
   EXPECT_TRUE(dos->Stat("a:\\one.bin"));
   EXPECT_EQ(RunPeer("fsck.fat -n " + file.string()).status, 0);
+}
+
+// Another program writes to the image between the machine's read of it and its next write
+// (mtools takes no lock on an image file): the machine sees the change before it writes, takes
+// it as another diskette, and writes nothing over the other program's file.
+TEST(ImageDrive, AnotherProgramsWriteInTheMiddleOfAnAccessIsNeverWrittenOver) {
+  testing::TempFolder temp;
+  const fs::path file = temp.path() / "drive.img";
+  ASSERT_EQ(WriteBlankImage(file, DisketteType::k720K, "OWN", 7).refusal(), "");
+  FaultyImage device(file);
+  auto dos = DosOn(device, file);
+  std::vector<std::string> asked;
+  dos->SetCriticalErrorHandler([&](char letter, bool) {
+    asked.push_back(dos->AwaitedVolume(letter).value_or("-"));
+    return CriticalAnswer::kFail;
+  });
+  const dos::Handle handle = dos->Create("a:\\own.bin");
+  dos->Write(handle, std::string(3000, 'x'));
+  const std::string theirs = Noise(5000, 4);
+  testing::WriteHostFile(temp.path() / "other" / "THEIRS.BIN", theirs);
+  device.faulty.BeforeNextWrite([&] {
+    EXPECT_EQ(CopyFolderIntoImage(temp.path() / "other", file).refusal(), "");
+    fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(1));
+  });
+  EXPECT_EQ(ErrorOf([&] { dos->Write(handle, std::string(3000, 'y')); }), doserr::kNotReady);
+  const std::string left = ReadHostFile(file);
+  EXPECT_EQ(asked, (std::vector<std::string>{"OWN"})) << "the own diskette is asked for again";
+  EXPECT_THROW(dos->Close(handle), DosError);
+  EXPECT_TRUE(ReadHostFile(file) == left) << "written over the other program's work";
+  EXPECT_EQ(RunPeer("fsck.fat -n " + file.string()).status, 0);
+  const dos::Handle read = dos->Open("a:\\theirs.bin", Access::kRead);
+  std::string back(8000, '\0');
+  back.resize(dos->Read(read, back));
+  EXPECT_EQ(back, theirs);
 }
 
 TEST(ImageDrive, AMissingImageIsADriveThatIsNotReady) {
