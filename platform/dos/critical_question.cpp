@@ -29,7 +29,7 @@ class CriticalQuestion::Shown {
 
 std::string_view FaultWords(MediumFault fault) {
   static constexpr std::string_view kWords[] = {"General failure", "Not ready",
-                                                "Write protect error"};
+                                                "Write protect error", "Data error"};
   return kWords[static_cast<int>(fault)];
 }
 

@@ -61,6 +61,8 @@ int CodeOf(fat::Errc code) {
     case fat::Errc::kGeneralFailure:
     case fat::Errc::kBadBootSector:
     case fat::Errc::kBadFat:
+    case fat::Errc::kDataError:
+    case fat::Errc::kDamaged:
       return doserr::kNotReady;
     default:
       return doserr::kAccessDenied;
@@ -78,21 +80,35 @@ MediumFault KindOf(block::Fault fault) {
   }
 }
 
-// Runs `call` on the medium under its lock; a FatError becomes its DOS code.
+// The question a damaged volume asks, as DOS asks it of a bad medium: a read that met the
+// damage is a data error, and any write to such a volume a general failure.
+std::optional<MediumFault> DamageFault(fat::Errc code) {
+  if (code == fat::Errc::kDataError) return MediumFault::kDataError;
+  if (code == fat::Errc::kDamaged) return MediumFault::kGeneralFailure;
+  return std::nullopt;
+}
+
+// Runs `call` on the medium under its lock; a FatError becomes its DOS code, after the
+// question for damage met (Retry runs the call again).
 template <typename Call>
 auto Guarded(Medium& medium, Call call) {
   using Value = decltype(call());
   using Result = std::conditional_t<std::is_void_v<Value>, Stored<>, Stored<Value>>;
   std::lock_guard lock(medium.mutex);
-  try {
-    if constexpr (std::is_void_v<Value>) {
-      call();
-      return Result(Done{});
-    } else {
-      return Result(call());
+  for (;;) {
+    try {
+      if constexpr (std::is_void_v<Value>) {
+        call();
+        return Result(Done{});
+      } else {
+        return Result(call());
+      }
+    } catch (const fat::FatError& error) {
+      const std::optional<MediumFault> fault = DamageFault(error.code());
+      if (fault && medium.question && medium.question(*fault, error.code() == fat::Errc::kDamaged))
+        continue;
+      return Result::Failed(CodeOf(error.code()));
     }
-  } catch (const fat::FatError& error) {
-    return Result::Failed(CodeOf(error.code()));
   }
 }
 

@@ -88,7 +88,7 @@ struct Walked {
 
 // A fault of the medium met beneath a call, and the question asked about it: true retries the
 // access, false fails the call; it may throw AbortProgram.
-enum class MediumFault { kGeneralFailure, kNotReady, kWriteProtect };
+enum class MediumFault { kGeneralFailure, kNotReady, kWriteProtect, kDataError };
 using FaultQuestion = std::function<bool(MediumFault fault, bool writing)>;
 
 // One open file of a volume.

@@ -42,7 +42,7 @@ std::vector<std::uint16_t> Clusters::Chain(std::uint16_t first) {
   for (std::uint16_t cluster = first; fat_.IsLink(cluster); cluster = fat_.Get(cluster)) {
     chain.push_back(cluster);
     if (chain.size() > medium_.layout().clusters)
-      throw FatError(Errc::kBadFat, "a chain runs in a loop");
+      throw FatError(Errc::kDataError, "a chain runs in a loop");
   }
   Walked(chain);
   return chain;

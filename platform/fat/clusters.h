@@ -19,13 +19,14 @@ class Clusters {
   // Takes the FAT of a medium just read; what was known of its chains is forgotten.
   void Take(FatTable table);
   std::uint32_t FreeCount() const { return fat_.FreeCount(); }
+  const FatTable& table() const { return fat_; }
   // The bytes of one cluster, and the clusters that hold `bytes`.
   std::uint32_t Bytes() const { return medium_.layout().ClusterBytes(); }
   std::uint32_t For(std::uint64_t bytes) const;
   // The first sector of a data cluster.
   std::uint32_t SectorOf(std::uint16_t cluster) const;
 
-  // The clusters of the chain that starts at `first` (none for 0); kBadFat for a loop.
+  // The clusters of the chain that starts at `first` (none for 0); kDataError for a loop.
   std::vector<std::uint16_t> Chain(std::uint16_t first);
   // Adds `count` clusters to the chain, all of them or none (kDiskFull).
   void Extend(std::vector<std::uint16_t>& chain, std::uint32_t count);

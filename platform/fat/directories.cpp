@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/fat/damage.h"
+
 namespace platform::fat {
 
 using block::kSectorBytes;
@@ -30,6 +32,9 @@ DirImage Directories::Load(std::uint16_t cluster) {
     for (std::uint32_t s = 0; s < layout.RootSectors(); ++s)
       dir.sectors.push_back(layout.RootStart() + s);
   } else {
+    // A folder entry that leads outside the medium holds no folder to read or write.
+    if (!clusters_.table().IsLink(cluster))
+      throw FatError(Errc::kDataError, "a folder outside the data area");
     for (std::uint16_t c : clusters_.Chain(cluster))
       for (std::uint32_t s = 0; s < layout.sectors_per_cluster; ++s)
         dir.sectors.push_back(clusters_.SectorOf(c) + s);
@@ -77,6 +82,9 @@ std::uint16_t Directories::FolderCluster(std::string_view path) {
     if (!index || !(dir.Slot(*index)[slot::kAttributes] & attr::kDirectory))
       throw FatError(Errc::kPathNotFound, std::string(path));
     cluster = Get16(dir.Slot(*index) + slot::kFirstCluster);
+    // A folder of cluster 0 would be taken for the root, and written over as it.
+    if ((cluster == 0 && !IsDotName(*name)) || (damage_ && damage_->Holds(dir.Ref(*index))))
+      throw FatError(Errc::kDataError, std::string(path));
   }
   return cluster;
 }
@@ -146,7 +154,7 @@ bool Directories::Below(std::uint16_t cluster, std::uint16_t folder) {
     if (up == folder) return true;
     up = Get16(Load(up).Slot(1) + slot::kFirstCluster);
   }
-  if (up != 0) throw FatError(Errc::kBadFat, "folders lead up in a loop");
+  if (up != 0) throw FatError(Errc::kDataError, "folders lead up in a loop");
   return false;
 }
 

@@ -18,6 +18,8 @@
 
 namespace platform::fat {
 
+class Damage;
+
 // The names of a path between its '\'s, empty ones left out.
 std::vector<std::string_view> SplitPath(std::string_view path);
 bool IsDotName(const ShortName& name);
@@ -26,7 +28,11 @@ class Directories {
  public:
   Directories(Medium& medium, Clusters& clusters) : medium_(medium), clusters_(clusters) {}
 
-  // The directory whose first cluster is `cluster`; 0: the root.
+  // The damage a mount found: a path through a damaged folder fails with kDataError.
+  void SetDamage(const Damage* damage) { damage_ = damage; }
+
+  // The directory whose first cluster is `cluster`; 0: the root. kDataError for a cluster
+  // outside the data area.
   DirImage Load(std::uint16_t cluster);
   // Writes the sector of the directory that holds slot `index`.
   void StoreSlot(const DirImage& dir, std::size_t index);
@@ -81,6 +87,7 @@ class Directories {
  private:
   Medium& medium_;
   Clusters& clusters_;
+  const Damage* damage_ = nullptr;
 };
 
 }  // namespace platform::fat

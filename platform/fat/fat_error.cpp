@@ -27,6 +27,10 @@ std::string_view ErrcText(Errc code) {
       return "Bad boot sector";
     case Errc::kBadFat:
       return "File allocation table bad";
+    case Errc::kDataError:
+      return "Data error";
+    case Errc::kDamaged:
+      return "Damaged volume";
     case Errc::kWrongMedium:
       return "Invalid disk change";
     case Errc::kNotReady:

@@ -21,6 +21,8 @@ enum class Errc {
   kStale,          // a file reference no longer leads to a file (deleted, medium changed)
   kBadBootSector,  // the boot sector holds no FAT12 file system this volume can use
   kBadFat,         // the FAT is damaged: nothing is written to this medium
+  kDataError,      // a read met a damaged chain or folder: no bytes are given for it
+  kDamaged,        // a write to a volume whose chains or folders are damaged: none is made
   kWrongMedium,    // another medium came in during the operation: nothing more goes onto it
   kNotReady,       // the device's faults, when the fault handler does not retry
   kWriteProtect,

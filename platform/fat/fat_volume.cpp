@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/fat/clusters.h"
+#include "platform/fat/damage.h"
 #include "platform/fat/directories.h"
 #include "platform/fat/medium.h"
 
@@ -12,11 +13,21 @@ namespace platform::fat {
 // The medium, its cluster chains and its directories: every operation below works on these.
 class FatVolume::Impl {
  public:
-  explicit Impl(block::BlockDevice& device) : medium(device) {}
+  explicit Impl(block::BlockDevice& device) : medium(device) { dirs.SetDamage(&damage); }
 
-  // Looks at the medium before an operation; a medium read afresh gives its FAT to the chains.
+  // Looks at the medium before an operation; a medium read afresh gives its FAT to the chains,
+  // and its chains and folders are checked.
   void Begin() {
-    if (std::optional<FatTable> table = medium.Look()) chains.Take(std::move(*table));
+    std::optional<FatTable> table = medium.Look();
+    if (!table) return;
+    chains.Take(std::move(*table));
+    damage = {};
+    try {
+      damage = Damage::Find(dirs, chains.table(), chains.Bytes());
+    } catch (...) {
+      medium.Drop();  // checked again by the next operation
+      throw;
+    }
   }
 
   // An operation that writes: whatever it leaves half done in memory is dropped when it fails,
@@ -25,6 +36,9 @@ class FatVolume::Impl {
    public:
     explicit Changing(Impl& impl) : impl_(impl), exceptions_(std::uncaught_exceptions()) {
       impl_.Begin();
+      // Writing over damage spreads it: a freed cluster of a cross-linked chain is another
+      // file's, a grown looping chain takes clusters for ever.
+      if (impl_.damage.Any()) throw FatError(Errc::kDamaged, impl_.damage.What());
     }
     ~Changing() {
       if (std::uncaught_exceptions() > exceptions_) impl_.medium.Drop();
@@ -38,6 +52,7 @@ class FatVolume::Impl {
   Medium medium;
   Clusters chains{medium};
   Directories dirs{medium, chains};
+  Damage damage;
 };
 
 FatVolume::FatVolume(block::BlockDevice& device) : impl_(std::make_unique<Impl>(device)) {}
@@ -59,6 +74,11 @@ std::uint64_t FatVolume::ContentEpoch() const { return impl_->medium.ContentEpoc
 const Layout& FatVolume::layout() {
   impl_->Begin();
   return impl_->medium.layout();
+}
+
+std::string FatVolume::Damaged() {
+  impl_->Begin();
+  return impl_->damage.What();
 }
 
 const DisketteKind* FatVolume::Kind() {
@@ -177,6 +197,10 @@ Entry FatVolume::Rename(std::string_view from, std::string_view to, bool replace
   if (!source) throw FatError(Errc::kNotFound, std::string(from));
   if (IsDotName(NameOf(source->entry()))) throw FatError(Errc::kAccessDenied, std::string(from));
   const bool folder = source->attributes() & attr::kDirectory;
+  // A folder's ".." is led to its new parent: one without a cluster of the medium has none to
+  // lead, and cluster 0 would be the root's first sector.
+  if (folder && !impl_->chains.table().IsLink(source->first_cluster()))
+    throw FatError(Errc::kDataError, std::string(from));
   Directories::Parent target = impl_->dirs.ParentOf(to, true);
   const bool same_folder = target.dir.cluster == source->dir.cluster;
   // One image of a folder that is both, so that no write undoes another.
@@ -215,12 +239,15 @@ Entry FatVolume::At(EntryRef file) {
 std::size_t FatVolume::Read(EntryRef file, std::uint64_t offset, std::span<std::uint8_t> out) {
   impl_->Begin();
   Directories::AtRef at = impl_->dirs.Read(file, true);
+  if (impl_->damage.Holds(file)) throw FatError(Errc::kDataError, impl_->damage.What());
   const std::uint32_t size = Get32(at.entry() + slot::kSize);
   const std::vector<std::uint16_t> chain =
       impl_->chains.Chain(Get16(at.entry() + slot::kFirstCluster));
-  const std::uint64_t end =
-      std::min<std::uint64_t>({size, offset + out.size(),
-                               static_cast<std::uint64_t>(chain.size()) * impl_->chains.Bytes()});
+  const std::uint64_t room = static_cast<std::uint64_t>(chain.size()) * impl_->chains.Bytes();
+  const std::uint64_t end = std::min<std::uint64_t>({size, offset + out.size(), room});
+  // Bytes the size promises and no cluster holds are no end of file.
+  if (end < std::min<std::uint64_t>(size, offset + out.size()))
+    throw FatError(Errc::kDataError, "a file's size runs past its chain");
   if (offset >= end) return 0;
   impl_->chains.Transfer(chain, offset, end - offset, nullptr, out.data());
   return end - offset;

@@ -88,6 +88,9 @@ class FatVolume {
   // diskette taken out and put back unchanged.
   std::uint64_t ContentEpoch() const;
   const Layout& layout();
+  // What the mount found wrong with the chains and folders, "" when they are sound. Reads of
+  // the damaged entries fail with kDataError, every write but a format with kDamaged.
+  std::string Damaged();
   // The kind the medium's figures are, or nothing for another FAT12 layout.
   const DisketteKind* Kind();
 

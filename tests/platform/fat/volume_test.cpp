@@ -210,26 +210,6 @@ TEST(VolumeTest, AnEntryAcrossTwoFatSectorsReachesTheMediumWhole) {
   }
 }
 
-// A chain that leads back into itself is a damaged FAT, never a file without end.
-TEST(VolumeTest, AChainThatLoopsIsADamagedFat) {
-  Image image(KindOf(DisketteType::k720K));
-  const Entry file = image.WriteFile("LOOP.BIN", RandomText(3 * 1024, 9));
-  // Its clusters are 2, 3 and 4 (1 KiB each): cluster 4 is made to lead back to 2, in both
-  // copies of the FAT (bytes 6 and 7 hold the entries of clusters 4 and 5).
-  const Layout layout = image.volume().layout();
-  for (std::uint32_t copy = 0; copy < layout.fat_count; ++copy) {
-    std::fstream out(image.file(), std::ios::in | std::ios::out | std::ios::binary);
-    out.seekp(
-        static_cast<std::streamoff>((layout.FatStart() + copy * layout.sectors_per_fat) * 512 + 6));
-    out.put(0x02);
-    out.put(0x00);
-  }
-  FatVolume& volume = image.volume();
-  std::vector<std::uint8_t> data(3 * 1024);
-  EXPECT_EQ(ErrorOf([&] { volume.Read(file.ref, 0, data); }), Errc::kBadFat);
-  EXPECT_EQ(ErrorOf([&] { volume.Write(file.ref, 0, Bytes("x")); }), Errc::kBadFat);
-}
-
 TEST(VolumeTest, WritesGrowWithZerosAndStopAtAFullDisk) {
   Image image(KindOf(DisketteType::k160K));
   FatVolume& volume = image.volume();

@@ -85,6 +85,41 @@ TEST_F(ImageDriveTest, AMissingImageIsNotReadyAndFormatWritesAFreshOne) {
   EXPECT_NE(info.output.find("media descriptor byte: 0xf9"), std::string::npos) << info.output;
 }
 
+// A diskette whose chains are damaged (here two files share their clusters, and a third's chain
+// runs in a loop) reads as a bad medium: a read of a damaged file is a data error, never wrong
+// bytes and success; any write is a general failure, and the image stays as it was.
+TEST_F(ImageDriveTest, ADamagedDisketteReadsAsDamagedAndIsNeverWritten) {
+  REQUIRE_PEER("mformat");
+  ASSERT_EQ(RunPeer("mformat -C -f 720 -i " + Image() + " ::").status, 0);
+  WriteHostFile(temp_.path() / "big.bin", std::string(5000, 'b'));
+  WriteHostFile(temp_.path() / "keep.txt", "kept");
+  ASSERT_EQ(RunPeer("mcopy -i " + Image() + " '" + (temp_.path() / "big.bin").string() + "' '" +
+                    (temp_.path() / "keep.txt").string() + "' ::")
+                .status,
+            0);
+  // BIG.BIN holds clusters 2-6: cluster 6 is led back to 2, in both FATs (bytes 9 and 10).
+  std::string bytes = ReadHostFile(image());
+  for (std::size_t fat : {512u, 512u + 3 * 512u}) {
+    bytes[fat + 9] = 0x02;
+    bytes[fat + 10] = static_cast<char>(bytes[fat + 10] & 0xF0);
+  }
+  WriteHostFile(image(), bytes);
+  WriteHostFile(home() / "C" / "new.txt", "new");
+
+  const auto read = Dos("image:" + image().string(), "copy a:\\big.bin c:\\big.bin", "f");
+  EXPECT_NE(read.output.find("Data error reading drive A"), std::string::npos) << read.output;
+  EXPECT_EQ(read.output.find("1 file(s) copied"), std::string::npos) << read.output;
+  const auto kept = Dos("image:" + image().string(), "type a:\\keep.txt");
+  EXPECT_NE(kept.output.find("kept"), std::string::npos) << kept.output;
+  for (const std::string line : {"copy c:\\new.txt a:", "del a:\\keep.txt", "md a:\\dir"}) {
+    SCOPED_TRACE(line);
+    const auto written = Dos("image:" + image().string(), line, "f");
+    EXPECT_NE(written.output.find("General failure writing drive A"), std::string::npos)
+        << written.output;
+  }
+  EXPECT_EQ(ReadHostFile(image()), bytes);
+}
+
 // A loop device over a 1.44 MB image stands in for a real floppy drive.
 TEST_F(ImageDriveTest, AFloppyDriveDeviceIsDriveAOfTheMachine) {
   REQUIRE_PEER("mformat");
