@@ -10,9 +10,14 @@
 namespace platform::dos {
 namespace {
 
-std::string ToCp437(const std::string& host) {
+// The host name in CP437 where it has one (ASCII, or UTF-8 whose every character CP437 holds).
+std::optional<std::string> FaithfulCp437(const std::string& host) {
   if (cp437::IsAscii(host)) return host;  // most names: their own CP437 name
-  if (auto text = cp437::FromUtf8(host)) return *text;
+  return cp437::FromUtf8(host);
+}
+
+std::string ToCp437(const std::string& host) {
+  if (auto text = FaithfulCp437(host)) return *text;
   std::string out;
   for (unsigned char c : host)
     if (c < 0x80)
@@ -30,6 +35,9 @@ constexpr std::uint8_t kUnsettled = 2;  // its kind not looked at yet
 constexpr std::uint8_t kGone = 4;       // removed
 constexpr std::uint8_t kOwnLong = 8;    // its long name is not its host name
 constexpr std::uint8_t kOwnShort = 16;  // its long name upper-cased is its 8.3 name
+// Its long name stands for characters or bytes CP437 lacks by '_': that name may be another
+// file's own, so the entry is known by its alias alone.
+constexpr std::uint8_t kLossy = 32;
 
 // `name` upper-cased is `upper`.
 bool SameUpper(std::string_view name, std::string_view upper) {
@@ -47,12 +55,13 @@ DirIndex::DirIndex(std::vector<ListedName> listed, Look look) : look_(std::move(
 }
 
 // Short names in host order: 8.3 names first, so that an alias never takes a name a file
-// really has.
+// really has. A device's name (aux.c, NUL) is an alias's base, as a long name is.
 void DirIndex::Name() {
   std::vector<Id> long_ones;
   auto name = [&](Id id) {
     const std::string_view long_name = LongName(id);
-    if (IsShortName(long_name) && FindShortId(UpperCase(long_name)) == kNone)
+    if (!(records_[id].flags & kLossy) && IsFileShortName(long_name) &&
+        FindShortId(UpperCase(long_name)) == kNone)
       records_[id].flags |= kOwnShort;
     else
       long_ones.push_back(id);
@@ -133,19 +142,21 @@ DirIndex::Id DirIndex::Append(const std::string& host, bool directory) {
   if (records_.size() >= kNone - 1) throw std::length_error("folder index full");
   const auto id = static_cast<Id>(records_.size());
   records_.emplace_back();
-  Store(id, host, ToCp437(host), "");
+  const std::optional<std::string> faithful = FaithfulCp437(host);
+  Store(id, host, faithful ? *faithful : ToCp437(host), "");
   if (directory) records_[id].flags |= kFolder;
+  if (!faithful) records_[id].flags |= kLossy;
   table_.Insert(HashUpper(LongName(id)), id);
   ++live_;
   by_host_.clear();
   return id;
 }
 
-// A name that is 8.3 already is its own short name, even where an alias had taken it: that
-// entry gets another alias.
+// A name that is 8.3 already (and no device's) is its own short name, even where an alias had taken
+// it: that entry gets another alias.
 void DirIndex::GiveShortName(Id id) {
   const std::string_view long_name = LongName(id);
-  if (!IsShortName(long_name)) return GiveAlias(id);
+  if ((records_[id].flags & kLossy) || !IsFileShortName(long_name)) return GiveAlias(id);
   const std::string upper = UpperCase(long_name);
   const Id holder = FindShortId(upper);
   if (holder != kNone && SameUpper(LongName(holder), upper)) return GiveAlias(id);
@@ -194,7 +205,7 @@ bool DirIndex::HasShortName(Id id, std::string_view upper) const {
 }
 
 bool DirIndex::HasLongName(Id id, std::string_view upper) const {
-  return SameUpper(LongName(id), upper);
+  return !(records_[id].flags & kLossy) && SameUpper(LongName(id), upper);
 }
 
 std::string_view DirIndex::Host(Id id) const {

@@ -38,9 +38,9 @@ void HostNames::RenameOriginTo(const FileOrigin& origin, std::string_view folder
 Located HostNames::FolderFor(std::string_view folder, std::string_view host_name, bool writing,
                              const FileOrigin* bound) {
   const std::string subject = InFolder(folder, host_name);
+  // A device's name is taken too: the folder shows such a file by an alias, never as the device.
   if (host_name.empty() || host_name == "." || host_name == ".." ||
-      host_name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos ||
-      DeviceName(host_name.substr(0, host_name.find(':'))))
+      host_name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
     throw DosError(doserr::kAccessDenied, subject);
   return drives_.LocateFolder(InFolder(folder, "."), subject, writing, bound);
 }

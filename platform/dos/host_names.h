@@ -24,7 +24,7 @@ class HostNames {
 
  private:
   // The folder `folder` for an entry named `host_name` exactly; DosError 5 for a name that is
-  // no safe single host name, or that DOS would open as a device ("AUX:" too).
+  // no safe single host name.
   Located FolderFor(std::string_view folder, std::string_view host_name, bool writing,
                     const FileOrigin* bound = nullptr);
   // The entry of that host name; DosError 3 with `subject` when the folder cannot be read.

@@ -114,6 +114,17 @@ bool HasWildcards(std::string_view name) {
   return std::any_of(name.begin(), name.end(), [](char c) { return c == '*' || c == '?'; });
 }
 
+bool NamesADevice(std::string_view name) {
+  static constexpr std::string_view kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "CLOCK$", "COM1",
+                                                  "COM2", "COM3", "COM4", "COM5", "COM6",   "COM7",
+                                                  "COM8", "COM9", "LPT1", "LPT2", "LPT3",   "LPT4",
+                                                  "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+  const std::string upper = UpperCase(name.substr(0, name.find_first_of(".:")));
+  return std::find(std::begin(kDevices), std::end(kDevices), upper) != std::end(kDevices);
+}
+
+bool IsFileShortName(std::string_view name) { return IsShortName(name) && !NamesADevice(name); }
+
 std::optional<std::string> DeviceName(std::string_view path) {
   // kDosOrSlashSeparators, one by one.
   const auto last = std::find_if(path.rbegin(), path.rend(),

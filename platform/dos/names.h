@@ -51,6 +51,12 @@ bool WildcardMatch(std::string_view pattern, std::string_view short_name);
 // True when the pattern matches every name ("*.*", "????????.???").
 bool MatchesEverything(std::string_view pattern);
 bool HasWildcards(std::string_view name);
+// True when the stem of `name` (before a '.' or ':') names a DOS device: CON, PRN, AUX, NUL,
+// CLOCK$, COM1 to COM9 or LPT1 to LPT9, in any case. A host file of such a name is shown by an
+// alias, as DOS would open the name itself as the device.
+bool NamesADevice(std::string_view name);
+// An 8.3 name a file may be listed by as it is: no device's.
+bool IsFileShortName(std::string_view name);
 // The character device a path names: "CON", "PRN", "AUX" or "NUL", upper-case, whatever its
 // folder part and extension ("c:\\data\\nul.txt" is NUL); nothing for a file's name.
 std::optional<std::string> DeviceName(std::string_view path);

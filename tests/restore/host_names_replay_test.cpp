@@ -49,12 +49,13 @@ class HostNamesTest : public restoretest::RestoreTest {
         << errors.str();
     ASSERT_TRUE(Shows("backup", "Backup complete"));
   }
-  // The archive's files as lhasa extracts them into a fresh folder.
-  std::map<std::string, std::string> Members() {
+  // The archive's files as a peer ("lhasa x", "7z x -y", "bsdtar -xf") extracts them into a
+  // fresh folder.
+  std::map<std::string, std::string> Members(const std::string& tool = "lhasa x") {
     const fs::path into = home / "lhasa";
     const fs::path archive = Diskette("M1").CopyOut("HOME1221.LZH", home / "HOME1221.LZH");
     fs::create_directories(into);
-    const auto ran = platform::testing::RunPeer("cd '" + into.string() + "' && lhasa x '" +
+    const auto ran = platform::testing::RunPeer("cd '" + into.string() + "' && " + tool + " '" +
                                                 archive.string() + "'");
     EXPECT_EQ(ran.status, 0) << ran.output;
     auto tree = TreeOf(into);
@@ -110,5 +111,68 @@ TEST_F(MachineInsideADrive, NothingOfTheMachineIsArchivedOrRestored) {
         bytes)
         << name;
 }
+
+// Host files of one kind of name DOS cannot hold as it is, backed up from D: and restored into
+// its emptied folder.
+struct NameClass {
+  const char* name;
+  std::map<std::string, std::string> files;  // by host path, as TreeOf gives them
+  bool utf8 = true;  // bsdtar takes no name that is not: it refuses the member
+};
+
+void PrintTo(const NameClass& names, std::ostream* out) { *out << names.name; }
+
+class NamesComeBack : public HostNamesTest, public ::testing::WithParamInterface<NameClass> {};
+
+TEST_P(NamesComeBack, ByteForByteUnderTheirOwnHostNames) {
+  REQUIRE_PEER("lhasa");
+  for (const auto& [name, bytes] : GetParam().files)
+    if (bytes != "<folder>") Write(D(name), bytes);
+  BackUp();
+  for (const std::string tool : {"lhasa x", "7z x -y", "bsdtar -xf"}) {
+    if (!platform::testing::HavePeer(tool.substr(0, tool.find(' '))) ||
+        (tool[0] == 'b' && !GetParam().utf8))
+      continue;
+    EXPECT_EQ(Members(tool), GetParam().files) << "as " << tool << " sees the archive";
+  }
+  fs::remove_all(D());
+  fs::create_directories(D());
+  Restore();
+  EXPECT_EQ(TreeOf(D()), GetParam().files);
+}
+
+// Restored over its own file, with another file beside it that DOS finds first by that name
+// (the one of the folder's 8.3 name): the member replaces its own file, as the user allows.
+TEST_F(HostNamesTest, AMemberReplacesItsOwnFileNotOneThatDiffersInCase) {
+  Write(D("Foo.txt"), "archived");
+  BackUp();
+  Write(D("Foo.txt"), "changed");
+  Write(D("FOO.TXT"), "another file");
+  ASSERT_EQ(Replay("{insert A M1} " + std::string(kToRestore) +
+                   "Enter Enter Enter {snap asked} y {snap done} x Esc"),
+            0)
+      << errors.str();
+  EXPECT_TRUE(Shows("asked", "Foo.txt exists. Overwrite?"));
+  EXPECT_TRUE(Shows("done", "Restore complete, press any key"));
+  EXPECT_EQ(TreeOf(D()), (std::map<std::string, std::string>{{"FOO.TXT", "another file"},
+                                                             {"Foo.txt", "archived"}}));
+}
+
+const NameClass kNameClasses[] = {
+    {"Devices",
+     {{"aux.c", "aux\r\n"},
+      {"NUL", "nul"},
+      {"con.txt", "con"},
+      {"prn.log", "prn"},
+      {"com1.txt", "com1"},
+      {"lpt2", "lpt2"}}},
+    {"Case", {{"Foo.txt", "lower"}, {"FOO.TXT", "UPPER"}, {"foo.TXT", "mixed"}}},
+    {"Latin1",
+     {{"caf\xe9.txt", "e acute"}, {"caf\xe8.txt", "e grave"}, {"caf_.txt", "blank"}},
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Classes, NamesComeBack, ::testing::ValuesIn(kNameClasses),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "platform/core/cp437.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/names.h"
 #include "platform/programs/archiver/kept_listings.h"
@@ -141,7 +142,7 @@ Target MemberPlanner::Choose(const MemberInfo& info, const std::vector<std::stri
   targets_.MakeFolders(parts, parts.size() - 1);
   Target target{folder,
                 Join(parts, parts.size()),
-                DestinationOf(folder, parts.back(), info.path, DisplayPath(info.path), short_name),
+                DestinationOf(info, folder, parts.back(), short_name),
                 std::nullopt,
                 {}};
   const bool dos_path = target.to.host_name.empty();
@@ -154,14 +155,30 @@ Target MemberPlanner::Choose(const MemberInfo& info, const std::vector<std::stri
   return target;
 }
 
-Destination MemberPlanner::DestinationOf(const std::string& folder, const std::string& dos_name,
-                                         const std::string& stored, const std::string& display,
+Destination MemberPlanner::DestinationOf(const MemberInfo& info, const std::string& folder,
+                                         const std::string& dos_name,
                                          const std::string& short_name) {
-  if (DosHoldsName(dos_name) && DosHoldsHostName(StoredHostName(stored)))
-    return Destination(dos::InFolder(folder, dos_name));
-  if (context_.dos.HoldsHostNames(folder)) return Destination(folder, StoredHostName(stored));
-  Say(context_, display + ": a name DOS cannot give back, extracted as " + short_name);
+  const std::string host = StoredHostName(info.path);
+  // Bytes that are no UTF-8 are CP437 in a DOS header, which a DOS path gives back as they are.
+  const bool cp437_bytes = !info.host_names && !cp437::DecodeUtf8(host);
+  const bool holds = DosHoldsName(dos_name) && (cp437_bytes || DosHoldsHostName(host));
+  if (context_.dos.HoldsHostNames(folder) &&
+      (!holds || (info.host_names && DosNameLeadsElsewhere(folder, dos_name, host))))
+    return Destination(folder, host);
+  if (holds) return Destination(dos::InFolder(folder, dos_name));
+  Say(context_,
+      DisplayPath(info.path) + ": a name DOS cannot give back, extracted as " + short_name);
   return Destination(dos::InFolder(folder, short_name));
+}
+
+bool MemberPlanner::DosNameLeadsElsewhere(const std::string& folder, const std::string& dos_name,
+                                          const std::string& host) {
+  std::set<std::string>& given = given_[dos::UpperCase(dos::InFolder(folder, dos_name))];
+  const bool twin = !given.empty() && !given.count(host);
+  given.insert(host);
+  if (twin) return true;
+  const auto found = context_.dos.Stat(dos::InFolder(folder, dos_name));
+  return found && !found->host_name.empty() && found->host_name != host;
 }
 
 void MemberPlanner::SetFolderTimes() {

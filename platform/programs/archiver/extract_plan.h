@@ -97,11 +97,17 @@ class MemberPlanner {
   bool NextNameIsWanted(const MemberInfo& info, std::string& short_name);
   std::optional<std::vector<std::string>> SafeComponents(const MemberInfo& info, bool file);
   bool ThroughLink(const std::string& path) const;
-  // A name no DOS path holds goes to the host under that very name; where the medium keeps
-  // only 8.3 names (a diskette), under the member's 8.3 name, and that is said.
-  Destination DestinationOf(const std::string& folder, const std::string& dos_name,
-                            const std::string& stored, const std::string& display,
-                            const std::string& short_name);
+  // A name DOS holds goes through DOS, but where the medium keeps host names and the member's
+  // are the host's (a Unix header) while its DOS name leads to another host file: that member
+  // goes to the host file of its very name, so that names differing only in case each find
+  // their own. So does any name no DOS path holds; where the medium keeps only 8.3 names (a
+  // diskette), such a name goes under the member's 8.3 name, and that is said.
+  Destination DestinationOf(const MemberInfo& info, const std::string& folder,
+                            const std::string& dos_name, const std::string& short_name);
+  // Whether the DOS name finds a host file of another name, or an earlier member of this run
+  // that differs from `host` only in case took it.
+  bool DosNameLeadsElsewhere(const std::string& folder, const std::string& dos_name,
+                             const std::string& host);
 
   shell::ProgramContext& context_;
   bool paths_;
@@ -115,6 +121,8 @@ class MemberPlanner {
   bool told_rooted_ = false;
   int refused_ = 0;
   std::vector<std::pair<std::string, std::int64_t>> folder_times_;  // folder members' times
+  // The host names of the members given each DOS path (upper case) so far.
+  std::map<std::string, std::set<std::string>> given_;
 };
 
 // parts[0]\parts[1]\... of the first `count` parts.

@@ -212,6 +212,7 @@ bool LzhReader::Fetch(MemberInfo& info) {
   data_start_ = info.header_offset + header->raw_data_len;
   info.data_offset = data_start_;
   info.macintosh = macintosh_;
+  info.host_names = header->os_type == LHA_OS_TYPE_UNIX;
   packed_ = header->compressed_length;
   return true;
 }

@@ -52,6 +52,7 @@ struct MemberInfo {
   std::uint64_t data_offset = 0;    // where its data starts
   std::uint64_t end_offset = 0;     // where its data ends
   bool macintosh = false;           // a file member of the classic Macintosh LHA
+  bool host_names = false;          // a Unix header: its names are the host's, byte for byte
 };
 
 class LzhReader {

@@ -41,26 +41,9 @@ std::vector<std::string> Split(std::string_view path) {
   return parts;
 }
 
-// Names DOS opens as devices whatever their extension.
-constexpr std::string_view kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "CLOCK$", "COM1",
-                                         "COM2", "COM3", "COM4", "COM5", "COM6",   "COM7",
-                                         "COM8", "COM9", "LPT1", "LPT2", "LPT3",   "LPT4",
-                                         "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
-
-bool DeviceName(std::string_view part) {
-  // "CON.TXT" and "CON:" alike.
-  const std::string_view base = part.substr(0, part.find_first_of(".:"));
-  for (std::string_view device : kDevices) {
-    if (base.size() == device.size() &&
-        std::equal(base.begin(), base.end(), device.begin(),
-                   [](char c, char d) { return UpperChar(c) == d; }))
-      return true;
-  }
-  return false;
-}
-
+// A host name may be a device's ("aux.c"): it is made by that name, never opened as the device.
 bool SafeComponent(const std::string& part, bool host_name) {
-  if (part == ".." || DeviceName(part)) return false;
+  if (part == ".." || (!host_name && dos::NamesADevice(part))) return false;
   for (unsigned char c : part) {
     if (c == 0 || (!host_name && (c == ':' || c == '*' || c == '?'))) return false;
   }
@@ -114,7 +97,9 @@ std::string DisplayPath(std::string_view stored_path) {
 }
 
 bool DosHoldsName(std::string_view cp437_name) {
-  if (cp437_name.empty() || cp437_name.back() == '.' || cp437_name.back() == ' ') return false;
+  if (cp437_name.empty() || cp437_name.back() == '.' || cp437_name.back() == ' ' ||
+      dos::NamesADevice(cp437_name))
+    return false;
   for (unsigned char c : cp437_name) {
     if (c < 0x20 ||
         std::string_view(":?*\"|<>\\/").find(static_cast<char>(c)) != std::string_view::npos)
@@ -124,8 +109,8 @@ bool DosHoldsName(std::string_view cp437_name) {
 }
 
 bool DosHoldsHostName(std::string_view name) {
-  if (const auto cp437_name = cp437::FromUtf8(name)) return DosHoldsName(*cp437_name);
-  return !cp437::DecodeUtf8(name) && DosHoldsName(name);
+  const auto cp437_name = cp437::FromUtf8(name);
+  return cp437_name && DosHoldsName(*cp437_name);
 }
 
 // The last component of a path, trailing separators aside.
@@ -148,7 +133,7 @@ std::string StoredHostName(std::string_view stored_path) {
 
 std::string ShortNames::Next(std::string_view cp437_name) {
   std::string name = dos::UpperCase(cp437_name);
-  if (dos::IsShortName(cp437_name) && used_.Insert(name)) return name;
+  if (dos::IsFileShortName(cp437_name) && used_.Insert(name)) return name;
   return aliases_.Next(dos::AliasBase(cp437_name),
                        [this](std::string_view alias) { return !used_.Insert(alias); });
 }

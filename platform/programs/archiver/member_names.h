@@ -33,10 +33,11 @@ std::optional<SafePath> SafeDosComponents(std::string_view stored_path,
                                           bool host_name_last = false);
 
 // Whether a DOS path can hold this name, so that DOS can make the file again: no character
-// DOS keeps for paths, wildcards or devices, no control character, no trailing dot or blank.
+// DOS keeps for paths, wildcards or devices, no device's name, no control character, no
+// trailing dot or blank.
 bool DosHoldsName(std::string_view cp437_name);
-// The same for a host or stored name: a UTF-8 name also needs a CP437 code for every character
-// (else a DOS path would give it back with other characters); other bytes are taken as CP437.
+// The same for a host or stored name: it is UTF-8 with a CP437 code for every character (else a
+// DOS path would give it back with other characters or bytes).
 bool DosHoldsHostName(std::string_view name);
 
 // "DATA\SUB\FILE.TXT" for display: the stored path in CP437 with '\'.

@@ -178,17 +178,51 @@ TEST_F(DosTest, FilesAreNamedByTheirExactHostNameWhereNoDosPathCanHoldIt) {
   fs::permissions(c() / "10:00 \"a\"?|\t.", fs::perms::owner_all);
   dos().RenameOriginToHostName(two, "c:\\", "10:00 \"a\"?|\t.", true);
   EXPECT_EQ(ReadHostFile(c() / "10:00 \"a\"?|\t."), "two");
-  // Names that would climb, hold a folder, end early or open a device are refused.
+  // Names that would climb, hold a folder or end early are refused.
   WriteAll("c:\\three.txt", "three");
   const FileOrigin three = OriginOfFile("c:\\three.txt");
-  for (const std::string& name : std::vector<std::string>{
-           "", ".", "..", "sub/x", std::string("a\0b", 3), "CON", "nul.txt", "AUX:"}) {
+  for (const std::string& name :
+       std::vector<std::string>{"", ".", "..", "sub/x", std::string("a\0b", 3)}) {
     EXPECT_EQ(ErrorOf([&] { dos().StatHostName("c:\\", name); }), doserr::kAccessDenied) << name;
     EXPECT_EQ(ErrorOf([&] { dos().RenameOriginToHostName(three, "c:\\", name, true); }),
               doserr::kAccessDenied)
         << name;
   }
   EXPECT_EQ(ReadHostFile(c() / "three.txt"), "three");
+}
+
+// A host file named as a device is a file, reached by its alias; the name itself goes on naming
+// the device.
+TEST_F(DosTest, AHostFileNamedAsADeviceIsReachedByItsAlias) {
+  WriteAll("c:\\one.txt", "one");
+  dos().RenameOriginToHostName(OriginOfFile("c:\\one.txt"), "c:\\", "nul.txt", false);
+  EXPECT_EQ(ReadHostFile(c() / "nul.txt"), "one");
+  WriteHostFile(c() / "aux.c", "aux");
+  WriteHostFile(c() / "lpt2", "lpt");
+  EXPECT_EQ(Names("c:\\*.*"), (std::vector<std::string>{"AUX~1.C", "LPT2~1", "NUL~1.TXT"}));
+  EXPECT_EQ(ReadAll("c:\\nul~1.txt"), "one");
+  EXPECT_EQ(ReadAll("c:\\aux~1.c"), "aux");
+  EXPECT_EQ(ReadAll("c:\\nul.txt"), "") << "the device";
+  WriteAll("c:\\nul.txt", "into the device");
+  EXPECT_EQ(ReadHostFile(c() / "nul.txt"), "one");
+}
+
+// A host name CP437 cannot hold (bytes that are no UTF-8, a character it lacks) is listed with a
+// '_' in their place, which another file may have as its very name: it is reached by its alias
+// alone, and the name with the '_' is free for that other file.
+TEST_F(DosTest, ANameCp437CannotHoldIsReachedByItsAliasAlone) {
+  for (const std::string host : {"caf\xE9.txt", "caf\xE2\x82\xAC.txt"}) {
+    SCOPED_TRACE(host);
+    fs::remove_all(c());
+    fs::create_directories(c());
+    WriteHostFile(c() / host, "host");
+    EXPECT_EQ(Names("c:\\*.*"), std::vector<std::string>{"CAF_~1.TXT"});
+    EXPECT_EQ(ReadAll("c:\\caf_~1.txt"), "host");
+    EXPECT_EQ(ErrorOf([&] { ReadAll("c:\\caf_.txt"); }), doserr::kFileNotFound);
+    WriteAll("c:\\caf_.txt", "its own");
+    EXPECT_EQ(ReadHostFile(c() / host), "host");
+    EXPECT_EQ(ReadHostFile(c() / "caf_.txt"), "its own");
+  }
 }
 
 TEST_F(DosTest, NamesMatchInAnyCaseAndByAlias) {

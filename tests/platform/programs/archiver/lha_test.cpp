@@ -460,18 +460,20 @@ TEST_F(ArchiverMachine, HostileArchivesWriteNothingOutsideTheCurrentDirectory) {
   // A leading \ or drive letter is taken away: the member lands under the current directory.
   EXPECT_EQ(Read(C("work/ABS.TXT")), "abs");
   EXPECT_EQ(Read(C("work/DRIVE.TXT")), "drive");
+  // A device's name is a host file's name like any other: the device itself is never opened.
+  EXPECT_EQ(Read(C("work/DEV/NUL.TXT")), "device");
+  EXPECT_EQ(Read(C("work/CON:")), "device2");
   for (const char* name :
        {"UP.TXT", "UP2.TXT", "ABS.TXT", "DRIVE.TXT", "work/UP.TXT", "work/UP2.TXT", "work/OUT",
-        "work/OUT/EVIL.TXT", "work/DEV/NUL.TXT", "work/CON:", "work/DIR?", "work/SUB"}) {
+        "work/OUT/EVIL.TXT", "work/DIR?", "work/SUB"}) {
     EXPECT_FALSE(fs::exists(C(name))) << name;
   }
   EXPECT_FALSE(fs::exists(home_ / "UP.TXT"));
   EXPECT_FALSE(fs::exists("/tmp/EVIL.TXT"));
   const std::string screen = Screen();
   for (const char* line :
-       {"..\\UP.TXT: unsafe path", "SUB\\..\\..\\UP2.TXT: unsafe path", "DEV\\NUL.TXT: unsafe path",
-        "CON:: unsafe path", "DIR?\\X.TXT: unsafe path", "SUB\\..: unsafe path",
-        "OUT: a link, not extracted", "OUT\\EVIL.TXT: unsafe path",
+       {"..\\UP.TXT: unsafe path", "SUB\\..\\..\\UP2.TXT: unsafe path", "DIR?\\X.TXT: unsafe path",
+        "SUB\\..: unsafe path", "OUT: a link, not extracted", "OUT\\EVIL.TXT: unsafe path",
         "Leading \\ and drive letters removed from member names"}) {
     EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
   }
