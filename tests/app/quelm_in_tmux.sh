@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Runs quelm in an 80 x 25 tmux pane on a machine in a temporary folder: the splash comes up,
-# F1 shows help, F12 the diskette panel, Esc leaves with status 0, a stop leaves with 2 and its
-# words, SIGHUP and SIGTERM with 128 + the signal, and the terminal is restored every time. In a
-# taller pane the machine's line stands under the screen; NO_COLOR takes the colours away, and a
-# terminal that cannot move its cursor is refused. Arguments: quelm, quelm-drive.
+# F1 shows help, F12 the diskette panel (N there makes a diskette), Esc leaves with status 0, a
+# stop leaves with 2 and its words, SIGHUP and SIGTERM with 128 + the signal, and the terminal is
+# restored every time. In a taller pane the machine's line stands under the screen; NO_COLOR
+# takes the colours away, and a terminal that cannot move its cursor is refused. Arguments:
+# quelm, quelm-drive.
 set -uo pipefail
 
 QUELM=$(realpath "$1")
@@ -45,6 +46,10 @@ wait_for "the diskette panel" pane_has "in the drive: (none)"
 tm send-keys -t t Enter
 wait_for "a diskette inserted" pane_lacks "in the drive: (none)"
 [[ -s "$WORK/home/A/inserted" ]] || fail "the panel put no diskette in drive A:"
+# N makes a new blank diskette there: its label typed, its kind chosen by number (7: 1.44M).
+tm send-keys -t t n EXTRA Enter 7
+wait_for "a new diskette from the panel" pane_has "New diskette EXTRA (1.44M) in the box"
+[[ -f "$WORK/home/A/EXTRA.img" ]] || fail "the panel made no EXTRA.img"
 tm send-keys -t t Escape
 wait_for "the panel closed" pane_lacks "Diskettes"
 row_has 11 "Backup Files" || fail "the menu under the panel"

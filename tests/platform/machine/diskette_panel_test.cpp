@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "platform/core/keys.h"
@@ -75,6 +76,31 @@ TEST(DiskettePanel, OpensWithTheBarOnTheDisketteInTheDrive) {
   RunDiskettePanel(surface, {{'A', &a}, {'B', &b}});
   EXPECT_EQ(a.Inserted(), "THURSDAY");
   EXPECT_EQ(b.Inserted(), "FRIDAY");
+}
+
+TEST(DiskettePanel, ShowsWhatTheChosenDisketteHoldsAndMakesANewOne) {
+  testing::TempFolder temp;
+  diskette::DisketteBox a(temp.path() / "A", testing::TestStore());
+  a.CreateDefaults();
+  testing::DisketteFiles(a, "MONDAY").Write("DATA1222.LZH", "not much");
+  const std::string down = keys::Extended(keys::kDown);
+  // Down to TUESDAY; N, "XTRB", Backspace, "A", Enter, 5 (720K); then N and Esc makes none.
+  FakeSurface surface({down, "n", "X", "T", "R", "B", keys::kBackspace, "A", keys::kEnter, "5", "n",
+                       "Q", keys::kEsc, keys::kEsc});
+  RunDiskettePanel(surface, {{'A', &a}});
+  ASSERT_GE(surface.shown_.size(), 10u);
+  EXPECT_NE(surface.shown_[0].find("DATA1222.LZH backup DATA1222, whole"), std::string::npos);
+  EXPECT_NE(surface.shown_[0].find("1.44M, 1457152 bytes free"), std::string::npos);
+  EXPECT_EQ(surface.shown_[1].find("DATA1222"), std::string::npos);
+  EXPECT_NE(surface.shown_[1].find("(no files)"), std::string::npos);
+  const auto list = a.List();
+  ASSERT_EQ(list.size(), 8u);
+  EXPECT_EQ(list.back().label, "XTRA");
+  EXPECT_EQ(list.back().type, diskette::DisketteType::k720K);
+  const auto made = std::find_if(surface.shown_.begin(), surface.shown_.end(), [](const auto& s) {
+    return s.find("New diskette XTRA (720K) in the box") != std::string::npos;
+  });
+  EXPECT_NE(made, surface.shown_.end());
 }
 
 }  // namespace
