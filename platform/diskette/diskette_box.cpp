@@ -11,6 +11,7 @@
 #include "platform/diskette/image_diskette.h"
 #include "platform/dos/fat_drive.h"
 #include "platform/dos/names.h"
+#include "platform/fat/fat_error.h"
 
 namespace fs = std::filesystem;
 
@@ -201,6 +202,9 @@ void DisketteBox::Import(const fs::path& image, const std::optional<std::string>
 void DisketteBox::Export(const std::string& label, const fs::path& image) const {
   const auto from = ImageOf(label);
   if (!from) throw BoxError("no diskette image labelled " + dos::UpperCase(label) + " in the box");
+  // An image there whose bits allow no write is a write-protected diskette, root or not.
+  if (block::WriteProtected(image))
+    throw BoxError(image.string() + ": " + std::string(fat::ErrcText(fat::Errc::kWriteProtect)));
   std::error_code error;
   fs::copy_file(*from, image, fs::copy_options::overwrite_existing, error);
   if (error) throw BoxError("cannot write " + image.string() + ": " + error.message());

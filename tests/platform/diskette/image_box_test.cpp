@@ -230,6 +230,7 @@ TEST_F(ImageBoxTest, EveryWriterKeepsAWriteProtectedImage) {
       {"format", [&] { box_.Format(DisketteType::k1440K, 7); }},
       {"label", [&] { box_.Relabel("OTHER"); }},
       {"copy", [&] { Put("a:\\new.txt", "new"); }},
+      {"export", [&] { box_.Export("TUESDAY", image); }},
   };
   for (const auto& writer : kWriters) {
     const std::string words = told(writer.write);
