@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 #include <fstream>
 #include <random>
 
@@ -10,6 +11,7 @@
 #include "platform/diskette/diskette_store.h"
 #include "platform/diskette/image_diskette.h"
 #include "platform/dos/fat_drive.h"
+#include "platform/dos/host_time.h"
 #include "platform/dos/names.h"
 #include "platform/fat/fat_error.h"
 
@@ -150,7 +152,7 @@ void DisketteBox::Create(const std::string& label, DisketteType type) {
   RefuseTaken(normal);
   const fs::path diskette = NewPlace(normal);
   fs::create_directories(folder_);
-  store_->Blank(diskette, normal, type, NewSerial());
+  store_->Blank(diskette, normal, type, NewSerial(), dos::StampOfUnix(std::time(nullptr)));
 }
 
 std::optional<fs::path> DisketteBox::ImageOf(const std::string& label) const {
@@ -289,9 +291,9 @@ std::optional<dos::Volume> DisketteBox::Open(const DisketteInfo& info) const {
   return drive->Mount();
 }
 
-void DisketteBox::Format(DisketteType type, std::uint32_t serial) {
+void DisketteBox::Format(DisketteType type, std::uint32_t serial, FileStamp made) {
   const DisketteInfo info = InDrive();
-  store_->Blank(folder_ / info.folder, info.label, type, serial);
+  store_->Blank(folder_ / info.folder, info.label, type, serial, made);
 }
 
 std::optional<dos::Volume> DisketteBox::Mounted(std::shared_ptr<dos::IndexCache> index) const {

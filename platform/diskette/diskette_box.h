@@ -87,8 +87,9 @@ class DisketteBox {
   bool Remove(const std::string& label);
   // The files of a sound diskette, read where it lies, without putting it into the drive.
   std::optional<dos::Volume> Open(const DisketteInfo& info) const;
-  // Makes the diskette in the drive an empty one of `type`, with the serial number given.
-  void Format(DisketteType type, std::uint32_t serial);
+  // Makes the diskette in the drive an empty one of `type`, with the serial number given and
+  // its label stamped `made` (the machine's clock).
+  void Format(DisketteType type, std::uint32_t serial, FileStamp made);
   // The diskette in the drive of a box of folders as a volume; nothing when no sound diskette
   // is inserted, and nothing in a box of images, whose drive (MakeBoxDrive) mounts the image.
   // `index`: the folder indexes its storage keeps, shared across mounts (its own without).

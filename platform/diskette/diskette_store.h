@@ -46,9 +46,9 @@ class DisketteStore {
   // Whether an entry of the box's folder is one of this store's diskettes.
   virtual bool IsDiskette(const std::filesystem::path& path) const = 0;
   virtual DisketteInfo Describe(const std::filesystem::path& diskette, bool inserted) const = 0;
-  // Makes (or makes anew) the diskette at `diskette` an empty one.
+  // Makes (or makes anew) the diskette at `diskette` an empty one; `made` stamps its label.
   virtual void Blank(const std::filesystem::path& diskette, const std::string& label,
-                     DisketteType type, std::uint32_t serial) const = 0;
+                     DisketteType type, std::uint32_t serial, FileStamp made) const = 0;
   // Gives a sound diskette a new label.
   virtual void Relabel(const std::filesystem::path& diskette, const DisketteInfo& info,
                        const std::string& label) const = 0;

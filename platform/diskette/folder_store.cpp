@@ -2,6 +2,7 @@
 // A box of folders: each diskette a sub-folder with "diskette.ini" (type, label, serial) and
 // "files/", its root directory, mounted as a host folder with a diskette's limits.
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "platform/diskette/diskette_store.h"
 #include "platform/diskette/image_diskette.h"
 #include "platform/dos/host_storage.h"
+#include "platform/dos/host_time.h"
 
 namespace fs = std::filesystem;
 
@@ -97,7 +99,7 @@ class FolderStore final : public DisketteStore {
   }
 
   void Blank(const fs::path& diskette, const std::string& label, DisketteType type,
-             std::uint32_t serial) const override {
+             std::uint32_t serial, FileStamp) const override {
     fs::remove_all(diskette / kFilesFolder);
     fs::create_directories(diskette / kFilesFolder);
     WriteInfo(diskette, label, type, serial);
@@ -166,7 +168,8 @@ std::optional<std::string> ConvertFolders(const fs::path& box) {
     const DisketteInfo info = folders.Describe(folder, false);
     if (!info.type) throw Damaged(info);
     fs::path image = box / (folder.filename().string() + std::string(kImageExtension));
-    Outcome<> made = WriteBlankImage(image, *info.type, info.label, SerialOf(ReadFields(folder)));
+    Outcome<> made = WriteBlankImage(image, *info.type, info.label, SerialOf(ReadFields(folder)),
+                                     dos::StampOfUnix(std::time(nullptr)));
     if (made) made = CopyFolderIntoImage(folder / kFilesFolder, image);
     if (!made) {
       fs::remove(image, error);

@@ -68,7 +68,7 @@ Outcome<ImageFacts> ReadImage(const fs::path& image) {
 }
 
 Outcome<> WriteBlankImage(const fs::path& image, fat::DisketteType type, const std::string& label,
-                          std::uint32_t serial) {
+                          std::uint32_t serial, FileStamp made) {
   const fat::DisketteKind& kind = fat::KindOf(type);
   if (block::WriteProtected(image))
     return Refusal{std::string(fat::ErrcText(fat::Errc::kWriteProtect))};
@@ -87,7 +87,7 @@ Outcome<> WriteBlankImage(const fs::path& image, fat::DisketteType type, const s
     request.kind = &kind;
     request.label = label;
     request.serial = serial;
-    request.label_stamp = dos::StampOfUnix(std::time(nullptr));
+    request.label_stamp = made;
     fat::Format(device, request);
     if (device.Flush() != block::Fault::kNone)
       throw fat::FatError(fat::Errc::kGeneralFailure, written.string());

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/dos_stamp.h"
 #include "platform/core/outcome.h"
 #include "platform/fat/diskette_kind.h"
 
@@ -25,9 +26,9 @@ inline constexpr std::string_view kNoDisketteKind = "its FAT12 layout is no disk
 
 // What the image holds, or the words that say why it cannot be read.
 Outcome<ImageFacts> ReadImage(const std::filesystem::path& image);
-// Makes `image` a freshly formatted diskette of `type`.
+// Makes `image` a freshly formatted diskette of `type`, its label stamped `made`.
 Outcome<> WriteBlankImage(const std::filesystem::path& image, fat::DisketteType type,
-                          const std::string& label, std::uint32_t serial);
+                          const std::string& label, std::uint32_t serial, FileStamp made);
 // Gives the image's diskette a new volume label.
 Outcome<> RelabelImage(const std::filesystem::path& image, const std::string& label);
 // Copies a host folder's files and folders, with their times, into the image's root.

@@ -47,8 +47,8 @@ class ImageStore final : public DisketteStore {
   }
 
   void Blank(const fs::path& image, const std::string& label, DisketteType type,
-             std::uint32_t serial) const override {
-    const Outcome<> made = WriteBlankImage(image, type, label, serial);
+             std::uint32_t serial, FileStamp stamp) const override {
+    const Outcome<> made = WriteBlankImage(image, type, label, serial, stamp);
     if (!made) throw BoxError(made.refusal());
   }
 

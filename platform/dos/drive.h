@@ -57,8 +57,8 @@ class Drive {
   virtual std::optional<MediumFault> Unusable() { return std::nullopt; }
   // Writes a fresh FAT12 file system of `kind` onto the medium, keeping its label; the medium
   // is then another one, and files opened on it before ask for the old one back. Refused by a
-  // drive that holds no such medium.
-  virtual Outcome<> Format(const fat::DisketteKind&, std::uint32_t /*serial*/) {
+  // drive that holds no such medium. `made` stamps the label: the machine's clock.
+  virtual Outcome<> Format(const fat::DisketteKind&, std::uint32_t /*serial*/, FileStamp /*made*/) {
     return Refusal{"no diskette drive"};
   }
 };

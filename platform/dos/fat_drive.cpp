@@ -381,7 +381,7 @@ class FatDrive final : public Drive {
     return volume;
   }
 
-  Outcome<> Format(const fat::DisketteKind& kind, std::uint32_t serial) override {
+  Outcome<> Format(const fat::DisketteKind& kind, std::uint32_t serial, FileStamp made) override {
     std::lock_guard lock(medium_->mutex);
     if (medium_->device->Probe() != block::Fault::kNone) return Refusal{"Not ready"};
     std::string label;
@@ -395,7 +395,7 @@ class FatDrive final : public Drive {
     request.kind = &kind;
     request.label = label;
     request.serial = serial;
-    request.label_stamp = StampOfUnix(std::time(nullptr));
+    request.label_stamp = made;
     Medium* medium = medium_.get();
     try {
       fat::Format(*medium_->device, request, [medium](block::Fault fault, bool writing) {

@@ -145,8 +145,8 @@ std::optional<programs::FatMedium> Machine::FatMediumOf(char letter) {
   dos::Drive* drive = it->second.first;
   programs::FatMedium medium;
   medium.real_drive = it->second.second;
-  medium.format = [drive](diskette::DisketteType type, std::uint32_t serial) {
-    return drive->Format(fat::KindOf(type), serial);
+  medium.format = [drive](diskette::DisketteType type, std::uint32_t serial, FileStamp made) {
+    return drive->Format(fat::KindOf(type), serial, made);
   };
   return medium;
 }

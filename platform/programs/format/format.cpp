@@ -128,11 +128,14 @@ bool FormatOnce(shell::ProgramContext& context, const FormatDrives& drives, cons
     console.Write("Format terminated\r\n");
     return true;
   }
-  const std::uint32_t serial = fat::SerialFor(context.calendar.Now());
+  // The serial number and the label's stamp both come from the machine's clock.
+  const DateTime now = context.calendar.Now();
+  const std::uint32_t serial = fat::SerialFor(now);
+  const FileStamp made = PackStamp(now);
   if (diskette::DisketteBox* box = drives.box(request.drive)) {
     ShowProgress(console, fat::KindOf(request.type).name);
     try {
-      box->Format(request.type, serial);
+      box->Format(request.type, serial, made);
     } catch (const diskette::BoxError& error) {
       console.Write(std::string(error.what()) + "\r\nFormat terminated\r\n");
       return true;
@@ -143,7 +146,7 @@ bool FormatOnce(shell::ProgramContext& context, const FormatDrives& drives, cons
           "A USB floppy drive takes no low-level format: the file system is written anew "
           "(quick format)\r\n");
     ShowProgress(console, fat::KindOf(request.type).name);
-    if (const Outcome<> formatted = medium->format(request.type, serial); !formatted) {
+    if (const Outcome<> formatted = medium->format(request.type, serial, made); !formatted) {
       console.Write(formatted.refusal() + "\r\nFormat terminated\r\n");
       return true;
     }

@@ -18,7 +18,8 @@ namespace platform::programs {
 struct FatMedium {
   bool real_drive = false;  // a USB floppy drive takes the file system only (a quick format)
   // Writes a fresh file system of the type.
-  std::function<Outcome<>(diskette::DisketteType type, std::uint32_t serial)> format;
+  std::function<Outcome<>(diskette::DisketteType type, std::uint32_t serial, FileStamp made)>
+      format;
 };
 
 // What the formatter may work on: the box of a drive, a drive's FAT12 medium, or the host

@@ -165,7 +165,7 @@ TEST_P(DisketteBoxTest, FormatEmptiesTheDisketteAndSetsItsTypeAndTheSerialGiven)
   testing::DisketteFiles(box, "MONDAY").Write("OLD.LZH", "old");
   const auto drive = MakeBoxDrive(box);
   ASSERT_TRUE(drive->Mount());
-  box.Format(DisketteType::k720K, 0x12345678);
+  box.Format(DisketteType::k720K, 0x12345678, {});
   const auto volume = drive->Mount();
   ASSERT_TRUE(volume);
   EXPECT_EQ(volume->layout->total_clusters, 713);

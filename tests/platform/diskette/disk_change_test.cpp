@@ -26,8 +26,8 @@ using testing::ReadHostFile;
 // that the hand puts in its place.
 struct OwnAndOther {
   OwnAndOther()
-      : refused(WriteBlankImage(file, fat::DisketteType::k720K, "OWN", 7).refusal() +
-                WriteBlankImage(other, fat::DisketteType::k720K, "OTHER", 8).refusal()),
+      : refused(WriteBlankImage(file, fat::DisketteType::k720K, "OWN", 7, {}).refusal() +
+                WriteBlankImage(other, fat::DisketteType::k720K, "OTHER", 8, {}).refusal()),
         other_bytes(ReadHostFile(other)) {}
   testing::TempFolder temp;
   const fs::path file = temp.path() / "drive.img";

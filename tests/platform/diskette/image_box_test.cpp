@@ -227,7 +227,7 @@ TEST_F(ImageBoxTest, EveryWriterKeepsAWriteProtectedImage) {
     const char* writer;
     std::function<void()> write;
   } kWriters[] = {
-      {"format", [&] { box_.Format(DisketteType::k1440K, 7); }},
+      {"format", [&] { box_.Format(DisketteType::k1440K, 7, {}); }},
       {"label", [&] { box_.Relabel("OTHER"); }},
       {"copy", [&] { Put("a:\\new.txt", "new"); }},
       {"export", [&] { box_.Export("TUESDAY", image); }},
@@ -250,7 +250,7 @@ TEST_F(ImageBoxTest, FormatWritesThroughALinkedImage) {
   fs::rename(image, elsewhere);
   fs::create_symlink(elsewhere, image);
   box_.Insert("MONDAY");
-  box_.Format(DisketteType::k720K, 7);
+  box_.Format(DisketteType::k720K, 7, {});
   EXPECT_TRUE(fs::is_symlink(image));
   EXPECT_EQ(fs::file_size(elsewhere), 1440u * 512);
   EXPECT_EQ(ReadImage(image)->type, DisketteType::k720K);
@@ -414,7 +414,7 @@ std::unique_ptr<dos::Dos> DosOn(FaultyImage& device, const fs::path& file) {
 TEST(ImageDrive, DeviceFaultsAskTheCriticalQuestionAndRetryOrFail) {
   testing::TempFolder temp;
   const fs::path file = temp.path() / "drive.img";
-  ASSERT_EQ(WriteBlankImage(file, DisketteType::k720K, "FAULTS", 7).refusal(), "");
+  ASSERT_EQ(WriteBlankImage(file, DisketteType::k720K, "FAULTS", 7, {}).refusal(), "");
   FaultyImage device(file);
   auto dos = DosOn(device, file);
   std::vector<std::string> asked;
@@ -451,7 +451,7 @@ TEST(ImageDrive, DeviceFaultsAskTheCriticalQuestionAndRetryOrFail) {
 TEST(ImageDrive, AnotherProgramsWriteInTheMiddleOfAnAccessIsNeverWrittenOver) {
   testing::TempFolder temp;
   const fs::path file = temp.path() / "drive.img";
-  ASSERT_EQ(WriteBlankImage(file, DisketteType::k720K, "OWN", 7).refusal(), "");
+  ASSERT_EQ(WriteBlankImage(file, DisketteType::k720K, "OWN", 7, {}).refusal(), "");
   FaultyImage device(file);
   auto dos = DosOn(device, file);
   std::vector<std::string> asked;
@@ -492,7 +492,7 @@ TEST(ImageDrive, AMissingImageIsADriveThatIsNotReady) {
   });
   EXPECT_THROW(dos->FreeSpace('A'), DosError);
   EXPECT_EQ(asked, 1);
-  ASSERT_EQ(WriteBlankImage(file, DisketteType::k1440K, "", 9).refusal(), "");
+  ASSERT_EQ(WriteBlankImage(file, DisketteType::k1440K, "", 9, {}).refusal(), "");
   EXPECT_EQ(dos->FreeSpace('A').free_clusters, 2847);
   EXPECT_EQ(dos->SerialNumber('A'), 9u);
 }

@@ -11,6 +11,7 @@
 #include "platform/block/image_file_device.h"
 #include "platform/fat/diskette_kind.h"
 #include "platform/fat/format.h"
+#include "tests/platform/fat/label_stamp.h"
 #include "tests/support/host_files.h"
 
 namespace platform::dos {
@@ -73,11 +74,13 @@ TEST_F(FatDriveTest, WhatTheVolumeRefusesIsTheDosCode) {
 
 TEST_F(FatDriveTest, AFormatKeepsTheLabelAndEmptiesTheDiskette) {
   ASSERT_TRUE(storage().Create("FILE.TXT", false, false).ok());
-  ASSERT_TRUE(drive_->Format(k1440K(), 0xABCD));
+  const FileStamp made = PackStamp({2026, 12, 21, 9, 30, 0});
+  ASSERT_TRUE(drive_->Format(k1440K(), 0xABCD, made));
   Storage& files = storage();
   EXPECT_EQ(volume_->label, "KEPT");
   EXPECT_EQ(volume_->serial, 0xABCDu);
   EXPECT_FALSE(files.Stat("FILE.TXT"));
+  EXPECT_EQ(testing::LabelStampOf(testing::ReadHostFile(file_)), made);
 }
 
 // A format whose first write fails is refused with the fault's words, and leaves the diskette
@@ -85,7 +88,7 @@ TEST_F(FatDriveTest, AFormatKeepsTheLabelAndEmptiesTheDiskette) {
 TEST_F(FatDriveTest, AFormatThatCannotWriteIsRefusedWithItsFault) {
   ASSERT_TRUE(storage().Create("FILE.TXT", false, false).ok());
   faulty_->FailWrites(0, 1000);
-  const Outcome<> formatted = drive_->Format(k1440K(), 0xABCD);
+  const Outcome<> formatted = drive_->Format(k1440K(), 0xABCD, {});
   ASSERT_FALSE(formatted);
   EXPECT_EQ(formatted.refusal(), "General failure");
   faulty_->ClearFaults();

@@ -32,7 +32,7 @@ class SlowDriveTest : public ::testing::Test {
 
   std::unique_ptr<block::BlockDevice> BlankImage(const std::string& name) {
     const std::filesystem::path file = temp_.path() / name;
-    EXPECT_EQ(diskette::WriteBlankImage(file, fat::DisketteType::k1440K, "", 7).refusal(), "");
+    EXPECT_EQ(diskette::WriteBlankImage(file, fat::DisketteType::k1440K, "", 7, {}).refusal(), "");
     return std::make_unique<block::ImageFileDevice>(file);
   }
 

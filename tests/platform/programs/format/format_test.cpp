@@ -3,7 +3,9 @@
 
 #include <filesystem>
 
+#include "tests/platform/fat/label_stamp.h"
 #include "tests/platform/shell/shell_fixture.h"
+#include "tests/support/host_files.h"
 
 namespace platform::testing {
 namespace {
@@ -44,6 +46,16 @@ TEST_F(FormatTest, SwitchesChooseTheDisketteType) {
   EXPECT_NE(shown.find("   1457664 bytes available on disk"), std::string::npos);
   EXPECT_NE(shown.find("Format another (Y/N)?"), std::string::npos);
   EXPECT_EQ(box_.Inserted(), "MONDAY");
+}
+
+// The label keeps the machine's clock (the fixture's 2026-12-21 14:05), not the host's.
+TEST_F(FormatTest, TheLabelTakesTheMachinesClock) {
+  if (TestStoreName() != "images") GTEST_SKIP() << "a box of folders keeps no label entry";
+  tty_.Type("\rn");
+  Run("format a:");
+  const std::optional<fs::path> image = box_.ImageOf("MONDAY");
+  ASSERT_TRUE(image);
+  EXPECT_EQ(LabelStampOf(ReadHostFile(*image)), PackStamp(calendar_.Now()));
 }
 
 TEST_F(FormatTest, FormatsAnotherDisketteOnRequest) {
