@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/block/image_file_device.h"
 #include "platform/core/command_line.h"
 #include "platform/core/cp437.h"
 #include "platform/core/text.h"
 #include "platform/dos/names.h"
+#include "platform/fat/fat_volume.h"
 #include "platform/machine/box_contents.h"
 #include "platform/machine/machine.h"
 
@@ -74,10 +76,27 @@ std::string KindOf(const platform::diskette::DisketteInfo& info) {
                    : "damaged (" + info.problem + ")";
 }
 
+// What a mount finds wrong with the chains and folders of a diskette image, "" for none (and for
+// a diskette kept as a host folder, which has none).
+std::string ChainDamage(const platform::diskette::DisketteBox& box,
+                        const platform::diskette::DisketteInfo& info) {
+  if (box.store() != platform::diskette::BoxStore::kImages) return "";
+  try {
+    platform::block::ImageFileDevice device(box.folder() / info.folder);
+    platform::fat::FatVolume volume(device);
+    return volume.Damaged();
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+}
+
 void List(const platform::diskette::DisketteBox& box, char letter) {
   std::printf("Diskette box of drive %c: in %s\n", letter, Shown(box.folder().string()).c_str());
   for (const auto& info : box.List()) {
-    const std::string type = KindOf(info);
+    std::string type = KindOf(info);
+    if (info.type)
+      if (const std::string damage = ChainDamage(box, info); !damage.empty())
+        type += ", damaged (" + damage + ")";
     std::printf("%c %s  %s%s\n", info.inserted ? '*' : ' ', Shown(Padded(info.label)).c_str(),
                 Shown(type).c_str(), info.inserted ? "  (in the drive)" : "");
   }

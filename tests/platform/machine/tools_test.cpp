@@ -49,6 +49,30 @@ class ToolsTest : public ::testing::Test {
   const std::string dos_ = QUELM_DOS_BINARY;
 };
 
+// A diskette image whose root holds a file that starts in a free cluster: list names the damage.
+TEST_F(ToolsTest, DriveToolListNamesADisketteWhoseChainsAreDamaged) {
+  if (testing::TestStore() != diskette::BoxStore::kImages)
+    GTEST_SKIP() << "a diskette kept as a host folder has no chains";
+  ASSERT_EQ(Run(drive_ + " new EXTRA 720K").status, 0);
+  EXPECT_NE(Run(drive_ + " list").output.find("  EXTRA        720K\n"), std::string::npos);
+  fs::path image;
+  for (const auto& file : fs::directory_iterator(home() / "A"))
+    if (file.path().stem() == "EXTRA") image = file.path();
+  ASSERT_FALSE(image.empty());
+  std::string bytes = testing::ReadHostFile(image);
+  std::string entry = "BAD     TXT";
+  entry.resize(32, '\0');
+  entry[11] = 0x20;
+  entry[26] = 5;                      // cluster 5, which is free
+  entry[28] = 100;                    // bytes
+  bytes.replace(7 * 512, 32, entry);  // the root of a 720 KB diskette
+  testing::WriteHostFile(image, bytes);
+  const ToolRun list = Run(drive_ + " list");
+  EXPECT_NE(list.output.find("  EXTRA        720K, damaged (a chain starts"), std::string::npos)
+      << list.output;
+  EXPECT_NE(list.output.find("  MONDAY       1.44M\n"), std::string::npos) << list.output;
+}
+
 TEST_F(ToolsTest, DriveToolSwapsDiskettesAndReportsFailures) {
   EXPECT_EQ(Run(drive_ + " new EXTRA 720K").status, 0);
   EXPECT_EQ(Run(drive_ + " A: insert extra").status, 0);
