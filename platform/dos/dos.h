@@ -40,6 +40,9 @@ struct DirEntry {
   // The host object behind the name: equal for two names (links) of one folder.
   std::uint64_t host_device = 0;
   std::uint64_t host_inode = 0;
+  // A FIFO, socket or device, never opened; and the host's permission bits (0: none kept).
+  bool host_special = false;
+  std::uint32_t host_mode = 0;
 };
 
 // The free-space query's four figures, 16-bit as DOS gives them.
@@ -115,6 +118,9 @@ class Dos {
   virtual void SetStamp(Handle handle, FileStamp stamp) = 0;
   // The time, to the second, the file takes when it is closed (SetStamp's has two seconds).
   virtual void StampUnixTime(Handle handle, std::int64_t unix_time) = 0;
+  // The host permission bits (07777) the file takes when it is closed, where its medium keeps
+  // them.
+  virtual void StampHostMode(Handle, std::uint32_t) {}
   virtual void Delete(std::string_view path) = 0;
   virtual FileOrigin OriginOf(Handle handle) = 0;
   // Whether the file is on a medium much slower than a disk (a real floppy drive), where a

@@ -35,7 +35,8 @@ struct OpenFile {
   Access access = Access::kRead;
   bool written = false;
   std::optional<FileStamp> stamp;
-  std::optional<std::int64_t> unix_time;  // the stamp to the second
+  std::optional<std::int64_t> unix_time;   // the stamp to the second
+  std::optional<std::uint32_t> host_mode;  // the permission bits it takes when closed
   std::string subject;
 };
 

@@ -146,6 +146,8 @@ class HostDos final : public Dos {
     else if (stamped || file->written)
       io->SetTime(TimeItHolds(file->removable,
                               UnixFromLocal(file->stamp ? UnpackStamp(*file->stamp) : clock_())));
+    // A diskette's FAT keeps no permission bits.
+    if (file->host_mode && !file->removable && !file->layout) io->SetMode(*file->host_mode);
     if (!flushed) throw DosError(doserr::kDiskFull, file->subject);
     // A diskette's file written and closed is on the medium itself, not only in a cache.
     if (file->removable && (stamped || file->written || file->unix_time)) file->storage->Flush();
@@ -165,6 +167,12 @@ class HostDos final : public Dos {
     std::lock_guard lock(file->mutex);
     file->stamp = stamp;
     file->unix_time.reset();
+  }
+
+  void StampHostMode(Handle handle, std::uint32_t mode) override {
+    auto file = handles_.Get(handle);
+    std::lock_guard lock(file->mutex);
+    file->host_mode = mode;
   }
 
   void StampUnixTime(Handle handle, std::int64_t unix_time) override {

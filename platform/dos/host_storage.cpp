@@ -76,6 +76,8 @@ class HostFile final : public StoredFile {
     ::futimens(io_.fd(), times);
   }
 
+  void SetMode(std::uint32_t mode) override { ::fchmod(io_.fd(), mode & 07777); }
+
   std::int64_t Time() override {
     struct stat info {};
     ::fstat(io_.fd(), &info);
@@ -173,6 +175,8 @@ class HostStorage final : public Storage {
     out.read_only = !(info.stx_mode & S_IWUSR);
     out.size = out.directory ? 0 : static_cast<std::uint64_t>(info.stx_size);
     out.unix_time = info.stx_mtime.tv_sec;
+    out.special = !out.directory && !S_ISREG(info.stx_mode);
+    out.mode = info.stx_mode & 07777;
     out.id = ObjectId{::makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino};
     if (info.stx_mask & STATX_BTIME)
       out.birth = info.stx_btime.tv_sec * 1000000000LL + info.stx_btime.tv_nsec;
@@ -181,7 +185,16 @@ class HostStorage final : public Storage {
 
   Stored<std::unique_ptr<StoredFile>> Open(const std::string& path, Access access) override {
     static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-    return Opened(Inside(path, kFlags[static_cast<int>(access)], 0));
+    // Opened without waiting, as a FIFO's open would wait for a writer: only a plain file is
+    // kept open, and it is read and written as ever.
+    const int fd = Inside(path, kFlags[static_cast<int>(access)] | O_NONBLOCK, 0);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+      ::close(fd);
+      return Stored<std::unique_ptr<StoredFile>>::Failed(doserr::kAccessDenied);
+    }
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return Opened(fd);
   }
 
   Stored<std::unique_ptr<StoredFile>> Create(const std::string& path, bool existing,

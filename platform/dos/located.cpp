@@ -40,6 +40,8 @@ std::optional<DirEntry> Describe(const Volume& volume, const StoredEntry& entry)
   out.stamp = StampOfUnix(out.unix_time);
   out.host_device = info->id.device;
   out.host_inode = info->id.object;
+  out.host_special = info->special;
+  out.host_mode = info->mode;
   return out;
 }
 

@@ -64,6 +64,11 @@ struct StoredInfo {
   std::uint64_t size = 0;
   std::int64_t unix_time = 0;  // modification time, seconds since the epoch (UTC)
   ObjectId id;
+  // A FIFO, socket or device: not data a file holds, and never opened (a FIFO's open waits for
+  // a writer that may never come).
+  bool special = false;
+  // The host's permission bits (07777); 0 where the medium keeps none.
+  std::uint32_t mode = 0;
   // When the object was made, in nanoseconds: another object that got the same id after it
   // was removed has another. 0 where the medium does not tell.
   std::int64_t birth = 0;
@@ -104,6 +109,8 @@ class StoredFile {
   // Puts what is pending onto the medium; false when not all of it got there.
   virtual bool Flush() = 0;
   virtual void SetTime(std::int64_t unix_time) = 0;
+  // Gives the file the host's permission bits (07777), where the medium keeps them.
+  virtual void SetMode(std::uint32_t) {}
   virtual std::int64_t Time() = 0;
   virtual ObjectId Id() = 0;
   // When the object was made, as StoredInfo::birth tells it.

@@ -51,8 +51,8 @@ TEST_F(Outcome, FilesTheArchiverCannotReadAreCountedAndItsScreenHeld) {
   WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\nc:\\more\\*.*,MORE\r\n");
   ASSERT_EQ(Run(kBackupAll + "{snap tool} x " + kMondayKept + "{snap end} Enter Esc"), 0)
       << errors.str();
-  EXPECT_TRUE(Shows("tool", "LOCKED.TXT: not archived"));
-  EXPECT_TRUE(Shows("tool", "SHUT.TXT: not archived"));
+  EXPECT_TRUE(Shows("tool", "locked.txt is a FIFO, socket or device: not archived"));
+  EXPECT_TRUE(Shows("tool", "shut.txt is a FIFO, socket or device: not archived"));
   EXPECT_TRUE(Shows("tool", "Press any key to continue"));
   EXPECT_EQ(Cells("end.txt", 11, 31, 17), U"Backup incomplete");
   EXPECT_TRUE(Shows("end", "2 files not archived"));

@@ -97,6 +97,10 @@ void Pipeline::QueueMember(std::size_t index, const std::shared_ptr<const Source
     Push(Item::Of(Item::Kind::kDirectory, index, shared));
     return;
   }
+  if (source.special) {
+    Push(Item::Message(index, source.display + " is a FIFO, socket or device: not archived"));
+    return;
+  }
   if (source.size > kLargestMember) return TooLarge(index, source);
   if (source.size <= kPieceBytes) {
     Item item = Item::Of(Item::Kind::kWhole, index, shared);

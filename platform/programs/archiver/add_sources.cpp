@@ -126,6 +126,8 @@ Source Walker::Make(const std::string& folder, const std::vector<std::string>& s
                               ? StoredComponents({holds ? entry.long_name : entry.name}).front()
                               : entry.host_name);
   source.directory = directory;
+  source.special = entry.host_special;
+  source.mode = entry.host_mode;
   source.size = entry.size;
   source.unix_time = entry.unix_time;
   std::string joined;

@@ -23,6 +23,8 @@ struct Source {
   // Said before the member's line: why it is stored under another name.
   std::string note;
   bool directory = false;
+  bool special = false;    // a FIFO, socket or device: never opened, not archived
+  std::uint32_t mode = 0;  // the host's permission bits, 0 where the medium keeps none
   std::uint64_t size = 0;
   std::int64_t unix_time = 0;
 };

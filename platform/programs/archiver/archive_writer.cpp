@@ -61,6 +61,7 @@ void ArchiveWriter::Directory(const Source& source) {
   header.method = lzh::kDirectory;
   header.path = source.stored;
   header.unix_time = source.unix_time;
+  header.mode = source.mode;
   WriteRaw(EncodeLevel2(header));
   ++written_;
 }
@@ -101,6 +102,7 @@ void ArchiveWriter::Whole(const Source& source, Outcome<WholeFile> read) {
   MemberHeader header;
   header.path = source.stored;
   header.unix_time = source.unix_time;
+  header.mode = source.mode;
   header.original_size = static_cast<std::uint32_t>(whole.size);
   header.crc = whole.crc;
   std::string data;
@@ -132,6 +134,7 @@ void ArchiveWriter::Begin(std::size_t member, const Source& source) {
   start_ = position_;
   header_.path = source.stored;
   header_.unix_time = source.unix_time;
+  header_.mode = source.mode;
   bits_ = BitStream();
   WriteRaw(std::string(Level2Size(header_), '\0'));
   data_start_ = position_;

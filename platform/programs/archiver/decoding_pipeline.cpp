@@ -98,6 +98,7 @@ Decoded Decode(dos::Dos& dos, ArchiveHandles& archive, const MemberInfo& listed,
     archive.Give(std::move(file));
     // Set as the file is closed; it goes with the file when it is renamed.
     dos.StampUnixTime(temp->file().handle(), listed.unix_time);
+    if (listed.mode != 0) dos.StampHostMode(temp->file().handle(), listed.mode);
     temp->file().Close();
     if (at_target) temp->Keep();
     decoded.placed = at_target || (new_target && temp->PutInPlaceOfNone(*new_target));

@@ -113,7 +113,10 @@ std::string EncodeLevel2(const MemberHeader& header) {
   out.replace(lzh::kMethod.at, lzh::kMethod.width, header.method);
   PutLe(out, lzh::kPackedSize, header.packed_size);
   PutLe(out, lzh::kOriginalSize, header.original_size);
-  PutLe(out, lzh::kTime, static_cast<std::uint32_t>(header.unix_time));
+  // A time before 1970 or after 2106 is the nearest the field holds, never one wrapped round.
+  PutLe(
+      out, lzh::kTime,
+      static_cast<std::uint32_t>(std::clamp<std::int64_t>(header.unix_time, 0, lzh::kLatestTime)));
   PutLe(out, lzh::kAttribute, 0x20);
   PutLe(out, lzh::kLevel, 2);
   PutLe(out, lzh::kDataCrc, header.crc);
@@ -126,6 +129,12 @@ std::string EncodeLevel2(const MemberHeader& header) {
   const std::size_t folder_count = header.path.size() - (directory ? 0 : 1);
   for (std::size_t i = 0; i < folder_count; ++i) folders += header.path[i] + '\xFF';
   if (!folders.empty()) PutExtended(out, lzh::kDirectoryHeader, folders);
+  if (header.mode != 0) {
+    const std::uint32_t type = directory ? lzh::kFolderType : lzh::kRegularFileType;
+    std::string mode(2, '\0');
+    PutLe(mode, Field{0, 2}, type | (header.mode & 07777));
+    PutExtended(out, lzh::kUnixModeHeader, mode);
+  }
   PutLe(out, Field{out.size(), 2}, 0);  // the chain's end
   // A header whose size has a zero low byte would read as the end of the archive.
   if ((out.size() & 0xFF) == 0) out.push_back('\0');

@@ -50,6 +50,12 @@ constexpr std::size_t kLevel3Chain = 28;  // after the whole header's size, of 4
 constexpr std::uint8_t kCrcHeader = 0x00;
 constexpr std::uint8_t kNameHeader = 0x01;
 constexpr std::uint8_t kDirectoryHeader = 0x02;  // folder names, each ended by 0xFF
+// The Unix mode: 2 bytes, the file type's bits and the permission bits, as st_mode has them.
+constexpr std::uint8_t kUnixModeHeader = 0x50;
+constexpr std::uint32_t kRegularFileType = 0100000;
+constexpr std::uint32_t kFolderType = 0040000;
+// The range of the Unix time of levels 2 and 3: seconds since 1970, unsigned, 32 bits.
+constexpr std::int64_t kLatestTime = 0xFFFFFFFF;
 // In the headers written here, the first extended header is the header CRC's: its two bytes
 // after the header's own size and type.
 constexpr Field kOwnHeaderCrc{kLevel2Chain + 3, 2};
@@ -59,17 +65,20 @@ struct MemberHeader {
   std::string method = std::string(lzh::kLh5);  // lzh::kStored, kLh5 or kDirectory
   std::uint32_t packed_size = 0;
   std::uint32_t original_size = 0;
-  std::int64_t unix_time = 0;
-  std::uint16_t crc = 0;  // CRC-16 of the original data
+  std::int64_t unix_time = 0;  // written as the nearest time the header holds
+  std::uint16_t crc = 0;       // CRC-16 of the original data
+  std::uint32_t mode = 0;      // the host's permission bits (07777); 0: none kept
   // Path components, without separators; the last is the file's name (a directory's own
   // name for a folder).
   std::vector<std::string> path;
 };
 
-// The header bytes: the fixed part, the header CRC, file name and directory extended headers.
+// The header bytes: the fixed part, the header CRC, file name, directory and (with a mode) Unix
+// mode extended headers.
 std::string EncodeLevel2(const MemberHeader& header);
 
-// The size EncodeLevel2 gives for this path (the sizes and times do not change it).
+// The size EncodeLevel2 gives for this path and whether a mode is kept (the sizes, the times
+// and the mode's bits do not change it).
 std::size_t Level2Size(const MemberHeader& header);
 
 // The path a raw header of level 0 to 3 stores, folders and name, with '/' between folders

@@ -196,6 +196,7 @@ bool LzhReader::Fetch(MemberInfo& info) {
   info.size = header->length;
   info.packed_size = StoredPackedSize(*header);
   info.unix_time = header->timestamp;
+  if (LHA_FILE_HAVE_EXTRA(header, LHA_FILE_UNIX_PERMS)) info.mode = header->unix_perms & 07777;
   info.header_offset = HeaderOffset(source_, library_->next_offset, *header);
   info.end_offset = info.header_offset + header->raw_data_len + header->compressed_length;
   library_->next_offset = info.end_offset;

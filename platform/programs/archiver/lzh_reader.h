@@ -45,6 +45,7 @@ struct MemberInfo {
   std::uint64_t size = 0;
   std::uint64_t packed_size = 0;  // as the header gives it (level 1: extended headers included)
   std::int64_t unix_time = 0;
+  std::uint32_t mode = 0;           // the Unix permission bits (07777) where the header has them
   std::string method;               // lzh::kLh5 etc.
   bool known_method = false;        // one the reader decodes (folders and links have none)
   std::uint16_t crc = 0;            // of the data, as the header gives it

@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: MIT
 // SIGINT, SIGTERM and SIGHUP in the middle of the tools' work, at points where each is held (a
-// source that gives no data yet, a question waiting for its key): the machine removes what the
+// question waiting for its key): the machine removes what the
 // tool had made so far and ends with 128 + the signal.
-#include <errno.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,20 +58,6 @@ class StoppedTools : public ::testing::TestWithParam<int> {
   static void Write(const fs::path& path, const std::string& bytes) {
     testing::WriteHostFile(path, bytes);
   }
-  // The pipe opened for writing once a reader has it open (a plain open would wait for ever
-  // for a session that died); -1 when none comes within a minute.
-  static int OpenOnceRead(const fs::path& pipe) {
-    for (int tries = 0; tries < 6000; ++tries) {
-      const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd >= 0) {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        return fd;
-      }
-      if (errno != ENXIO) return -1;
-      ::usleep(10000);
-    }
-    return -1;
-  }
   static std::string Noise(std::size_t size) {
     std::string bytes(size, '\0');
     unsigned state = 11;
@@ -86,19 +69,15 @@ class StoppedTools : public ::testing::TestWithParam<int> {
   std::optional<testing::DosSession> session_;
 };
 
-// lha a reading a source that gives nothing yet (a pipe): its archive so far goes.
+// lha a held at the question about its source's drive, which has no diskette in it (a FIFO
+// among the sources is never opened, so never holds it): its archive so far goes.
 TEST_P(StoppedTools, DuringLhaA) {
-  Write(C("DATA/A.TXT"), "first");
-  ASSERT_EQ(::mkfifo(C("DATA/SLOW.TXT").c_str(), 0644), 0);
   Start();
   Await(">");
-  Send("lha a c:\\arc c:\\data\\*.*\n");
-  // Opened for writing once lha a has opened it for reading: it is in the middle of its work.
-  const int writer = OpenOnceRead(C("DATA/SLOW.TXT"));
-  ASSERT_GE(writer, 0) << "lha a never opened the pipe";
+  Send("lha a c:\\arc a:\\*.*\n");
+  Await("Abort, Retry, Fail?");
   EXPECT_FALSE(Temporaries().empty()) << "lha a builds its archive in a temporary file";
   EXPECT_EQ(Terminate(), 128 + GetParam());
-  ::close(writer);
   EXPECT_EQ(Temporaries(), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(C("ARC.LZH")));
 }

@@ -2,6 +2,10 @@
 // lha a /x, lha l and lha e /x on the machine: round trips, the peer LZH tools, listings read
 // at their columns, hostile archives and the questions before a file is replaced.
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +22,7 @@
 #include "platform/programs/common/crc.h"
 #include "platform/programs/common/temp_file.h"
 #include "platform/shell/exit_codes.h"
+#include "tests/platform/diskette/peer_tools.h"
 #include "tests/platform/programs/archiver/archiver_trees.h"
 #include "tests/platform/programs/archiver/machine_fixture.h"
 
@@ -805,6 +810,64 @@ TEST_F(ArchiverMachine, AFileMadeAtItsTargetIsTemporaryUntilKept) {
   whole->Keep();
   dos.RemoveTemporaries();
   EXPECT_EQ(Read(C("WHOLE.TXT")), "all of it");
+}
+
+}  // namespace
+}  // namespace platform::programs
+
+namespace platform::programs {
+namespace {
+
+// A FIFO or a socket among the files is never opened (a FIFO's open would wait for a writer
+// for ever): each is named, counted in the exit code, and left out of the archive.
+TEST_F(ArchiverMachine, SpecialFilesAreNamedCountedAndNeverOpened) {
+  Write(C("data/plain.txt"), "plain");
+  ASSERT_EQ(::mkfifo(C("data/pipe").c_str(), 0644), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string sock_path = C("data/sock").string();
+  ASSERT_LT(sock_path.size(), sizeof address.sun_path);
+  sock_path.copy(address.sun_path, sock_path.size());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(Run("lha a /x SPECIAL c:\\data\\*.*"), 2) << Screen();
+  ::close(sock);
+  for (const char* name : {"data\\pipe is a FIFO, socket or device: not archived",
+                           "data\\sock is a FIFO, socket or device: not archived"})
+    EXPECT_NE(Screen().find(name), std::string::npos) << name << "\n" << Screen();
+  Run("lha l SPECIAL > c:\\list.txt");
+  const std::string list = Read(C("list.txt"));
+  EXPECT_NE(list.find("plain.txt"), std::string::npos) << list;
+  EXPECT_EQ(list.find("pipe"), std::string::npos) << list;
+  EXPECT_EQ(list.find("sock"), std::string::npos) << list;
+}
+
+// The permission bits kept in the Unix mode header are the ones the Unix LZH tools give back.
+TEST_F(ArchiverMachine, PermissionBitsReachThePeers) {
+  const std::pair<const char*, fs::perms> files[] = {{"tool.sh", static_cast<fs::perms>(0755)},
+                                                     {"frozen.txt", static_cast<fs::perms>(0444)},
+                                                     {"secret.txt", static_cast<fs::perms>(0600)}};
+  for (const auto& [name, mode] : files) {
+    Write(C(std::string("data/") + name), name);
+    fs::permissions(C(std::string("data/") + name), mode);
+  }
+  REQUIRE_PEER("lhasa");
+  REQUIRE_PEER("bsdtar");
+  Run("lha a /x MODES c:\\data\\*.*");
+  const std::string a = "'" + C("MODES.LZH").string() + "'";
+  for (const char* tool : {"lhasa", "bsdtar"}) {
+    const fs::path into = home_ / "peer";
+    fs::create_directories(into);
+    const std::string extract = std::string(tool) == "lhasa" ? "lhasa x " : "bsdtar xpf ";
+    const Captured run = Capture("cd '" + into.string() + "' && " + extract + a);
+    EXPECT_TRUE(run.ok) << extract << "\n" << run.output;
+    for (const auto& [name, mode] : files)
+      EXPECT_EQ(fs::status(into / "data" / name).permissions(), mode) << tool << " " << name;
+    fs::permissions(into, fs::perms::owner_all, fs::perm_options::add);
+    for (const auto& [name, mode] : files)
+      fs::permissions(into / "data" / name, fs::perms::owner_write, fs::perm_options::add);
+    fs::remove_all(into);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+// What the host keeps beside a file's bytes, through a backup of the program and its restore:
+// permission bits come back, times DOS cannot hold come back as near as the archive holds
+// them, and a FIFO beside the files neither stops the backup nor goes into it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/restore/restore_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using restoretest::kToRestore;
+
+class HostKept : public restoretest::RestoreTest {
+ protected:
+  HostKept() { WriteControlFile("a:,ASK\r\nC:\\WORK\\*.*,WORK\r\n"); }
+
+  // Backs C:\WORK up onto a new diskette, removes it and restores it whole.
+  void BackUpAndRestore() {
+    ASSERT_EQ(Replay("Enter Enter {new A M1 1.44M} {insert A M1} n Enter {snap backup} Enter Esc"),
+              0)
+        << errors.str();
+    ASSERT_TRUE(Shows("backup", "Backup complete")) << Slurp(out() / "backup.txt");
+    fs::remove_all(C("WORK"));
+    ASSERT_EQ(
+        Replay("{insert A M1} " + std::string(kToRestore) + "Enter Enter Enter {snap done} x Esc"),
+        0)
+        << errors.str();
+    ASSERT_TRUE(Shows("done", "Restore complete")) << Slurp(out() / "done.txt");
+  }
+
+  static unsigned Mode(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+  }
+};
+
+TEST_F(HostKept, PermissionBitsComeBack) {
+  const std::pair<const char*, unsigned> files[] = {
+      {"tool.sh", 0755}, {"frozen.txt", 0444}, {"secret.txt", 0600}, {"plain.txt", 0644}};
+  for (const auto& [name, mode] : files) {
+    Write(C(std::string("WORK/") + name), name);
+    fs::permissions(C(std::string("WORK/") + name), static_cast<fs::perms>(mode));
+  }
+  BackUpAndRestore();
+  for (const auto& [name, mode] : files)
+    EXPECT_EQ(Mode(C(std::string("WORK/") + name)), mode) << name;
+}
+
+TEST_F(HostKept, TimesOutsideTheArchivesRangeComeBackAsTheNearestItHolds) {
+  constexpr std::int64_t kLatest = 0xFFFFFFFF;  // 2106-02-07
+  const std::pair<const char*, std::int64_t> files[] = {
+      {"y1960.txt", -315619200},  // 1960-01-01
+      {"y2107.txt", 4323283200},  // 2107-01-01
+      {"y2150.txt", 5680281600},  // 2150-01-01
+      {"y2025.txt", 1765000000},
+  };
+  const std::int64_t back[] = {0, kLatest, kLatest, 1765000000};
+  for (const auto& [name, time] : files) Write(C(std::string("WORK/") + name), name, time);
+  BackUpAndRestore();
+  for (std::size_t i = 0; i < std::size(files); ++i)
+    EXPECT_EQ(UnixTime(C(std::string("WORK/") + files[i].first)), back[i]) << files[i].first;
+}
+
+// The backup holds the archiver's screen, which names the FIFO, says it is incomplete, and the
+// other files come back.
+TEST_F(HostKept, AFifoIsLeftOutWithoutBeingOpened) {
+  Write(C("WORK/data.txt"), "data");
+  ASSERT_EQ(::mkfifo(C("WORK/pipe").c_str(), 0644), 0);
+  ASSERT_EQ(Replay("Enter Enter {snap tool} x {new A M1 1.44M} {insert A M1} n Enter {snap backup} "
+                   "Enter Esc"),
+            0)
+      << errors.str();
+  EXPECT_TRUE(Shows("tool", "WORK\\pipe is a FIFO, socket or device: not archived"))
+      << Slurp(out() / "tool.txt");
+  EXPECT_TRUE(Shows("backup", "Backup incomplete")) << Slurp(out() / "backup.txt");
+  EXPECT_TRUE(Shows("backup", "1 file not archived")) << Slurp(out() / "backup.txt");
+  fs::remove(C("WORK/data.txt"));
+  ASSERT_EQ(
+      Replay("{insert A M1} " + std::string(kToRestore) + "Enter Enter Enter {snap done} x Esc"), 0)
+      << errors.str();
+  EXPECT_EQ(Slurp(C("WORK/data.txt")), "data");
+  EXPECT_FALSE(fs::is_regular_file(C("WORK/pipe")));
+}
+
+}  // namespace
