@@ -4,6 +4,9 @@
 // them, and a FIFO beside the files neither stops the backup nor goes into it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <fstream>
 
 #include "tests/restore/restore_fixture.h"
 
@@ -49,15 +52,44 @@ TEST_F(HostKept, PermissionBitsComeBack) {
     EXPECT_EQ(Mode(C(std::string("WORK/") + name)), mode) << name;
 }
 
+// What the archive does not keep comes back as plain files: a hard link's two names as two
+// files, a sparse file with its zeros, no extended attribute; an empty folder comes back.
+TEST_F(HostKept, HardLinksAndHolesComeBackAsPlainFilesAndEmptyFoldersAsThemselves) {
+  Write(C("WORK/one.txt"), "shared");
+  fs::create_hard_link(C("WORK/one.txt"), C("WORK/two.txt"));
+  {
+    std::ofstream sparse(C("WORK/sparse.bin"), std::ios::binary);
+    sparse.seekp(1 << 20);
+    sparse.put('x');
+  }
+  const bool tagged = ::setxattr(C("WORK/one.txt").c_str(), "user.quelm", "1", 1, 0) == 0;
+  fs::create_directories(C("WORK/empty"));
+  const std::string sparse = Slurp(C("WORK/sparse.bin"));
+  BackUpAndRestore();
+  for (const char* name : {"one.txt", "two.txt"}) {
+    EXPECT_EQ(Slurp(C(std::string("WORK/") + name)), "shared") << name;
+    EXPECT_EQ(fs::hard_link_count(C(std::string("WORK/") + name)), 1u) << name;
+  }
+  EXPECT_EQ(Slurp(C("WORK/sparse.bin")), sparse);
+  struct stat info {};
+  ASSERT_EQ(::stat(C("WORK/sparse.bin").c_str(), &info), 0);
+  EXPECT_GE(info.st_blocks * 512, info.st_size) << "the zeros are written";
+  if (tagged) {
+    char value[4];
+    EXPECT_LT(::getxattr(C("WORK/one.txt").c_str(), "user.quelm", value, sizeof value), 0);
+  }
+  EXPECT_TRUE(fs::is_directory(C("WORK/empty")));
+}
+
 TEST_F(HostKept, TimesOutsideTheArchivesRangeComeBackAsTheNearestItHolds) {
   constexpr std::int64_t kLatest = 0xFFFFFFFF;  // 2106-02-07
   const std::pair<const char*, std::int64_t> files[] = {
       {"y1960.txt", -315619200},  // 1960-01-01
       {"y2107.txt", 4323283200},  // 2107-01-01
       {"y2150.txt", 5680281600},  // 2150-01-01
-      {"y2025.txt", 1765000000},
+      {"y2025.txt", 1765000001},  // an odd second, which DOS cannot show
   };
-  const std::int64_t back[] = {0, kLatest, kLatest, 1765000000};
+  const std::int64_t back[] = {0, kLatest, kLatest, 1765000001};
   for (const auto& [name, time] : files) Write(C(std::string("WORK/") + name), name, time);
   BackUpAndRestore();
   for (std::size_t i = 0; i < std::size(files); ++i)
