@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <ctime>
 #include <fstream>
 #include <random>
@@ -27,7 +28,9 @@ constexpr std::array<std::string_view, 7> kDayLabels = {
 std::string CheckedLabel(const std::string& label) {
   const auto normal = NormaliseLabel(label);
   if (!normal)
-    throw BoxError("invalid label '" + label + "' (1 to 11 characters, no * ? . , : \\)");
+    throw BoxError("invalid label '" + label +
+                   "' (1 to 11 of the ASCII letters, digits, spaces and " +
+                   std::string(kLabelPunctuation) + ")");
   return *normal;
 }
 
@@ -45,6 +48,7 @@ std::string ReadInserted(const fs::path& box) {
   std::ifstream in(box / kInsertedFile);
   std::string name;
   std::getline(in, name);
+  if (!name.empty() && name.back() == '\r') name.pop_back();
   return name;
 }
 
@@ -74,13 +78,27 @@ BoxError Damaged(const DisketteInfo& info) {
   return BoxError("diskette " + info.label + " is damaged: " + info.problem);
 }
 
+bool LabelCharacter(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == ' ' ||
+         kLabelPunctuation.find(c) != std::string_view::npos;
+}
+
 std::optional<std::string> NormaliseLabel(std::string_view text) {
   if (text.empty() || text.size() > 11) return std::nullopt;
-  for (unsigned char c : text)
-    if (c < 32 ||
-        std::string_view("*?/\\|.,;:+=<>[]\"").find(static_cast<char>(c)) != std::string_view::npos)
-      return std::nullopt;
+  if (!std::all_of(text.begin(), text.end(), LabelCharacter)) return std::nullopt;
   return dos::UpperCase(text);
+}
+
+std::string MendedLabel(std::string_view text) {
+  std::string mended;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    // A character of UTF-8 (its lead byte and the bytes 10xxxxxx after it) becomes one '_'.
+    if (c >= 0x80 && c < 0xC0 && i > 0 && static_cast<unsigned char>(text[i - 1]) >= 0x80) continue;
+    mended += LabelCharacter(static_cast<char>(c)) ? static_cast<char>(c) : '_';
+  }
+  if (mended.size() > 11) mended.resize(11);
+  return dos::UpperCase(mended.empty() ? "_" : mended);
 }
 
 DisketteBox::DisketteBox(fs::path folder, BoxStore store)

@@ -17,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos/dir_index_cache.h"
@@ -117,7 +118,14 @@ class DisketteBox {
 // drive as a FAT12 volume.
 std::unique_ptr<dos::Drive> MakeBoxDrive(DisketteBox& box);
 
-// DOS volume label rules: 1 to 11 characters, no wildcards or separators; returned upper-case.
+// The punctuation a label takes besides letters, digits and spaces: what DOS's LABEL takes,
+// and fsck.fat accepts in a volume label.
+constexpr std::string_view kLabelPunctuation = "!#$%'-@_`{}~";
+// DOS volume label rules: 1 to 11 ASCII letters, digits, spaces and kLabelPunctuation;
+// returned upper-case.
 std::optional<std::string> NormaliseLabel(std::string_view text);
+// A label of a box made before those rules: each character it may not hold (a character of
+// UTF-8 counts as one) becomes '_', and it is cut to 11.
+std::string MendedLabel(std::string_view text);
 
 }  // namespace platform::diskette

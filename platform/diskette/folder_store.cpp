@@ -27,6 +27,8 @@ Fields ReadFields(const fs::path& diskette) {
   std::ifstream in(diskette / kInfoFile);
   std::string line;
   while (std::getline(in, line)) {
+    // A file edited on DOS or Windows ends its lines with CR LF: the CR is no part of a value.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::size_t eq = line.find('=');
     if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
   }
@@ -164,11 +166,15 @@ std::optional<std::string> ConvertFolders(const fs::path& box) {
   const std::string inserted = ReadInserted(box);
   const FolderStore folders;
   std::string names;
+  std::string mended;  // the labels given '_' for characters a label may not hold
   for (const fs::path& folder : old) {
     const DisketteInfo info = folders.Describe(folder, false);
     if (!info.type) throw Damaged(info);
     fs::path image = box / (folder.filename().string() + std::string(kImageExtension));
-    Outcome<> made = WriteBlankImage(image, *info.type, info.label, SerialOf(ReadFields(folder)),
+    const std::optional<std::string> sound = NormaliseLabel(info.label);
+    const std::string label = sound ? *sound : MendedLabel(info.label);
+    if (!sound) mended += " '" + info.label + "' is " + label + " now;";
+    Outcome<> made = WriteBlankImage(image, *info.type, label, SerialOf(ReadFields(folder)),
                                      dos::StampOfUnix(std::time(nullptr)));
     if (made) made = CopyFolderIntoImage(folder / kFilesFolder, image);
     if (!made) {
@@ -179,10 +185,12 @@ std::optional<std::string> ConvertFolders(const fs::path& box) {
     fs::rename(folder, box / kConvertedFolder / folder.filename());
     if (inserted == folder.filename())
       WriteText(box / kInsertedFile, image.filename().string() + "\n");
-    names += (names.empty() ? "" : " ") + info.label;
+    names += (names.empty() ? "" : " ") + label;
   }
+  if (!mended.empty())
+    mended = "; a label takes no such characters:" + mended.substr(0, mended.size() - 1);
   return "The diskettes of " + box.string() + " are disk images now (" + names +
-         "); the old folders are in " + (box / kConvertedFolder).string();
+         "); the old folders are in " + (box / kConvertedFolder).string() + mended;
 }
 
 }  // namespace platform::diskette

@@ -60,7 +60,10 @@ TEST_P(DisketteBoxTest, RefusesBadLabelsAndDuplicates) {
   box.CreateDefaults();
   EXPECT_THROW(box.Create("monday", DisketteType::k360K), BoxError);
   EXPECT_THROW(box.Create("TWELVE_CHARS", DisketteType::k360K), BoxError);
-  EXPECT_THROW(box.Create("A*B", DisketteType::k360K), BoxError);
+  // What DOS's LABEL refuses, and characters beyond ASCII (a host's UTF-8).
+  for (const char* bad : {"A*B", "A(B)", "A&B", "Caf\xC3\xA9", "A\x7F"})
+    EXPECT_THROW(box.Create(bad, DisketteType::k360K), BoxError) << bad;
+  box.Create("$%'@`{}~-_!", DisketteType::k360K);
   EXPECT_THROW(box.Insert("NOSUCH"), BoxError);
   box.Insert("MONDAY");
   box.Relabel("Backup 1");

@@ -339,6 +339,29 @@ TEST_F(ImageBoxTest, ADamagedImageIsNamedAndNeverWrittenOver) {
   EXPECT_EQ(ReadHostFile(image), bytes);
 }
 
+// A diskette.ini written on DOS (CR LF) with a label typed on the host (UTF-8) converts: the
+// CR is no part of a value, and the label takes '_' for what it may not hold, and says so.
+TEST_F(ImageBoxTest, AnOldLabelBeyondWhatALabelTakesConvertsWithUnderscores) {
+  const fs::path folder = temp_.path() / "old";
+  {
+    DisketteBox old(folder, BoxStore::kFolders);
+    old.Create("CAFE", DisketteType::k720K);
+  }
+  testing::WriteHostFile(folder / "CAFE" / "diskette.ini",
+                         "type=720K\r\nlabel=Caf\xC3\xA9 1\r\nserial=7\r\n");
+  DisketteBox box(folder);
+  const auto notice = box.CreateDefaults();
+  ASSERT_TRUE(notice);
+  EXPECT_NE(notice->find("'Caf\xC3\xA9 1' is CAF_ 1 now"), std::string::npos) << *notice;
+  const auto image = box.ImageOf("CAF_ 1");
+  ASSERT_TRUE(image);
+  const auto facts = ReadImage(*image);
+  ASSERT_TRUE(facts) << facts.refusal();
+  EXPECT_EQ(facts->type, DisketteType::k720K);
+  EXPECT_EQ(facts->serial, 7u);
+  EXPECT_EQ(facts->label, "CAF_ 1");
+}
+
 TEST_F(ImageBoxTest, AnImportedImageIsCheckedFirstAndExportGivesItBack) {
   REQUIRE_PEER("mformat");
   const fs::path made = temp_.path() / "made.img";
