@@ -8,6 +8,9 @@
 namespace platform::terminal::terminfo {
 
 bool Load(const char* term) {
+  // Each setupterm makes a new terminal and forgets the one before: let that one go first, as
+  // nothing read from it is kept (the strings are copied out).
+  if (cur_term != nullptr) del_curterm(cur_term);
   int status = 0;
   if (setupterm(term, -1, &status) != 0) return false;
   return status == 1;
