@@ -160,6 +160,9 @@ class Dos {
                                                std::string_view host_name) = 0;
   // Whether new files in `folder` may take such names: not on a diskette's 8.3 FAT.
   virtual bool HoldsHostNames(std::string_view folder) = 0;
+  // MakeDirectory of a folder of such a name (or any host name, such as one that differs from
+  // a folder there only in case); DosError 5 when an entry has that very name.
+  virtual void MakeDirectoryHostName(std::string_view folder, std::string_view host_name) = 0;
   // RenameOrigin to such a name; a read-only file of that name is never replaced.
   virtual void RenameOriginToHostName(const FileOrigin& origin, std::string_view folder,
                                       std::string_view host_name, bool replace) = 0;

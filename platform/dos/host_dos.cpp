@@ -288,6 +288,10 @@ class HostDos final : public Dos {
 
   bool HoldsHostNames(std::string_view folder) override { return host_names_.HeldIn(folder); }
 
+  void MakeDirectoryHostName(std::string_view folder, std::string_view host_name) override {
+    host_names_.MakeFolder(folder, host_name, UnixFromLocal(clock_()));
+  }
+
   void RenameOriginToHostName(const FileOrigin& origin, std::string_view folder,
                               std::string_view host_name, bool replace) override {
     host_names_.RenameOriginTo(origin, folder, host_name, replace);

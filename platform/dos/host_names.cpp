@@ -17,6 +17,16 @@ bool HostNames::HeldIn(std::string_view folder) {
   return drives_.Locate(InFolder(folder, "."), false).volume.storage->HoldsHostNames();
 }
 
+void HostNames::MakeFolder(std::string_view folder, std::string_view host_name,
+                           std::int64_t unix_time) {
+  const std::string subject = InFolder(folder, host_name);
+  const Located at = FolderFor(folder, host_name, true);
+  if (!at.volume.storage->HoldsHostNames() || Entry(at, host_name, subject))
+    throw DosError(doserr::kAccessDenied, subject);
+  const std::string place = Take(at.volume.storage->HostNamePlace(at.Place(), host_name), subject);
+  Take(at.volume.storage->MakeFolder(place, unix_time), subject);
+}
+
 void HostNames::RenameOriginTo(const FileOrigin& origin, std::string_view folder,
                                std::string_view host_name, bool replace) {
   const std::string subject = InFolder(folder, host_name);

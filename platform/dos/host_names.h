@@ -4,6 +4,7 @@
 // DOS path, on media that keep such names (not a diskette's 8.3 FAT).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -16,9 +17,10 @@ class HostNames {
  public:
   explicit HostNames(PathResolver& drives) : drives_(drives) {}
 
-  // As Dos::StatHostName, HoldsHostNames and RenameOriginToHostName say.
+  // As Dos::StatHostName, HoldsHostNames, MakeDirectoryHostName and RenameOriginToHostName say.
   std::optional<DirEntry> Stat(std::string_view folder, std::string_view host_name);
   bool HeldIn(std::string_view folder);
+  void MakeFolder(std::string_view folder, std::string_view host_name, std::int64_t unix_time);
   void RenameOriginTo(const FileOrigin& origin, std::string_view folder, std::string_view host_name,
                       bool replace);
 

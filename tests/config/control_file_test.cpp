@@ -73,6 +73,9 @@ class FullOnFirstClose final : public platform::dos::Dos {
     return dos_.StatHostName(folder, name);
   }
   bool HoldsHostNames(std::string_view folder) override { return dos_.HoldsHostNames(folder); }
+  void MakeDirectoryHostName(std::string_view folder, std::string_view name) override {
+    dos_.MakeDirectoryHostName(folder, name);
+  }
   void RenameOriginToHostName(const platform::dos::FileOrigin& origin, std::string_view folder,
                               std::string_view name, bool replace) override {
     dos_.RenameOriginToHostName(origin, folder, name, replace);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <set>
 
 #include "tests/platform/diskette/peer_tools.h"
 #include "tests/restore/restore_fixture.h"
@@ -43,17 +44,20 @@ class HostNamesTest : public restoretest::RestoreTest {
  protected:
   HostNamesTest() { WriteControlFile("a:,ASK\r\nD:\\*.*,HOME\r\n"); }
 
-  void BackUp() {
-    ASSERT_EQ(Replay("Enter Enter {new A M1 1.44M} {insert A M1} n Enter {snap backup} Enter Esc"),
+  void BackUp(const std::string& label = "M1") {
+    ASSERT_EQ(Replay("Enter Enter {new A " + label + " 1.44M} {insert A " + label +
+                     "} n Enter {snap backup} Enter Esc"),
               0)
         << errors.str();
     ASSERT_TRUE(Shows("backup", "Backup complete"));
   }
   // The archive's files as a peer ("lhasa x", "7z x -y", "bsdtar -xf") extracts them into a
   // fresh folder.
-  std::map<std::string, std::string> Members(const std::string& tool = "lhasa x") {
+  std::map<std::string, std::string> Members(const std::string& tool = "lhasa x",
+                                             const std::string& label = "M1",
+                                             const std::string& name = "HOME1221.LZH") {
     const fs::path into = home / "lhasa";
-    const fs::path archive = Diskette("M1").CopyOut("HOME1221.LZH", home / "HOME1221.LZH");
+    const fs::path archive = Diskette(label).CopyOut(name, home / name);
     fs::create_directories(into);
     const auto ran = platform::testing::RunPeer("cd '" + into.string() + "' && " + tool + " '" +
                                                 archive.string() + "'");
@@ -117,7 +121,10 @@ TEST_F(MachineInsideADrive, NothingOfTheMachineIsArchivedOrRestored) {
 struct NameClass {
   const char* name;
   std::map<std::string, std::string> files;  // by host path, as TreeOf gives them
-  bool utf8 = true;  // bsdtar takes no name that is not: it refuses the member
+  // The peers that cannot give these names back: bsdtar takes no name that is not UTF-8 (it
+  // refuses the member) and takes a leading '\' away as a root; 7z takes every '\' in an LZH
+  // name for a folder's end.
+  std::set<std::string> unread_by = {};
 };
 
 void PrintTo(const NameClass& names, std::ostream* out) { *out << names.name; }
@@ -130,9 +137,8 @@ TEST_P(NamesComeBack, ByteForByteUnderTheirOwnHostNames) {
     if (bytes != "<folder>") Write(D(name), bytes);
   BackUp();
   for (const std::string tool : {"lhasa x", "7z x -y", "bsdtar -xf"}) {
-    if (!platform::testing::HavePeer(tool.substr(0, tool.find(' '))) ||
-        (tool[0] == 'b' && !GetParam().utf8))
-      continue;
+    const std::string peer = tool.substr(0, tool.find(' '));
+    if (!platform::testing::HavePeer(peer) || GetParam().unread_by.count(peer)) continue;
     EXPECT_EQ(Members(tool), GetParam().files) << "as " << tool << " sees the archive";
   }
   fs::remove_all(D());
@@ -169,7 +175,27 @@ const NameClass kNameClasses[] = {
     {"Case", {{"Foo.txt", "lower"}, {"FOO.TXT", "UPPER"}, {"foo.TXT", "mixed"}}},
     {"Latin1",
      {{"caf\xe9.txt", "e acute"}, {"caf\xe8.txt", "e grave"}, {"caf_.txt", "blank"}},
-     false},
+     {"bsdtar"}},
+    // Each folder with its own files, one of the same name in both, and a folder below.
+    {"FolderCase",
+     {{"sub", "<folder>"},
+      {"sub/same.txt", "in sub"},
+      {"sub/lower.txt", "lower"},
+      {"SUB", "<folder>"},
+      {"SUB/same.txt", "in SUB"},
+      {"SUB/deep", "<folder>"},
+      {"SUB/deep/Sub", "<folder>"},
+      {"SUB/deep/Sub/x.txt", "x"},
+      {"SUB/deep/SUB", "<folder>"},
+      {"SUB/deep/SUB/x.txt", "X"}}},
+    // Beside a file whose 8.3 name is the alias such a name would take.
+    {"Backslash",
+     {{"a\\b.txt", "backslash"},
+      {"A_B~1.TXT", "alias's own"},
+      {"dir", "<folder>"},
+      {"dir/x\\y", "in a folder"}},
+     {"7z"}},
+    {"LeadingBackslash", {{"\\lead", "leading"}, {"\\", "alone"}}, {"7z", "bsdtar"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Classes, NamesComeBack, ::testing::ValuesIn(kNameClasses),

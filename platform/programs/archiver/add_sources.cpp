@@ -116,12 +116,13 @@ Source Walker::Make(const std::string& folder, const std::vector<std::string>& s
   source.dos_path = dos::InFolder(folder, entry.name);
   source.stored = stored;
   // A file's host name that no DOS path holds (characters DOS refuses, or without a CP437
-  // code) is stored as the host has it, for lha e to give back by that name. Under its 8.3
-  // name, and said so: a folder's (lha e makes folders through DOS) and one with a '\', which
-  // archives use between folders.
+  // code) is stored as the host has it, for lha e to give back by that name; a '\' in it too,
+  // as the name field of a Unix header holds the name whole. A folder's is stored under its 8.3
+  // name, and said so: the folders field ends each name with 0xFF, and a medium of 8.3 names
+  // would make the folder by the name stored.
   const bool holds = DosHoldsName(entry.long_name) &&
                      (entry.host_name.empty() || DosHoldsHostName(entry.host_name));
-  const bool as_host = !holds && !directory && entry.host_name.find('\\') == std::string::npos;
+  const bool as_host = !holds && !directory;
   source.stored.push_back(holds || !as_host
                               ? StoredComponents({holds ? entry.long_name : entry.name}).front()
                               : entry.host_name);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/programs/archiver/extract_plan.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/core/cp437.h"
@@ -40,18 +41,48 @@ std::string TargetNames::Claim(const std::string& folder, const std::string& nam
   return claim;
 }
 
-void TargetNames::MakeFolders(const std::vector<std::string>& parts, std::size_t count) {
-  for (std::size_t i = 1; i <= count; ++i) {
-    const std::string folder = Join(parts, i);
-    if (!folders_.insert(dos::UpperCase(folder)).second) continue;
-    const auto stat = dos_.Stat(folder);
-    if (!stat) {
-      dos_.MakeDirectory(folder);
-      listed_[dos::UpperCase(folder)];  // new, so empty
-    } else if (!(stat->attributes & dos::attr::kDirectory)) {
-      throw DosError(doserr::kPathNotFound, folder);
-    }
+std::string TargetNames::MakeFolders(const std::vector<std::string>& parts, std::size_t count,
+                                     const std::vector<std::string>* host) {
+  std::string path;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string* own = host ? &(*host)[i] : nullptr;
+    std::string key = dos::UpperCase(path) + (own ? "/" + *own : "\\" + dos::UpperCase(parts[i]));
+    const auto made = made_.find(key);
+    path = made != made_.end() ? made->second : MakeFolder(path, parts[i], own);
+    if (made == made_.end()) made_.emplace(std::move(key), path);
   }
+  return path;
+}
+
+std::string TargetNames::MakeFolder(const std::string& parent, const std::string& name,
+                                    const std::string* host) {
+  const auto folder_at = [&](const std::optional<dos::DirEntry>& entry, const std::string& path) {
+    if (!(entry->attributes & dos::attr::kDirectory)) throw DosError(doserr::kPathNotFound, path);
+    folders_.insert(dos::UpperCase(path));
+    return path;
+  };
+  const std::string path = dos::InFolder(parent, name);
+  const auto found = dos_.Stat(path);
+  if (host && dos_.HoldsHostNames(parent) &&
+      (!DosHoldsHostName(*host) ||
+       (found && !found->host_name.empty() && found->host_name != *host))) {
+    auto own = dos_.StatHostName(parent, *host);
+    const bool made = !own;
+    if (made) {
+      dos_.MakeDirectoryHostName(parent, *host);
+      own = dos_.StatHostName(parent, *host);
+      if (!own) throw DosError(doserr::kPathNotFound, path);
+    }
+    // By its 8.3 name, the one DOS name that leads to it alone.
+    const std::string short_path = folder_at(own, dos::InFolder(parent, own->name));
+    if (made) listed_[dos::UpperCase(short_path)];  // new, so empty
+    return short_path;
+  }
+  if (found) return folder_at(found, path);
+  dos_.MakeDirectory(path);
+  listed_[dos::UpperCase(path)];  // new, so empty
+  folders_.insert(dos::UpperCase(path));
+  return path;
 }
 
 MemberPlanner::MemberPlanner(shell::ProgramContext& context, const LhaCommand& command,
@@ -71,13 +102,12 @@ bool MemberPlanner::NextNameIsWanted(const MemberInfo& info, std::string& short_
     short_name = wanted_;
     return true;
   }
-  short_name = short_names_.Next(StoredFileName(info.path));
+  short_name = short_names_.Next(StoredFileName(info.path, info.OwnName()));
   if (listing_) listing_->AddFile(info, short_name);
   return wanted_.empty() || short_name == wanted_;
 }
 
-std::optional<std::vector<std::string>> MemberPlanner::Components(const MemberInfo& info,
-                                                                  std::string& short_name) {
+std::optional<SafePath> MemberPlanner::Components(const MemberInfo& info, std::string& short_name) {
   const bool file = !info.directory && !info.link;
   if (info.link && listing_) listing_->AddLink(info);
   if (file) {
@@ -88,7 +118,10 @@ std::optional<std::vector<std::string>> MemberPlanner::Components(const MemberIn
     return std::nullopt;
   }
   auto parts = SafeComponents(info, file);
-  if (parts && !paths_) parts = std::vector<std::string>{parts->back()};
+  if (parts && !paths_) {
+    parts->components.erase(parts->components.begin(), parts->components.end() - 1);
+    parts->host.erase(parts->host.begin(), parts->host.end() - 1);
+  }
   return parts;
 }
 
@@ -99,11 +132,17 @@ bool MemberPlanner::PassOverUnreached(const MemberInfo& info) {
   return !info.link && NextNameIsWanted(info, short_name);
 }
 
-// The header's own bytes must be safe as well as the name the library made of them.
-std::optional<std::vector<std::string>> MemberPlanner::SafeComponents(const MemberInfo& info,
-                                                                      bool file) {
-  auto safe = SafeDosComponents(info.path, file);
-  if (!safe || !SafeDosComponents(info.stored, file) || ThroughLink(info.path)) {
+// The header's own bytes must be safe as well as the name the library made of them. Its own name,
+// where it has one, is the header's name field as it stands, '\' and all.
+std::optional<SafePath> MemberPlanner::SafeComponents(const MemberInfo& info, bool file) {
+  const std::string_view own = info.OwnName();
+  std::string stored = info.stored;
+  std::string separated(own);  // as the stored path has it
+  std::replace(separated.begin(), separated.end(), '\\', '/');
+  if (!own.empty() && stored.ends_with(separated))
+    stored.replace(stored.size() - own.size(), own.size(), own);
+  auto safe = SafeDosComponents(info.path, file, own);
+  if (!safe || !SafeDosComponents(stored, file, own) || ThroughLink(info.path)) {
     if (!info.directory) ++refused_;
     Say(context_, DisplayPath(info.stored.empty() ? info.path : info.stored) +
                       ": unsafe path, not extracted");
@@ -119,7 +158,7 @@ std::optional<std::vector<std::string>> MemberPlanner::SafeComponents(const Memb
     Say(context_, "Leading \\ and drive letters removed from member names");
     told_rooted_ = true;
   }
-  return std::move(safe->components);
+  return safe;
 }
 
 bool MemberPlanner::ThroughLink(const std::string& path) const {
@@ -131,18 +170,20 @@ bool MemberPlanner::ThroughLink(const std::string& path) const {
   return false;
 }
 
-void MemberPlanner::MakeFolder(const MemberInfo& info, const std::vector<std::string>& parts) {
-  targets_.MakeFolders(parts, parts.size());
-  folder_times_.emplace_back(Join(parts, parts.size()), info.unix_time);
+void MemberPlanner::MakeFolder(const MemberInfo& info, const SafePath& parts) {
+  const std::string path = targets_.MakeFolders(parts.components, parts.components.size(),
+                                                info.host_names ? &parts.host : nullptr);
+  folder_times_.emplace_back(path, info.unix_time);
 }
 
-Target MemberPlanner::Choose(const MemberInfo& info, const std::vector<std::string>& parts,
+Target MemberPlanner::Choose(const MemberInfo& info, const SafePath& path,
                              const std::string& short_name) {
-  const std::string folder = Join(parts, parts.size() - 1);
-  targets_.MakeFolders(parts, parts.size() - 1);
+  const std::vector<std::string>& parts = path.components;
+  const std::string folder =
+      targets_.MakeFolders(parts, parts.size() - 1, info.host_names ? &path.host : nullptr);
   Target target{folder,
                 Join(parts, parts.size()),
-                DestinationOf(info, folder, parts.back(), short_name),
+                DestinationOf(info, folder, parts.back(), path.host.back(), short_name),
                 std::nullopt,
                 {}};
   const bool dos_path = target.to.host_name.empty();
@@ -156,9 +197,8 @@ Target MemberPlanner::Choose(const MemberInfo& info, const std::vector<std::stri
 }
 
 Destination MemberPlanner::DestinationOf(const MemberInfo& info, const std::string& folder,
-                                         const std::string& dos_name,
+                                         const std::string& dos_name, const std::string& host,
                                          const std::string& short_name) {
-  const std::string host = StoredHostName(info.path);
   // Bytes that are no UTF-8 are CP437 in a DOS header, which a DOS path gives back as they are.
   const bool cp437_bytes = !info.host_names && !cp437::DecodeUtf8(host);
   const bool holds = DosHoldsName(dos_name) && (cp437_bytes || DosHoldsHostName(host));

@@ -39,11 +39,22 @@ class TargetNames {
   std::string Claim(const std::string& folder, const std::string& name);
   void Release(const std::string& claim) { claimed_.erase(claim); }
   // Makes the folders parts[0], parts[0]\parts[1], ... of the first `count` parts that are not
-  // there; a file in the way is Path not found.
-  void MakeFolders(const std::vector<std::string>& parts, std::size_t count);
+  // there; a file in the way is Path not found. Gives the DOS path of the last. With `host`, the
+  // same folders by their host names (a Unix header's), each goes to the host folder of its
+  // very name where the medium keeps host names: one that is there, or one made so where its
+  // DOS name finds another folder (names that differ only in case) or cannot give it back.
+  std::string MakeFolders(const std::vector<std::string>& parts, std::size_t count,
+                          const std::vector<std::string>* host = nullptr);
 
  private:
+  // The folder `name` (`host` as the host has it) in `parent`, found or made: its DOS path.
+  std::string MakeFolder(const std::string& parent, const std::string& name,
+                         const std::string* host);
+
   dos::Dos& dos_;
+  // The DOS paths of the folders made or found already, by their parents' DOS paths (upper case)
+  // and their names: upper case, or a host name.
+  std::map<std::string, std::string> made_;
   std::set<std::string> folders_;          // made or found already, upper case
   std::map<std::string, NameSet> listed_;  // by folder, upper case; empty for one made here
   std::set<std::string> claimed_;          // targets (upper case) of members on their way
@@ -66,8 +77,7 @@ class MemberPlanner {
   // alone without /x), with the file's 8.3 name in the archive in `short_name`; nothing, and
   // that said, for a member not asked for, an unsafe path or a link. Takes the member's 8.3
   // name, so members come in archive order.
-  std::optional<std::vector<std::string>> Components(const MemberInfo& info,
-                                                     std::string& short_name);
+  std::optional<SafePath> Components(const MemberInfo& info, std::string& short_name);
   // With `listing`, each file member's 8.3 name and each link go into it as they come.
   void KeepListing(ArchiveListing* listing) { listing_ = listing; }
   // The member asked for comes next, as the archive's kept listing found it: it takes the name
@@ -76,11 +86,10 @@ class MemberPlanner {
   void ExpectListed(std::vector<std::string> links_before);
 
   // A folder member: its folders made, its time set by SetFolderTimes.
-  void MakeFolder(const MemberInfo& info, const std::vector<std::string>& parts);
+  void MakeFolder(const MemberInfo& info, const SafePath& parts);
   // Makes the file member's folders and chooses its target. Decided here, in archive order: a
   // later member of the same name finds it taken.
-  Target Choose(const MemberInfo& info, const std::vector<std::string>& parts,
-                const std::string& short_name);
+  Target Choose(const MemberInfo& info, const SafePath& parts, const std::string& short_name);
   // Once the files are in place: the folder members' times, which those files have changed.
   void SetFolderTimes();
 
@@ -95,7 +104,7 @@ class MemberPlanner {
  private:
   // Takes the file member's 8.3 name; whether it is the member asked for (any, when none is).
   bool NextNameIsWanted(const MemberInfo& info, std::string& short_name);
-  std::optional<std::vector<std::string>> SafeComponents(const MemberInfo& info, bool file);
+  std::optional<SafePath> SafeComponents(const MemberInfo& info, bool file);
   bool ThroughLink(const std::string& path) const;
   // A name DOS holds goes through DOS, but where the medium keeps host names and the member's
   // are the host's (a Unix header) while its DOS name leads to another host file: that member
@@ -103,7 +112,8 @@ class MemberPlanner {
   // their own. So does any name no DOS path holds; where the medium keeps only 8.3 names (a
   // diskette), such a name goes under the member's 8.3 name, and that is said.
   Destination DestinationOf(const MemberInfo& info, const std::string& folder,
-                            const std::string& dos_name, const std::string& short_name);
+                            const std::string& dos_name, const std::string& host,
+                            const std::string& short_name);
   // Whether the DOS name finds a host file of another name, or an earlier member of this run
   // that differs from `host` only in case took it.
   bool DosNameLeadsElsewhere(const std::string& folder, const std::string& dos_name,

@@ -69,7 +69,7 @@ int LhaList(shell::ProgramContext& caller, const LhaCommand& command, KeptListin
       gone = info.end_offset;
       if (info.link && kept) listing.AddLink(info);
       if (info.directory || info.link) continue;
-      const std::string name = names.Next(StoredFileName(info.path));
+      const std::string name = names.Next(StoredFileName(info.path, info.OwnName()));
       if (kept) listing.AddFile(info, name);
       out.Text(Line("+ %-12s %10llu %9llu %s %s  ", name.c_str(),
                     static_cast<unsigned long long>(info.size),

@@ -185,7 +185,8 @@ bool LzhReader::Fetch(MemberInfo& info) {
   }
   info = {};
   const std::string folder = header->path != nullptr ? header->path : "";
-  info.path = folder + (header->filename != nullptr ? header->filename : "");
+  info.name = header->filename != nullptr ? header->filename : "";
+  info.path = folder + info.name;
   info.method.assign(header->compress_method,
                      strnlen(header->compress_method, sizeof header->compress_method));
   info.stored = StoredPath(std::span<const std::uint8_t>(header->raw_data, header->raw_data_len));

@@ -39,6 +39,7 @@ class MemorySource final : public ByteSource {
 
 struct MemberInfo {
   std::string path;    // as the library gives it, with '/' between folders
+  std::string name;    // its last part, the header's name field as the library gives it
   std::string stored;  // as the header stores it, before any conversion (for safety checks)
   bool directory = false;
   bool link = false;
@@ -54,6 +55,13 @@ struct MemberInfo {
   std::uint64_t end_offset = 0;     // where its data ends
   bool macintosh = false;           // a file member of the classic Macintosh LHA
   bool host_names = false;          // a Unix header: its names are the host's, byte for byte
+
+  // The file's name where a '\' in it is a character of the name, not a folder's end: a Unix
+  // header's name field, which holds the host's name whole. Empty for other headers.
+  std::string_view OwnName() const {
+    return host_names && name.find('\\') != std::string::npos ? std::string_view(name)
+                                                              : std::string_view();
+  }
 };
 
 class LzhReader {

@@ -66,6 +66,28 @@ bool StripRoot(std::string& text) {
   return cut != 0;
 }
 
+// The path's components, `own_name` whole at its end where the path ends with it. With `rooted`,
+// a root is taken away before them, and said there.
+std::vector<std::string> Components(std::string_view path, std::string_view own_name,
+                                    bool* rooted = nullptr) {
+  const bool whole = !own_name.empty() && path.ends_with(own_name);
+  std::string folders(path.substr(0, path.size() - (whole ? own_name.size() : 0)));
+  if (rooted) *rooted = StripRoot(folders);
+  if (!whole) return SplitStored(folders);
+  std::vector<std::string> parts = folders.empty() ? std::vector<std::string>{} : Split(folders);
+  if (!parts.empty() && parts.back().empty()) parts.pop_back();
+  parts.emplace_back(own_name);
+  return parts;
+}
+
+// The same of the path in CP437: the whole path is converted, as whether it is UTF-8 is a matter
+// of all its bytes, and its own name with it.
+std::vector<std::string> Cp437Components(std::string_view path, std::string_view own_name,
+                                         bool* rooted = nullptr) {
+  const std::string text = ToCp437(path);
+  return Components(text, text == path ? std::string(own_name) : ToCp437(own_name), rooted);
+}
+
 }  // namespace
 
 std::vector<std::string> StoredComponents(const std::vector<std::string>& cp437_components) {
@@ -74,15 +96,18 @@ std::vector<std::string> StoredComponents(const std::vector<std::string>& cp437_
   return stored;
 }
 
-std::optional<SafePath> SafeDosComponents(std::string_view stored_path, bool host_name_last) {
-  std::string text = ToCp437(stored_path);
+std::optional<SafePath> SafeDosComponents(std::string_view stored_path, bool host_name_last,
+                                          std::string_view own_name) {
   SafePath safe;
-  safe.rooted = StripRoot(text);
-  std::vector<std::string> parts = SplitStored(text);
-  for (std::string& part : parts) {
-    if (!SafeComponent(part, host_name_last && &part == &parts.back())) return std::nullopt;
-    if (part.empty() || part == ".") continue;
-    safe.components.push_back(std::move(part));
+  bool rooted = false;
+  std::vector<std::string> parts = Cp437Components(stored_path, own_name, &safe.rooted);
+  std::vector<std::string> host = Components(stored_path, own_name, &rooted);
+  if (host.size() != parts.size()) return std::nullopt;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (!SafeComponent(parts[i], host_name_last && i + 1 == parts.size())) return std::nullopt;
+    if (parts[i].empty() || parts[i] == ".") continue;
+    safe.components.push_back(std::move(parts[i]));
+    safe.host.push_back(std::move(host[i]));
   }
   if (safe.components.empty()) return std::nullopt;
   return safe;
@@ -113,22 +138,8 @@ bool DosHoldsHostName(std::string_view name) {
   return cp437_name && DosHoldsName(*cp437_name);
 }
 
-// The last component of a path, trailing separators aside.
-std::string_view LastComponent(std::string_view path) {
-  const std::size_t end = path.find_last_not_of("/\\");
-  if (end == std::string_view::npos) return {};
-  path = path.substr(0, end + 1);
-  const std::size_t cut = path.find_last_of("/\\");
-  return cut == std::string_view::npos ? path : path.substr(cut + 1);
-}
-
-std::string StoredFileName(std::string_view stored_path) {
-  // The whole path is converted: whether it is UTF-8 is a matter of all its bytes.
-  return std::string(LastComponent(ToCp437(stored_path)));
-}
-
-std::string StoredHostName(std::string_view stored_path) {
-  return std::string(LastComponent(stored_path));
+std::string StoredFileName(std::string_view stored_path, std::string_view own_name) {
+  return Cp437Components(stored_path, own_name).back();
 }
 
 std::string ShortNames::Next(std::string_view cp437_name) {

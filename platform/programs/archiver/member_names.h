@@ -20,7 +20,8 @@ std::vector<std::string> StoredComponents(const std::vector<std::string>& cp437_
 // A stored path as DOS names under the current directory.
 struct SafePath {
   std::vector<std::string> components;
-  bool rooted = false;  // a leading '\', '/' or drive letter was removed
+  std::vector<std::string> host;  // the same as stored, byte for byte (the host's names)
+  bool rooted = false;            // a leading '\', '/' or drive letter was removed
 };
 
 // The stored path's components as DOS names, or nothing when the path is not safe to
@@ -28,9 +29,10 @@ struct SafePath {
 // wildcards or control characters. A leading '\', '/' or drive letter is taken away (the
 // member goes under the current directory). Stored bytes that are not UTF-8 are taken as CP437.
 // With `host_name_last` the last component may hold what only a host name can (see
-// DosHoldsName); it still may not climb, name a device or hold NUL.
-std::optional<SafePath> SafeDosComponents(std::string_view stored_path,
-                                          bool host_name_last = false);
+// DosHoldsName); it still may not climb, name a device or hold NUL. A path that ends with
+// `own_name` (MemberInfo::OwnName) has that for its last component, whole, '\' and all.
+std::optional<SafePath> SafeDosComponents(std::string_view stored_path, bool host_name_last = false,
+                                          std::string_view own_name = {});
 
 // Whether a DOS path can hold this name, so that DOS can make the file again: no character
 // DOS keeps for paths, wildcards or devices, no device's name, no control character, no
@@ -53,9 +55,7 @@ class ShortNames {
   dos::AliasNumbers aliases_;
 };
 
-// The last component of a stored path, in CP437.
-std::string StoredFileName(std::string_view stored_path);
-// The same as the host name it stands for: its bytes as stored (UTF-8).
-std::string StoredHostName(std::string_view stored_path);
+// The last component of a stored path, in CP437; `own_name` as SafeDosComponents takes it.
+std::string StoredFileName(std::string_view stored_path, std::string_view own_name = {});
 
 }  // namespace platform::programs

@@ -187,8 +187,25 @@ TEST_F(DosTest, FilesAreNamedByTheirExactHostNameWhereNoDosPathCanHoldIt) {
     EXPECT_EQ(ErrorOf([&] { dos().RenameOriginToHostName(three, "c:\\", name, true); }),
               doserr::kAccessDenied)
         << name;
+    EXPECT_EQ(ErrorOf([&] { dos().MakeDirectoryHostName("c:\\", name); }), doserr::kAccessDenied)
+        << name;
   }
   EXPECT_EQ(ReadHostFile(c() / "three.txt"), "three");
+}
+
+// A folder made by its host name beside one that differs from it only in case, and reached by the
+// 8.3 name DOS gives it.
+TEST_F(DosTest, AFolderIsMadeByItsExactHostNameBesideOneThatDiffersInCase) {
+  dos().MakeDirectory("c:\\sub");
+  dos().MakeDirectoryHostName("c:\\", "SUB");
+  EXPECT_EQ(ErrorOf([&] { dos().MakeDirectoryHostName("c:\\", "SUB"); }), doserr::kAccessDenied);
+  EXPECT_EQ(ErrorOf([&] { dos().MakeDirectoryHostName("c:\\", "sub"); }), doserr::kAccessDenied);
+  const auto made = dos().StatHostName("c:\\", "SUB");
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(made->attributes & attr::kDirectory);
+  WriteAll("c:\\" + made->name + "\\x.txt", "in SUB");
+  EXPECT_EQ(ReadHostFile(c() / "SUB/x.txt"), "in SUB");
+  EXPECT_TRUE(fs::is_empty(c() / "sub"));
 }
 
 // A host file named as a device is a file, reached by its alias; the name itself goes on naming

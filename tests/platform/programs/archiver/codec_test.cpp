@@ -237,23 +237,33 @@ TEST(MemberNames, ClimbingDevicesAndWildcardsAreRefusedRootsTakenAway) {
 TEST(MemberNames, TheFileNameIsTheLastComponentAsDosAndAsTheHostSeeIt) {
   const struct {
     const char* stored;
+    const char* own;  // the header's own name where its '\' are the name's (a Unix header's)
     const char* dos;
-    const char* host;
+    const char* host;  // "" where the path is no safe one
   } cases[] = {
-      {"a/b/c.txt", "c.txt", "c.txt"},
-      {"a\\b.txt", "b.txt", "b.txt"},
-      {"dir/", "dir", "dir"},
-      {"x//", "x", "x"},
-      {"plain", "plain", "plain"},
-      {"/", "", ""},
-      {"", "", ""},
-      {"d/caf\xC3\xA9.txt", "caf\x82.txt", "caf\xC3\xA9.txt"},
+      {"a/b/c.txt", "", "c.txt", "c.txt"},
+      {"a\\b.txt", "", "b.txt", "b.txt"},
+      {"a\\b.txt", "a\\b.txt", "a\\b.txt", "a\\b.txt"},
+      {"d/x\\y\\", "x\\y\\", "x\\y\\", "x\\y\\"},
+      {"\\lead", "\\lead", "\\lead", "\\lead"},
+      {"d/b.txt", "a\\b.txt", "b.txt", "b.txt"},  // not the path's end: no name of its own
+      {"dir/", "", "dir", "dir"},
+      {"x//", "", "x", "x"},
+      {"plain", "", "plain", "plain"},
+      {"/", "", "", ""},
+      {"", "", "", ""},
+      {"d/caf\xC3\xA9.txt", "", "caf\x82.txt", "caf\xC3\xA9.txt"},
+      {"d/caf\xC3\xA9\\x", "caf\xC3\xA9\\x", "caf\x82\\x", "caf\xC3\xA9\\x"},
       // Not UTF-8 as a whole: every byte is taken as CP437, the last component's too.
-      {"\xFF/\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
+      {"\xFF/\xC3\xA9", "", "\xC3\xA9", "\xC3\xA9"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(StoredFileName(c.stored), c.dos) << c.stored;
-    EXPECT_EQ(StoredHostName(c.stored), c.host) << c.stored;
+    EXPECT_EQ(StoredFileName(c.stored, c.own), c.dos) << c.stored;
+    const auto safe = SafeDosComponents(c.stored, true, c.own);
+    EXPECT_EQ(safe ? safe->host.back() : "", c.host) << c.stored;
+    if (safe) {
+      EXPECT_EQ(safe->host.size(), safe->components.size()) << c.stored;
+    }
   }
 }
 

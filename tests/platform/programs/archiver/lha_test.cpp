@@ -716,22 +716,16 @@ const std::vector<std::pair<std::string, std::string>> kHostOnlyNames = {
     {"trail.", "TRAIL~1"},
     {"blank ", "BLANK~1"},
     {"\u65e5\u672c\u8a9e.txt", "___.TXT"},
-    {"snow\u2603man", "SNOW_MAN"}};
+    {"snow\u2603man", "SNOW_MAN"},
+    {"back\\slash", "BACK_S~1"}};
 
 TEST_F(ArchiverMachine, HostNamesDosCannotHoldComeBackUnderTheSameNamesBytesAndTimes) {
   std::int64_t stamp = 1766300000;
   for (const auto& [host, dos_name] : kHostOnlyNames)
     Write(C("data/" + host), "bytes of " + host, stamp += 2);
   Write(C("data/an ordinary long name.txt"), "ordinary", stamp += 2);
-  // A '\' stands between folders in archives: such a name alone is stored under its 8.3 name.
-  Write(C("data/back\\slash"), "backslash", stamp += 2);
   Run("lha a /x WORK c:\\data\\*.*");
-  EXPECT_NE(Screen().find("data\\back\\slash: a name DOS cannot give back, stored as BACK_S~1"),
-            std::string::npos)
-      << Screen();
-  EXPECT_EQ(Screen().find("cannot", Screen().find("cannot") + 1), std::string::npos)
-      << "the others are stored as they are\n"
-      << Screen();
+  EXPECT_EQ(Screen().find("cannot"), std::string::npos) << "each is stored as it is\n" << Screen();
   // Listings show each by its 8.3 name, the name lha e takes for the one member.
   Run("lha l WORK > dir.lst");
   std::set<std::string> listed;
@@ -754,15 +748,14 @@ TEST_F(ArchiverMachine, HostNamesDosCannotHoldComeBackUnderTheSameNamesBytesAndT
     EXPECT_EQ(UnixTime(C("data/" + host)), stamp += 2) << host;
   }
   EXPECT_EQ(Read(C("data/an ordinary long name.txt")), "ordinary");
-  EXPECT_EQ(Read(C("data/BACK_S~1")), "backslash");
-  EXPECT_EQ(files_in_data(), kHostOnlyNames.size() + 2) << "nothing comes back under a second name";
+  EXPECT_EQ(files_in_data(), kHostOnlyNames.size() + 1) << "nothing comes back under a second name";
 
   // Once more over the files now there: each is asked about, and replaced on yes.
   Write(C("data/quote\"s.txt"), "changed");
   Keys({"a"});
   Run("lha e /x WORK");
   EXPECT_EQ(Read(C("data/quote\"s.txt")), "bytes of quote\"s.txt") << Screen();
-  EXPECT_EQ(files_in_data(), kHostOnlyNames.size() + 2);
+  EXPECT_EQ(files_in_data(), kHostOnlyNames.size() + 1);
 
   fs::remove_all(C("data"));
   Run("lha e /x WORK SCREEN~1.PNG");
@@ -774,6 +767,7 @@ TEST_F(ArchiverMachine, HostNamesDosCannotHoldComeBackUnderTheSameNamesBytesAndT
 TEST_F(ArchiverMachine, OnADisketteHostOnlyNamesComeBackUnderTheir83NamesAndThatIsSaid) {
   Write(C("data/Screenshot 10:00:00.png"), "shot");
   Write(C("data/pipe|name"), "pipe");
+  Write(C("data/back\\slash"), "backslash");
   Run("lha a /x WORK c:\\data\\*.*");
   Box().Create("MONDAY", diskette::DisketteType::k1440K);
   Box().Insert("MONDAY");
@@ -781,6 +775,7 @@ TEST_F(ArchiverMachine, OnADisketteHostOnlyNamesComeBackUnderTheir83NamesAndThat
   Run("lha e /x c:\\WORK");
   EXPECT_EQ(Diskette("MONDAY").Read("DATA/SCREEN~1.PNG"), "shot") << Screen();
   EXPECT_EQ(Diskette("MONDAY").Read("DATA/PIPE_N~1"), "pipe") << Screen();
+  EXPECT_EQ(Diskette("MONDAY").Read("DATA/BACK_S~1"), "backslash") << Screen();
   EXPECT_NE(
       Screen().find(
           "data\\Screenshot 10:00:00.png: a name DOS cannot give back, extracted as SCREEN~1"),

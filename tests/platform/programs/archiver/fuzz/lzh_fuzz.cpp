@@ -41,14 +41,19 @@ std::string Folded(std::string path) {
   return path;
 }
 
-std::vector<std::string> NamesOf(const std::string& stored_path) {
-  const auto safe = programs::SafeDosComponents(stored_path, true);
+// A folder is made by its DOS name, or by its host name where the header's are the host's and
+// DOS cannot give it back.
+std::vector<std::string> NamesOf(const programs::MemberInfo& info) {
+  const auto safe = programs::SafeDosComponents(info.path, true, info.OwnName());
   if (!safe) return {};
   std::string folder;
   for (std::size_t i = 0; i + 1 < safe->components.size(); ++i)
-    folder += cp437::ToUtf8(safe->components[i]) + "/";
+    folder += (info.host_names && !programs::DosHoldsHostName(safe->host[i])
+                   ? safe->host[i]
+                   : cp437::ToUtf8(safe->components[i])) +
+              "/";
   return {Folded(folder + cp437::ToUtf8(safe->components.back())),
-          Folded(folder + programs::StoredHostName(stored_path))};
+          Folded(folder + safe->host.back())};
 }
 
 // Every file member whose data reads whole and sound in memory; nothing when one is too large
@@ -63,7 +68,7 @@ std::optional<std::vector<Decoded>> ReadInMemory(const std::string& bytes) {
     for (int count = 0; reader.Next(info); ++count) {
       if (count == kMostMembers || info.size > kLargestExtracted) return std::nullopt;
       if (info.directory || info.link) continue;
-      Decoded member{NamesOf(info.path), {}};
+      Decoded member{NamesOf(info), {}};
       try {
         while (const std::size_t n = reader.Read(buffer)) member.data.append(buffer, n);
         members.push_back(std::move(member));
