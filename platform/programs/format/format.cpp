@@ -2,6 +2,7 @@
 #include "platform/programs/format/format.h"
 
 #include <cstdio>
+#include <functional>
 #include <system_error>
 #include <vector>
 
@@ -88,14 +89,24 @@ void EmptyFolder(const fs::path& folder) {
   for (const fs::path& item : items) fs::remove_all(item, error);
 }
 
-void ShowProgress(Tty& console, std::string_view type_name) {
+// Formats through `work`, which gives the words of its failure or "" when done: the progress
+// climbs and "Format complete" shows only after the work is done; a failure ends the
+// percentage where the work began, with its words and "Format terminated". True when done.
+bool FormatShowingProgress(Tty& console, std::string_view type_name,
+                           const std::function<std::string()>& work) {
   console.Write(std::string("Formatting ") + std::string(type_name) + "\r\n");
+  console.Write("\r  0 percent completed.");
+  if (const std::string failure = work(); !failure.empty()) {
+    console.Write("\r\n" + failure + "\r\nFormat terminated\r\n");
+    return false;
+  }
   char line[40];
-  for (int percent = 0; percent <= 100; percent += 10) {
+  for (int percent = 10; percent <= 100; percent += 10) {
     std::snprintf(line, sizeof line, "\r%3d percent completed.", percent);
     console.Write(line);
   }
   console.Write("\rFormat complete          \r\n");
+  return true;
 }
 
 void ShowTotals(shell::ProgramContext& context, char drive) {
@@ -133,23 +144,27 @@ bool FormatOnce(shell::ProgramContext& context, const FormatDrives& drives, cons
   const std::uint32_t serial = fat::SerialFor(now);
   const FileStamp made = PackStamp(now);
   if (diskette::DisketteBox* box = drives.box(request.drive)) {
-    ShowProgress(console, fat::KindOf(request.type).name);
-    try {
-      box->Format(request.type, serial, made);
-    } catch (const diskette::BoxError& error) {
-      console.Write(std::string(error.what()) + "\r\nFormat terminated\r\n");
-      return true;
-    }
+    const bool formatted =
+        FormatShowingProgress(console, fat::KindOf(request.type).name, [&]() -> std::string {
+          try {
+            box->Format(request.type, serial, made);
+            return {};
+          } catch (const diskette::BoxError& error) {
+            return error.what();
+          }
+        });
+    if (!formatted) return true;
   } else if (medium) {
     if (medium->real_drive)
       console.Write(
           "A USB floppy drive takes no low-level format: the file system is written anew "
           "(quick format)\r\n");
-    ShowProgress(console, fat::KindOf(request.type).name);
-    if (const Outcome<> formatted = medium->format(request.type, serial, made); !formatted) {
-      console.Write(formatted.refusal() + "\r\nFormat terminated\r\n");
-      return true;
-    }
+    const bool formatted =
+        FormatShowingProgress(console, fat::KindOf(request.type).name, [&]() -> std::string {
+          const Outcome<> done = medium->format(request.type, serial, made);
+          return done ? std::string() : done.refusal();
+        });
+    if (!formatted) return true;
   } else {
     const auto folder = drives.medium(request.drive);
     console.Write("WARNING, ALL DATA ON REMOVABLE DISK\r\nDRIVE " + drive + " WILL BE LOST!\r\n");
@@ -158,8 +173,10 @@ bool FormatOnce(shell::ProgramContext& context, const FormatDrives& drives, cons
       console.Write("Format terminated\r\n");
       return true;
     }
-    ShowProgress(console, "removable disk");
-    EmptyFolder(*folder);
+    FormatShowingProgress(console, "removable disk", [&] {
+      EmptyFolder(*folder);
+      return std::string();
+    });
   }
   ShowTotals(context, request.drive);
   status = shell::exitcode::kDone;

@@ -15,15 +15,17 @@ namespace fs = std::filesystem;
 class FormatTest : public ShellTest {
  protected:
   FormatTest() {
-    programs::FormatDrives drives{[this](char letter) { return letter == 'A' ? &box_ : nullptr; },
-                                  [this](char letter) -> std::optional<fs::path> {
-                                    if (letter == 'B') return b();
-                                    return std::nullopt;
-                                  },
-                                  [](char) { return std::optional<programs::FatMedium>(); }};
+    programs::FormatDrives drives{
+        [this](char letter) { return letter == 'A' ? &box_ : nullptr; },
+        [this](char letter) -> std::optional<fs::path> {
+          if (letter == 'B') return b();
+          return std::nullopt;
+        },
+        [this](char letter) { return letter == 'B' ? b_medium_ : std::nullopt; }};
     Shell({{"format", programs::MakeFormat(drives)}});
   }
   int TotalClusters() { return dos_->FreeSpace('A').total_clusters; }
+  std::optional<programs::FatMedium> b_medium_;  // B:'s own FAT medium, when a test gives one
 };
 
 TEST_F(FormatTest, SwitchesChooseTheDisketteType) {
@@ -92,6 +94,28 @@ TEST_F(FormatTest, AMediumIsEmptiedOnlyAfterItsOwnQuestion) {
   Run("format b:");
   EXPECT_TRUE(fs::is_directory(b()));
   EXPECT_TRUE(fs::is_empty(b()));
+}
+
+// A format that fails never says it completed: its words and "Format terminated" follow the
+// progress, for a box diskette and for a drive's own medium alike.
+TEST_F(FormatTest, AFailedFormatIsNeverCalledComplete) {
+  b_medium_ = programs::FatMedium{false, [](diskette::DisketteType, std::uint32_t, FileStamp) {
+                                    return Outcome<>(Refusal{"the medium is smaller than 1.44M"});
+                                  }};
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"format b:", "the medium is smaller than 1.44M"}};
+  if (TestStoreName() == "images") {
+    fs::permissions(*box_.ImageOf("MONDAY"), fs::perms::all, fs::perm_options::remove);
+    cases.push_back({"format a:", "Write protect error"});
+  }
+  for (const auto& [line, words] : cases) {
+    tty_.written.clear();
+    tty_.Type("\rn");
+    Run(line);
+    const std::string& shown = tty_.written;
+    EXPECT_EQ(shown.find("Format complete"), std::string::npos) << line << ": " << shown;
+    EXPECT_NE(shown.find(words + "\r\nFormat terminated"), std::string::npos) << shown;
+  }
 }
 
 TEST_F(FormatTest, RefusesHardDisksAndUnknownSwitches) {
