@@ -93,6 +93,10 @@ void Pipeline::Run(const Producer& produce) {
 
 void Pipeline::QueueMember(std::size_t index, const std::shared_ptr<const Source>& shared) {
   const Source& source = *shared;
+  if (source.unreadable) {
+    Push(Item::Message(index, source.display + " is a folder that cannot be read: not archived"));
+    return;
+  }
   if (source.directory) {
     Push(Item::Of(Item::Kind::kDirectory, index, shared));
     return;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/core/errors.h"
 #include "platform/core/text.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/names.h"
@@ -84,8 +85,11 @@ void Walker::Walk(const std::string& folder, const std::vector<std::string>& sto
     // A link back to a folder the walk stands in would repeat the tree without end.
     const HostId id{entry.host_device, entry.host_inode};
     if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) continue;
-    const Source source = Make(folder, stored, entry, true);
+    Source source = Make(folder, stored, entry, true);
+    // A folder that cannot be read costs its own files only, said as one member not archived.
+    source.unreadable = !Listable(source.dos_path);
     emit_(source);
+    if (source.unreadable) continue;
     ancestors_.push_back(id);
     Walk(source.dos_path, source.stored, pattern, true);
     ancestors_.pop_back();
@@ -108,6 +112,16 @@ std::vector<Walker::HostId> Walker::FolderAndAncestors(const std::string& full_f
 
 std::vector<dos::DirEntry> Walker::Find(const std::string& pattern, std::uint8_t attributes) {
   return owner_.Retrying([&] { return context_.dos.Find(pattern, attributes); });
+}
+
+bool Walker::Listable(const std::string& folder) {
+  try {
+    Find(dos::InFolder(folder, "*.*"), dos::attr::kHidden | dos::attr::kSystem);
+    return true;
+  } catch (const DosError& error) {
+    if (error.code() != doserr::kPathNotFound && error.code() != doserr::kAccessDenied) throw;
+    return false;
+  }
 }
 
 Source Walker::Make(const std::string& folder, const std::vector<std::string>& stored,

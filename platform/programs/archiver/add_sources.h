@@ -23,8 +23,9 @@ struct Source {
   // Said before the member's line: why it is stored under another name.
   std::string note;
   bool directory = false;
-  bool special = false;    // a FIFO, socket or device: never opened, not archived
-  std::uint32_t mode = 0;  // the host's permission bits, 0 where the medium keeps none
+  bool special = false;     // a FIFO, socket or device: never opened, not archived
+  bool unreadable = false;  // a folder that cannot be listed: neither it nor its files archived
+  std::uint32_t mode = 0;   // the host's permission bits, 0 where the medium keeps none
   std::uint64_t size = 0;
   std::int64_t unix_time = 0;
 };
@@ -68,6 +69,8 @@ class Walker {
   // The folder where the walk starts and every folder above it up to the drive's root.
   std::vector<HostId> FolderAndAncestors(const std::string& full_folder);
   std::vector<dos::DirEntry> Find(const std::string& pattern, std::uint8_t attributes);
+  // Whether the folder can be listed; a folder the host refuses to open cannot.
+  bool Listable(const std::string& folder);
   static Source Make(const std::string& folder, const std::vector<std::string>& stored,
                      const dos::DirEntry& entry, bool directory);
 

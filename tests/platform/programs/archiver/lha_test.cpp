@@ -25,6 +25,7 @@
 #include "tests/platform/diskette/peer_tools.h"
 #include "tests/platform/programs/archiver/archiver_trees.h"
 #include "tests/platform/programs/archiver/machine_fixture.h"
+#include "tests/support/denied_folder.h"
 
 namespace platform::programs {
 namespace {
@@ -835,6 +836,25 @@ TEST_F(ArchiverMachine, SpecialFilesAreNamedCountedAndNeverOpened) {
   EXPECT_NE(list.find("plain.txt"), std::string::npos) << list;
   EXPECT_EQ(list.find("pipe"), std::string::npos) << list;
   EXPECT_EQ(list.find("sock"), std::string::npos) << list;
+}
+
+// A sub-folder that cannot be read costs its own files only: it is named and counted as one
+// member not archived, and the rest of the tree, after it too, is archived.
+TEST_F(ArchiverMachine, AnUnreadableFolderIsNamedCountedAndTheRestArchived) {
+  Write(C("data/a.txt"), "a");
+  Write(C("data/closed/x.txt"), "x");
+  Write(C("data/open/y.txt"), "y");
+  {
+    const testing::DeniedFolder closed(C("data/closed"));
+    EXPECT_EQ(Run("lha a /x TREE c:\\data\\*.*"), 1) << Screen();
+  }
+  EXPECT_NE(Screen().find("data\\closed is a folder that cannot be read: not archived"),
+            std::string::npos)
+      << Screen();
+  Run("lha l TREE > c:\\list.txt");
+  const std::string list = Read(C("list.txt"));
+  for (const char* name : {"a.txt", "y.txt"}) EXPECT_NE(list.find(name), std::string::npos) << list;
+  EXPECT_EQ(list.find("closed"), std::string::npos) << list;
 }
 
 // The permission bits kept in the Unix mode header are the ones the Unix LZH tools give back.
