@@ -54,6 +54,11 @@ struct BackupState {
   int FilesNotArchived = 0;
   int SkippedArchives = 0;
   std::string UnfinishedArchive;
+  // Set when the backup ends with no archive to write: why the first archive is missing, and
+  // its source spec; "" otherwise.
+  std::string NoArchiveReason;
+  std::string NoArchiveSource;
+  bool NoArchiveBuilt = false;  // the plan found no archive in the work directory
 };
 
 }  // namespace backup

@@ -85,6 +85,7 @@ void PlanDiskettes(Program& program, BackupState& backup) {
   backup.ArchiveSizes.fill({});
   const double total = ReadArchiveListing(program, backup);
   if (total == 0) {
+    backup.NoArchiveBuilt = true;
     state.AbortFlag = 1;
     return;
   }

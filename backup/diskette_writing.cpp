@@ -205,6 +205,15 @@ void WriteDiskettes(Program& program, BackupState& backup) {
   }
 }
 
+// A backup that built no archive at all ends with the reason of its first archive.
+void NoArchiveToWrite(Program& program, BackupState& backup) {
+  if (backup.BuiltCount == 0) return;
+  const std::string& spec = backup.BuiltSources[0];
+  const std::string& reason = backup.NotBuiltReasons[0];
+  backup.NoArchiveReason = reason.empty() ? MissingReason(program, spec) : reason;
+  backup.NoArchiveSource = spec.substr(0, kLongestShownText);
+}
+
 }  // namespace
 
 void WriteBackupDiskettes(Program& program, BackupState& backup) {
@@ -214,6 +223,7 @@ void WriteBackupDiskettes(Program& program, BackupState& backup) {
     FormatQuestion(program, backup, DisketteTurn::kFirstDiskette);
     if (program.state.AbortFlag != 0) return;
     PlanDiskettes(program, backup);
+    if (backup.NoArchiveBuilt) return NoArchiveToWrite(program, backup);
     WriteDiskettes(program, backup);
   } catch (const program::StepAbandoned&) {
     // A step given up at the trap's disk-full prompt: the diskettes are not whole.

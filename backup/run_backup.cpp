@@ -54,6 +54,10 @@ void ShowOutcome(Program& program, const BackupState& backup) {
     ui::PrintCentered(console, "======", 12);
     if (!backup.UnfinishedArchive.empty())
       ui::PrintCentered(console, backup.UnfinishedArchive + " not written whole", 15);
+    if (!backup.NoArchiveReason.empty()) {
+      ui::PrintCentered(console, backup.NoArchiveReason, 15);
+      ui::PrintCentered(console, backup.NoArchiveSource, 16);
+    }
   } else if (!shortfall.empty()) {
     console.PlayTone(60, 4);
     ui::PrintCentered(console, "Backup incomplete", 11);

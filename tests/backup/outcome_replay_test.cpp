@@ -12,6 +12,7 @@
 #include "platform/diskette/diskette_box.h"
 #include "platform/replay/headless_console.h"
 #include "tests/backup/backup_fixture.h"
+#include "tests/support/denied_folder.h"
 
 namespace backuptest {
 namespace {
@@ -59,6 +60,43 @@ TEST_F(Outcome, FilesTheArchiverCannotReadAreCountedAndItsScreenHeld) {
   EXPECT_EQ(Count("tone 440 2"), 1) << "the first diskette's question only: no completion tune";
   EXPECT_EQ(Members("DATA1221.LZH"), vector<string>{"data/a.txt"});
   EXPECT_EQ(Members("MORE1221.LZH"), vector<string>{"more/b.txt"});
+}
+
+// A sub-folder the archiver cannot read costs only its own files: the archive holds the rest,
+// and the backup ends incomplete with the folder counted.
+TEST_F(Outcome, AnUnreadableSubFolderCostsOnlyItsOwnFiles) {
+  WriteOnC("data/a.txt", "a\r\n");
+  WriteOnC("data/closed/x.txt", "x\r\n");
+  WriteOnC("data/open/y.txt", "y\r\n");
+  WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\n");
+  {
+    const platform::testing::DeniedFolder closed(home / "C" / "data" / "closed");
+    ASSERT_EQ(Run(kBackupAll + "{snap tool} x " + kMondayKept + "{snap end} Enter Esc"), 0)
+        << errors.str();
+  }
+  EXPECT_TRUE(Shows("tool", "data\\closed is a folder that cannot be read: not archived"));
+  EXPECT_EQ(Cells("end.txt", 11, 31, 17), U"Backup incomplete");
+  EXPECT_TRUE(Shows("end", "1 file not archived"));
+  EXPECT_EQ(Members("DATA1221.LZH"), (vector<string>{"data/a.txt", "data/open/y.txt"}));
+}
+
+// A backup whose only archive was not made ends aborted with the reason and the source.
+TEST_F(Outcome, ABackupWithoutAnyArchiveEndsWithTheReason) {
+  struct Case {
+    string spec;
+    string keys;  // what the archiver's screen takes
+    string reason;
+  };
+  UnreadableOnC("shut/only.txt");
+  const Case cases[] = {{"c:\\shut\\*.*", "{snap tool} x ", "No file could be read"},
+                        {"c:\\gone\\*.*", "", "Directory not found"}};
+  for (const Case& one : cases) {
+    WriteControlFile("a:,ASK\r\n" + one.spec + ",ONLY\r\n");
+    ASSERT_EQ(Run(kBackupAll + one.keys + kMondayKept + "{snap end} Enter Esc"), 0) << errors.str();
+    EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Aborted backup..") << one.spec;
+    EXPECT_TRUE(Shows("end", one.reason)) << one.spec << Slurp(out() / "end.txt");
+    EXPECT_TRUE(Shows("end", one.spec)) << one.spec;
+  }
 }
 
 // A backup of the root of C: holds the work directory, where the earlier archives of the same
