@@ -2,6 +2,7 @@
 // del, copy, type, if exist and echo.
 #include <array>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "platform/core/text.h"
@@ -79,6 +80,26 @@ std::uint64_t SizeOf(dos::Dos& dos, dos::Handle handle) {
   return size;
 }
 
+// A read of the source that failed, after the question about its drive was answered Fail.
+class SourceUnread : public DosError {
+ public:
+  SourceUnread(const DosError& error, char drive) : DosError(error), drive_(drive) {}
+  // What DOS says of a read fault, for the drive the source is on.
+  std::string Words() const { return std::string("Read fault error reading drive ") + drive_; }
+
+ private:
+  char drive_;
+};
+
+std::size_t ReadSource(dos::Dos& dos, dos::Handle source, std::span<char> buffer,
+                       const std::string& from) {
+  try {
+    return dos.Read(source, buffer);
+  } catch (const DosError& error) {
+    throw SourceUnread(error, dos.FullPath(from).front());
+  }
+}
+
 // Copies one file with its date and time; a failed copy leaves no partial file behind, on the
 // diskette it was written to even when another one is in the drive by then.
 void CopyFile(CommandContext& context, const std::string& from, const std::string& to) {
@@ -92,7 +113,7 @@ void CopyFile(CommandContext& context, const std::string& from, const std::strin
       ProgressLine progress(console, context.timer, "Copying " + std::string(SplitPath(from).name),
                             console ? SizeOf(dos, source) : 0);
       std::array<char, 32768> buffer;
-      for (std::size_t got; (got = dos.Read(source, buffer)) > 0;) {
+      for (std::size_t got; (got = ReadSource(dos, source, buffer, from)) > 0;) {
         target.Write(std::string_view(buffer.data(), got));
         progress.Add(got);
       }
@@ -178,6 +199,11 @@ void CopyCommand(CommandContext& context, std::string_view tail) {
       try {
         CopyFile(context, from, to);
         ++copied;
+      } catch (const SourceUnread& error) {
+        // Said even after the question about a drive that is not ready: the copy failed.
+        context.status = exitcode::kCommandFailed;
+        context.out.Write(error.Words() + "\r\n");
+        break;
       } catch (const DosError& error) {
         ReportFailure(
             context, error,

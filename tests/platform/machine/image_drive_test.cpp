@@ -108,6 +108,7 @@ TEST_F(ImageDriveTest, ADamagedDisketteReadsAsDamagedAndIsNeverWritten) {
 
   const auto read = Dos("image:" + image().string(), "copy a:\\big.bin c:\\big.bin", "f");
   EXPECT_NE(read.output.find("Data error reading drive A"), std::string::npos) << read.output;
+  EXPECT_NE(read.output.find("Read fault error reading drive A"), std::string::npos) << read.output;
   EXPECT_EQ(read.output.find("1 file(s) copied"), std::string::npos) << read.output;
   const auto kept = Dos("image:" + image().string(), "type a:\\keep.txt");
   EXPECT_NE(kept.output.find("kept"), std::string::npos) << kept.output;

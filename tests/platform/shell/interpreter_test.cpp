@@ -314,6 +314,24 @@ TEST_F(SwappedCopyTest, TheCopyGoesOnWhenItsDisketteIsPutBack) {
   EXPECT_EQ(Diskette("MONDAY").Read("BIG.TXT"), std::string(200000, 'b'));
 }
 
+// The diskette read from goes out in the middle of the read (at the fifth look at the drive):
+// after Fail, the copy says it could not read, and leaves no part of the file behind.
+TEST_F(SwappedCopyTest, ACopyFromADisketteTakenOutSaysItsReadFailed) {
+  Diskette("MONDAY").Write("BIG.TXT", std::string(200000, 'm'));
+  on_mount_a_ = [this] {
+    if (++looks_ == 5) box_.Insert("TUESDAY");
+  };
+  tty_.Type("f");
+  Run("copy a:\\big.txt c:\\copied.txt");
+  EXPECT_NE(tty_.written.find("Insert diskette MONDAY in drive A"), std::string::npos)
+      << tty_.written;
+  EXPECT_NE(tty_.written.find("Read fault error reading drive A\r\n        0 file(s) copied"),
+            std::string::npos)
+      << tty_.written;
+  EXPECT_EQ(tty_.written.find("File creation error"), std::string::npos) << tty_.written;
+  EXPECT_FALSE(fs::exists(c() / "copied.txt"));
+}
+
 TEST_F(InterpreterTest, ProgramsAreFoundBehindADriveOrPathPrefix) {
   Run("a:splice a:");
   Run("lha a /x DATA1221 c:\\My Documents\\*.*");
