@@ -56,7 +56,10 @@ void ErrorTrap::Handle(int location, int code, const std::string& detail) {
           DiskFull();
           break;
         case platform::rterr::kDiskNotReady:
-          NotReady();
+          AtTheDrive("Floppy disk not ready");
+          break;
+        case platform::rterr::kPermissionDenied:  // a write-protected diskette
+          AtTheDrive("Write protect error");
           break;
         default:
           Stop(location, code, detail);
@@ -82,9 +85,9 @@ void ErrorTrap::DiskFull() {
   }
 }
 
-void ErrorTrap::NotReady() {
+void ErrorTrap::AtTheDrive(std::string_view words) {
   ui::Console& console = program_->console;
-  ui::PrintCentered(console, "Floppy disk not ready", 11);
+  ui::PrintCentered(console, words, 11);
   ui::PrintCentered(console, "Press Esc to abort", 13);
   ui::PrintCentered(console, "Any other key to continue", 15);
   program_->state.LastKey = console.WaitKey();

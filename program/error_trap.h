@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The program-wide handler of run-time failures. A step that may fail runs through Run(): a
-// full diskette (61) is retried or, on Esc, abandoned; a drive that is not ready (71) is
-// retried after the prompt; any other failure shows its code and location number, waits for
-// Enter and stops the program by throwing ProgramStop. An abandon ends the innermost Routine()
-// around the step, whose caller goes on as if it had returned normally.
+// full diskette (61) is retried or, on Esc, abandoned; a drive that is not ready (71), and a
+// write-protected diskette (70), are retried after the prompt; any other failure shows its code
+// and location number, waits for Enter and stops the program by throwing ProgramStop. An abandon
+// ends the innermost Routine() around the step, whose caller goes on as if it had returned
+// normally.
 #pragma once
 
 #include <exception>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/core/errors.h"
@@ -81,7 +83,8 @@ class ErrorTrap {
   // Returns to retry; throws StepAbandoned or ProgramStop otherwise.
   void Handle(int location, int code, const std::string& detail);
   void DiskFull();
-  void NotReady();
+  // A fault the user cures at the drive: `words` and the not-ready prompt's retry.
+  void AtTheDrive(std::string_view words);
   [[noreturn]] void Stop(int location, int code, const std::string& detail);
 
   Program* program_ = nullptr;

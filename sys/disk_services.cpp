@@ -15,8 +15,9 @@ namespace dos = platform::dos;
 constexpr int kTrue = -1;
 constexpr int kFalse = 0;
 
-// A drive that is not ready leaves the service for the error trap, which runs it again.
-[[noreturn]] void RaiseNotReady(const DosError& error) {
+// A fault of the drive's medium (not ready, write-protected, failing) leaves the service for the
+// error trap, which runs it again or stops.
+[[noreturn]] void RaiseToTrap(const DosError& error) {
   throw platform::RunTimeError(platform::RunTimeCodeForDos(error.code()), error.subject());
 }
 
@@ -61,7 +62,7 @@ void DiskServices::CopyFileKeepDate(const std::string& source, const std::string
     try {
       from.emplace(dos_, dos_.Open(source, dos::Access::kRead));
     } catch (const DosError& error) {
-      if (error.code() == platform::doserr::kNotReady) throw;
+      if (platform::doserr::Critical(error.code())) throw;
       result = error.code();
       return;
     }
@@ -75,7 +76,7 @@ void DiskServices::CopyFileKeepDate(const std::string& source, const std::string
       }
       to.emplace(dos_, dos_.Create(destination));
     } catch (const DosError& error) {
-      if (error.code() == platform::doserr::kNotReady) throw;
+      if (platform::doserr::Critical(error.code())) throw;
       result = -1;
       return;
     }
@@ -89,7 +90,7 @@ void DiskServices::CopyFileKeepDate(const std::string& source, const std::string
           return;
         }
       } catch (const DosError& error) {
-        if (error.code() == platform::doserr::kNotReady) throw;
+        if (platform::doserr::Critical(error.code())) throw;
         result = -1;
         return;
       }
@@ -100,7 +101,7 @@ void DiskServices::CopyFileKeepDate(const std::string& source, const std::string
     // Closing writes out the machine's buffer: a disk found full here is a failed write.
     result = to->Close() ? 0 : -1;
   } catch (const DosError& error) {
-    RaiseNotReady(error);
+    RaiseToTrap(error);
   }
 }
 
@@ -113,7 +114,7 @@ void DiskServices::DiskFreeSpace(const std::string& drive, int& free_clusters, i
   try {
     free = number >= 1 && number <= 26 ? dos_.FreeSpace(letter) : dos::DiskFree{-1, 0, 0, 0};
   } catch (const DosError& error) {
-    RaiseNotReady(error);
+    RaiseToTrap(error);
   }
   free_clusters = free.free_clusters;
   total_clusters = free.total_clusters;
@@ -127,7 +128,7 @@ void DiskServices::FileExists(const std::string& name, int& result) {
     dos_.Close(handle);
     result = kTrue;
   } catch (const DosError& error) {
-    if (error.code() == platform::doserr::kNotReady) RaiseNotReady(error);
+    if (platform::doserr::Critical(error.code())) RaiseToTrap(error);
     result = kFalse;
   }
 }
@@ -162,18 +163,18 @@ void DiskServices::DirectoryExists(const std::string& path, int& result) {
       dos_.ChangeDirectory(rest.empty() ? "." : rest);
       result = kTrue;
     } catch (const DosError& error) {
-      if (error.code() == platform::doserr::kNotReady) throw;
+      if (platform::doserr::Critical(error.code())) throw;
       result = kFalse;
     }
     try {
       dos_.ChangeDirectory(std::string{drive, ':'} + saved_directory);
     } catch (const DosError& error) {
-      if (error.code() == platform::doserr::kNotReady) throw;
+      if (platform::doserr::Critical(error.code())) throw;
     }
     dos_.SetCurrentDrive(saved_drive);
   } catch (const DosError& error) {
     dos_.SetCurrentDrive(saved_drive);
-    RaiseNotReady(error);
+    RaiseToTrap(error);
   }
 }
 

@@ -16,6 +16,8 @@ enum class Fault {
   kNotReady,        // no medium in the drive (or no image file)
   kWriteProtect,    // the medium takes no writes
   kGeneralFailure,  // an I/O error, a short write, a sector past the end
+  kWriteFault,      // the host could not store a write (its file system full, an I/O error
+                    // under an image file)
   kChanged,         // a write refused: the medium changed since it was last seen (another
                     // program wrote to it); nothing was written, Generation() moved if it is
                     // another medium, and the same write may be tried again

@@ -13,6 +13,21 @@ namespace {
 
 bool TabSet(const struct stat& file) { return (file.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
+// A write the host file system under the image could not store (it is full, over a quota, or
+// failing) is the medium's write fault: the diskette itself has room, so it is never a full
+// diskette, and it is there, so never a drive that is not ready.
+Fault WriteFaultOf(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EIO:
+      return Fault::kWriteFault;
+    default:
+      return FaultOfErrno(error);
+  }
+}
+
 }  // namespace
 
 // What the file looked like after our own last access: anything else is another medium, or
@@ -60,6 +75,10 @@ bool ImageFileDevice::Reopen() {
     read_only_ = true;
   }
   if (fd_ < 0) return false;
+  // An image with holes (one an older QUELM made, or a sparse copy) takes its space now, so
+  // that a full host file system is met here if anywhere; a write into a hole it could not
+  // fill is a write fault.
+  if (!read_only_ && now.st_blocks * 512 < now.st_size) posix_fallocate(fd_, 0, now.st_size);
   Remember();
   return true;
 }
@@ -127,7 +146,7 @@ Fault ImageFileDevice::Write(std::uint32_t first, std::span<const std::uint8_t> 
                                static_cast<off_t>(first) * kSectorBytes + done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      fault = put < 0 ? FaultOfErrno(errno) : Fault::kGeneralFailure;
+      fault = put < 0 ? WriteFaultOf(errno) : Fault::kWriteFault;
       break;
     }
     done += put;
@@ -139,12 +158,20 @@ Fault ImageFileDevice::Write(std::uint32_t first, std::span<const std::uint8_t> 
 Fault ImageFileDevice::Flush() {
   if (fd_ < 0) return Fault::kNotReady;
   if (read_only_) return Fault::kNone;
-  return fdatasync(fd_) == 0 ? Fault::kNone : FaultOfErrno(errno);
+  return fdatasync(fd_) == 0 ? Fault::kNone : WriteFaultOf(errno);
 }
 
 bool WriteProtected(const std::filesystem::path& file) {
   struct stat now;
   return stat(file.c_str(), &now) == 0 && TabSet(now);
+}
+
+bool TakeImageSpace(const std::filesystem::path& file) {
+  const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat now;
+  const bool sized = fstat(fd, &now) == 0 && posix_fallocate(fd, 0, now.st_size) == 0;
+  return close(fd) == 0 && sized;
 }
 
 bool CreateImageFile(const std::filesystem::path& file, std::uint32_t sectors) {

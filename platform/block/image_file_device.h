@@ -50,6 +50,9 @@ class ImageFileDevice : public BlockDevice {
 
 // Whether the image file's permission bits (a link's target's) allow no write: its tab is set.
 bool WriteProtected(const std::filesystem::path& file);
+// Gives an image file (a copy that may have holes) all its space on the host now; false when
+// the host has not that much room.
+bool TakeImageSpace(const std::filesystem::path& file);
 // Makes `file` an image of `sectors` zero sectors (replacing what it held, in place: a link is
 // written through and the file keeps its permission bits), with its space taken on the host
 // now, so that a full host file system is told here and not by a later write. False when it

@@ -22,6 +22,9 @@ constexpr std::array kDosTexts = {
     CodeText{doserr::kRemoveCurrentDirectory, "Attempt to remove current directory"},
     CodeText{doserr::kNotSameDevice, "Not same device"},
     CodeText{doserr::kNoMoreFiles, "No more files"},
+    CodeText{doserr::kWriteProtect, "Write protect error"},
+    CodeText{doserr::kWriteFault, "Write fault error"},
+    CodeText{doserr::kGeneralFailure, "General failure"},
     CodeText{doserr::kDiskFull, "Insufficient disk space"},
     CodeText{doserr::kNotReady, "Drive not ready"},
     CodeText{doserr::kFileExists, "File exists"},
@@ -46,7 +49,9 @@ constexpr std::array kRunTimeTexts = {
 };
 
 // DOS error code -> run-time error code of a failed file statement.
-constexpr std::array<std::pair<int, int>, 9> kDosToRunTime = {{
+// A write-protected medium is a permission the medium denies; the medium's other faults are
+// device I/O errors (the default).
+constexpr std::array<std::pair<int, int>, 10> kDosToRunTime = {{
     {doserr::kFileNotFound, rterr::kFileNotFound},
     {doserr::kPathNotFound, rterr::kPathNotFound},
     {doserr::kTooManyOpenFiles, rterr::kTooManyFiles},
@@ -56,6 +61,7 @@ constexpr std::array<std::pair<int, int>, 9> kDosToRunTime = {{
     {doserr::kNotReady, rterr::kDiskNotReady},
     {doserr::kFileExists, rterr::kFileAlreadyExists},
     {doserr::kRemoveCurrentDirectory, rterr::kPathFileAccessError},
+    {doserr::kWriteProtect, rterr::kPermissionDenied},
 }};
 
 template <std::size_t N>
@@ -79,6 +85,11 @@ DosError::DosError(int code, std::string subject)
       subject_(std::move(subject)) {}
 
 std::string_view DosErrorText(int code) { return Lookup(kDosTexts, code); }
+
+bool doserr::Critical(int code) {
+  return code == kNotReady || code == kWriteProtect || code == kWriteFault ||
+         code == kGeneralFailure;
+}
 
 RunTimeError::RunTimeError(int code, std::string detail)
     : std::runtime_error(Describe(RunTimeErrorText(code), detail)),

@@ -19,9 +19,17 @@ constexpr int kInvalidDrive = 15;
 constexpr int kRemoveCurrentDirectory = 16;
 constexpr int kNotSameDevice = 17;
 constexpr int kNoMoreFiles = 18;
+constexpr int kWriteProtect = 19;
+constexpr int kWriteFault = 29;
+constexpr int kGeneralFailure = 31;
 constexpr int kDiskFull = 61;
 constexpr int kNotReady = 71;
 constexpr int kFileExists = 80;
+
+// A fault of the medium itself (not ready, write-protected, failing), the one kind that DOS's
+// critical question (Abort, Retry, Fail?) is asked about: whoever meets the failed call has
+// nothing more to tell, and a service gives it up whole.
+bool Critical(int code);
 }  // namespace doserr
 
 // A failed DOS file service: the DOS error code and what it concerned (a DOS path).

@@ -209,6 +209,11 @@ void DisketteBox::Import(const fs::path& image, const std::optional<std::string>
   std::error_code error;
   fs::copy_file(image, temporary, fs::copy_options::overwrite_existing, error);
   if (error) throw BoxError("cannot copy " + image.string() + ": " + error.message());
+  // The copy may have holes: a full host file system is told now, not at a write of a backup.
+  if (!block::TakeImageSpace(temporary)) {
+    fs::remove(temporary, error);
+    throw BoxError("no room on the host for " + target.string());
+  }
   if (as) {
     const Outcome<> relabelled = RelabelImage(temporary, normal);
     if (!relabelled) {

@@ -28,8 +28,8 @@ class CriticalQuestion::Shown {
 };
 
 std::string_view FaultWords(MediumFault fault) {
-  static constexpr std::string_view kWords[] = {"General failure", "Not ready",
-                                                "Write protect error", "Data error"};
+  static constexpr std::string_view kWords[] = {
+      "General failure", "Not ready", "Write protect error", "Data error", "Write fault error"};
   return kWords[static_cast<int>(fault)];
 }
 

@@ -52,13 +52,19 @@ int CodeOf(fat::Errc code) {
       return doserr::kFileExists;
     case fat::Errc::kDiskFull:
       return doserr::kDiskFull;
-    // A fault not retried fails as a drive that is not ready does; a damaged file system
-    // likewise, and nothing is written to it; and another medium come in the middle of an
-    // operation (an invalid disk change), which is never written to.
+    // A fault of the medium not retried fails with its own code, as DOS's Fail answer does.
+    case fat::Errc::kWriteProtect:
+      return doserr::kWriteProtect;
+    case fat::Errc::kWriteFault:
+      return doserr::kWriteFault;
+    case fat::Errc::kGeneralFailure:
+      return doserr::kGeneralFailure;
+    // No medium fails as a drive that is not ready; a medium that holds no file system this
+    // machine reads, or a damaged one, likewise, and nothing is written to it; and another
+    // medium come in the middle of an operation (an invalid disk change), which is never
+    // written to.
     case fat::Errc::kWrongMedium:
     case fat::Errc::kNotReady:
-    case fat::Errc::kWriteProtect:
-    case fat::Errc::kGeneralFailure:
     case fat::Errc::kBadBootSector:
     case fat::Errc::kBadFat:
     case fat::Errc::kDataError:
@@ -75,6 +81,8 @@ MediumFault KindOf(block::Fault fault) {
       return MediumFault::kNotReady;
     case block::Fault::kWriteProtect:
       return MediumFault::kWriteProtect;
+    case block::Fault::kWriteFault:
+      return MediumFault::kWriteFault;
     default:
       return MediumFault::kGeneralFailure;
   }
@@ -123,7 +131,7 @@ class FatFile final : public StoredFile {
                                   {reinterpret_cast<std::uint8_t*>(out.data()), out.size()});
     });
     position_ += *got;
-    return {*got, !got.ok()};
+    return {*got, !got.ok(), got.code()};
   }
 
   Moved Write(std::span<const char> data) override {
@@ -132,7 +140,7 @@ class FatFile final : public StoredFile {
           ref_, position_, {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
     });
     position_ += *put;
-    return {*put, !put.ok()};
+    return {*put, !put.ok(), put.code()};
   }
 
   std::int64_t Seek(std::int64_t offset, int whence) override {

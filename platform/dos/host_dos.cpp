@@ -23,6 +23,9 @@ bool IsSinkDevice(std::string_view path) {
   return device.has_value();
 }
 
+// A failed read or write fails with the medium's fault where it told one.
+int FailureCode(const Moved& moved) { return moved.code ? moved.code : doserr::kAccessDenied; }
+
 // A diskette's FAT keeps a file's time to two seconds: the time it would hold, on the host too,
 // so that every tool that reads the medium finds the same time.
 std::int64_t TimeItHolds(bool diskette, std::int64_t unix_time) {
@@ -100,7 +103,7 @@ class HostDos final : public Dos {
     Moved got;
     do got = file->io->Read(buffer);
     while (got.failed && GivenBack(*file, false));
-    if (got.failed) throw DosError(doserr::kAccessDenied, file->subject);
+    if (got.failed) throw DosError(FailureCode(got), file->subject);
     return got.bytes;
   }
 
@@ -115,7 +118,7 @@ class HostDos final : public Dos {
     do done = file->io->Write(data);
     while (done.failed && GivenBack(*file, true));
     file->written = true;
-    if (done.failed) throw DosError(doserr::kAccessDenied, file->subject);
+    if (done.failed) throw DosError(FailureCode(done), file->subject);
     if (done.bytes < data.size()) throw DosError(doserr::kDiskFull, file->subject);
     return done.bytes;
   }

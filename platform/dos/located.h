@@ -43,11 +43,11 @@ bool IsReadOnly(const Volume& volume, const std::string& place);
 // Whether the name of the file `origin` names still leads to the file itself.
 bool StillNamed(const Volume& volume, const FileOrigin& origin);
 // The value of a storage's call; unless it succeeded, throws DosError with its code (or `as`,
-// when given, for anything but a medium not ready).
+// when given, for anything but a fault of the medium).
 template <typename T>
 T Take(Stored<T> stored, std::string_view subject, int as = 0) {
   if (!stored.ok())
-    throw DosError(as && stored.code() != doserr::kNotReady ? as : stored.code(),
+    throw DosError(as && !doserr::Critical(stored.code()) ? as : stored.code(),
                    std::string(subject));
   return std::move(*stored);
 }

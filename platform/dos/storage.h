@@ -93,7 +93,7 @@ struct Walked {
 
 // A fault of the medium met beneath a call, and the question asked about it: true retries the
 // access, false fails the call; it may throw AbortProgram.
-enum class MediumFault { kGeneralFailure, kNotReady, kWriteProtect, kDataError };
+enum class MediumFault { kGeneralFailure, kNotReady, kWriteProtect, kDataError, kWriteFault };
 using FaultQuestion = std::function<bool(MediumFault fault, bool writing)>;
 
 // One open file of a volume.

@@ -39,8 +39,23 @@ std::string_view ErrcText(Errc code) {
       return "Write protect error";
     case Errc::kGeneralFailure:
       return "General failure";
+    case Errc::kWriteFault:
+      return "Write fault error";
   }
   return "General failure";
+}
+
+Errc ErrcOf(block::Fault fault) {
+  switch (fault) {
+    case block::Fault::kNotReady:
+      return Errc::kNotReady;
+    case block::Fault::kWriteProtect:
+      return Errc::kWriteProtect;
+    case block::Fault::kWriteFault:
+      return Errc::kWriteFault;
+    default:
+      return Errc::kGeneralFailure;
+  }
 }
 
 FatError::FatError(Errc code, std::string subject)

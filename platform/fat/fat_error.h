@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/block/block_device.h"
+
 namespace platform::fat {
 
 enum class Errc {
@@ -27,9 +29,12 @@ enum class Errc {
   kNotReady,       // the device's faults, when the fault handler does not retry
   kWriteProtect,
   kGeneralFailure,
+  kWriteFault,
 };
 
 std::string_view ErrcText(Errc code);
+// The error a device's fault not retried becomes.
+Errc ErrcOf(block::Fault fault);
 
 class FatError : public std::runtime_error {
  public:

@@ -20,11 +20,7 @@ void Retrying(const FaultHandler& handler, bool writing, Io io) {
     const Fault fault = io();
     if (fault == Fault::kNone) return;
     if (fault == Fault::kChanged) continue;  // a format writes over whatever is there
-    if (!handler || !handler(fault, writing))
-      throw FatError(fault == Fault::kNotReady       ? Errc::kNotReady
-                     : fault == Fault::kWriteProtect ? Errc::kWriteProtect
-                                                     : Errc::kGeneralFailure,
-                     "");
+    if (!handler || !handler(fault, writing)) throw FatError(ErrcOf(fault), "");
   }
 }
 

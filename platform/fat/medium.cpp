@@ -9,17 +9,6 @@ namespace {
 using block::Fault;
 using block::kSectorBytes;
 
-Errc ErrcOf(Fault fault) {
-  switch (fault) {
-    case Fault::kNotReady:
-      return Errc::kNotReady;
-    case Fault::kWriteProtect:
-      return Errc::kWriteProtect;
-    default:
-      return Errc::kGeneralFailure;
-  }
-}
-
 std::vector<std::uint8_t> Content(const Sector& boot, const std::vector<std::uint8_t>& fat) {
   std::vector<std::uint8_t> content(boot.begin(), boot.end());
   content.insert(content.end(), fat.begin(), fat.end());

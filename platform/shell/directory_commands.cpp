@@ -33,7 +33,7 @@ void ChangeDrive(CommandContext& context, char letter) {
     // Touching the drive's current directory asks for the medium, as DOS does.
     context.dos.ChangeDirectory(drive + ".");
   } catch (const DosError& error) {
-    if (error.code() == doserr::kNotReady) {
+    if (doserr::Critical(error.code())) {
       context.status = exitcode::kCommandFailed;
       return;
     }

@@ -158,7 +158,7 @@ void DeleteCommand(CommandContext& context, std::string_view tail) {
       try {
         context.dos.Delete(parts.folder + entry.name);
       } catch (const DosError& error) {
-        if (error.code() == doserr::kNotReady) throw;
+        if (doserr::Critical(error.code())) throw;
         context.status = exitcode::kCommandFailed;
         context.out.Write("Access denied\r\n");
       }
@@ -259,7 +259,7 @@ void IfCommand(CommandContext& context, std::string_view tail) {
   try {
     exists = !context.dos.Find(pattern, 0).empty();
   } catch (const DosError& error) {
-    if (error.code() == doserr::kNotReady) return;
+    if (doserr::Critical(error.code())) return;
   }
   if (exists != negate) context.status = context.run(rest);
 }

@@ -49,7 +49,7 @@ std::optional<std::string> RequiredArgument(CommandContext& context, std::string
 
 void ReportFailure(CommandContext& context, const DosError& error, std::string_view message) {
   context.status = exitcode::kCommandFailed;
-  if (error.code() == doserr::kNotReady) return;
+  if (doserr::Critical(error.code())) return;
   context.out.Write(error.code() == doserr::kInvalidDrive
                         ? std::string(DosErrorText(doserr::kInvalidDrive)) + "\r\n"
                         : std::string(message) + "\r\n");

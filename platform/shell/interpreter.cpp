@@ -106,7 +106,7 @@ bool Interpreter::RunLine(std::string_view line) {
       try {
         in = std::make_unique<FileInput>(dos_, dos_.Open(*redirected->input, dos::Access::kRead));
       } catch (const DosError& error) {
-        if (error.code() != doserr::kNotReady) console_.Write("File not found\r\n");
+        if (!doserr::Critical(error.code())) console_.Write("File not found\r\n");
         return true;
       }
     }
@@ -122,7 +122,7 @@ bool Interpreter::RunLine(std::string_view line) {
         }
         out = std::make_unique<FileOutput>(dos_, handle);
       } catch (const DosError& error) {
-        if (error.code() != doserr::kNotReady) console_.Write("File creation error\r\n");
+        if (!doserr::Critical(error.code())) console_.Write("File creation error\r\n");
         return true;
       }
     }
@@ -132,7 +132,7 @@ bool Interpreter::RunLine(std::string_view line) {
   } catch (const DosError& error) {
     // A failure no command reported itself ends the line with the DOS words for it.
     status_ = exitcode::kFailed;
-    if (error.code() != doserr::kNotReady)
+    if (!doserr::Critical(error.code()))
       console_.Write(std::string(DosErrorText(error.code())) + "\r\n");
   }
   return true;
@@ -163,7 +163,7 @@ int Interpreter::Run(std::string_view command, Input& in, Output& out) {
   try {
     return program->second(program_context);
   } catch (const DosError& error) {
-    if (error.code() != doserr::kNotReady)
+    if (!doserr::Critical(error.code()))
       out.Write(std::string(DosErrorText(error.code())) + "\r\n");
     return error.code() == doserr::kDiskFull ? exitcode::kDiskFull : exitcode::kFailed;
   }

@@ -260,5 +260,27 @@ TEST_F(Mends, EscAtTheNotReadyPromptGivesUpOnceADisketteIsIn) {
   EXPECT_EQ(Files("MONDAY"), vector<string>{"OLD.TXT"});
 }
 
+// A diskette whose tab is set takes no write: the prompt names it, and the step is tried again
+// on the diskette put in after it.
+TEST_F(Mends, AWriteProtectedDisketteIsToldAndAnotherTaken) {
+  if (platform::testing::TestStoreName() != "images")
+    GTEST_SKIP() << "a diskette kept as a host folder has no write-protect tab";
+  WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\n");
+  WriteOnDiskette("MONDAY", "OLD.TXT", "an older backup");
+  const fs::path monday = Box().folder() / "MONDAY.img";
+  fs::permissions(monday, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  std::filesystem::perm_options::remove);
+  ASSERT_EQ(Run(kBackupAll + kMondayKept +
+                "{snap protected} {eject A} {insert A TUESDAY} Space "
+                "{snap end} Enter Esc"),
+            0)
+      << errors.str();
+  EXPECT_EQ(Cells("protected.txt", 11, 30, 19), U"Write protect error");
+  EXPECT_EQ(Cells("protected.txt", 13, 31, 18), U"Press Esc to abort");
+  EXPECT_EQ(Files("MONDAY"), vector<string>{"OLD.TXT"});
+  EXPECT_EQ(Files("TUESDAY"), (vector<string>{"DATA1221.LZH", "QUELMARC.DAT"}));
+  EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
+}
+
 }  // namespace
 }  // namespace backuptest

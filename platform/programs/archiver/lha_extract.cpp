@@ -119,7 +119,7 @@ class Extractor {
   // A full disk or a drive not ready ends the extraction; other DOS errors only this member.
   void Refused(const std::string& display, const DosError& error, bool file = true) {
     if (file) ++not_extracted_;
-    if (error.code() == doserr::kDiskFull || error.code() == doserr::kNotReady) throw error;
+    if (error.code() == doserr::kDiskFull || doserr::Critical(error.code())) throw error;
     Say(context_, display + ": " + DosMessage(error) + ", not extracted");
   }
 

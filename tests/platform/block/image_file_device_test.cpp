@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "tests/platform/block/small_file_system.h"
 #include "tests/support/host_files.h"
 
 namespace platform::block {
@@ -140,6 +141,36 @@ TEST(ImageFileDeviceTest, AMadeImageKeepsItsLinkAndBitsAndHasItsSpace) {
   struct stat made;
   ASSERT_EQ(stat(target.c_str(), &made), 0);
   EXPECT_GE(made.st_blocks * 512, made.st_size);
+}
+
+// A sparse image on a host file system with room for less than the image: the image takes the
+// room there is when it goes into the drive, and a write the host cannot store is a write
+// fault of the medium, never a general failure or an empty drive; an image given all its room
+// has no holes left.
+TEST(ImageFileDeviceTest, AFullHostFileSystemIsAWriteFault) {
+  namespace fs = std::filesystem;
+  TempFolder folder;
+  struct Case {
+    int room_kilobytes;
+    Fault write;
+  };
+  for (const Case c : {Case{64, Fault::kWriteFault}, Case{1024, Fault::kNone}}) {
+    const fs::path small = folder.path() / std::to_string(c.room_kilobytes);
+    testing::SmallFileSystem host(small, c.room_kilobytes);
+    SKIP_WITHOUT_SMALL_FILE_SYSTEM(host);
+    const fs::path file = small / "a.img";
+    { std::ofstream(file, std::ios::binary); }
+    fs::resize_file(file, 720u * kSectorBytes);  // all holes, as an older image may be
+    ImageFileDevice device(file);
+    ASSERT_EQ(device.Probe(), Fault::kNone);
+    EXPECT_EQ(device.Write(100, Sectors(200, 0x5A)), c.write) << c.room_kilobytes;
+    if (c.write == Fault::kNone) {
+      struct stat now;
+      ASSERT_EQ(stat(file.c_str(), &now), 0);
+      EXPECT_GE(now.st_blocks * 512, now.st_size) << "holes left";
+      EXPECT_EQ(device.Flush(), Fault::kNone);
+    }
+  }
 }
 
 }  // namespace

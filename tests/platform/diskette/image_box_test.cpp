@@ -14,6 +14,7 @@
 #include "platform/dos/fat_drive.h"
 #include "platform/dos/host_dos.h"
 #include "platform/dos/host_time.h"
+#include "tests/platform/block/small_file_system.h"
 #include "tests/platform/diskette/diskette_files.h"
 #include "tests/platform/diskette/peer_tools.h"
 #include "tests/support/error_of.h"
@@ -461,11 +462,45 @@ TEST(ImageDrive, DeviceFaultsAskTheCriticalQuestionAndRetryOrFail) {
   device.faulty.SetReadOnly(true);
   answers = {CriticalAnswer::kFail};
   asked.clear();
-  EXPECT_EQ(ErrorOf([&] { dos->Delete("a:\\one.bin"); }), doserr::kNotReady)
+  EXPECT_EQ(ErrorOf([&] { dos->Delete("a:\\one.bin"); }), doserr::kWriteProtect)
       << "deleted from a write-protected diskette";
   EXPECT_EQ(asked, (std::vector<std::string>{"Write protect error writing"}));
   EXPECT_TRUE(dos->Stat("a:\\one.bin"));
+
+  // Failed, a fault keeps its own code: the caller is not told of an empty drive.
+  device.faulty.FailWrites(14);
+  answers = {CriticalAnswer::kFail};
+  asked.clear();
+  const dos::Handle again = dos->Open("a:\\one.bin", dos::Access::kWrite);
+  EXPECT_EQ(ErrorOf([&] { dos->Write(again, std::string(1000, 'y')); }), doserr::kGeneralFailure);
+  EXPECT_EQ(asked, (std::vector<std::string>{"General failure writing"}));
+  dos->Close(again);
   EXPECT_EQ(RunPeer("fsck.fat -n " + file.string()).status, 0);
+}
+
+// A sparse image on a host file system that fills up: the write the host cannot store is the
+// diskette's write fault, asked about as DOS asks and failed with its own code, never a full
+// diskette (the diskette has room) or an empty drive.
+TEST(ImageDrive, AFullHostFileSystemUnderTheImageIsAWriteFault) {
+  testing::TempFolder temp;
+  const fs::path made = temp.path() / "made.img";
+  ASSERT_EQ(WriteBlankImage(made, DisketteType::k720K, "SPARSE", 7, {}).refusal(), "");
+  block::testing::SmallFileSystem host(temp.path() / "small", 64);
+  SKIP_WITHOUT_SMALL_FILE_SYSTEM(host);
+  const fs::path file = temp.path() / "small" / "a.img";
+  ASSERT_EQ(RunPeer("cp --sparse=always " + made.string() + " " + file.string()).status, 0);
+  std::map<char, std::unique_ptr<dos::Drive>> drives;
+  drives['A'] = dos::MakeFatDrive(std::make_unique<block::ImageFileDevice>(file), file.string());
+  auto dos = dos::MakeHostDos(std::move(drives), [] { return kNow; });
+  std::vector<std::string> asked;
+  dos->SetCriticalErrorHandler([&](char letter, bool writing) {
+    asked.push_back(dos->MediumFaultText(letter).value_or("-") + (writing ? " writing" : ""));
+    return CriticalAnswer::kFail;
+  });
+  EXPECT_EQ(dos->FreeSpace('A').free_clusters, 713);
+  const dos::Handle handle = dos->Create("a:\\big.bin");
+  EXPECT_EQ(ErrorOf([&] { dos->Write(handle, std::string(200000, 'x')); }), doserr::kWriteFault);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Write fault error writing"}));
 }
 
 // Another program writes to the image between the machine's read of it and its next write
