@@ -180,9 +180,9 @@ class FatFile final : public StoredFile {
 };
 
 // A FAT volume's files, by their 8.3 names: a place is the path from the root ("" for the root,
-// "DATA\FILE.TXT") in the bytes the directory holds. A folder is listed from the volume's own
-// cached sectors at each use: nothing else to keep up to date, and a change by another program
-// is seen at once.
+// "DATA\FILE.TXT") in the bytes the directory holds. A name is found through the volume's own
+// index of the folder, which the volume keeps up to date: nothing is kept here, and a change
+// by another program is seen at the next call.
 class FatStorage final : public Storage {
  public:
   explicit FatStorage(std::shared_ptr<Medium> medium) : medium_(std::move(medium)) {}
@@ -319,14 +319,14 @@ class FatStorage final : public Storage {
   }
 
  private:
-  // The entry named `name` (any case) in `folder`, as its directory writes it.
+  // The entry named `name` (any case) in `folder`, as its directory writes it: one look in
+  // the volume's index of the folder's names, not a listing.
   Stored<std::optional<StoredEntry>> Find(const std::string& folder, std::string_view name) {
-    const auto entries = List(folder);
-    if (!entries.ok()) return Stored<std::optional<StoredEntry>>::Failed(entries.code());
-    const std::string upper = UpperCase(name);
-    for (const StoredEntry& entry : *entries)
-      if (entry.short_name == upper) return std::optional(entry);
-    return std::optional<StoredEntry>();
+    const auto found = Guarded(*medium_, [&] { return medium_->volume.FindAnyCase(folder, name); });
+    if (!found.ok()) return Stored<std::optional<StoredEntry>>::Failed(doserr::kPathNotFound);
+    if (!*found || (*found)->name == "." || (*found)->name == "..")
+      return std::optional<StoredEntry>();
+    return std::optional(EntryOf(folder, **found));
   }
 
   static StoredEntry EntryOf(const std::string& folder, const fat::Entry& entry) {

@@ -54,7 +54,7 @@ Damage Damage::Find(Directories& dirs, const FatTable& fat, std::uint32_t cluste
   std::vector<std::optional<EntryRef>> owner(fat.End());
   std::deque<std::uint16_t> folders{0};
   while (!folders.empty()) {
-    const DirImage dir = dirs.Load(folders.front());
+    const DirImage& dir = dirs.Load(folders.front());
     folders.pop_front();
     for (std::size_t i = 0; i < dir.Slots(); ++i) {
       const std::uint8_t* entry = dir.Slot(i);

@@ -17,8 +17,13 @@ class FatVolume::Impl {
 
   // Looks at the medium before an operation; a medium read afresh gives its FAT to the chains,
   // and its chains and folders are checked.
+  // The directory images held go with a medium read afresh, and with one another program wrote
+  // to meanwhile (the same boot sector and FAT, another generation).
   void Begin() {
     std::optional<FatTable> table = medium.Look();
+    if (!table && medium.Generation() == held_generation) return;
+    dirs.Forget();
+    held_generation = medium.Generation();
     if (!table) return;
     chains.Take(std::move(*table));
     damage = {};
@@ -53,6 +58,7 @@ class FatVolume::Impl {
   Clusters chains{medium};
   Directories dirs{medium, chains};
   Damage damage;
+  std::uint64_t held_generation = 0;  // the medium's, when the directories held were read
 };
 
 FatVolume::FatVolume(block::BlockDevice& device) : impl_(std::make_unique<Impl>(device)) {}
@@ -99,9 +105,17 @@ std::optional<Entry> FatVolume::Stat(std::string_view path) {
   return Decode(found->entry(), found->dir.Ref(found->index));
 }
 
+std::optional<Entry> FatVolume::FindAnyCase(std::string_view folder, std::string_view name) {
+  impl_->Begin();
+  const DirImage& dir = impl_->dirs.Load(impl_->dirs.FolderCluster(folder));
+  const std::optional<std::size_t> index = impl_->dirs.FindAnyCase(dir, name);
+  if (!index) return std::nullopt;
+  return Decode(dir.Slot(*index), dir.Ref(*index));
+}
+
 std::vector<Entry> FatVolume::List(std::string_view folder) {
   impl_->Begin();
-  const DirImage dir = impl_->dirs.Load(impl_->dirs.FolderCluster(folder));
+  const DirImage& dir = impl_->dirs.Load(impl_->dirs.FolderCluster(folder));
   std::vector<Entry> entries;
   for (std::size_t i = 0; i < dir.Slots(); ++i) {
     const std::uint8_t* entry = dir.Slot(i);
@@ -138,13 +152,14 @@ void FatVolume::RemoveFolder(std::string_view path) {
   if (IsDotName(NameOf(found->entry())) || (found->attributes() & attr::kReadOnly))
     throw FatError(Errc::kAccessDenied, std::string(path));
   const std::uint16_t first = found->first_cluster();
-  const DirImage inside = impl_->dirs.Load(first);
+  const DirImage& inside = impl_->dirs.Load(first);
   for (std::size_t i = 0; i < inside.Slots(); ++i) {
     const std::uint8_t* entry = inside.Slot(i);
     if (entry[0] == slot::kEnd) break;
     if (InUse(entry) && !IsDotName(NameOf(entry)))
       throw FatError(Errc::kNotEmpty, std::string(path));
   }
+  impl_->dirs.Forget(first);
   impl_->dirs.Remove(found->dir, found->index);
   impl_->chains.Free(first);
   impl_->chains.Commit();
@@ -300,14 +315,14 @@ FreeSpace FatVolume::Free() {
 
 std::string FatVolume::Label() {
   impl_->Begin();
-  const DirImage root = impl_->dirs.Load(0);
+  const DirImage& root = impl_->dirs.Load(0);
   const std::optional<std::size_t> index = impl_->dirs.LabelSlot(root);
   return index ? UnpackLabel(NameOf(root.Slot(*index))) : "";
 }
 
 void FatVolume::SetLabel(std::string_view label, Stamp stamp) {
   Impl::Changing changing(*impl_);
-  DirImage root = impl_->dirs.Load(0);
+  DirImage& root = impl_->dirs.Load(0);
   std::optional<std::size_t> index = impl_->dirs.LabelSlot(root);
   ShortName packed;
   if (label.empty()) {

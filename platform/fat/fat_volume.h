@@ -9,8 +9,9 @@
 // bytes as given, 0xE5 first bytes included). Every operation that writes has put the medium in
 // a consistent state (data, then both FAT copies, then the directory entry) when it returns.
 // Each operation first looks at the device, and (but on a slow drive) at the boot sector and FAT
-// on the medium: a changed medium drops the boot sector and FAT kept in memory. Nothing else is
-// kept between calls.
+// on the medium: a changed medium drops the boot sector and FAT kept in memory, and the
+// directories read, which are kept between calls (a name is found in a folder of thousands of
+// entries in one look).
 // Failures throw FatError. One caller at a time.
 #pragma once
 
@@ -95,6 +96,10 @@ class FatVolume {
   const DisketteKind* Kind();
 
   std::optional<Entry> Stat(std::string_view path);
+  // The entry of `folder` whose name, upper-cased, is `name` upper-cased (ASCII letters, as DOS
+  // matches names): the first in directory order, "." and ".." too; kPathNotFound for a missing
+  // folder.
+  std::optional<Entry> FindAnyCase(std::string_view folder, std::string_view name);
   // A folder's entries in directory order, with "." and ".." (not in the root), without the
   // volume label and long-name entries.
   std::vector<Entry> List(std::string_view folder);

@@ -1,14 +1,23 @@
 // SPDX-License-Identifier: MIT
 // CopyFileKeepDate of a 64 MB file against the host's cp of the same file, and opening every
 // file of a large folder by its DOS name (upper case, while the host names are lower case).
+//
+// A big folder on a FAT diskette image: `copy` of its 4,000 to 16,000 (empty) files to C:, the
+// same files copied from C: into a folder of the diskette, and one file opened and closed in a
+// folder of 100 to 16,000: the time of an open should not grow with the folder.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 
+#include "platform/block/image_file_device.h"
+#include "platform/fat/fat_volume.h"
+#include "platform/fat/format.h"
 #include "platform/machine/machine.h"
 #include "platform/replay/headless_console.h"
 #include "sys/disk_services.h"
@@ -16,6 +25,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+namespace block = platform::block;
+namespace fat = platform::fat;
 
 class Bench {
  public:
@@ -96,6 +107,112 @@ void BM_OpenEveryFile(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_OpenEveryFile)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// A machine whose A: is a 1.44 MB image holding `count` empty files in A:\MANY (none with 0),
+// and whose C: is a host folder.
+class FatBench {
+ public:
+  explicit FatBench(int count) {
+    std::string pattern = (fs::temp_directory_path() / "quelm-bench-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
+    fs::create_directories(root_ / "C");
+    const fat::DisketteKind& kind = fat::KindOf(fat::DisketteType::k1440K);
+    block::CreateImageFile(image(), kind.TotalSectors());
+    {
+      block::ImageFileDevice device(image());
+      fat::Format(device, {&kind, "BENCH", 1, {}});
+      fat::FatVolume volume(device);
+      if (count > 0) volume.MakeFolder("MANY", {});
+      for (int i = 0; i < count; ++i) volume.Create("MANY\\" + Name(i), 0, {}, true);
+      volume.Flush();
+    }
+    fs::copy_file(image(), root_ / "pristine.img");
+    platform::MachineSettings settings;
+    settings.home = root_;
+    settings.drives['C'] = {platform::DriveSetting::Kind::kFolder, root_ / "C"};
+    settings.drives['A'] = {platform::DriveSetting::Kind::kImage, image()};
+    settings.clock = platform::DateTime{2026, 12, 21, 10, 0, 0};
+    machine_ = std::make_unique<platform::Machine>(settings, console_);
+  }
+  ~FatBench() {
+    machine_.reset();
+    fs::remove_all(root_);
+  }
+  static std::string Name(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05d.TXT", i);
+    return name;
+  }
+  fs::path c() const { return root_ / "C"; }
+  fs::path image() const { return root_ / "a.img"; }
+  // The image as it was made, written over what the runs did to it.
+  void Restore() {
+    fs::copy_file(root_ / "pristine.img", image(), fs::copy_options::overwrite_existing);
+  }
+  platform::Machine& machine() { return *machine_; }
+
+ private:
+  fs::path root_;
+  platform::HeadlessConsole console_;
+  std::unique_ptr<platform::Machine> machine_;
+};
+
+void BM_CopyAFatFolderToC(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  FatBench bench(count);
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(bench.c() / "out");
+    fs::create_directories(bench.c() / "out");
+    state.ResumeTiming();
+    if (bench.machine().RunInterpreterLine("copy a:\\many\\*.* c:\\out") != 0)
+      state.SkipWithError("copy failed");
+  }
+  if (std::distance(fs::directory_iterator(bench.c() / "out"), {}) != count)
+    state.SkipWithError("not every file was copied");
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_CopyIntoAFatFolder(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  FatBench bench(0);
+  fs::create_directories(bench.c() / "many");
+  for (int i = 0; i < count; ++i) std::ofstream(bench.c() / "many" / FatBench::Name(i));
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench.Restore();
+    bench.machine().RunInterpreterLine("md a:\\out");
+    state.ResumeTiming();
+    if (bench.machine().RunInterpreterLine("copy c:\\many\\*.* a:\\out") != 0)
+      state.SkipWithError("copy failed");
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+// One copy of each folder size: the slowest take minutes where every open lists the folder.
+void OnceForEachFolderSize(benchmark::internal::Benchmark* bench) {
+  bench->Arg(4000)->Arg(8000)->Arg(16000);
+  bench->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+BENCHMARK(BM_CopyAFatFolderToC)->Apply(OnceForEachFolderSize);
+BENCHMARK(BM_CopyIntoAFatFolder)->Apply(OnceForEachFolderSize);
+
+void BM_OpenAFileInAFatFolderOf(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  FatBench bench(count);
+  platform::dos::Dos& dos = bench.machine().dos();
+  std::mt19937 pick(1);
+  for (auto _ : state) {
+    const std::string path = "A:\\MANY\\" + FatBench::Name(static_cast<int>(pick() % count));
+    dos.Close(dos.Open(path, platform::dos::Access::kRead));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OpenAFileInAFatFolderOf)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -201,7 +201,8 @@ TEST_F(SlowLhaTest, AQuestionAboutTheDriveTakesTheLinesPlace) {
   ASSERT_EQ(Lha("a /x a:\\big c:\\data\\*.*", "").status, 0);
   fs::rename(c() / "DATA", c() / "ORIG");
   shell::Interpreter interpreter(*dos_, tty_, calendar_, timer_, {{"lha", programs::Lha}});
-  slow_->FailOnceAt(timer_.NowMicros() + 8'000'000, block::Fault::kGeneralFailure);
+  // About half way through the extraction's five seconds of drive time.
+  slow_->FailOnceAt(timer_.NowMicros() + 3'000'000, block::Fault::kGeneralFailure);
   tty_.Type("R");
   {
     const OneCore pinned;
