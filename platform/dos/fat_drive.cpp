@@ -122,8 +122,9 @@ auto Guarded(Medium& medium, Call call) {
 
 class FatFile final : public StoredFile {
  public:
-  FatFile(std::shared_ptr<Medium> medium, fat::EntryRef ref)
-      : medium_(std::move(medium)), ref_(ref) {}
+  // `fresh`: made or emptied by this handle, as FatVolume::Write takes it.
+  FatFile(std::shared_ptr<Medium> medium, fat::EntryRef ref, bool fresh = false)
+      : medium_(std::move(medium)), ref_(ref), fresh_(fresh) {}
 
   Moved Read(std::span<char> out) override {
     const auto got = Guarded(*medium_, [&] {
@@ -137,7 +138,8 @@ class FatFile final : public StoredFile {
   Moved Write(std::span<const char> data) override {
     const auto put = Guarded(*medium_, [&] {
       return medium_->volume.Write(
-          ref_, position_, {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
+          ref_, position_, {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()},
+          fresh_);
     });
     position_ += *put;
     return {*put, !put.ok(), put.code()};
@@ -176,6 +178,7 @@ class FatFile final : public StoredFile {
  private:
   std::shared_ptr<Medium> medium_;
   fat::EntryRef ref_;
+  bool fresh_;
   std::uint64_t position_ = 0;
 };
 
@@ -270,7 +273,7 @@ class FatStorage final : public Storage {
       return entry.ref;
     });
     if (!made.ok()) return Stored<std::unique_ptr<StoredFile>>::Failed(made.code());
-    return std::unique_ptr<StoredFile>(std::make_unique<FatFile>(medium_, *made));
+    return std::unique_ptr<StoredFile>(std::make_unique<FatFile>(medium_, *made, true));
   }
 
   Stored<> MakeFolder(const std::string& place, std::int64_t unix_time) override {

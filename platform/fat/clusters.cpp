@@ -52,8 +52,9 @@ void Clusters::Walked(const std::vector<std::uint16_t>& chain) {
   if (!chain.empty()) walked_ = {chain.front(), fat_.version(), chain};
 }
 
-std::uint16_t Clusters::Allocate() {
-  const std::optional<std::uint16_t> cluster = fat_.FindFree(next_free_);
+std::uint16_t Clusters::Allocate(const std::function<bool(std::uint16_t)>& fits) {
+  std::optional<std::uint16_t> cluster = fat_.FindFree(next_free_, fits);
+  if (!cluster && fits) cluster = fat_.FindFree(next_free_);
   if (!cluster) throw FatError(Errc::kDiskFull, "");
   fat_.Set(*cluster, kEndOfChain);
   next_free_ = *cluster + 1;
@@ -63,7 +64,14 @@ std::uint16_t Clusters::Allocate() {
 void Clusters::Extend(std::vector<std::uint16_t>& chain, std::uint32_t count) {
   if (count > fat_.FreeCount()) throw FatError(Errc::kDiskFull, "");
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint16_t cluster = Allocate();
+    // Where none fits, any free cluster goes: a stop between the two sectors then leaves the
+    // chain's last entry a link of its own making.
+    std::function<bool(std::uint16_t)> fits;
+    if (i == 0 && !chain.empty() && fat_.Straddles(chain.back()))
+      fits = [tail = chain.back()](std::uint16_t next) {
+        return TornEntry(tail, next, kEndOfChain) >= kFirstEndOfChain;
+      };
+    const std::uint16_t cluster = Allocate(fits);
     if (!chain.empty()) fat_.Set(chain.back(), cluster);
     chain.push_back(cluster);
   }
@@ -117,16 +125,40 @@ void Clusters::Transfer(const std::vector<std::uint16_t>& chain, std::uint64_t o
   }
 }
 
-void Clusters::Commit() {
+void Clusters::Commit() { WriteFat(true); }
+
+void Clusters::CommitNew() { WriteFat(false); }
+
+void Clusters::WriteFat(bool in_place) {
   const std::set<std::uint32_t> dirty = fat_.TakeDirty();
-  const std::span<const std::uint8_t> bytes = fat_.bytes();
-  for (auto run = dirty.begin(); run != dirty.end();) {
-    auto end = std::next(run);
-    while (end != dirty.end() && *end == *std::prev(end) + 1) ++end;
-    const std::uint32_t first = *run;
-    const std::uint32_t count = *std::prev(end) - first + 1;
-    medium_.WriteFat(first, bytes.subspan(first * kSectorBytes, count * kSectorBytes));
-    run = end;
+  if (dirty.empty()) return;
+  const std::span<const std::uint8_t> held = medium_.FatOnMedium();
+  const FatTable old(std::vector<std::uint8_t>(held.begin(), held.end()),
+                     medium_.layout().clusters);
+  FatTable staged = old;
+  std::vector<std::uint32_t> linked;  // entries a chain leads to, changing in place
+  for (std::uint32_t cluster = kFirstCluster; cluster < fat_.End(); ++cluster) {
+    const std::uint16_t was = old.Get(cluster);
+    const std::uint16_t will = fat_.Get(cluster);
+    if (was == will) continue;
+    if (was != kFreeCluster && will != kFreeCluster)
+      linked.push_back(cluster);
+    else
+      staged.Set(cluster, will);
+  }
+  auto write = [&](std::uint32_t first, std::uint32_t count) {
+    medium_.WriteFat(first, staged.bytes().subspan(first * kSectorBytes, count * kSectorBytes));
+  };
+  for (const auto& [first, count] : SectorRuns(SafeSectorOrder(old, staged, dirty)))
+    write(first, count);
+  for (const std::uint32_t cluster : linked) {
+    if (!in_place) {
+      fat_.MarkDirty(fat_.FirstSectorOf(cluster));
+      if (fat_.Straddles(cluster)) fat_.MarkDirty(fat_.FirstSectorOf(cluster) + 1);
+      continue;
+    }
+    staged.Set(cluster, fat_.Get(cluster));
+    write(fat_.FirstSectorOf(cluster), fat_.Straddles(cluster) ? 2 : 1);
   }
 }
 

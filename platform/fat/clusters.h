@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The data area of a FAT volume as cluster chains: the FAT in memory, its chains walked, grown
 // (a free cluster is sought on from the last one taken) and freed, and a chain's bytes moved a
-// run of sectors at a time. The FAT's changes reach the medium at Commit.
+// run of sectors at a time. The FAT's changes reach the medium at Commit, in an order that a
+// write stopped anywhere leaves at most lost clusters (see Commit).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/fat/fat_table.h"
@@ -28,7 +30,9 @@ class Clusters {
 
   // The clusters of the chain that starts at `first` (none for 0); kDataError for a loop.
   std::vector<std::uint16_t> Chain(std::uint16_t first);
-  // Adds `count` clusters to the chain, all of them or none (kDiskFull).
+  // Adds `count` clusters to the chain, all of them or none (kDiskFull). A chain whose last
+  // entry straddles two FAT sectors goes on at a cluster whose number, half written into that
+  // entry, still reads as its end (see Commit).
   void Extend(std::vector<std::uint16_t>& chain, std::uint32_t count);
   void Free(std::uint16_t first);
 
@@ -39,11 +43,23 @@ class Clusters {
   void Zero(const std::vector<std::uint16_t>& chain, std::uint64_t offset, std::size_t length) {
     Transfer(chain, offset, length, nullptr, nullptr);
   }
-  // The FAT's changed sectors onto every copy on the medium.
+  // The FAT's changed sectors onto every copy on the medium, in two steps. First the entries
+  // no chain on the medium leads to: those of clusters taken (a new chain, ending in its end of
+  // chain, or the clusters that extend one) and of clusters freed (whose entry the caller has
+  // already dropped from the directory); a stop among these leaves lost clusters. Then, each
+  // by writes of its own, the entries that a chain leads to and that change in place: the old
+  // end of an extended chain, linked to its first new cluster. A sector write is whole, so one
+  // such entry within a sector changes at once; one that straddles two sectors is written
+  // first sector first, where its new cluster (Extend) leaves it an end of chain until the
+  // second is written. The callers write a directory entry that leads to a new chain after
+  // Commit, and drop one that leads to a chain they free before it.
   void Commit();
+  // Only the first step: the entries that change in place wait for the next Commit.
+  void CommitNew();
 
  private:
-  std::uint16_t Allocate();
+  std::uint16_t Allocate(const std::function<bool(std::uint16_t)>& fits = {});
+  void WriteFat(bool in_place);
   void Walked(const std::vector<std::uint16_t>& chain);
 
   Medium& medium_;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/fat/fat_table.h"
 
+#include <iterator>
+
 #include "platform/block/block_device.h"
 
 namespace platform::fat {
@@ -51,13 +53,71 @@ bool FatTable::Sound() const {
   return true;
 }
 
-std::optional<std::uint16_t> FatTable::FindFree(std::uint32_t from) const {
+std::optional<std::uint16_t> FatTable::FindFree(
+    std::uint32_t from, const std::function<bool(std::uint16_t)>& fits) const {
   if (from < kFirstCluster || from >= End()) from = kFirstCluster;
   for (std::uint32_t step = 0; step < clusters_; ++step) {
-    const std::uint32_t cluster = kFirstCluster + (from - kFirstCluster + step) % clusters_;
-    if (Get(cluster) == kFreeCluster) return static_cast<std::uint16_t>(cluster);
+    const auto cluster =
+        static_cast<std::uint16_t>(kFirstCluster + (from - kFirstCluster + step) % clusters_);
+    if (Get(cluster) == kFreeCluster && (!fits || fits(cluster))) return cluster;
   }
   return std::nullopt;
+}
+
+std::uint32_t FatTable::FirstSectorOf(std::uint32_t cluster) const {
+  return ByteOf(cluster) / kSectorBytes;
+}
+
+bool FatTable::Straddles(std::uint32_t cluster) const {
+  return ByteOf(cluster) % kSectorBytes == kSectorBytes - 1;
+}
+
+std::uint16_t TornEntry(std::uint32_t cluster, std::uint16_t first_from,
+                        std::uint16_t second_from) {
+  // An odd entry keeps its low nibble in the first sector's last byte, an even one its low
+  // byte; the rest is in the second sector's first byte.
+  const std::uint16_t first_part = cluster % 2 == 1 ? 0x00F : 0x0FF;
+  return static_cast<std::uint16_t>((first_from & first_part) |
+                                    (second_from & ~first_part & 0xFFF));
+}
+
+std::vector<std::uint32_t> SafeSectorOrder(const FatTable& old, const FatTable& now,
+                                           const std::set<std::uint32_t>& sectors) {
+  // second_first[s]: sector s + 1 must be written before sector s.
+  std::set<std::uint32_t> second_first;
+  for (const std::uint32_t s : sectors) {
+    if (!sectors.count(s + 1)) continue;
+    // The one entry that may straddle the end of sector s.
+    const std::uint32_t cluster = (2 * ((s + 1) * kSectorBytes - 1) + 1) / 3;
+    if (cluster < kFirstCluster || cluster >= old.End() || !old.Straddles(cluster)) continue;
+    const std::uint16_t was = old.Get(cluster);
+    const std::uint16_t will = now.Get(cluster);
+    if (was == will || now.Harmless(TornEntry(cluster, will, was))) continue;
+    if (now.Harmless(TornEntry(cluster, was, will))) second_first.insert(s);
+  }
+  std::vector<std::uint32_t> order;
+  for (auto at = sectors.begin(); at != sectors.end();) {
+    // A block of sectors each of which must follow the next: written from its end.
+    auto end = std::next(at);
+    while (end != sectors.end() && second_first.count(*std::prev(end)) &&
+           *end == *std::prev(end) + 1)
+      ++end;
+    order.insert(order.end(), std::make_reverse_iterator(end), std::make_reverse_iterator(at));
+    at = end;
+  }
+  return order;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> SectorRuns(
+    const std::vector<std::uint32_t>& order) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+  for (const std::uint32_t s : order) {
+    if (!runs.empty() && runs.back().first + runs.back().second == s)
+      ++runs.back().second;
+    else
+      runs.emplace_back(s, 1);
+  }
+  return runs;
 }
 
 std::set<std::uint32_t> FatTable::TakeDirty() {

@@ -33,6 +33,31 @@ class FatVolume::Impl {
       medium.Drop();  // checked again by the next operation
       throw;
     }
+    Reattach();
+  }
+
+  // A fresh file's entry emptied while its chain grew, and what it held before: an operation
+  // that failed in between (a fault, another diskette come in) leaves it so on the medium, and
+  // the first look at that medium again gives it back its chain and size, before anything
+  // reads the entry.
+  struct Detached {
+    EntryRef ref;
+    std::uint16_t first = 0;
+    std::uint32_t size = 0;
+    std::uint64_t epoch = 0;
+  };
+  std::optional<Detached> detached;
+
+  void Reattach() {
+    if (!detached || detached->epoch != medium.ContentEpoch() || damage.Any()) return;
+    try {
+      Directories::AtRef at = dirs.Read(detached->ref, true);
+      if (Get16(at.entry() + slot::kFirstCluster) == 0 && Get32(at.entry() + slot::kSize) == 0)
+        dirs.Resize(at, chains.Chain(detached->first), detached->size);
+      detached.reset();
+    } catch (const FatError& error) {
+      if (error.code() == Errc::kStale) detached.reset();  // the file is gone meanwhile
+    }
   }
 
   // An operation that writes: whatever it leaves half done in memory is dropped when it fails,
@@ -269,7 +294,7 @@ std::size_t FatVolume::Read(EntryRef file, std::uint64_t offset, std::span<std::
 }
 
 std::size_t FatVolume::Write(EntryRef file, std::uint64_t offset,
-                             std::span<const std::uint8_t> data) {
+                             std::span<const std::uint8_t> data, bool fresh) {
   Impl::Changing changing(*impl_);
   Directories::AtRef at = impl_->dirs.Read(file, true);
   if (data.empty()) return 0;
@@ -280,12 +305,20 @@ std::size_t FatVolume::Write(EntryRef file, std::uint64_t offset,
   end = std::min<std::uint64_t>(end, static_cast<std::uint64_t>(room) * impl_->chains.Bytes());
   if (end <= offset) return 0;
   const std::uint32_t wanted = impl_->chains.For(std::max<std::uint64_t>(end, size));
+  const bool detach = fresh && !chain.empty() && wanted > chain.size();
+  const std::uint16_t first = chain.empty() ? 0 : chain.front();
   if (wanted > chain.size())
     impl_->chains.Extend(chain, wanted - static_cast<std::uint32_t>(chain.size()));
   if (offset > size) impl_->chains.Zero(chain, size, offset - size);
   impl_->chains.Transfer(chain, offset, end - offset, data.data(), nullptr);
+  if (detach) {
+    impl_->chains.CommitNew();
+    impl_->detached = Impl::Detached{file, first, size, impl_->medium.ContentEpoch()};
+    impl_->dirs.Resize(at, {}, 0);
+  }
   impl_->chains.Commit();
   impl_->dirs.Resize(at, chain, static_cast<std::uint32_t>(std::max<std::uint64_t>(end, size)));
+  impl_->detached.reset();
   return end - offset;
 }
 

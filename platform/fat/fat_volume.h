@@ -120,7 +120,14 @@ class FatVolume {
   std::size_t Read(EntryRef file, std::uint64_t offset, std::span<std::uint8_t> out);
   // Writes what fits (a gap before `offset` is filled with zeros) and returns how much did:
   // less than all of it when the disk is full. Sets the archive attribute.
-  std::size_t Write(EntryRef file, std::uint64_t offset, std::span<const std::uint8_t> data);
+  // A `fresh` file is one its writer made or emptied and is still writing, worth nothing until
+  // whole: when it grows past its last cluster, its entry is emptied while the new clusters are
+  // linked to its chain and then leads to the longer chain with the new size, so that a stop
+  // in between leaves an empty file and lost clusters. Any other file keeps its entry while its
+  // chain grows: a stop in between leaves it its old size and bytes, with a chain longer than
+  // that size.
+  std::size_t Write(EntryRef file, std::uint64_t offset, std::span<const std::uint8_t> data,
+                    bool fresh = false);
   void SetStamp(EntryRef entry, Stamp stamp);
   // The file's or folder's attributes; the folder and volume bits stay as they are.
   void SetAttributes(EntryRef entry, std::uint8_t attributes);

@@ -45,6 +45,8 @@ class Medium {
 
   void Read(std::uint32_t first, std::span<std::uint8_t> out);
   void Write(std::uint32_t first, std::span<const std::uint8_t> data);
+  // The first FAT copy as the medium holds it.
+  std::span<const std::uint8_t> FatOnMedium() const { return fat_on_medium_; }
   // Sectors of the FAT from its sector `first` on, onto every copy; held as the medium's.
   void WriteFat(std::uint32_t first, std::span<const std::uint8_t> piece);
   // The boot sector, written and held as the medium's.
