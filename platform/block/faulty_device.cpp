@@ -23,12 +23,16 @@ void FaultyDevice::ClearFaults() {
   PutMediumBack();
 }
 
-std::uint32_t FaultyDevice::TakeFault(std::map<std::uint32_t, int>& faults, std::uint32_t first,
+std::uint32_t FaultyDevice::TakeFault(std::map<std::uint32_t, Due>& faults, std::uint32_t first,
                                       std::uint32_t count) {
   const auto due = faults.lower_bound(first);
   if (due == faults.end() || due->first >= first + count) return kNoFault;
+  if (due->second.after > 0) {
+    --due->second.after;
+    return kNoFault;
+  }
   const std::uint32_t sector = due->first;
-  if (--due->second <= 0) faults.erase(due);
+  if (--due->second.times <= 0) faults.erase(due);
   ++faults_met_;
   return sector;
 }

@@ -16,10 +16,15 @@ class FaultyDevice : public BlockDevice {
  public:
   explicit FaultyDevice(BlockDevice& inner) : inner_(inner) {}
 
-  // The next `times` reads (or writes) that touch `sector` fail with kGeneralFailure; a write
-  // that fails so writes the sectors before `sector` first (a short write).
-  void FailReads(std::uint32_t sector, int times = 1) { read_faults_[sector] = times; }
-  void FailWrites(std::uint32_t sector, int times = 1) { write_faults_[sector] = times; }
+  // The next `times` reads (or writes) that touch `sector` fail with kGeneralFailure, after
+  // `after` more that touch it went through; a write that fails so writes the sectors before
+  // `sector` first (a short write).
+  void FailReads(std::uint32_t sector, int times = 1, int after = 0) {
+    read_faults_[sector] = {times, after};
+  }
+  void FailWrites(std::uint32_t sector, int times = 1, int after = 0) {
+    write_faults_[sector] = {times, after};
+  }
   // The medium goes (every access: kNotReady) and comes back as a changed medium.
   void TakeMediumAway() { present_ = false; }
   void PutMediumBack();
@@ -42,12 +47,16 @@ class FaultyDevice : public BlockDevice {
 
  private:
   // The first sector of [first, first + count) with a fault due, or nothing; takes it.
-  std::uint32_t TakeFault(std::map<std::uint32_t, int>& faults, std::uint32_t first,
+  struct Due {
+    int times;
+    int after;
+  };
+  std::uint32_t TakeFault(std::map<std::uint32_t, Due>& faults, std::uint32_t first,
                           std::uint32_t count);
 
   BlockDevice& inner_;
-  std::map<std::uint32_t, int> read_faults_;
-  std::map<std::uint32_t, int> write_faults_;
+  std::map<std::uint32_t, Due> read_faults_;
+  std::map<std::uint32_t, Due> write_faults_;
   bool present_ = true;
   bool read_only_ = false;
   std::uint64_t extra_generation_ = 0;

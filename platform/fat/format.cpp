@@ -34,9 +34,9 @@ bool SameLayout(const Layout& a, const Layout& b) {
 
 // The new system area over a file system of the same layout, so that a stop anywhere leaves
 // that file system with at most lost clusters: the root directory first (what it led to is
-// lost), then each FAT copy (its changing entries led to by nothing now), the boot sector last
-// (the file system's figures, serial and label change at once). Over anything else, the same
-// order, each FAT ascending.
+// lost), then each FAT copy (its changing entries led to by nothing now), the new boot sector
+// last (the file system's figures, serial and label change at once). Over anything else, the
+// same order, each FAT ascending.
 void WriteInOrder(block::BlockDevice& device, const FaultHandler& handler, const Layout& layout,
                   const std::vector<std::uint8_t>& system) {
   auto write = [&](std::uint32_t first, std::uint32_t count) {
@@ -46,7 +46,12 @@ void WriteInOrder(block::BlockDevice& device, const FaultHandler& handler, const
   };
   Sector old_boot{};
   std::optional<Layout> old;
-  if (device.Read(0, old_boot) == Fault::kNone) old = ParseBootSector(old_boot);
+  if (device.Read(0, old_boot) == Fault::kNone) {
+    // Written back as it is first: a medium whose boot sector takes no write is refused before
+    // anything on it changed.
+    Retrying(handler, true, [&] { return device.Write(0, old_boot); });
+    old = ParseBootSector(old_boot);
+  }
   if (old && !SameLayout(*old, layout)) old.reset();
   write(layout.RootStart(), layout.RootSectors());
   const std::size_t fat_bytes = std::size_t{layout.sectors_per_fat} * block::kSectorBytes;

@@ -72,6 +72,19 @@ TEST_F(FaultyVolumeTest, AFailedDataWriteLeavesTheDiskAsItWas) {
   EXPECT_EQ(FsckReport(image_.file()), "");
 }
 
+TEST_F(FaultyVolumeTest, AFreshFileThatFailsToGrowKeepsWhatItHeld) {
+  Answer(false);
+  const Entry file = volume_.Create("NEW.BIN", 0, {}, false);
+  volume_.Write(file.ref, 0, Bytes(std::string(600, 'a')), true);
+  // As its chain grows its entry is written twice: emptied, then leading to the longer chain.
+  faulty_.FailWrites(file.ref.sector, 1, 1);
+  EXPECT_EQ(ErrorOf([&] { volume_.Write(file.ref, 600, Bytes(std::string(1000, 'b')), true); }),
+            Errc::kGeneralFailure);
+  EXPECT_EQ(ReadAll("NEW.BIN"), std::string(600, 'a'));
+  volume_.Write(file.ref, 600, Bytes(std::string(1000, 'b')), true);
+  EXPECT_EQ(ReadAll("NEW.BIN"), std::string(600, 'a') + std::string(1000, 'b'));
+}
+
 TEST_F(FaultyVolumeTest, RetriedFaultsOnEveryKindOfSectorFinishTheOperation) {
   SKIP_WITHOUT_PEERS();
   Answer(true);
