@@ -10,6 +10,8 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/host_time.h"
 #include "platform/dos/names.h"
+#include "platform/fat/boot_sector.h"
+#include "platform/fat/fat_error.h"
 #include "platform/fat/fat_volume.h"
 #include "platform/fat/format.h"
 
@@ -49,6 +51,18 @@ void CopyInto(fat::FatVolume& volume, const fs::path& from, const std::string& i
   }
 }
 
+// Why the image's boot sector was refused, naming the field and what it holds.
+std::string BootSectorWords(block::BlockDevice& device) {
+  fat::Sector boot{};
+  if (device.Read(0, boot) != block::Fault::kNone) return "its boot sector cannot be read";
+  std::string words = fat::BootSectorProblem(boot);
+  if (words.empty())
+    if (const auto layout = fat::ParseBootSector(boot))
+      words = std::to_string(layout->total_sectors) + " sectors in all, the image holds " +
+              std::to_string(device.SectorCount());
+  return std::string(fat::ErrcText(fat::Errc::kBadBootSector)) + ": " + words;
+}
+
 }  // namespace
 
 Outcome<ImageFacts> ReadImage(const fs::path& image) {
@@ -63,6 +77,7 @@ Outcome<ImageFacts> ReadImage(const fs::path& image) {
     if (const fat::DisketteKind* kind = volume.Kind()) facts.type = kind->type;
     return facts;
   } catch (const fat::FatError& error) {
+    if (error.code() == fat::Errc::kBadBootSector) return Refusal{BootSectorWords(device)};
     return Refusal{error.what()};
   }
 }

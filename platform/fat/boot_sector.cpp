@@ -2,6 +2,7 @@
 #include "platform/fat/boot_sector.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace platform::fat {
@@ -58,10 +59,25 @@ void Put32(std::uint8_t* at, std::uint32_t value) {
   Put16(at + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
-std::optional<Layout> ParseBootSector(const Sector& sector) {
+namespace {
+
+std::string Hex(unsigned value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[(value >> 4) & 0xF] + kDigits[value & 0xF];
+}
+
+// The boot sector's checks in order, each with the words that name its field and what the
+// field holds; `problem` (when given) takes the words of the first check that fails.
+std::optional<Layout> Checked(const Sector& sector, std::string* problem) {
+  const auto refuse = [problem](const std::string& words) -> std::optional<Layout> {
+    if (problem) *problem = words;
+    return std::nullopt;
+  };
   const std::uint8_t* s = sector.data();
-  if (s[0] != 0xEB && s[0] != 0xE9) return std::nullopt;
-  if (Get16(s + boot::kBytesPerSector) != block::kSectorBytes) return std::nullopt;
+  const auto n = [](std::uint32_t value) { return std::to_string(value); };
+  if (s[0] != 0xEB && s[0] != 0xE9) return refuse("no jump at byte 0 (" + Hex(s[0]) + ")");
+  const std::uint16_t sector_bytes = Get16(s + boot::kBytesPerSector);
+  if (sector_bytes != block::kSectorBytes) return refuse("sector size " + n(sector_bytes));
   Layout layout;
   layout.sectors_per_cluster = s[boot::kSectorsPerCluster];
   layout.reserved_sectors = Get16(s + boot::kReservedSectors);
@@ -71,18 +87,36 @@ std::optional<Layout> ParseBootSector(const Sector& sector) {
   if (layout.total_sectors == 0) layout.total_sectors = Get32(s + boot::kTotalSectors32);
   layout.media = s[boot::kMedia];
   layout.sectors_per_fat = Get16(s + boot::kSectorsPerFat);
-  if (!PowerOfTwo(layout.sectors_per_cluster) || layout.reserved_sectors == 0 ||
-      layout.fat_count == 0 || layout.fat_count > 2 || layout.root_entries == 0 ||
-      layout.root_entries % 16 != 0 || layout.sectors_per_fat == 0 || layout.media < 0xF0 ||
-      layout.DataStart() >= layout.total_sectors)
-    return std::nullopt;
+  if (!PowerOfTwo(layout.sectors_per_cluster))
+    return refuse(n(layout.sectors_per_cluster) + " sectors per cluster");
+  if (layout.reserved_sectors == 0) return refuse("0 reserved sectors");
+  if (layout.fat_count == 0 || layout.fat_count > 2) return refuse(n(layout.fat_count) + " FATs");
+  if (layout.root_entries == 0 || layout.root_entries % 16 != 0)
+    return refuse(n(layout.root_entries) + " root directory entries");
+  if (layout.sectors_per_fat == 0) return refuse("0 sectors per FAT");
+  if (layout.media < 0xF0) return refuse("media descriptor " + Hex(layout.media));
+  if (layout.DataStart() >= layout.total_sectors)
+    return refuse(n(layout.total_sectors) + " sectors in all, none left for data");
   layout.clusters = (layout.total_sectors - layout.DataStart()) / layout.sectors_per_cluster;
+  if (layout.clusters > kMaxClusters)
+    return refuse(n(layout.clusters) + " clusters, more than FAT12 holds");
   // The FAT must hold an entry for every cluster, at a byte and a half each.
   const std::uint32_t fat_bytes = layout.sectors_per_fat * block::kSectorBytes;
-  if (layout.clusters == 0 || layout.clusters > kMaxClusters ||
-      (layout.clusters + 2) * 3 / 2 + 1 > fat_bytes)
-    return std::nullopt;
+  if (layout.clusters == 0) return refuse("no whole cluster for data");
+  if ((layout.clusters + 2) * 3 / 2 + 1 > fat_bytes)
+    return refuse(n(layout.sectors_per_fat) + " sectors per FAT for " + n(layout.clusters) +
+                  " clusters");
   return layout;
+}
+
+}  // namespace
+
+std::optional<Layout> ParseBootSector(const Sector& sector) { return Checked(sector, nullptr); }
+
+std::string BootSectorProblem(const Sector& sector) {
+  std::string problem;
+  Checked(sector, &problem);
+  return problem;
 }
 
 std::uint32_t BootSerial(const Sector& sector) {

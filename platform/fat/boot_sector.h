@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "platform/fat/diskette_kind.h"
 #include "platform/fat/fat_volume.h"
@@ -43,6 +44,9 @@ constexpr std::uint8_t kExtendedOld = 0x28;  // serial only
 
 // The figures of a FAT12 file system, or nothing when the sector holds none this code can use.
 std::optional<Layout> ParseBootSector(const Sector& sector);
+// Why ParseBootSector finds no file system in the sector, naming the field and what it holds
+// ("3 FATs", "sector size 1024"); "" when it finds one.
+std::string BootSectorProblem(const Sector& sector);
 // 0 without the extended fields.
 std::uint32_t BootSerial(const Sector& sector);
 // Whether the sector has the field for a label.

@@ -152,6 +152,38 @@ TEST_F(ToolsTest, DriveToolRebuildsANewMachinesBoxFromTheOldImagesAndChecksIt) {
   EXPECT_NE(Run(drive_ + " list").output.find("SPARE"), std::string::npos);
 }
 
+// An image whose boot sector is refused at import is refused with the field and what it holds.
+TEST_F(ToolsTest, DriveToolNamesTheBootSectorFieldItRefuses) {
+  if (store_ != "images") GTEST_SKIP() << "a box of folders takes no images";
+  const fs::path sound = temp_.path() / "sound.img";
+  ASSERT_EQ(Run(drive_ + " export MONDAY " + sound.string()).status, 0);
+  struct Case {
+    std::size_t at;
+    std::string bytes;
+    std::string words;
+  };
+  const Case cases[] = {
+      {0x10, "\x03", "3 FATs"},
+      {0x0B, std::string("\x00\x04", 2), "sector size 1024"},
+      {0x0D, "\x03", "3 sectors per cluster"},
+      {0x11, std::string("\x0F\x00", 2), "15 root directory entries"},
+      {0x15, std::string(1, '\0'), "media descriptor 0x00"},
+      {0x13, std::string("\x40\x0B", 2), "2880 sectors in all, the image holds 1440"},
+  };
+  for (const Case& one : cases) {
+    std::string bytes = testing::ReadHostFile(sound);
+    bytes.replace(one.at, one.bytes.size(), one.bytes);
+    if (one.at == 0x13) bytes.resize(1440 * 512);
+    const fs::path image = temp_.path() / "BROKEN.img";
+    testing::WriteHostFile(image, bytes);
+    const ToolRun imported = Run(drive_ + " import " + image.string());
+    EXPECT_EQ(imported.status, 1) << one.words;
+    EXPECT_NE(imported.output.find("is no diskette image: Bad boot sector: " + one.words + "\n"),
+              std::string::npos)
+        << imported.output;
+  }
+}
+
 TEST_F(ToolsTest, DosRunsOneLineOrAScriptOnPipes) {
   Run(drive_ + " insert MONDAY");
   testing::WriteHostFile(home() / "C" / "quelmarc.dat", "a:,ASK\r\n");
