@@ -6,6 +6,7 @@
 #include <cctype>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <random>
 
 #include "platform/block/image_file_device.h"
@@ -141,20 +142,34 @@ std::vector<DisketteInfo> DisketteBox::List() const {
   };
   std::sort(list.begin(), list.end(),
             [&](const DisketteInfo& a, const DisketteInfo& b) { return rank(a) < rank(b); });
+  std::map<std::string, int> labels;
+  for (const DisketteInfo& info : list) ++labels[dos::UpperCase(info.label)];
+  for (DisketteInfo& info : list) info.label_shared = labels[dos::UpperCase(info.label)] > 1;
   return list;
 }
 
 std::optional<DisketteInfo> DisketteBox::Find(const std::string& label) const {
   const std::string wanted = dos::UpperCase(label);
-  for (DisketteInfo& info : List())
-    if (dos::UpperCase(info.label) == wanted) return info;
-  return std::nullopt;
+  std::vector<DisketteInfo> labelled;
+  std::optional<DisketteInfo> named;
+  for (DisketteInfo& info : List()) {
+    if (dos::UpperCase(info.label) == wanted) labelled.push_back(info);
+    if (dos::UpperCase(info.folder) == wanted) named = info;
+  }
+  if (labelled.size() == 1) return labelled.front();
+  if (labelled.empty()) return named;
+  std::string files;
+  for (std::size_t i = 0; i < labelled.size(); ++i)
+    files += (i == 0 ? "" : i + 1 == labelled.size() ? " and " : ", ") + labelled[i].folder;
+  throw BoxError(std::to_string(labelled.size()) + " diskettes of the box are labelled " + wanted +
+                 ", " + files + ": name one by its file, or give it another label");
 }
 
 void DisketteBox::RefuseTaken(const std::string& label, const std::string& own_folder) const {
-  const auto other = Find(label);
-  if (other && other->folder != own_folder)
-    throw BoxError("the box already holds a diskette labelled " + label);
+  const std::string wanted = dos::UpperCase(label);
+  for (const DisketteInfo& other : List())
+    if (dos::UpperCase(other.label) == wanted && other.folder != own_folder)
+      throw BoxError("the box already holds a diskette labelled " + label);
 }
 
 fs::path DisketteBox::NewPlace(const std::string& label) const {

@@ -43,6 +43,7 @@ struct DisketteInfo {
   std::optional<DisketteType> type;  // none when the diskette is damaged
   std::string problem;               // why it is damaged, "" when sound
   bool inserted = false;
+  bool label_shared = false;  // another diskette of the box has the same label
 };
 
 class DisketteStore;
@@ -68,10 +69,12 @@ class DisketteBox {
   // A copy of the image of the diskette of that label.
   void Export(const std::string& label, const std::filesystem::path& image) const;
 
+  // The diskettes; where several have one label, each is marked (label_shared).
   std::vector<DisketteInfo> List() const;
   // A blank diskette; the label must be new to the box.
   void Create(const std::string& label, DisketteType type);
-  // Puts the diskette of that label (case-insensitive) into the drive, ejecting any other.
+  // A diskette is named by its label (case-insensitive), or by its file's name where several
+  // have one label. Puts the diskette into the drive, ejecting any other.
   void Insert(const std::string& label);
   void Eject();
   // When the drive's record names a diskette that is not in the box (its folder was removed
@@ -98,6 +101,8 @@ class DisketteBox {
 
  private:
   friend std::unique_ptr<dos::Drive> MakeBoxDrive(DisketteBox& box);
+  // The diskette of that label, or (when no diskette has it) of that file or folder name; the
+  // refusal of a label that several diskettes have, which names their files.
   std::optional<DisketteInfo> Find(const std::string& label) const;
   // Refuses a label another diskette than the one in `own_folder` has.
   void RefuseTaken(const std::string& label, const std::string& own_folder = "") const;

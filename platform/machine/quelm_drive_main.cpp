@@ -97,6 +97,8 @@ void List(const platform::diskette::DisketteBox& box, char letter) {
     if (info.type)
       if (const std::string damage = ChainDamage(box, info); !damage.empty())
         type += ", damaged (" + damage + ")";
+    // Which file is which, where the label does not tell.
+    if (info.label_shared) type += "  (file " + info.folder + ", its label shared)";
     std::printf("%c %s  %s%s\n", info.inserted ? '*' : ' ', Shown(Padded(info.label)).c_str(),
                 Shown(type).c_str(), info.inserted ? "  (in the drive)" : "");
   }

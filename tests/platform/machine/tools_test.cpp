@@ -184,6 +184,34 @@ TEST_F(ToolsTest, DriveToolNamesTheBootSectorFieldItRefuses) {
   }
 }
 
+// A copy of an image beside it holds the same label: list tells the two by their files, a
+// label cannot choose between them, and a file's name can.
+TEST_F(ToolsTest, DriveToolTellsImagesOfOneLabelByTheirFiles) {
+  if (store_ != "images") GTEST_SKIP() << "a box of folders keeps no images to copy";
+  ASSERT_EQ(Run(drive_ + " list").status, 0);  // the box is made
+  fs::copy_file(home() / "A" / "MONDAY.img", home() / "A" / "AMONDAY.img");
+  const ToolRun list = Run(drive_ + " list");
+  for (const char* file : {"AMONDAY.img", "MONDAY.img"})
+    EXPECT_NE(list.output.find("  MONDAY       1.44M  (file " + std::string(file) +
+                               ", its label shared)\n"),
+              std::string::npos)
+        << list.output;
+  for (const char* arguments : {" insert monday", " rename MONDAY OTHER", " remove MONDAY"}) {
+    const ToolRun refused = Run(drive_ + arguments);
+    EXPECT_EQ(refused.status, 1) << arguments;
+    EXPECT_NE(refused.output.find("2 diskettes of the box are labelled MONDAY, AMONDAY.img and "
+                                  "MONDAY.img: name one by its file"),
+              std::string::npos)
+        << arguments << ": " << refused.output;
+  }
+  EXPECT_EQ(Run(drive_ + " insert amonday.img").status, 0);
+  EXPECT_EQ(Run(drive_ + " rename AMONDAY.img OLDMONDAY").status, 0);
+  const ToolRun after = Run(drive_ + " list");
+  EXPECT_NE(after.output.find("* OLDMONDAY    1.44M  (in the drive)\n"), std::string::npos)
+      << after.output;
+  EXPECT_NE(after.output.find("  MONDAY       1.44M\n"), std::string::npos) << after.output;
+}
+
 TEST_F(ToolsTest, DosRunsOneLineOrAScriptOnPipes) {
   Run(drive_ + " insert MONDAY");
   testing::WriteHostFile(home() / "C" / "quelmarc.dat", "a:,ASK\r\n");
