@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "platform/diskette/diskette_box.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -35,6 +40,25 @@ std::string CheckedLabel(const std::string& label) {
   return *normal;
 }
 
+// Holds the box for one change of its diskettes' labels or places (new, import, relabel,
+// remove), so that two processes (two quelm-drive, or quelm's panel) never both find a label
+// free and both take it: a lock on the box's folder itself, which every process opens alike.
+class BoxChange {
+ public:
+  explicit BoxChange(const fs::path& folder)
+      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) throw BoxError("cannot open the box " + folder.string());
+    while (::flock(fd_, LOCK_EX) != 0)
+      if (errno != EINTR) throw BoxError("cannot lock the box " + folder.string());
+  }
+  ~BoxChange() { ::close(fd_); }
+  BoxChange(const BoxChange&) = delete;
+  BoxChange& operator=(const BoxChange&) = delete;
+
+ private:
+  int fd_;
+};
+
 // Whether the volume holds no file or folder in its root.
 bool HoldsNothing(dos::Storage& storage) {
   const auto root = storage.Walk({});
@@ -61,7 +85,7 @@ std::optional<std::string> InsertedName(const fs::path& box) {
 }
 
 void WriteText(const fs::path& file, const std::string& text) {
-  const fs::path temporary = file.string() + ".new";
+  const fs::path temporary = SideFile(file);
   {
     std::ofstream out(temporary, std::ios::trunc);
     out << text;
@@ -182,9 +206,10 @@ fs::path DisketteBox::NewPlace(const std::string& label) const {
 
 void DisketteBox::Create(const std::string& label, DisketteType type) {
   const std::string normal = CheckedLabel(label);
+  fs::create_directories(folder_);
+  const BoxChange change(folder_);
   RefuseTaken(normal);
   const fs::path diskette = NewPlace(normal);
-  fs::create_directories(folder_);
   store_->Blank(diskette, normal, type, NewSerial(), dos::StampOfUnix(std::time(nullptr)));
 }
 
@@ -210,6 +235,7 @@ void DisketteBox::Import(const fs::path& image, const std::optional<std::string>
     normal = *named;
   }
   // A blank diskette of the same label makes room; one with files on it is never written over.
+  const BoxChange change(folder_);
   fs::path target;
   if (const auto same = Find(normal)) {
     const auto volume = Open(*same);
@@ -220,7 +246,7 @@ void DisketteBox::Import(const fs::path& image, const std::optional<std::string>
   } else {
     target = NewPlace(normal);
   }
-  const fs::path temporary = target.string() + ".new";
+  const fs::path temporary = SideFile(target);
   std::error_code error;
   fs::copy_file(image, temporary, fs::copy_options::overwrite_existing, error);
   if (error) throw BoxError("cannot copy " + image.string() + ": " + error.message());
@@ -297,6 +323,7 @@ void DisketteBox::Rename(const std::string& old_label, const std::string& new_la
 void DisketteBox::Relabel(const DisketteInfo& info, const std::string& label) {
   const std::string normal = CheckedLabel(label);
   if (!info.type) throw Damaged(info);
+  const BoxChange change(folder_);
   RefuseTaken(normal, info.folder);
   store_->Relabel(folder_ / info.folder, info, normal);
 }

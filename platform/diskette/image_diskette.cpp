@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/diskette/image_diskette.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -65,6 +68,11 @@ std::string BootSectorWords(block::BlockDevice& device) {
 
 }  // namespace
 
+fs::path SideFile(const fs::path& file) {
+  static std::atomic<unsigned> made{0};
+  return file.string() + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(++made);
+}
+
 Outcome<ImageFacts> ReadImage(const fs::path& image) {
   block::ImageFileDevice device(image);
   if (device.Probe() != block::Fault::kNone) return Refusal{"the image cannot be read"};
@@ -92,7 +100,7 @@ Outcome<> WriteBlankImage(const fs::path& image, fat::DisketteType type, const s
   // is, keeping its permission bits and whatever links to it.
   std::error_code error;
   const bool there = fs::exists(fs::symlink_status(image, error));
-  const fs::path written = there ? image : fs::path(image.string() + ".new");
+  const fs::path written = there ? image : SideFile(image);
   if (!block::CreateImageFile(written, kind.TotalSectors()))
     return Refusal{"cannot write " + written.string()};
   try {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <set>
 #include <sstream>
 
 #include "tests/platform/diskette/diskette_files.h"
@@ -210,6 +211,28 @@ TEST_F(ToolsTest, DriveToolTellsImagesOfOneLabelByTheirFiles) {
   EXPECT_NE(after.output.find("* OLDMONDAY    1.44M  (in the drive)\n"), std::string::npos)
       << after.output;
   EXPECT_NE(after.output.find("  MONDAY       1.44M\n"), std::string::npos) << after.output;
+}
+
+// Twenty new diskettes of one label at once: one is made, the others are refused in words, and
+// nothing half-made or temporary is left in the box.
+TEST_F(ToolsTest, DriveToolMakesOneOfTwentyNewDiskettesOfOneLabelAtOnce) {
+  ASSERT_EQ(Run(drive_ + " list").status, 0);  // the box is made
+  const std::set<fs::path> before(fs::directory_iterator(home() / "A"), {});
+  const ToolRun news =
+      Run("sh -c 'for i in $(seq 20); do \"$0\" new SAME 1.44M & done; wait' " + drive_);
+  std::istringstream lines(news.output);
+  int refused = 0;
+  for (std::string line; std::getline(lines, line); ++refused) {
+    EXPECT_EQ(line, "quelm-drive: the box already holds a diskette labelled SAME");
+  }
+  EXPECT_EQ(refused, 19) << news.output;
+  const ToolRun list = Run(drive_ + " list");
+  EXPECT_EQ(list.output.find("SAME"), list.output.rfind("SAME")) << list.output;
+  EXPECT_NE(list.output.find("  SAME         1.44M\n"), std::string::npos) << list.output;
+  std::set<fs::path> after(fs::directory_iterator(home() / "A"), {});
+  for (const fs::path& entry : before) after.erase(entry);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after.begin()->stem(), "SAME");
 }
 
 TEST_F(ToolsTest, DosRunsOneLineOrAScriptOnPipes) {
