@@ -268,10 +268,20 @@ void DisketteBox::Import(const fs::path& image, const std::optional<std::string>
 void DisketteBox::Export(const std::string& label, const fs::path& image) const {
   const auto from = ImageOf(label);
   if (!from) throw BoxError("no diskette image labelled " + dos::UpperCase(label) + " in the box");
+  // A copy never goes over a diskette of the box (by its name, a link or another path), nor
+  // into the box's folder, where it would be a second diskette of the label.
+  std::error_code error;
+  for (const DisketteInfo& info : List())
+    if (fs::equivalent(image, folder_ / info.folder, error))
+      throw BoxError(image.string() + " is diskette " + info.label +
+                     " of the box: export writes a copy outside the box");
+  const fs::path into = image.has_parent_path() ? image.parent_path() : fs::path(".");
+  if (fs::equivalent(into, folder_, error))
+    throw BoxError(image.string() +
+                   " is in the box's folder: export writes a copy outside the box");
   // An image there whose bits allow no write is a write-protected diskette, root or not.
   if (block::WriteProtected(image))
     throw BoxError(image.string() + ": " + std::string(fat::ErrcText(fat::Errc::kWriteProtect)));
-  std::error_code error;
   fs::copy_file(*from, image, fs::copy_options::overwrite_existing, error);
   if (error) throw BoxError("cannot write " + image.string() + ": " + error.message());
 }

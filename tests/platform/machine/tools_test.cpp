@@ -235,6 +235,31 @@ TEST_F(ToolsTest, DriveToolMakesOneOfTwentyNewDiskettesOfOneLabelAtOnce) {
   EXPECT_EQ(after.begin()->stem(), "SAME");
 }
 
+// Export writes a copy outside the box, never over one of its images nor beside them.
+TEST_F(ToolsTest, DriveToolNeverExportsOverTheBox) {
+  if (store_ != "images") GTEST_SKIP() << "a box of folders exports no images";
+  ASSERT_EQ(Run(drive_ + " list").status, 0);  // the box is made
+  const fs::path box = home() / "A";
+  const std::string tuesday = testing::ReadHostFile(box / "TUESDAY.img");
+  fs::create_hard_link(box / "TUESDAY.img", temp_.path() / "linked.img");
+  const std::pair<fs::path, const char*> cases[] = {
+      {box / "MONDAY.img", "is diskette MONDAY of the box"},
+      {box / "TUESDAY.img", "is diskette TUESDAY of the box"},
+      {temp_.path() / "linked.img", "is diskette TUESDAY of the box"},
+      {box / ".." / "A" / "COPY.img", "is in the box's folder"},
+  };
+  for (const auto& [target, words] : cases) {
+    const ToolRun exported = Run(drive_ + " export MONDAY '" + target.string() + "'");
+    EXPECT_EQ(exported.status, 1) << target;
+    EXPECT_NE(exported.output.find(words), std::string::npos) << exported.output;
+  }
+  EXPECT_EQ(testing::ReadHostFile(box / "TUESDAY.img"), tuesday);
+  EXPECT_FALSE(fs::exists(box / "COPY.img"));
+  EXPECT_EQ(Run(drive_ + " export MONDAY '" + (temp_.path() / "out.img").string() + "'").status, 0);
+  EXPECT_EQ(testing::ReadHostFile(temp_.path() / "out.img"),
+            testing::ReadHostFile(box / "MONDAY.img"));
+}
+
 TEST_F(ToolsTest, DosRunsOneLineOrAScriptOnPipes) {
   Run(drive_ + " insert MONDAY");
   testing::WriteHostFile(home() / "C" / "quelmarc.dat", "a:,ASK\r\n");
