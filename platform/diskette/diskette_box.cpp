@@ -268,6 +268,9 @@ void DisketteBox::Import(const fs::path& image, const std::optional<std::string>
 void DisketteBox::Export(const std::string& label, const fs::path& image) const {
   const auto from = ImageOf(label);
   if (!from) throw BoxError("no diskette image labelled " + dos::UpperCase(label) + " in the box");
+  // An image there whose bits allow no write is a write-protected diskette, root or not.
+  if (block::WriteProtected(image))
+    throw BoxError(image.string() + ": " + std::string(fat::ErrcText(fat::Errc::kWriteProtect)));
   // A copy never goes over a diskette of the box (by its name, a link or another path), nor
   // into the box's folder, where it would be a second diskette of the label.
   std::error_code error;
@@ -279,9 +282,6 @@ void DisketteBox::Export(const std::string& label, const fs::path& image) const 
   if (fs::equivalent(into, folder_, error))
     throw BoxError(image.string() +
                    " is in the box's folder: export writes a copy outside the box");
-  // An image there whose bits allow no write is a write-protected diskette, root or not.
-  if (block::WriteProtected(image))
-    throw BoxError(image.string() + ": " + std::string(fat::ErrcText(fat::Errc::kWriteProtect)));
   fs::copy_file(*from, image, fs::copy_options::overwrite_existing, error);
   if (error) throw BoxError("cannot write " + image.string() + ": " + error.message());
 }
