@@ -15,10 +15,10 @@ namespace {
 
 using namespace lh5;
 
-// Rounds of the cheapest parse of each block, the first under the tables of its greedy
+// Rounds of the cheapest parse of each block, the first under the tables of its lazy
 // parse, each further one under those of the round before.
 constexpr int kBlockRounds = 1;
-// Block ends are sought between runs of this many tokens of the stretch's greedy parse.
+// Block ends are sought between runs of this many tokens of the stretch's lazy parse.
 constexpr std::size_t kSegmentTokens = 1024;
 // Places tried for a cut across a long stretch before the search narrows.
 constexpr std::size_t kCoarseCuts = 32;
@@ -134,7 +134,7 @@ void CompressStretch(BitStream& out, std::span<const std::uint8_t> data, std::si
   parser.Reset(stretch, matches);
 
   whole.Clear();
-  parser.Greedy(0, stretch.size(), whole);
+  parser.Lazy(0, stretch.size(), whole);
 
   const Segments segments(whole);
   std::vector<std::size_t> ends;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The -lh5- compressor: LZSS over an 8 KiB window with matches of 3 to 256 bytes, and blocks
 // of canonical Huffman codes (the code-length table, the literal/length table and the
-// position table). Blocks end where a new set of tables pays for itself, as a greedy parse
+// position table). Blocks end where a new set of tables pays for itself, as a lazy parse
 // shows, and each block's parse is then the cheapest under the code lengths of its tables.
 #pragma once
 

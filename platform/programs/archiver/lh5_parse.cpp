@@ -88,19 +88,28 @@ void Parser::Cheapest(std::size_t begin, std::size_t end, const Costs& costs, To
   }
 }
 
-void Parser::Greedy(std::size_t begin, std::size_t end, Tokens& out) const {
-  std::size_t i = begin;
-  while (i < end) {
-    const auto candidates = matches_->At(i);
+void Parser::Lazy(std::size_t begin, std::size_t end, Tokens& out) const {
+  // The longest match at a position, cut at `end`; 0 when there is none.
+  auto reach = [&](std::size_t at) -> std::size_t {
+    if (at >= end) return 0;
+    const auto candidates = matches_->At(at);
     const std::size_t length =
-        candidates.empty() ? 0 : std::min<std::size_t>(candidates.back().length, end - i);
-    if (length < kMinMatch) {
+        candidates.empty() ? 0 : std::min<std::size_t>(candidates.back().length, end - at);
+    return length < kMinMatch ? 0 : length;
+  };
+  std::size_t i = begin;
+  std::size_t here = reach(i);
+  while (i < end) {
+    const std::size_t next = reach(i + 1);
+    if (here == 0 || next > here || reach(i + 2) > here) {
       out.Literal(stretch_[i]);
       ++i;
+      here = next;
       continue;
     }
-    out.Copy(static_cast<int>(length), candidates.back().distance);
-    i += length;
+    out.Copy(static_cast<int>(here), matches_->At(i).back().distance);
+    i += here;
+    here = reach(i);
   }
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The parse of stretches of the data into literals and matches: the cheapest one under a cost
-// model taken from a block's code lengths, or the greedy one that seeds the first model.
+// model taken from a block's code lengths, or the lazy one that seeds the first model.
 #pragma once
 
 #include <array>
@@ -34,8 +34,9 @@ class Parser {
 
   // Appends the cheapest tokens for stretch[begin, end) under `costs`.
   void Cheapest(std::size_t begin, std::size_t end, const Costs& costs, Tokens& out);
-  // Appends the tokens of the longest match at each step.
-  void Greedy(std::size_t begin, std::size_t end, Tokens& out) const;
+  // Appends the tokens of the longest match at each step, but a literal where a match one
+  // or two positions on is longer.
+  void Lazy(std::size_t begin, std::size_t end, Tokens& out) const;
 
  private:
   std::span<const std::uint8_t> stretch_;

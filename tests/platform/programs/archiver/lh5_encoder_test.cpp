@@ -200,9 +200,9 @@ TEST(Lh5Parse, EveryStretchUnderAnyCostsGivesBackItsBytes) {
     ASSERT_EQ(FirstDifference(Replay(tokens, before), want), want.size())
         << "cheapest parse of [" << begin << ", " << end << ") favouring " << cheap;
     tokens.Clear();
-    parser.Greedy(begin, end, tokens);
+    parser.Lazy(begin, end, tokens);
     ASSERT_EQ(FirstDifference(Replay(tokens, before), want), want.size())
-        << "greedy parse of [" << begin << ", " << end << ")";
+        << "lazy parse of [" << begin << ", " << end << ")";
   }
 }
 
