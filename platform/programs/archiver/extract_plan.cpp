@@ -176,6 +176,14 @@ void MemberPlanner::MakeFolder(const MemberInfo& info, const SafePath& parts) {
   folder_times_.emplace_back(path, info.unix_time);
 }
 
+bool Target::GoesToItsHostName(const std::optional<dos::DirEntry>& existing) {
+  if (!existing || host.empty() || !to.host_name.empty() || existing->host_name.empty() ||
+      existing->host_name == host)
+    return false;
+  to = Destination(folder, host);
+  return true;
+}
+
 Target MemberPlanner::Choose(const MemberInfo& info, const SafePath& path,
                              const std::string& short_name) {
   const std::vector<std::string>& parts = path.components;
@@ -185,7 +193,9 @@ Target MemberPlanner::Choose(const MemberInfo& info, const SafePath& path,
                 Join(parts, parts.size()),
                 DestinationOf(info, folder, parts.back(), path.host.back(), short_name),
                 std::nullopt,
+                {},
                 {}};
+  if (info.host_names && context_.dos.HoldsHostNames(folder)) target.host = path.host.back();
   const bool dos_path = target.to.host_name.empty();
   if (dos_path) target.shown = target.to.path;
   const std::string name = target.to.path.substr(target.to.path.rfind('\\') + 1);

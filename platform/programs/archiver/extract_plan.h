@@ -67,6 +67,13 @@ struct Target {
   Destination to;                       // where the file goes
   std::optional<Destination> new_name;  // `to`, where no file had its name when chosen
   std::string claim;                    // the name taken for it in TargetNames, if any
+  // The member's host name where its header's names are the host's and the medium keeps them.
+  std::string host;
+
+  // Where `to`, a DOS path, has come to lead to `existing`, a file of another host name, since
+  // it was chosen (an alias another member's file took meanwhile), the member goes to its own
+  // host name in the folder instead: true then.
+  bool GoesToItsHostName(const std::optional<dos::DirEntry>& existing);
 };
 
 class MemberPlanner {
@@ -89,7 +96,7 @@ class MemberPlanner {
   void MakeFolder(const MemberInfo& info, const SafePath& parts);
   // Makes the file member's folders and chooses its target. Decided here, in archive order: a
   // later member of the same name finds it taken.
-  Target Choose(const MemberInfo& info, const SafePath& parts, const std::string& short_name);
+  Target Choose(const MemberInfo& info, const SafePath& path, const std::string& short_name);
   // Once the files are in place: the folder members' times, which those files have changed.
   void SetFolderTimes();
 

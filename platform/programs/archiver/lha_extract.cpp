@@ -134,7 +134,10 @@ class Extractor {
       // A new target was taken by the worker; an existing one is replaced only when the user says
       // so.
       if (!decoded.placed) {
-        if (const auto existing = StatDestination(context_.dos, pending.target.to)) {
+        auto existing = StatDestination(context_.dos, pending.target.to);
+        if (pending.target.GoesToItsHostName(existing))
+          existing = StatDestination(context_.dos, pending.target.to);
+        if (existing) {
           if (existing->attributes & dos::attr::kReadOnly)
             throw DosError(doserr::kAccessDenied, shown);
           if (!Overwrite(shown)) return;
