@@ -49,13 +49,18 @@ bool SameUpper(std::string_view name, std::string_view upper) {
 
 }  // namespace
 
-DirIndex::DirIndex(std::vector<ListedName> listed, Look look) : look_(std::move(look)) {
+DirIndex::DirIndex(std::vector<ListedName> listed, Look look,
+                   std::optional<KeptAliases::Folder> kept)
+    : look_(std::move(look)), kept_(std::move(kept)) {
   for (const ListedName& item : listed) Append(item.host, item.directory);
   Name();
+  // The kept aliases of entries that are not there any more are free.
+  if (kept_) kept_->KeepOnly([this](std::string_view host) { return FindHostId(host) != kNone; });
 }
 
 // Short names in host order: 8.3 names first, so that an alias never takes a name a file
-// really has. A device's name (aux.c, NUL) is an alias's base, as a long name is.
+// really has; then the aliases kept from before, each to its entry; then the other long names
+// the next free numbers. A device's name (aux.c, NUL) is an alias's base, as a long name is.
 void DirIndex::Name() {
   std::vector<Id> long_ones;
   auto name = [&](Id id) {
@@ -67,7 +72,10 @@ void DirIndex::Name() {
       long_ones.push_back(id);
   };
   for (Id id : ByHost()) name(id);
-  for (Id id : long_ones) GiveAlias(id);
+  std::vector<Id> fresh;
+  for (Id id : long_ones)
+    if (!TakeKept(id)) fresh.push_back(id);
+  for (Id id : fresh) GiveAlias(id);
 }
 
 std::vector<IndexEntry> DirIndex::Entries() {
@@ -156,10 +164,16 @@ DirIndex::Id DirIndex::Append(const std::string& host, bool directory) {
 // it: that entry gets another alias.
 void DirIndex::GiveShortName(Id id) {
   const std::string_view long_name = LongName(id);
-  if ((records_[id].flags & kLossy) || !IsFileShortName(long_name)) return GiveAlias(id);
+  if ((records_[id].flags & kLossy) || !IsFileShortName(long_name)) {
+    if (!TakeKept(id)) GiveAlias(id);
+    return;
+  }
   const std::string upper = UpperCase(long_name);
   const Id holder = FindShortId(upper);
-  if (holder != kNone && SameUpper(LongName(holder), upper)) return GiveAlias(id);
+  if (holder != kNone && SameUpper(LongName(holder), upper)) {
+    if (!TakeKept(id)) GiveAlias(id);
+    return;
+  }
   records_[id].flags |= kOwnShort;
   if (holder != kNone) GiveAlias(holder);
 }
@@ -168,6 +182,23 @@ void DirIndex::GiveAlias(Id id) {
   const std::string alias =
       alias_numbers_.Next(AliasBase(LongName(id)),
                           [this](std::string_view name) { return FindShortId(name) != kNone; });
+  SetAlias(id, alias);
+  if (kept_) kept_->Given(Host(id), alias);
+}
+
+bool DirIndex::TakeKept(Id id) {
+  if (!kept_) return false;
+  const std::optional<std::string> alias = kept_->Of(Host(id));
+  // What the file holds is checked as any name from outside is: a line edited by hand may hold
+  // anything.
+  if (!alias || alias->size() > 12 || !IsFileShortName(*alias) || UpperCase(*alias) != *alias ||
+      FindShortId(*alias) != kNone)
+    return false;
+  SetAlias(id, *alias);
+  return true;
+}
+
+void DirIndex::SetAlias(Id id, const std::string& alias) {
   Room();
   if (records_[id].alias_size) table_.Erase(HashUpper(Alias(id)), id);
   Store(id, std::string(Host(id)), std::string(LongName(id)), alias);

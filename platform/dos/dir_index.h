@@ -2,8 +2,9 @@
 // The DOS names of one host directory's entries, as its listing (host_listing.h) gives them:
 // every entry with its long name and its 8.3 name (an alias NAME~N.EXT for a long name), looked
 // up by either name case-insensitively in constant time, and kept up to date in place as
-// entries come and go: a name once given keeps its alias. It reads nothing of the host itself
-// but through the look it is given.
+// entries come and go: a name once given keeps its alias, and with the drive's kept aliases
+// (kept_aliases.h) keeps it in the indexes of later runs too. It reads nothing of the host
+// itself but through the look it is given.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "platform/core/id_table.h"
 #include "platform/core/name_blocks.h"
 #include "platform/dos/host_listing.h"
+#include "platform/dos/kept_aliases.h"
 #include "platform/dos/names.h"
 
 namespace platform::dos {
@@ -35,8 +37,10 @@ class DirIndex {
   using Look = std::function<std::optional<bool>(std::string_view host)>;
 
   // Of the folder's listing, its names unique; `look` tells the kind of an entry added later
-  // (none: a file).
-  explicit DirIndex(std::vector<ListedName> listed, Look look = {});
+  // (none: a file). With `kept`, an entry takes the alias it was given before where that is
+  // free, and the aliases given are kept there (written when the caller flushes it).
+  explicit DirIndex(std::vector<ListedName> listed, Look look = {},
+                    std::optional<KeptAliases::Folder> kept = std::nullopt);
   DirIndex(const DirIndex&) = delete;
   DirIndex& operator=(const DirIndex&) = delete;
 
@@ -68,7 +72,10 @@ class DirIndex {
   Id Append(const std::string& host, bool directory);
   void Name();
   void GiveShortName(Id id);
+  // The next free alias of its base, or the one kept for it where that is free.
   void GiveAlias(Id id);
+  bool TakeKept(Id id);
+  void SetAlias(Id id, const std::string& alias);
   void Drop(Id id);
   // Looks at an entry whose kind is not known yet; false when it is left out.
   bool Settle(Id id);
@@ -92,6 +99,7 @@ class DirIndex {
   void Compact();
 
   Look look_;
+  std::optional<KeptAliases::Folder> kept_;
   // In the order they came, those removed marked so; a deque, so that growing it never holds
   // two copies.
   std::deque<Record> records_;

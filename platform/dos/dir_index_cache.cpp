@@ -47,8 +47,10 @@ IndexCache::Walk::Walk(IndexCache& cache) : outer_(walking) {
 
 IndexCache::Walk::~Walk() { walking = outer_; }
 
-IndexCache::IndexCache(HiddenPlaces hidden)
-    : hidden_(std::move(hidden)), notify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+IndexCache::IndexCache(HiddenPlaces hidden, std::shared_ptr<KeptAliases> kept)
+    : hidden_(std::move(hidden)),
+      kept_aliases_(std::move(kept)),
+      notify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
 
 IndexCache::~IndexCache() {
   if (notify_ >= 0) ::close(notify_);
@@ -88,10 +90,7 @@ DirIndex& IndexCache::Current(const std::string& dir, const std::string& confine
     watch = ::inotify_add_watch(notify_, held.c_str(), kWatched);
     if (watch >= 0) ++watches_;
   }
-  auto index = std::make_unique<DirIndex>(ListHostFolder(fd, dir, confine, hidden_),
-                                          [this, dir, confine](std::string_view host) {
-                                            return KindInside(dir, host, confine, hidden_);
-                                          });
+  auto index = List(fd, dir, confine);
   // Without a watch (none to be had), the listing serves this one call.
   if (watch < 0) {
     unkept = std::move(index);
@@ -109,7 +108,33 @@ DirIndex& IndexCache::Current(const std::string& dir, const std::string& confine
   return *kept.index;
 }
 
+std::unique_ptr<DirIndex> IndexCache::List(int fd, const std::string& dir,
+                                           const std::string& confine) {
+  std::optional<KeptAliases::Folder> kept;
+  if (kept_aliases_) {
+    // The folder's path below the drive's root.
+    std::string_view below = std::string_view(dir).substr(std::min(dir.size(), confine.size()));
+    while (below.starts_with('/')) below.remove_prefix(1);
+    kept = kept_aliases_->In(std::string(below));
+  }
+  auto index = std::make_unique<DirIndex>(
+      ListHostFolder(fd, dir, confine, hidden_),
+      [this, dir, confine](std::string_view host) {
+        return KindInside(dir, host, confine, hidden_);
+      },
+      std::move(kept));
+  if (kept_aliases_) kept_aliases_->Flush();
+  return index;
+}
+
 void IndexCache::Drain() {
+  // The aliases the events gave are written once, when they are all applied.
+  struct Flush {
+    KeptAliases* kept;
+    ~Flush() {
+      if (kept) kept->Flush();
+    }
+  } flush{kept_aliases_.get()};
   alignas(inotify_event) char buffer[1 << 16];
   for (;;) {
     const ssize_t got = notify_ < 0 ? -1 : ::read(notify_, buffer, sizeof buffer);

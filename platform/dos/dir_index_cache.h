@@ -26,7 +26,9 @@ namespace platform::dos {
 
 class IndexCache {
  public:
-  explicit IndexCache(HiddenPlaces hidden = {});
+  // With `kept`, the indexes take and keep the aliases of the drive's earlier runs; `kept` names
+  // the folders by their paths below the `confine` of the calls.
+  explicit IndexCache(HiddenPlaces hidden = {}, std::shared_ptr<KeptAliases> kept = nullptr);
   ~IndexCache();
   IndexCache(const IndexCache&) = delete;
   IndexCache& operator=(const IndexCache&) = delete;
@@ -92,7 +94,11 @@ class IndexCache {
   // Drops every index and watch.
   void Reset();
 
+  // The index of the folder `dir`, listed through `fd`.
+  std::unique_ptr<DirIndex> List(int fd, const std::string& dir, const std::string& confine);
+
   const HiddenPlaces hidden_;
+  const std::shared_ptr<KeptAliases> kept_aliases_;
   std::mutex mutex_;
   int notify_ = -1;
   int watches_ = 0;  // added since the last reset

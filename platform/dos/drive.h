@@ -65,9 +65,11 @@ class Drive {
 
 // A host folder as a drive: a hard disk (label-less), or a removable medium's mount point
 // (labelled with the folder's name). Not ready while the folder is missing. `hidden` are the
-// places inside it the drive never shows.
+// places inside it the drive never shows. With `aliases`, the folder of the machine's kept
+// aliases (kept_aliases.h), its long names keep their aliases across runs.
 std::unique_ptr<Drive> MakeFolderDrive(std::filesystem::path folder, bool removable,
-                                       HiddenPlaces hidden = {});
+                                       HiddenPlaces hidden = {},
+                                       std::optional<std::filesystem::path> aliases = {});
 
 // The four free-space figures of a host file system, scaled so that each stays a positive
 // 16-bit number.

@@ -8,6 +8,7 @@
 #include "platform/core/cp437.h"
 #include "platform/dos/drive.h"
 #include "platform/dos/host_storage.h"
+#include "platform/dos/kept_aliases.h"
 #include "platform/dos/names.h"
 
 namespace fs = std::filesystem;
@@ -19,9 +20,10 @@ constexpr std::uint64_t kMax16 = 32767;
 
 class FolderDrive final : public Drive {
  public:
-  FolderDrive(fs::path folder, bool removable, HiddenPlaces hidden)
+  FolderDrive(fs::path folder, bool removable, HiddenPlaces hidden,
+              std::shared_ptr<KeptAliases> aliases)
       : folder_(std::move(folder)),
-        index_(std::make_shared<IndexCache>(std::move(hidden))),
+        index_(std::make_shared<IndexCache>(std::move(hidden), std::move(aliases))),
         removable_(removable) {}
 
   std::optional<Volume> Mount() override {
@@ -74,8 +76,17 @@ class FolderDrive final : public Drive {
 
 }  // namespace
 
-std::unique_ptr<Drive> MakeFolderDrive(fs::path folder, bool removable, HiddenPlaces hidden) {
-  return std::make_unique<FolderDrive>(std::move(folder), removable, std::move(hidden));
+std::unique_ptr<Drive> MakeFolderDrive(fs::path folder, bool removable, HiddenPlaces hidden,
+                                       std::optional<fs::path> aliases) {
+  std::shared_ptr<KeptAliases> kept;
+  if (aliases) {
+    // Kept by the folder's real place, whatever path names it.
+    std::error_code error;
+    const fs::path root = fs::weakly_canonical(fs::absolute(folder), error);
+    kept = std::make_shared<KeptAliases>(*aliases, error ? fs::absolute(folder) : root);
+  }
+  return std::make_unique<FolderDrive>(std::move(folder), removable, std::move(hidden),
+                                       std::move(kept));
 }
 
 DiskFree ScaledFreeSpace(std::uint64_t total_bytes, std::uint64_t free_bytes) {

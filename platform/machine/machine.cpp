@@ -74,6 +74,9 @@ dos::HiddenPlaces MachinePlaces(const MachineSettings& settings) {
 Machine::Machine(const MachineSettings& settings, ConsoleDevice& console)
     : console_(console), calendar_(console.timer(), settings.clock.value_or(HostLocalNow())) {
   const dos::HiddenPlaces hidden = MachinePlaces(settings);
+  // The aliases of the folder drives' long names, kept across runs.
+  std::optional<std::filesystem::path> aliases;
+  if (!settings.home.empty()) aliases = settings.home / "aliases";
   std::map<char, std::unique_ptr<dos::Drive>> drives;
   for (const auto& [letter, drive] : settings.drives) {
     switch (drive.kind) {
@@ -87,10 +90,10 @@ Machine::Machine(const MachineSettings& settings, ConsoleDevice& console)
       }
       case DriveSetting::Kind::kMedium:
         media_[letter] = drive.folder;
-        drives[letter] = dos::MakeFolderDrive(drive.folder, true, hidden);
+        drives[letter] = dos::MakeFolderDrive(drive.folder, true, hidden, aliases);
         break;
       case DriveSetting::Kind::kFolder:
-        drives[letter] = dos::MakeFolderDrive(drive.folder, false, hidden);
+        drives[letter] = dos::MakeFolderDrive(drive.folder, false, hidden, aliases);
         break;
       case DriveSetting::Kind::kImage:
         drives[letter] = dos::MakeFatDrive(std::make_unique<block::ImageFileDevice>(drive.folder),

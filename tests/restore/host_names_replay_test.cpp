@@ -164,6 +164,21 @@ TEST_F(HostNamesTest, AMemberReplacesItsOwnFileNotOneThatDiffersInCase) {
                                                              {"Foo.txt", "archived"}}));
 }
 
+// A folder named in the control file by its alias is the same folder on every run, whatever
+// names come beside it that sort before it.
+TEST_F(HostNamesTest, AnAliasStaysWithItsFolderAcrossRuns) {
+  REQUIRE_PEER("lhasa");
+  WriteControlFile("a:,ASK\r\nD:\\MYDOCU~1\\*.*,DOCS\r\n");
+  Write(D("My Documents/letter.txt"), "Dear reader");
+  BackUp("M1");
+  const std::map<std::string, std::string> letter{{"My Documents", "<folder>"},
+                                                  {"My Documents/letter.txt", "Dear reader"}};
+  EXPECT_EQ(Members("lhasa x", "M1", "DOCS1221.LZH"), letter);
+  Write(D("My Docu 2020/old.txt"), "old");
+  BackUp("M2");
+  EXPECT_EQ(Members("lhasa x", "M2", "DOCS1221.LZH"), letter);
+}
+
 const NameClass kNameClasses[] = {
     {"Devices",
      {{"aux.c", "aux\r\n"},

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// CopyFileKeepDate of a 64 MB file against the host's cp of the same file, and opening every
-// file of a large folder by its DOS name (upper case, while the host names are lower case).
+// CopyFileKeepDate of a 64 MB file against the host's cp of the same file, opening every file
+// of a large folder by its DOS name (upper case, while the host names are lower case), and the
+// listing of a large folder of long names by a new run of the machine.
 //
 // A big folder on a FAT diskette image: `copy` of its 4,000 to 16,000 (empty) files to C:, the
 // same files copied from C: into a folder of the diskette, and one file opened and closed in a
@@ -42,11 +43,17 @@ class Bench {
         });
     machine_ = std::make_unique<platform::Machine>(settings_, console_);
   }
+  // A new run of the machine on the same folder.
+  void Restart() {
+    machine_.reset();
+    machine_ = std::make_unique<platform::Machine>(settings_, console_);
+  }
   ~Bench() {
     machine_.reset();
     fs::remove_all(root_);
   }
   fs::path c() const { return root_ / "C"; }
+  fs::path home() const { return root_; }
   platform::Machine& machine() { return *machine_; }
 
  private:
@@ -213,6 +220,35 @@ BENCHMARK(BM_OpenAFileInAFatFolderOf)
     ->Arg(1000)
     ->Arg(16000)
     ->Unit(benchmark::kMicrosecond);
+
+// Lists a folder of `range(0)` long names, each shown by an alias, as a new run does: a new
+// machine, whose index names the folder afresh. With `range(1)`, the runs before it were
+// there (an earlier listing gave the aliases); without, each run is the folder's first.
+void BM_ListLongNames(benchmark::State& state) {
+  Bench bench;
+  const int count = static_cast<int>(state.range(0));
+  const bool earlier_runs = state.range(1) != 0;
+  fs::create_directories(bench.c() / "many");
+  for (int i = 0; i < count; ++i)
+    std::ofstream(bench.c() / "many" / ("Long file name " + std::to_string(i) + ".txt")) << i;
+  bench.machine().dos().Find("C:\\MANY\\*.*", 0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!earlier_runs) fs::remove_all(bench.home() / "aliases");
+    bench.Restart();
+    state.ResumeTiming();
+    const auto found = bench.machine().dos().Find("C:\\MANY\\*.*", 0);
+    if (found.size() != static_cast<std::size_t>(count)) state.SkipWithError("files missing");
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ListLongNames)
+    ->ArgNames({"Files", "EarlierRuns"})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
