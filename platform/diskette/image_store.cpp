@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A box of images: each diskette a FAT12 image file "LABEL.img", its kind, label and serial read
 // from the image itself, mounted as a FAT12 volume by the box's drive.
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/block/image_file_device.h"
 #include "platform/diskette/diskette_store.h"
@@ -17,6 +19,28 @@ namespace {
 
 bool IsImageName(const fs::path& path) {
   return dos::UpperCase(path.extension().string()) == dos::UpperCase(kImageExtension);
+}
+
+// The images whose labels hold characters a label may not take (an older box took a label
+// typed on the host as its UTF-8 bytes, which DOS shows as other glyphs and fsck.fat refuses)
+// relabelled with '_' in their place; the notice that says which, nothing when there were none.
+std::optional<std::string> MendLabels(const fs::path& box) {
+  std::vector<fs::path> images;
+  std::error_code error;
+  for (const fs::directory_entry& item : fs::directory_iterator(box, error))
+    if (item.is_regular_file(error) && IsImageName(item.path())) images.push_back(item.path());
+  std::sort(images.begin(), images.end());
+  std::string mended;
+  for (const fs::path& image : images) {
+    const auto facts = ReadImage(image);
+    if (!facts || facts->label.empty() || NormaliseLabel(facts->label)) continue;
+    const std::string label = MendedLabel(facts->label);
+    const Outcome<> relabelled = RelabelImage(image, label);
+    mended += " '" + facts->label + "' of " + image.filename().string() + " is " +
+              (relabelled ? label + " now;" : "kept: " + relabelled.refusal() + ";");
+  }
+  if (mended.empty()) return std::nullopt;
+  return "A label takes no such characters:" + mended.substr(0, mended.size() - 1);
 }
 
 class ImageStore final : public DisketteStore {
@@ -64,7 +88,10 @@ class ImageStore final : public DisketteStore {
   }
 
   std::optional<std::string> Prepare(const fs::path& box) const override {
-    return ConvertFolders(box);
+    const std::optional<std::string> converted = ConvertFolders(box);
+    const std::optional<std::string> mended = MendLabels(box);
+    if (converted && mended) return *converted + "; " + *mended;
+    return converted ? converted : mended;
   }
 
   std::unique_ptr<dos::Drive> MakeDrive(const DisketteBox& box) const override;

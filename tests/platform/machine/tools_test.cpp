@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tests/platform/diskette/diskette_files.h"
+#include "tests/platform/diskette/peer_tools.h"
 #include "tests/support/host_files.h"
 
 namespace platform {
@@ -258,6 +259,32 @@ TEST_F(ToolsTest, DriveToolNeverExportsOverTheBox) {
   EXPECT_EQ(Run(drive_ + " export MONDAY '" + (temp_.path() / "out.img").string() + "'").status, 0);
   EXPECT_EQ(testing::ReadHostFile(temp_.path() / "out.img"),
             testing::ReadHostFile(box / "MONDAY.img"));
+}
+
+// An image of an older box whose label holds a host label's UTF-8 bytes is relabelled with '_'
+// in their place, and said: fsck.fat takes it then, and the new label finds it.
+TEST_F(ToolsTest, DriveToolMendsAnOldImagesLabel) {
+  if (store_ != "images") GTEST_SKIP() << "a box of folders mends its labels as it converts";
+  REQUIRE_PEER("fsck.fat");
+  ASSERT_EQ(Run(drive_ + " new CAFE 720K").status, 0);
+  const fs::path image = home() / "A" / "CAFE.img";
+  std::string bytes = testing::ReadHostFile(image);
+  const std::string old_label = "CAF\xC3\xA9      ";
+  for (std::size_t at : {std::size_t{0x2B}, std::size_t{7 * 512}}) {  // boot sector, root entry
+    ASSERT_EQ(bytes.substr(at, 11), "CAFE       ") << at;
+    bytes.replace(at, 11, old_label);
+  }
+  testing::WriteHostFile(image, bytes);
+  const ToolRun list = Run(drive_ + " list");
+  EXPECT_NE(list.output.find("quelm-drive: A label takes no such characters: 'CAF\xC3\xA9' of "
+                             "CAFE.img is CAF_ now\n"),
+            std::string::npos)
+      << list.output;
+  EXPECT_NE(list.output.find("  CAF_         720K\n"), std::string::npos) << list.output;
+  EXPECT_EQ(Run(drive_ + " list").output.find("A label takes"), std::string::npos);
+  const auto fsck = testing::RunPeer("fsck.fat -n '" + image.string() + "'");
+  EXPECT_EQ(fsck.status, 0) << fsck.output;
+  EXPECT_EQ(Run(drive_ + " insert caf_").status, 0);
 }
 
 TEST_F(ToolsTest, DosRunsOneLineOrAScriptOnPipes) {
