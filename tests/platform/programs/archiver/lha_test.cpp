@@ -857,6 +857,34 @@ TEST_F(ArchiverMachine, AnUnreadableFolderIsNamedCountedAndTheRestArchived) {
   EXPECT_EQ(list.find("closed"), std::string::npos) << list;
 }
 
+// What the commands and the archiver say of a folder the host refuses to open names it by its
+// DOS path, never by the host's, where the machine's own folder would show.
+TEST_F(ArchiverMachine, MessagesOfAnUnreadableFolderNameItsDosPath) {
+  Write(C("work/closed/x.txt"), "x");
+  Write(C("a.txt"), "a");
+  const std::pair<const char*, const char*> cases[] = {
+      {"dir c:\\work\\closed", "Path not found"},
+      {"copy c:\\work\\closed\\x.txt c:\\", "File not found - c:\\work\\closed\\x.txt"},
+      {"copy c:\\a.txt c:\\work\\closed", "File creation error"},
+      {"type c:\\work\\closed\\x.txt", "File not found - c:\\work\\closed\\x.txt"},
+      {"del c:\\work\\closed\\x.txt", "File not found"},
+      {"md c:\\work\\closed\\sub", "Unable to create directory"},
+      {"lha a /x c:\\t c:\\work\\closed\\*.*",
+       "Path not found - C:\\WORK\\CLOSED\\*.*: archive not written"},
+      {"lha l c:\\work\\closed\\t.lzh", "Path not found - c:\\work\\closed\\t.lzh"},
+      {"lha e c:\\work\\closed\\t.lzh", "Path not found - c:\\work\\closed\\t.lzh"},
+  };
+  const testing::DeniedFolder closed(C("work/closed"));
+  for (const auto& [line, words] : cases) {
+    Run("cls");
+    Run(line);
+    const std::string shown = Screen();
+    EXPECT_NE(shown.find(words), std::string::npos) << line << "\n" << shown;
+    EXPECT_EQ(shown.find(home_.string()), std::string::npos) << line << "\n" << shown;
+    EXPECT_EQ(shown.find("/"), std::string::npos) << line << "\n" << shown;
+  }
+}
+
 // The permission bits kept in the Unix mode header are the ones the Unix LZH tools give back.
 TEST_F(ArchiverMachine, PermissionBitsReachThePeers) {
   const std::pair<const char*, fs::perms> files[] = {{"tool.sh", static_cast<fs::perms>(0755)},
