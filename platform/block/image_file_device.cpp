@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "platform/block/floppy_drive_device.h"
+#include "platform/block/image_lock.h"
 
 namespace platform::block {
 namespace {
@@ -53,28 +56,47 @@ struct ImageFileDevice::Seen {
   }
 };
 
-ImageFileDevice::ImageFileDevice(std::filesystem::path file)
-    : file_(std::move(file)), seen_(std::make_unique<Seen>()) {}
+ImageFileDevice::ImageFileDevice(std::filesystem::path file, Use use)
+    : file_(std::move(file)), use_(use), seen_(std::make_unique<Seen>()) {}
 
 ImageFileDevice::~ImageFileDevice() { Close(); }
 
 void ImageFileDevice::Close() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
+  lock_.reset();
   sectors_ = 0;
+}
+
+void ImageFileDevice::Release() {
+  if (fd_ < 0) return;
+  Close();
+  released_ = true;
 }
 
 bool ImageFileDevice::Reopen() {
   Close();
   struct stat now;
+  in_use_ = false;
   if (stat(file_.c_str(), &now) != 0) return false;
-  read_only_ = TabSet(now);
+  read_only_ = TabSet(now) || use_ == Use::kLook;
+  if (use_ == Use::kDrive) {
+    Outcome<std::shared_ptr<ImageLock>> taken = ImageLock::Take(file_, !read_only_);
+    if (!taken) {
+      in_use_ = taken.refusal().find(kImageInUse) != std::string::npos;
+      return false;
+    }
+    lock_ = std::move(*taken);
+  }
   if (!read_only_) fd_ = open(file_.c_str(), O_RDWR | O_CLOEXEC);
   if (read_only_ || (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))) {
     fd_ = open(file_.c_str(), O_RDONLY | O_CLOEXEC);
     read_only_ = true;
   }
-  if (fd_ < 0) return false;
+  if (fd_ < 0) {
+    lock_.reset();
+    return false;
+  }
   // An image with holes (one an older QUELM made, or a sparse copy) takes its space now, so
   // that a full host file system is met here if anywhere; a write into a hole it could not
   // fill is a write fault.
@@ -95,6 +117,13 @@ Fault ImageFileDevice::Probe() {
   if (stat(file_.c_str(), &now) != 0 || !S_ISREG(now.st_mode)) {
     if (fd_ >= 0) ++generation_;
     Close();
+    return Fault::kNotReady;
+  }
+  // An image let go of while out of the drive and unchanged since is the medium it was.
+  if (std::exchange(released_, false) && seen_->SameContents(now) &&
+      TabSet(now) == seen_->protect) {
+    if (Reopen()) return Fault::kNone;
+    ++generation_;
     return Fault::kNotReady;
   }
   if (fd_ >= 0 && seen_->SameFile(now)) {

@@ -4,6 +4,11 @@
 // that cannot be opened for writing) is a write-protected medium, for root too: the bits are the
 // diskette's tab. Another file put in its place, or the file changed by another program
 // (mtools writing to it), is seen by the next Probe() as a changed medium.
+//
+// While it has the image open, a device holds the image's lock (ImageLock), as an emulator's
+// drive does: an image another process holds (an emulator, another machine, quelm-drive at
+// work on it) is a drive without a medium, as a diskette in another drive is not in this one,
+// and InUse() says so. A device that only looks takes no lock and takes no write.
 #pragma once
 
 #include <sys/types.h>
@@ -16,9 +21,12 @@
 
 namespace platform::block {
 
+class ImageLock;
+
 class ImageFileDevice : public BlockDevice {
  public:
-  explicit ImageFileDevice(std::filesystem::path file);
+  enum class Use { kDrive, kLook };
+  explicit ImageFileDevice(std::filesystem::path file, Use use = Use::kDrive);
   ~ImageFileDevice() override;
   ImageFileDevice(const ImageFileDevice&) = delete;
   ImageFileDevice& operator=(const ImageFileDevice&) = delete;
@@ -32,6 +40,11 @@ class ImageFileDevice : public BlockDevice {
   Fault Flush() override;
 
   const std::filesystem::path& file() const { return file_; }
+  // The last look found the image held by another process.
+  bool InUse() const { return in_use_; }
+  // Lets go of the image (its file and its lock) while it is out of the drive; the next look
+  // opens it again, the same medium when nothing changed it meanwhile.
+  void Release();
 
  private:
   struct Seen;
@@ -41,7 +54,11 @@ class ImageFileDevice : public BlockDevice {
   void Remember();
 
   std::filesystem::path file_;
+  Use use_;
   int fd_ = -1;
+  std::shared_ptr<ImageLock> lock_;
+  bool in_use_ = false;
+  bool released_ = false;
   bool read_only_ = false;
   std::uint32_t sectors_ = 0;
   std::uint64_t generation_ = 1;

@@ -15,6 +15,7 @@
 #include <random>
 
 #include "platform/block/image_file_device.h"
+#include "platform/block/image_lock.h"
 #include "platform/diskette/diskette_store.h"
 #include "platform/diskette/image_diskette.h"
 #include "platform/dos/fat_drive.h"
@@ -219,6 +220,17 @@ std::optional<fs::path> DisketteBox::ImageOf(const std::string& label) const {
   return folder_ / info->folder;
 }
 
+namespace {
+
+// The lock of an image about to be written over, or the refusal that another program has it.
+std::shared_ptr<block::ImageLock> HoldOrRefuse(const fs::path& image) {
+  Outcome<std::shared_ptr<block::ImageLock>> lock = block::ImageLock::Take(image, true);
+  if (!lock) throw BoxError(lock.refusal());
+  return std::move(*lock);
+}
+
+}  // namespace
+
 void DisketteBox::Import(const fs::path& image, const std::optional<std::string>& as) {
   if (!store_->KeepsImages()) throw BoxError("a box of folders takes no images");
   const auto facts = ReadImage(image);
@@ -237,12 +249,14 @@ void DisketteBox::Import(const fs::path& image, const std::optional<std::string>
   // A blank diskette of the same label makes room; one with files on it is never written over.
   const BoxChange change(folder_);
   fs::path target;
+  std::shared_ptr<block::ImageLock> held;  // the image replaced, while it is replaced
   if (const auto same = Find(normal)) {
     const auto volume = Open(*same);
     if (!volume || !HoldsNothing(*volume->storage))
       throw BoxError("the box already holds a diskette labelled " + normal +
                      " with files on it (--as LABEL imports the image under another label)");
     target = folder_ / same->folder;
+    held = HoldOrRefuse(target);
   } else {
     target = NewPlace(normal);
   }
@@ -282,6 +296,8 @@ void DisketteBox::Export(const std::string& label, const fs::path& image) const 
   if (fs::equivalent(into, folder_, error))
     throw BoxError(image.string() +
                    " is in the box's folder: export writes a copy outside the box");
+  std::shared_ptr<block::ImageLock> held;
+  if (fs::exists(image, error)) held = HoldOrRefuse(image);
   fs::copy_file(*from, image, fs::copy_options::overwrite_existing, error);
   if (error) throw BoxError("cannot write " + image.string() + ": " + error.message());
 }
@@ -359,8 +375,9 @@ std::optional<dos::Volume> DisketteBox::Open(const DisketteInfo& info) const {
   if (!info.type) return std::nullopt;
   const fs::path diskette = folder_ / info.folder;
   if (!store_->KeepsImages()) return store_->Mount(diskette, info, nullptr);
-  auto drive =
-      dos::MakeFatDrive(std::make_unique<block::ImageFileDevice>(diskette), diskette.string());
+  auto drive = dos::MakeFatDrive(
+      std::make_unique<block::ImageFileDevice>(diskette, block::ImageFileDevice::Use::kLook),
+      diskette.string());
   // No one to ask: a fault of the image is a volume that is not read.
   drive->AskFaultsWith([](dos::MediumFault, bool) { return false; });
   return drive->Mount();

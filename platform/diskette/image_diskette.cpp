@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/block/image_file_device.h"
+#include "platform/block/image_lock.h"
 #include "platform/core/cp437.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/host_time.h"
@@ -66,6 +67,12 @@ std::string BootSectorWords(block::BlockDevice& device) {
   return std::string(fat::ErrcText(fat::Errc::kBadBootSector)) + ": " + words;
 }
 
+// Why an image to be written could not be opened.
+Refusal NotOpened(const block::ImageFileDevice& device) {
+  if (device.InUse()) return {device.file().string() + " " + std::string(block::kImageInUse)};
+  return {std::string(fat::ErrcText(fat::Errc::kNotReady))};
+}
+
 }  // namespace
 
 fs::path SideFile(const fs::path& file) {
@@ -74,7 +81,7 @@ fs::path SideFile(const fs::path& file) {
 }
 
 Outcome<ImageFacts> ReadImage(const fs::path& image) {
-  block::ImageFileDevice device(image);
+  block::ImageFileDevice device(image, block::ImageFileDevice::Use::kLook);
   if (device.Probe() != block::Fault::kNone) return Refusal{"the image cannot be read"};
   try {
     fat::FatVolume volume(device);
@@ -101,6 +108,10 @@ Outcome<> WriteBlankImage(const fs::path& image, fat::DisketteType type, const s
   std::error_code error;
   const bool there = fs::exists(fs::symlink_status(image, error));
   const fs::path written = there ? image : SideFile(image);
+  // An image another program holds is never formatted under it.
+  Outcome<std::shared_ptr<block::ImageLock>> lock = std::shared_ptr<block::ImageLock>();
+  if (there) lock = block::ImageLock::Take(image, true);
+  if (!lock) return Refusal{lock.refusal()};
   if (!block::CreateImageFile(written, kind.TotalSectors()))
     return Refusal{"cannot write " + written.string()};
   try {
@@ -125,7 +136,7 @@ Outcome<> WriteBlankImage(const fs::path& image, fat::DisketteType type, const s
 Outcome<> RelabelImage(const fs::path& image, const std::string& label) {
   block::ImageFileDevice device(image);
   try {
-    if (device.Probe() != block::Fault::kNone) throw fat::FatError(fat::Errc::kNotReady, "");
+    if (device.Probe() != block::Fault::kNone) return NotOpened(device);
     fat::FatVolume volume(device);
     volume.SetLabel(label, dos::StampOfUnix(std::time(nullptr)));
     volume.Flush();
@@ -138,7 +149,7 @@ Outcome<> RelabelImage(const fs::path& image, const std::string& label) {
 Outcome<> CopyFolderIntoImage(const fs::path& folder, const fs::path& image) {
   block::ImageFileDevice device(image);
   try {
-    if (device.Probe() != block::Fault::kNone) throw fat::FatError(fat::Errc::kNotReady, "");
+    if (device.Probe() != block::Fault::kNone) return NotOpened(device);
     fat::FatVolume volume(device);
     CopyInto(volume, folder, "");
     volume.Flush();

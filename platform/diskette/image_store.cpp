@@ -106,17 +106,22 @@ class ImageBoxDrive final : public dos::Drive {
     std::lock_guard lock(mutex_);
     current_ = nullptr;
     const std::optional<std::string> name = InsertedName(box_.folder());
+    // A diskette out of the drive is let go of, its lock too, for other programs to take.
+    for (auto& [other, image] : images_)
+      if (other != name) image.device->Release();
     if (!name) return std::nullopt;
     // Each image keeps its own drive across swaps: a diskette taken out and put back
     // unchanged is the same medium, and its files' identities stay.
-    auto& image = images_[*name];
-    if (!image) {
+    Image& image = images_[*name];
+    if (!image.drive) {
       const fs::path file = box_.folder() / *name;
-      image = dos::MakeFatDrive(std::make_unique<block::ImageFileDevice>(file), file.string());
-      image->AskFaultsWith(question_);
+      auto device = std::make_unique<block::ImageFileDevice>(file);
+      image.device = device.get();
+      image.drive = dos::MakeFatDrive(std::move(device), file.string());
+      image.drive->AskFaultsWith(question_);
     }
-    current_ = image.get();
-    return image->Mount();
+    current_ = image.drive.get();
+    return image.drive->Mount();
   }
 
   std::optional<dos::MediumFault> Unusable() override {
@@ -127,14 +132,18 @@ class ImageBoxDrive final : public dos::Drive {
   void AskFaultsWith(dos::FaultQuestion question) override {
     std::lock_guard lock(mutex_);
     question_ = std::move(question);
-    for (auto& [name, image] : images_) image->AskFaultsWith(question_);
+    for (auto& [name, image] : images_) image.drive->AskFaultsWith(question_);
   }
 
  private:
   const DisketteBox& box_;
   std::mutex mutex_;
   dos::FaultQuestion question_;
-  std::map<std::string, std::unique_ptr<dos::Drive>> images_;
+  struct Image {
+    std::unique_ptr<dos::Drive> drive;
+    block::ImageFileDevice* device = nullptr;  // the drive's own
+  };
+  std::map<std::string, Image> images_;
   dos::Drive* current_ = nullptr;  // the image's drive at the last look
 };
 

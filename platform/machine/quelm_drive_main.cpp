@@ -82,7 +82,8 @@ std::string ChainDamage(const platform::diskette::DisketteBox& box,
                         const platform::diskette::DisketteInfo& info) {
   if (box.store() != platform::diskette::BoxStore::kImages) return "";
   try {
-    platform::block::ImageFileDevice device(box.folder() / info.folder);
+    platform::block::ImageFileDevice device(box.folder() / info.folder,
+                                            platform::block::ImageFileDevice::Use::kLook);
     platform::fat::FatVolume volume(device);
     return volume.Damaged();
   } catch (const std::exception& error) {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/block/image_lock.h"
+#include "tests/platform/block/image_holder.h"
 #include "tests/platform/block/small_file_system.h"
 #include "tests/support/host_files.h"
 
@@ -171,6 +173,68 @@ TEST(ImageFileDeviceTest, AFullHostFileSystemIsAWriteFault) {
       EXPECT_EQ(device.Flush(), Fault::kNone);
     }
   }
+}
+
+// A drive holds its image's lock while the image is in it, as an emulator's drive does: no other
+// process takes a lock on it then, while every opener in this process shares the one lock; a
+// write-protected image is held for reading, and an image let go of is free again.
+TEST(ImageFileDeviceTest, ADriveHoldsItsImageAgainstOtherProcessesAlone) {
+  namespace fs = std::filesystem;
+  TempFolder folder;
+  const fs::path file = folder.path() / "a.img";
+  ASSERT_TRUE(CreateImageFile(file, 720));
+  ImageFileDevice drive(file);
+  ASSERT_EQ(drive.Probe(), Fault::kNone);
+  EXPECT_FALSE(testing::ImageHolder(file, false).Locked());
+  EXPECT_FALSE(testing::ImageHolder(file, true).Locked());
+
+  ImageFileDevice box_writer(file);
+  EXPECT_EQ(box_writer.Probe(), Fault::kNone) << "this process's own opens share the lock";
+  EXPECT_EQ(box_writer.Write(0, Sectors(1, 3)), Fault::kNone);
+  ImageFileDevice looker(file, ImageFileDevice::Use::kLook);
+  EXPECT_EQ(looker.Probe(), Fault::kNone);
+  EXPECT_EQ(looker.Write(0, Sectors(1, 3)), Fault::kWriteProtect) << "a look writes nothing";
+  box_writer.Release();
+  EXPECT_FALSE(testing::ImageHolder(file, true).Locked()) << "the drive still holds it";
+
+  ASSERT_EQ(drive.Probe(), Fault::kNone);  // sees the box's write
+  const std::uint64_t generation = drive.Generation();
+  drive.Release();
+  EXPECT_TRUE(testing::ImageHolder(file, true).Locked()) << "let go of";
+  EXPECT_EQ(drive.Probe(), Fault::kNone);
+  EXPECT_EQ(drive.Generation(), generation) << "unchanged while out: the same medium";
+  EXPECT_FALSE(testing::ImageHolder(file, true).Locked());
+
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ImageFileDevice protected_drive(folder.path() / "a.img");
+  drive.Release();
+  ASSERT_EQ(protected_drive.Probe(), Fault::kNone);
+  EXPECT_TRUE(testing::ImageHolder(file, false).Locked()) << "a read lock for a protected one";
+  EXPECT_FALSE(testing::ImageHolder(file, true).Locked());
+}
+
+// An image another process holds (an emulator, another machine) is not in this drive: the
+// drive is not ready and says why, until the other lets go; a look at it is still allowed.
+TEST(ImageFileDeviceTest, AnImageAnotherProcessHoldsIsInUse) {
+  namespace fs = std::filesystem;
+  TempFolder folder;
+  const fs::path file = folder.path() / "a.img";
+  ASSERT_TRUE(CreateImageFile(file, 720));
+  ImageFileDevice drive(file);
+  {
+    testing::ImageHolder emulator(file, true);
+    ASSERT_TRUE(emulator.Locked());
+    EXPECT_EQ(drive.Probe(), Fault::kNotReady);
+    EXPECT_TRUE(drive.InUse());
+    const Outcome<std::shared_ptr<ImageLock>> lock = ImageLock::Take(file, false);
+    ASSERT_FALSE(lock);
+    EXPECT_NE(lock.refusal().find(kImageInUse), std::string::npos) << lock.refusal();
+    ImageFileDevice looker(file, ImageFileDevice::Use::kLook);
+    EXPECT_EQ(looker.Probe(), Fault::kNone);
+  }
+  EXPECT_EQ(drive.Probe(), Fault::kNone);
+  EXPECT_FALSE(drive.InUse());
+  EXPECT_EQ(drive.Write(0, Sectors(1, 9)), Fault::kNone);
 }
 
 }  // namespace

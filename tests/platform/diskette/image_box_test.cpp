@@ -9,11 +9,13 @@
 
 #include "platform/block/faulty_device.h"
 #include "platform/block/image_file_device.h"
+#include "platform/block/image_lock.h"
 #include "platform/diskette/diskette_box.h"
 #include "platform/diskette/image_diskette.h"
 #include "platform/dos/fat_drive.h"
 #include "platform/dos/host_dos.h"
 #include "platform/dos/host_time.h"
+#include "tests/platform/block/image_holder.h"
 #include "tests/platform/block/small_file_system.h"
 #include "tests/platform/diskette/diskette_files.h"
 #include "tests/platform/diskette/peer_tools.h"
@@ -241,6 +243,60 @@ TEST_F(ImageBoxTest, EveryWriterKeepsAWriteProtectedImage) {
     EXPECT_EQ(inode(), before) << writer.writer;
     EXPECT_EQ(fs::status(image).permissions(), protect) << writer.writer;
   }
+  EXPECT_EQ(Get("a:\\kept.txt"), "kept");
+}
+
+// The machine's drive holds the image in it, and lets go of it once it is out of the drive; an
+// image another program holds (an emulator's drive) is refused by every writer of the box with
+// words that say so, and is a drive that is not ready for the machine: nothing of it is written.
+TEST_F(ImageBoxTest, EveryWriterLeavesAnImageAnotherProgramHolds) {
+  using block::testing::ImageHolder;
+  box_.Insert("MONDAY");
+  Put("a:\\kept.txt", "kept");
+  EXPECT_FALSE(ImageHolder(Image("MONDAY"), true).Locked()) << "held while in the drive";
+  box_.Relabel("MONDAY");  // a writer of the machine itself shares the drive's lock
+  box_.Eject();
+  EXPECT_EQ(ErrorOf([&] { dos_->Stat("a:\\kept.txt"); }), doserr::kNotReady);
+  EXPECT_TRUE(ImageHolder(Image("MONDAY"), true).Locked()) << "let go of once out";
+
+  box_.Insert("MONDAY");
+  const fs::path copy = temp_.path() / "tuesday.img";
+  box_.Export("TUESDAY", copy);
+  const std::vector<fs::path> held = {Image("MONDAY"), Image("TUESDAY"), copy};
+  std::vector<std::string> bytes;
+  std::vector<std::unique_ptr<ImageHolder>> emulators;
+  for (const fs::path& image : held) {
+    bytes.push_back(ReadHostFile(image));
+    emulators.push_back(std::make_unique<ImageHolder>(image, true));
+    ASSERT_TRUE(emulators.back()->Locked()) << image;
+  }
+  const struct {
+    const char* writer;
+    std::function<void()> write;
+    std::string told;
+  } kWriters[] = {
+      {"format", [&] { box_.Format(DisketteType::k1440K, 7, {}); },
+       std::string(block::kImageInUse)},
+      {"label", [&] { box_.Relabel("OTHER"); }, std::string(block::kImageInUse)},
+      {"import", [&] { box_.Import(copy); }, std::string(block::kImageInUse)},
+      {"export", [&] { box_.Export("MONDAY", copy); }, std::string(block::kImageInUse)},
+      {"copy", [&] { Put("a:\\new.txt", "new"); }, "Drive not ready"},
+  };
+  for (const auto& writer : kWriters) {
+    asked_.clear();
+    std::string words = "nothing";
+    try {
+      writer.write();
+    } catch (const std::exception& error) {
+      words = error.what();
+    }
+    EXPECT_NE(words.find(writer.told), std::string::npos) << writer.writer << ": " << words;
+    for (std::size_t k = 0; k < held.size(); ++k)
+      EXPECT_EQ(ReadHostFile(held[k]), bytes[k]) << writer.writer << " " << held[k];
+  }
+  EXPECT_EQ(asked_, (std::vector<std::string>{"-/-"})) << "one question, of a drive not ready";
+  emulators.clear();
+  Put("a:\\new.txt", "new");
   EXPECT_EQ(Get("a:\\kept.txt"), "kept");
 }
 
