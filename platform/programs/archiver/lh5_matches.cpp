@@ -39,11 +39,10 @@ std::uint32_t Load32(const std::uint8_t* p) {
   return v;
 }
 
-// How many bytes from the start `a` and `b` agree in, at most `limit`; eight at a time
-// while both have eight left before the limit.
+// How many bytes from the start `a` and `b` agree in, at most `limit`, given that the first
+// `n` do; eight at a time while both have eight left before the limit.
 [[gnu::always_inline]] inline std::size_t Agreeing(const std::uint8_t* a, const std::uint8_t* b,
-                                                   std::size_t limit) {
-  std::size_t n = 0;
+                                                   std::size_t limit, std::size_t n = 0) {
   while (n + 8 <= limit) {
     std::uint64_t x;
     std::uint64_t y;
@@ -62,42 +61,65 @@ std::uint32_t Load32(const std::uint8_t* p) {
 
 }  // namespace
 
-void Matches::Insert(std::span<const std::uint8_t> data, std::size_t i) {
+[[gnu::always_inline]] inline Matches::Hashes Matches::HashesAt(std::span<const std::uint8_t> data,
+                                                                std::size_t i) {
   const std::uint8_t* p = data.data() + i;
+  return {Hash3(p), i + 4 <= data.size() ? Hash4(p) : 0};
+}
+
+[[gnu::always_inline]] inline void Matches::Insert(std::span<const std::uint8_t> data,
+                                                   std::size_t i, Hashes hashes) {
   const auto at = static_cast<std::uint32_t>(base_ + i);
-  last3_[Hash3(p)] = at;
+  last3_[hashes.three] = at;
   if (i + 4 > data.size()) return;
-  const std::uint32_t h = Hash4(p);
-  prev_[i & kWindowMask] = head_[h];
-  head_[h] = at;
+  prev_[i & kWindowMask] = head_[hashes.four];
+  head_[hashes.four] = at;
 }
 
 // The nearest match of three bytes or more first, then the chain of four-byte ones.
-std::size_t Matches::Search(std::span<const std::uint8_t> data, std::size_t i, std::size_t limit,
-                            int chain, std::size_t best) {
+[[gnu::always_inline]] inline std::size_t Matches::Search(std::span<const std::uint8_t> data,
+                                                          std::size_t i, std::size_t limit,
+                                                          int chain, std::size_t best, Known known,
+                                                          Hashes hashes) {
   const std::uint8_t* here = data.data() + i;
   const auto at = static_cast<std::uint32_t>(base_ + i);
+  // The long match a position lies inside needs measuring only past its end.
+  const std::size_t known_length = std::min(known.length, limit);
+  auto agreeing = [&](std::uint32_t distance) {
+    return Agreeing(here - distance, here, limit, distance == known.distance ? known_length : 0);
+  };
   auto found = [&](std::size_t length, std::uint32_t distance) {
     best = length;
-    items_.push_back({static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(distance)});
+    items_[count_++] = {static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(distance)};
   };
-  if (const std::uint32_t distance = at - last3_[Hash3(here)]; distance <= kMaxDistance) {
-    const std::size_t length = Agreeing(here - distance, here, limit);
+  if (const std::uint32_t distance = at - last3_[hashes.three]; distance <= kMaxDistance) {
+    const std::size_t length = agreeing(distance);
     if (length > best) found(length, distance);
   }
   if (best == limit || limit < 4) return best;
-  for (std::uint32_t cur = head_[Hash4(here)]; chain-- > 0; cur = prev_[cur & kWindowMask]) {
+  std::uint32_t cur = head_[hashes.four];
+  // Until a match is found, one of three bytes is what a chain step must show.
+  for (; best < 3 && chain > 0; --chain, cur = prev_[cur & kWindowMask]) {
+    const std::uint32_t distance = at - cur;
+    if (distance > kMaxDistance) return best;
+    const std::uint8_t* there = here - distance;
+    if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2]) continue;
+    found(agreeing(distance), distance);
+    if (best == limit) return best;
+  }
+  // A longer match agrees in the four bytes up to the byte after the best one's end.
+  const std::uint8_t* probe = here + best - 3;
+  std::uint32_t want = Load32(probe);
+  for (; chain > 0; --chain, cur = prev_[cur & kWindowMask]) {
     const std::uint32_t distance = at - cur;
     if (distance > kMaxDistance) break;
-    const std::uint8_t* there = here - distance;
-    // A longer match agrees in the four bytes up to the byte after the best one's end.
-    if (best >= 3 ? Load32(there + best - 3) != Load32(here + best - 3)
-                  : there[best] != here[best] || there[0] != here[0] || there[1] != here[1])
-      continue;
-    const std::size_t length = Agreeing(there, here, limit);
+    if (Load32(probe - distance) != want) continue;
+    const std::size_t length = agreeing(distance);
     if (length <= best) continue;
     found(length, distance);
     if (length == limit) break;
+    probe = here + best - 3;
+    want = Load32(probe);
   }
   return best;
 }
@@ -112,33 +134,37 @@ void Matches::Find(std::span<const std::uint8_t> data, std::size_t begin) {
     prev_.assign(kWindow, 0);
     base_ = kWindow;
   }
-  first_.assign(1, 0);
-  first_.reserve(n - begin + 1);
+  first_.resize(n - begin + 1);
+  first_[0] = 0;
   inside_.assign(n - begin, 0);
-  items_.clear();
+  count_ = 0;
   for (std::size_t i = begin > kWindow ? begin - kWindow : 0; i < begin; ++i) {
-    if (i + kMinMatch <= n) Insert(data, i);
+    if (i + kMinMatch <= n) Insert(data, i, HashesAt(data, i));
   }
 
   std::size_t match_end = begin;  // of the long match the positions before it are inside
   std::uint16_t match_distance = 0;
   for (std::size_t i = begin; i < n; ++i) {
     const std::size_t limit = std::min<std::size_t>(kMaxMatch, n - i);
+    // Room for the most one position can add: one match a chain step, the nearest one and
+    // the rest of a long one.
+    if (items_.size() < count_ + kMaxChain + 2) items_.resize(2 * (count_ + kMaxChain + 2));
     if (limit >= static_cast<std::size_t>(kMinMatch)) {
       const bool inside = i < match_end;
-      const std::size_t best =
-          Search(data, i, limit, inside ? kInsideChain : kMaxChain, kMinMatch - 1);
       const std::size_t rest = inside ? match_end - i : 0;
+      const Hashes hashes = HashesAt(data, i);
+      const std::size_t best = Search(data, i, limit, inside ? kInsideChain : kMaxChain,
+                                      kMinMatch - 1, {match_distance, rest}, hashes);
       if (inside) inside_[i - begin] = 1;
       if (rest >= static_cast<std::size_t>(kMinMatch) && rest > best) {
-        items_.push_back({static_cast<std::uint16_t>(rest), match_distance});
+        items_[count_++] = {static_cast<std::uint16_t>(rest), match_distance};
       } else if (best >= kLongMatch) {
         match_end = i + best;
-        match_distance = items_.back().distance;
+        match_distance = items_[count_ - 1].distance;
       }
-      Insert(data, i);
+      Insert(data, i, hashes);
     }
-    first_.push_back(static_cast<std::uint32_t>(items_.size()));
+    first_[i - begin + 1] = count_;
   }
   base_ += static_cast<std::uint32_t>((n / kWindow + 2) * kWindow);
 }

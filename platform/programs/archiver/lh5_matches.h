@@ -32,14 +32,26 @@ class Matches {
   std::size_t size() const { return first_.size() - 1; }
 
  private:
+  // The hashes of the three and the four bytes at a position (0 for four past the end).
+  struct Hashes {
+    std::uint32_t three;
+    std::uint32_t four;
+  };
+  static Hashes HashesAt(std::span<const std::uint8_t> data, std::size_t i);
+  // A match known to be there: its distance and the length it has at least.
+  struct Known {
+    std::uint32_t distance;
+    std::size_t length;
+  };
   // Appends the matches at data[i..] found within `chain` steps, each longer than `best` and
   // than the one before, none longer than `limit`; the longest length found, or `best`.
   std::size_t Search(std::span<const std::uint8_t> data, std::size_t i, std::size_t limit,
-                     int chain, std::size_t best);
-  void Insert(std::span<const std::uint8_t> data, std::size_t i);
+                     int chain, std::size_t best, Known known, Hashes hashes);
+  void Insert(std::span<const std::uint8_t> data, std::size_t i, Hashes hashes);
 
   std::vector<std::uint32_t> first_;
-  std::vector<Candidate> items_;
+  std::vector<Candidate> items_;  // the first count_ of them found
+  std::uint32_t count_ = 0;
   std::vector<std::uint8_t> inside_;
   // The tables hold positions plus base_, which each search moves past all it stored, so
   // that what an earlier search left is out of reach and the tables need no clearing.
