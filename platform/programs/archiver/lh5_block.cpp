@@ -12,13 +12,9 @@ namespace platform::programs::lh5 {
 
 namespace {
 
-struct Table {
-  std::vector<std::uint8_t> lengths;
-  std::vector<std::uint16_t> codes;
-  int single = -1;  // the one symbol of a one-symbol table
-};
+using Table = BlockCode::Table;
 
-Table MakeTable(std::span<const std::uint32_t> frequencies, bool with_codes) {
+Table MakeTable(std::span<const std::uint32_t> frequencies) {
   Table table;
   table.lengths = HuffmanLengths(frequencies, kMaxCodeLength);
   int used = 0;
@@ -30,7 +26,7 @@ Table MakeTable(std::span<const std::uint32_t> frequencies, bool with_codes) {
   }
   if (used > 1) table.single = -1;
   if (used == 0) table.single = 0;
-  if (with_codes) table.codes = CanonicalCodes(table.lengths);
+  table.codes = CanonicalCodes(table.lengths);
   return table;
 }
 
@@ -114,11 +110,6 @@ void VisitLiteralLengths(std::span<const std::uint8_t> lengths, int n, Emit emit
   }
 }
 
-struct BlockTables {
-  Table literal;
-  Table position;
-};
-
 // libarchive refuses a block whose literal table has the one-symbol form, so a block of a
 // single repeated literal gets a second, unused, symbol.
 std::array<std::uint32_t, kLiteralCodes> LiteralCounts(const Frequencies& freq) {
@@ -126,28 +117,6 @@ std::array<std::uint32_t, kLiteralCodes> LiteralCounts(const Frequencies& freq) 
   if (std::count_if(counts.begin(), counts.end(), [](std::uint32_t f) { return f > 0; }) == 1)
     ++counts[counts[0] == 0 ? 0 : 1];
   return counts;
-}
-
-// The block's token count and its three tables.
-template <typename Out>
-BlockTables PutBlockHead(Out& out, const Frequencies& freq) {
-  constexpr bool kWithCodes = !std::is_same_v<Out, BitCounter>;
-  BlockTables tables{MakeTable(LiteralCounts(freq), kWithCodes),
-                     MakeTable(freq.position, kWithCodes)};
-  const Table& literal = tables.literal;
-  out.Put(static_cast<std::uint32_t>(freq.tokens), 16);
-  const int n = UsedCount(literal.lengths);
-  std::array<std::uint32_t, kLengthCodes> length_freq{};
-  VisitLiteralLengths(literal.lengths, n, [&](int symbol, int, int) { ++length_freq[symbol]; });
-  const Table lengths = MakeTable(length_freq, kWithCodes);
-  PutLengths(out, lengths, 5, 3);
-  out.Put(n, 9);
-  VisitLiteralLengths(literal.lengths, n, [&](int symbol, int extra, int extra_bits) {
-    PutSymbol(out, lengths, symbol);
-    out.Put(extra, extra_bits);
-  });
-  PutLengths(out, tables.position, 4, -1);
-  return tables;
 }
 
 }  // namespace
@@ -166,25 +135,44 @@ void Frequencies::Subtract(const Frequencies& other) {
   tokens -= other.tokens;
 }
 
-CodeLengths BlockCodeLengths(const Frequencies& freq) {
+BlockCode::BlockCode(const Frequencies& freq)
+    : tokens_(freq.tokens),
+      literal_(MakeTable(LiteralCounts(freq))),
+      position_(MakeTable(freq.position)) {
+  std::array<std::uint32_t, kLengthCodes> length_freq{};
+  VisitLiteralLengths(literal_.lengths, UsedCount(literal_.lengths),
+                      [&](int symbol, int, int) { ++length_freq[symbol]; });
+  lengths_ = MakeTable(length_freq);
+  BitCounter counter;
+  PutHead(counter);
+  for (int i = 0; i < kLiteralCodes; ++i)
+    counter.bits += std::uint64_t{freq.literal[i]} * literal_.lengths[i];
+  for (int i = 0; i < kPositionCodes; ++i) {
+    counter.bits += std::uint64_t{freq.position[i]} *
+                    (position_.lengths[i] + static_cast<unsigned>(PositionExtraBits(i)));
+  }
+  bits_ = counter.bits;
+}
+
+CodeLengths BlockCode::lengths() const {
   CodeLengths out;
-  const auto literal = HuffmanLengths(LiteralCounts(freq), kMaxCodeLength);
-  std::copy(literal.begin(), literal.end(), out.literal.begin());
-  const auto position = HuffmanLengths(freq.position, kMaxCodeLength);
-  std::copy(position.begin(), position.end(), out.position.begin());
+  std::copy(literal_.lengths.begin(), literal_.lengths.end(), out.literal.begin());
+  std::copy(position_.lengths.begin(), position_.lengths.end(), out.position.begin());
   return out;
 }
 
-std::uint64_t BlockBits(const Frequencies& freq) {
-  BitCounter counter;
-  const BlockTables tables = PutBlockHead(counter, freq);
-  for (int i = 0; i < kLiteralCodes; ++i)
-    counter.bits += std::uint64_t{freq.literal[i]} * tables.literal.lengths[i];
-  for (int i = 0; i < kPositionCodes; ++i) {
-    counter.bits += std::uint64_t{freq.position[i]} *
-                    (tables.position.lengths[i] + static_cast<unsigned>(PositionExtraBits(i)));
-  }
-  return counter.bits;
+// The block's token count and its three tables.
+template <typename Out>
+void BlockCode::PutHead(Out& out) const {
+  out.Put(static_cast<std::uint32_t>(tokens_), 16);
+  PutLengths(out, lengths_, 5, 3);
+  const int n = UsedCount(literal_.lengths);
+  out.Put(n, 9);
+  VisitLiteralLengths(literal_.lengths, n, [&](int symbol, int extra, int extra_bits) {
+    PutSymbol(out, lengths_, symbol);
+    out.Put(extra, extra_bits);
+  });
+  PutLengths(out, position_, 4, -1);
 }
 
 namespace {
@@ -228,17 +216,15 @@ double EstimatedBlockBits(const Frequencies& freq) {
   return bits;
 }
 
-void WriteBlock(BitStream& out, const Tokens& tokens, std::size_t begin, std::size_t end) {
-  Frequencies freq;
-  freq.Add(tokens, begin, end);
-  const BlockTables tables = PutBlockHead(out, freq);
-  for (std::size_t t = begin; t < end; ++t) {
+void BlockCode::Write(BitStream& out, const Tokens& tokens) const {
+  PutHead(out);
+  for (std::size_t t = 0; t < tokens.size(); ++t) {
     const int c = tokens.code[t];
-    PutSymbol(out, tables.literal, c);
+    PutSymbol(out, literal_, c);
     if (c < 256) continue;
     const std::uint32_t p = tokens.position[t];
     const int pc = PositionCode(p);
-    PutSymbol(out, tables.position, pc);
+    PutSymbol(out, position_, pc);
     out.Put(p, PositionExtraBits(pc));
   }
 }

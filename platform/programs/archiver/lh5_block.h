@@ -45,15 +45,38 @@ struct CodeLengths {
   std::array<std::uint8_t, kLiteralCodes> literal{};
   std::array<std::uint8_t, kPositionCodes> position{};
 };
-CodeLengths BlockCodeLengths(const Frequencies& freq);
 
-// The block's size in bits, its tables included.
-std::uint64_t BlockBits(const Frequencies& freq);
-
-// About what BlockBits gives, found many times faster: the counts' entropy and a guess at
-// the tables. Good for comparing ways to cut a stretch of tokens.
+// About what BlockCode's bits() gives, found many times faster: the counts' entropy and a
+// guess at the tables. Good for comparing ways to cut a stretch of tokens.
 double EstimatedBlockBits(const Frequencies& freq);
 
-void WriteBlock(BitStream& out, const Tokens& tokens, std::size_t begin, std::size_t end);
+// The three tables of a block, made once from its counts: the code lengths a parse of it is
+// costed under, its size, and its writing.
+class BlockCode {
+ public:
+  explicit BlockCode(const Frequencies& freq);
+  CodeLengths lengths() const;
+  // The block's size in bits, its tables included.
+  std::uint64_t bits() const { return bits_; }
+  // Writes the block of `tokens`, whose counts these tables were made from.
+  void Write(BitStream& out, const Tokens& tokens) const;
+
+  // One table: its code lengths and codes (the helpers that make and write it take it).
+  struct Table {
+    std::vector<std::uint8_t> lengths;
+    std::vector<std::uint16_t> codes;
+    int single = -1;  // the one symbol of a one-symbol table
+  };
+
+ private:
+  template <typename Out>
+  void PutHead(Out& out) const;
+
+  std::size_t tokens_;
+  Table literal_;
+  Table position_;
+  Table lengths_;  // of the literal table's code lengths
+  std::uint64_t bits_ = 0;
+};
 
 }  // namespace platform::programs::lh5

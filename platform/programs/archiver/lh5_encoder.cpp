@@ -70,7 +70,7 @@ std::size_t BestCut(const Segments& segments, std::size_t a, std::size_t b, std:
 }
 
 // Cuts runs [a, b) where two blocks cost less than one (or one would hold too many tokens),
-// and each side again; appends the token index of every block's end. The cut is sought on
+// and each side again; appends the run that ends each block. The cut is sought on
 // estimates, coarsely over a long stretch and then near the best place, then weighed
 // exactly.
 void Split(const Segments& segments, std::size_t a, std::size_t b, std::vector<std::size_t>& ends) {
@@ -78,12 +78,12 @@ void Split(const Segments& segments, std::size_t a, std::size_t b, std::vector<s
   const std::size_t step = std::max<std::size_t>(1, (b - a) / kCoarseCuts);
   std::size_t cut = BestCut(segments, a, b, a + step, b, step);
   if (step > 1 && cut != 0) cut = BestCut(segments, a, b, cut - step + 1, cut + step, 1);
-  const bool worth =
-      cut != 0 && (whole.tokens > kSplitTokens ||
-                   BlockBits(segments.Between(a, cut)) + BlockBits(segments.Between(cut, b)) <
-                       BlockBits(whole));
+  const bool worth = cut != 0 && (whole.tokens > kSplitTokens ||
+                                  BlockCode(segments.Between(a, cut)).bits() +
+                                          BlockCode(segments.Between(cut, b)).bits() <
+                                      BlockCode(whole).bits());
   if (!worth) {
-    ends.push_back(segments.TokenAt(b));
+    ends.push_back(b);
     return;
   }
   Split(segments, a, cut, ends);
@@ -101,24 +101,25 @@ std::vector<std::uint32_t> TokenOffsets(const Tokens& tokens) {
 }
 
 // The cheapest tokens of stretch[begin, end) found in `rounds` rounds of the parse, each under
-// the tables of the round before, starting from `tokens` (replaced by the best one that a
-// block can hold).
-void Refine(Parser& parser, std::size_t begin, std::size_t end, int rounds, Tokens& tokens) {
-  Frequencies freq;
-  freq.Add(tokens, 0, tokens.size());
-  std::uint64_t best = BlockBits(freq);
+// the tables of the round before, starting from `tokens` of counts `freq` (replaced by the
+// best one that a block can hold); the tables of the tokens left.
+BlockCode Refine(Parser& parser, std::size_t begin, std::size_t end, int rounds,
+                 const Frequencies& freq, Tokens& tokens) {
+  BlockCode best(freq);
+  BlockCode model = best;
   thread_local Tokens trial;
   for (int round = 0; round < rounds; ++round) {
     trial.Clear();
-    parser.Cheapest(begin, end, Costs::Of(BlockCodeLengths(freq)), trial);
-    freq = Frequencies();
-    freq.Add(trial, 0, trial.size());
-    const std::uint64_t bits = BlockBits(freq);
-    if (bits >= best) break;
+    parser.Cheapest(begin, end, Costs::Of(model.lengths()), trial);
+    Frequencies counts;
+    counts.Add(trial, 0, trial.size());
+    model = BlockCode(counts);
+    if (model.bits() >= best.bits()) break;
     if (trial.size() > kMaxBlockTokens) continue;
-    best = bits;
+    best = model;
     std::swap(tokens, trial);
   }
+  return best;
 }
 
 // Compresses data[begin..] into `out`, reaching back before `begin` for matches.
@@ -140,14 +141,16 @@ void CompressStretch(BitStream& out, std::span<const std::uint8_t> data, std::si
   std::vector<std::size_t> ends;
   Split(segments, 0, segments.count(), ends);
   const std::vector<std::uint32_t> offsets = TokenOffsets(whole);
-  std::size_t first = 0;
-  for (const std::size_t last : ends) {
+  std::size_t from = 0;
+  for (const std::size_t to : ends) {
+    const std::size_t first = segments.TokenAt(from);
+    const std::size_t last = segments.TokenAt(to);
     block.Clear();
     block.code.assign(whole.code.begin() + first, whole.code.begin() + last);
     block.position.assign(whole.position.begin() + first, whole.position.begin() + last);
-    Refine(parser, offsets[first], offsets[last], kBlockRounds, block);
-    WriteBlock(out, block, 0, block.size());
-    first = last;
+    Refine(parser, offsets[first], offsets[last], kBlockRounds, segments.Between(from, to), block)
+        .Write(out, block);
+    from = to;
   }
 }
 
