@@ -64,7 +64,8 @@ struct FileOrigin {
   std::string path;    // the full DOS path it was opened by: "A:\DATA1221.LZH"
   std::string volume;  // the medium's label, "" for none
   std::string identity;
-  std::string place;  // where the medium's storage finds it
+  std::string lasting_identity;  // the medium's, as Volume has it
+  std::string place;             // where the medium's storage finds it
   std::uint64_t host_device = 0;
   std::uint64_t host_inode = 0;
   std::int64_t birth = 0;  // as the storage told it when the file was opened, 0 when it did not

@@ -39,6 +39,9 @@ struct Volume {
   std::uint32_t serial = 0;
   // Another medium in the same drive has another identity (a swapped diskette).
   std::string identity;
+  // What names the medium across runs of the machine, where `identity` names it within one
+  // run only (a diskette by its drive, serial and label); "" where `identity` does both.
+  std::string lasting_identity;
   // It can be taken out and another put in: a file's every read checks it is still there.
   bool removable = false;
   // Much slower than a disk (a real floppy drive): a tool shows how far it has come.

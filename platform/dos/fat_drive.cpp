@@ -32,11 +32,12 @@ struct Medium {
   // How often an entry's place took a new object: with it in the identity, a file made where a
   // deleted one was is never taken for that one.
   std::map<fat::EntryRef, std::uint64_t> incarnations;
+  static constexpr int kIncarnationShift = 40;  // below it, the entry's place
   ObjectId IdOf(fat::EntryRef ref) const {
     const auto it = incarnations.find(ref);
     const std::uint64_t incarnation = it == incarnations.end() ? 0 : it->second;
-    return ObjectId{
-        tag, (incarnation << 40) | (static_cast<std::uint64_t>(ref.sector) << 16) | ref.slot};
+    return ObjectId{tag, (incarnation << kIncarnationShift) |
+                             (static_cast<std::uint64_t>(ref.sector) << 16) | ref.slot};
   }
   void Renew(fat::EntryRef ref) { ++incarnations[ref]; }
 };
@@ -307,6 +308,11 @@ class FatStorage final : public Storage {
     });
   }
 
+  // The incarnations are counted by this run: its entry's place names an object across runs.
+  std::uint64_t LastingObject(std::uint64_t object) override {
+    return object & ((std::uint64_t{1} << Medium::kIncarnationShift) - 1);
+  }
+
   DiskFree FreeSpace() override {
     const auto free = Guarded(*medium_, [&] { return medium_->volume.Free(); });
     DiskFree out;
@@ -387,6 +393,8 @@ class FatDrive final : public Drive {
     // one that another program changed meanwhile is another.
     volume.identity = medium_->name + "#" + std::to_string(volume.serial) + "#" +
                       std::to_string(medium_->volume.ContentEpoch());
+    volume.lasting_identity =
+        medium_->name + "#" + std::to_string(volume.serial) + "#" + volume.label;
     volume.removable = true;
     volume.slow = medium_->device->Slow();
     return volume;

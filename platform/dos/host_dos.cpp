@@ -43,7 +43,12 @@ class HostDos final : public Dos {
       : drives_(std::move(drives), question_),
         clock_(std::move(clock)),
         temporaries_(drives_, std::move(temporaries)),
-        host_names_(drives_) {}
+        host_names_(drives_) {
+    // What a killed run left is removed when the machine starts, from the media in their
+    // drives then, and from each other one the moment the machine finds it in its drive.
+    drives_.OnNewMedium([this](char letter) { temporaries_.RemoveLeftOvers(letter); });
+    temporaries_.RemoveLeftOvers();
+  }
 
   bool DriveExists(char letter) const override { return drives_.Exists(letter); }
   char CurrentDrive() const override { return drives_.CurrentDrive(); }
@@ -425,6 +430,7 @@ class HostDos final : public Dos {
     origin.drive = at.path.drive;
     origin.volume = at.volume.label;
     origin.identity = at.volume.identity;
+    origin.lasting_identity = at.volume.lasting_identity;
     origin.place = std::move(place);
     origin.host_device = id.device;
     origin.host_inode = id.object;

@@ -21,12 +21,20 @@ class MarkedTemporaries {
   void Mark(const FileOrigin& origin);
   void Unmark(const FileOrigin& origin);
   void RemoveAll();
+  // Removes what runs before this one marked and left on drive `drive` (every drive: nothing),
+  // where its medium is in the drive now: a run killed in the middle of writing a file leaves
+  // it, and its mark, until the machine sees that medium again. A mark stays until its object
+  // is removed or gone.
+  void RemoveLeftOvers(std::optional<char> drive = std::nullopt);
 
  private:
+  // Removes the marked objects of `marked` whose media are in their drives, and drops their
+  // marks, and those of objects no longer there.
+  void Remove(std::vector<Temporary> marked);
   // The birth of the object the origin names, looked up by its path; 0 when not told.
   std::int64_t BirthOf(const FileOrigin& origin);
-  // A file, or a folder with all it holds.
-  void RemoveWhole(const Volume& volume, const std::string& path, const StoredInfo& info);
+  // A file, or a folder with all it holds; false when not all of it could be removed.
+  bool RemoveWhole(const Volume& volume, const std::string& path, const StoredInfo& info);
 
   PathResolver& drives_;
   TemporaryLedger ledger_;

@@ -64,7 +64,17 @@ Volume PathResolver::Ready(char letter, bool writing, std::string_view subject,
   };
   for (;;) {
     const std::uint64_t answered = question_.Answered();
-    if (auto volume = drive.Mount(); fits(volume)) return std::move(*volume);
+    if (auto volume = drive.Mount(); fits(volume)) {
+      bool seen_first = false;
+      {
+        std::lock_guard lock(mutex_);
+        std::string& last = last_medium_[letter];
+        seen_first = last != volume->identity;
+        if (seen_first) last = volume->identity;
+      }
+      if (seen_first && new_medium_) new_medium_(letter);
+      return std::move(*volume);
+    }
     // A diskette that holds no file system it can use is "General failure", as DOS says.
     const auto unusable = bound ? std::nullopt : drive.Unusable();
     // The drive is looked at before the question is taken, never while it is held: a reader
@@ -76,6 +86,10 @@ Volume PathResolver::Ready(char letter, bool writing, std::string_view subject,
     if (*answer == CriticalAnswer::kFail) throw DosError(doserr::kNotReady, std::string(subject));
     if (*answer == CriticalAnswer::kAbort) throw AbortProgram{};
   }
+}
+
+void PathResolver::OnNewMedium(std::function<void(char letter)> seen) {
+  new_medium_ = std::move(seen);
 }
 
 Located PathResolver::Locate(std::string_view path, bool writing, const FileOrigin* bound) {

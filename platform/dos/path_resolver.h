@@ -5,6 +5,7 @@
 // that medium.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,9 @@ class PathResolver {
   // DosError 71, after Abort, AbortProgram.
   Volume Ready(char letter, bool writing, std::string_view subject,
                const FileOrigin* bound = nullptr);
+  // Called with a drive's letter when Ready finds another medium in it than the one it found
+  // there last (the first one too), before the call that looked goes on.
+  void OnNewMedium(std::function<void(char letter)> seen);
   // The path on the medium in its drive, as Ready gives it.
   Located Locate(std::string_view path, bool writing, const FileOrigin* bound = nullptr);
   // The folder `folder_path` names (a path ending in "."), which must exist: DosError 3 with
@@ -56,6 +60,8 @@ class PathResolver {
   mutable std::mutex mutex_;
   char current_drive_ = 'C';
   std::map<char, std::string> current_dirs_;
+  std::function<void(char)> new_medium_;
+  std::map<char, std::string> last_medium_;  // by drive, the identity Ready found last
 };
 
 }  // namespace platform::dos

@@ -146,6 +146,9 @@ class Storage {
   virtual std::optional<std::string> DosNameOf(const std::string& place) = 0;
 
   virtual std::optional<StoredInfo> Stat(const std::string& place) = 0;
+  // The part of an object's ObjectId::object that names it across runs of the machine, where
+  // the rest names it within one run only.
+  virtual std::uint64_t LastingObject(std::uint64_t object) { return object; }
   // Opens an existing file.
   virtual Stored<std::unique_ptr<StoredFile>> Open(const std::string& place, Access access) = 0;
   // Creates `place` for reading and writing. `existing`: it is a listed file, truncated; else

@@ -80,6 +80,8 @@ void AppendLine(std::string& line, char sign, const Temporary& t) {
   AppendEscaped(line, t.identity);
   line += '\t';
   AppendEscaped(line, t.place);
+  line += '\t';
+  AppendEscaped(line, t.lasting);
   line += '\n';
 }
 
@@ -87,7 +89,11 @@ std::optional<std::pair<char, Temporary>> Parse(const std::string& line) {
   std::vector<std::string> fields;
   std::stringstream in(line);
   for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
-  if (fields.size() != 7 || fields[0].size() != 1 || fields[1].size() != 1) return std::nullopt;
+  // getline leaves out an empty last field.
+  if (line.size() > 0 && line.back() == '\t') fields.emplace_back();
+  // Seven fields in a line of a journal from before the medium's lasting name was kept.
+  if ((fields.size() != 7 && fields.size() != 8) || fields[0].size() != 1 || fields[1].size() != 1)
+    return std::nullopt;
   try {
     Temporary t;
     t.drive = fields[1][0];
@@ -96,6 +102,7 @@ std::optional<std::pair<char, Temporary>> Parse(const std::string& line) {
     t.object = std::stoull(fields[4]);
     t.identity = Unescaped(fields[5]);
     t.place = Unescaped(fields[6]);
+    if (fields.size() == 8) t.lasting = Unescaped(fields[7]);
     return std::pair(fields[0][0], t);
   } catch (const std::exception&) {
     return std::nullopt;  // a line cut short by a kill
@@ -112,9 +119,10 @@ TemporaryLedger::TemporaryLedger(std::optional<std::filesystem::path> journal)
   for (std::string line; std::getline(in, line); ++lines) {
     // A line a kill cut short has no line end, or the mapped file's unwritten zero bytes.
     if (in.eof() || line.find('\0') != std::string::npos) continue;
-    const auto parsed = Parse(line);
+    auto parsed = Parse(line);
     if (!parsed) continue;
     Erase(parsed->second);
+    parsed->second.left_over = true;
     if (parsed->first == '+') entries_.emplace(parsed->second.object, parsed->second);
   }
   // What the runs before took back is dropped, so that the journal does not grow run by run.
@@ -216,6 +224,13 @@ std::vector<Temporary> TemporaryLedger::Entries() {
   std::vector<Temporary> entries;
   for (const auto& [object, t] : entries_) entries.push_back(t);
   return entries;
+}
+
+bool TemporaryLedger::HasLeftOvers(char drive) {
+  std::lock_guard lock(mutex_);
+  return std::any_of(entries_.begin(), entries_.end(), [drive](const auto& entry) {
+    return entry.second.left_over && entry.second.drive == drive;
+  });
 }
 
 void TemporaryLedger::Drop(const std::vector<Temporary>& gone) {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The temporary files and folders that programs make for their own work, each known by the
 // object itself (its medium and identity), never by its name alone: removed when the machine
-// is stopped, and, after a run that was killed, by the next clean-up. The list is kept in a
-// journal file as it changes, so that it outlives the process: appended through a shared
-// mapping of the file, so that a mark costs no system call, yet is in the file the moment it is
-// made, whatever kills the process then.
+// is stopped, and, after a run that was killed, the next time the machine sees its medium. The list
+// is kept in a journal file as it changes, so that it outlives the process: appended through a
+// shared mapping of the file, so that a mark costs no system call, yet is in the file the moment it
+// is made, whatever kills the process then.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,11 @@ struct Temporary {
   std::uint64_t device = 0;
   std::uint64_t object = 0;
   std::int64_t birth = 0;  // as the storage tells it, 0 when it does not
+  // The medium's name across runs of the machine (Volume::lasting_identity); "" in a line of
+  // a journal written before it was kept, where `identity` stands for it.
+  std::string lasting;
+  // Read from the journal: marked by a run before this one, which did not remove it.
+  bool left_over = false;
   // The same object, however its birth was known.
   bool Names(const Temporary& other) const {
     return drive == other.drive && identity == other.identity && place == other.place &&
@@ -42,6 +47,8 @@ class TemporaryLedger {
   void Add(Temporary temporary);
   void Remove(const Temporary& temporary);
   std::vector<Temporary> Entries();
+  // Whether a run before this one left marks of objects on drive `drive`.
+  bool HasLeftOvers(char drive);
   // After a clean-up: the entries `gone` are dropped, the journal written afresh.
   void Drop(const std::vector<Temporary>& gone);
 

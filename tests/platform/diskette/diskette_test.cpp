@@ -317,9 +317,9 @@ TEST_P(DisketteDriveTest, FilesOnADisketteGetTheTimeItCanHold) {
   }
 }
 
-// Temporary files and folders marked by a run that was killed are removed by the next run's
-// clean-up, from the journal: the marked objects only, never a file that has their name now,
-// and one on a diskette that is out of the drive stays marked until it is back.
+// Temporary files and folders marked by a run that was killed are removed when the next run
+// starts, from the journal: the marked objects only, never a file that has their name now, and
+// one on a diskette that is out of the drive stays marked until the machine sees it back.
 TEST_P(DisketteDriveTest, MarkedTemporariesOutliveAKillAndOnlyTheyAreRemoved) {
   Insert(DisketteType::k1440K, "FIRST");
   const fs::path journal = temp_.path() / "temporaries";
@@ -350,20 +350,16 @@ TEST_P(DisketteDriveTest, MarkedTemporariesOutliveAKillAndOnlyTheyAreRemoved) {
   ASSERT_EQ(WriteFile("c:\\TAKEN.TXT", 3), 0);  // a user's file under a marked name
   Insert(DisketteType::k1440K, "SECOND");
   auto next = machine();
-  next->RemoveTemporaries();
   EXPECT_FALSE(fs::exists(temp_.path() / "C" / "LH1.TMP")) << "a folder goes whole";
   EXPECT_FALSE(fs::exists(temp_.path() / "C" / "LH2.TMP"));
   EXPECT_TRUE(fs::exists(temp_.path() / "C" / "KEPT.TXT"));
   EXPECT_TRUE(fs::exists(temp_.path() / "C" / "TAKEN.TXT"));
+  next->RemoveTemporaries();
   EXPECT_TRUE(SizeOn("FIRST", "PIECE.L01")) << "asked for nothing";
   box_.Insert("FIRST");
-  next->RemoveTemporaries();
-  // A FAT image's objects are told apart within one run only: after a kill the piece is no
-  // longer known for sure, and stays.
-  if (GetParam() == BoxStore::kFolders)
-    EXPECT_FALSE(SizeOn("FIRST", "PIECE.L01")) << "its diskette is back";
-  else
-    EXPECT_TRUE(SizeOn("FIRST", "PIECE.L01"));
+  EXPECT_FALSE(next->Stat("a:\\PIECE.L01")) << "gone the moment its diskette is seen";
+  EXPECT_FALSE(SizeOn("FIRST", "PIECE.L01"));
+  EXPECT_EQ(platform::testing::ReadHostFile(journal).find("PIECE.L01"), std::string::npos);
 }
 
 TEST_P(DisketteDriveTest, ACleanUpLeavesAFileThatTookTheNameMeanwhile) {

@@ -17,8 +17,14 @@ namespace platform::dos {
 namespace {
 
 Temporary Numbered(int n) {
-  return Temporary{
-      'C', "/drive", "/drive/LH" + std::to_string(n) + ".TMP", 1, static_cast<std::uint64_t>(n), 0};
+  return Temporary{'C',
+                   "/drive",
+                   "/drive/LH" + std::to_string(n) + ".TMP",
+                   1,
+                   static_cast<std::uint64_t>(n),
+                   0,
+                   "/drive#1",
+                   false};
 }
 
 std::vector<std::uint64_t> Objects(TemporaryLedger& ledger) {
@@ -100,13 +106,32 @@ TEST(TemporaryLedgerTest, NamesWithTabsLineEndsAndPercentsComeBackWhole) {
     Temporary odd = Numbered(7);
     odd.place = place;
     odd.identity = identity;
+    odd.lasting = identity + "\t" + place;
     { TemporaryLedger(journal).Add(odd); }
     TemporaryLedger next(journal);
     const std::vector<Temporary> entries = next.Entries();
     ASSERT_EQ(entries.size(), 1u) << place;
     EXPECT_EQ(entries[0].place, odd.place);
     EXPECT_EQ(entries[0].identity, odd.identity);
+    EXPECT_EQ(entries[0].lasting, odd.lasting);
+    EXPECT_TRUE(entries[0].left_over);
   }
+}
+
+// A journal written before the medium's lasting name was kept reads as it did: its marks are
+// left over, named by the identity alone.
+TEST(TemporaryLedgerTest, AJournalOfSevenFieldsStillReads) {
+  const testing::TempFolder temp;
+  const std::filesystem::path journal = temp.path() / "temporaries";
+  std::ofstream(journal, std::ios::binary) << "+\tA\t0\t5\t9\tbox#1#0\tPIECE.L01\n";
+  TemporaryLedger ledger(journal);
+  const std::vector<Temporary> entries = ledger.Entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].place, "PIECE.L01");
+  EXPECT_EQ(entries[0].identity, "box#1#0");
+  EXPECT_EQ(entries[0].lasting, "");
+  EXPECT_TRUE(ledger.HasLeftOvers('A'));
+  EXPECT_FALSE(ledger.HasLeftOvers('C'));
 }
 
 // A line a kill cut short, with or without the unwritten rest of a mapped journal after it, is

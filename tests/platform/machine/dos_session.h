@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +19,9 @@ namespace platform::testing {
 
 class DosSession {
  public:
-  // On the machine QUELM_HOME names.
-  DosSession() {
+  // On the machine QUELM_HOME names; with `file_size_limit`, its writes past that many bytes
+  // of any file fail (EFBIG), as on a disk that takes no more.
+  explicit DosSession(rlim_t file_size_limit = RLIM_INFINITY) {
     int in[2], out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0) return;
     pid_ = ::fork();
@@ -28,6 +30,9 @@ class DosSession {
       // sanitizer that is no fault to report.
       if (const char* options = std::getenv("TSAN_OPTIONS"))
         ::setenv("TSAN_OPTIONS", (std::string(options) + ":report_thread_leaks=0").c_str(), 1);
+      const rlimit limit{file_size_limit, file_size_limit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      ::signal(SIGXFSZ, SIG_IGN);
       ::dup2(in[0], STDIN_FILENO);
       ::dup2(out[1], STDOUT_FILENO);
       ::close(in[1]);
