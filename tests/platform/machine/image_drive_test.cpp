@@ -2,10 +2,15 @@
 // One image file as drive A: and a real floppy drive's setting, through quelm-dos as a user
 // runs it, with mtools and dosfstools as peers.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+
+#include <sstream>
 
 #include "tests/platform/block/loop_device.h"
 #include "tests/platform/diskette/peer_tools.h"
+#include "tests/platform/machine/dos_session.h"
 #include "tests/support/host_files.h"
 
 namespace platform {
@@ -29,6 +34,11 @@ class ImageDriveTest : public ::testing::Test {
   fs::path home() const { return temp_.path() / "home"; }
   fs::path image() const { return temp_.path() / "drive a.img"; }
   std::string Image() const { return "'" + image().string() + "'"; }
+  static std::string Sample(std::size_t size) {
+    std::string data(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 7 % 251);
+    return data;
+  }
 
   testing::TempFolder temp_;
 };
@@ -37,8 +47,7 @@ TEST_F(ImageDriveTest, WhatCopyAndLhaWriteOnAnImageDriveMcopyReadsBackExactly) {
   REQUIRE_PEER("mformat");
   REQUIRE_PEER("lhasa");
   ASSERT_EQ(RunPeer("mformat -C -f 720 -v EMULATOR -i " + Image() + " ::").status, 0);
-  std::string data(300000, '\0');
-  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 % 251);
+  const std::string data = Sample(300000);
   WriteHostFile(home() / "C" / "data.bin", data);
   const auto when = fs::file_time_type::clock::now() - std::chrono::hours(24 * 50);
   fs::last_write_time(home() / "C" / "data.bin", when);
@@ -60,6 +69,52 @@ TEST_F(ImageDriveTest, WhatCopyAndLhaWriteOnAnImageDriveMcopyReadsBackExactly) {
   const auto tested = RunPeer("cd '" + out.string() + "' && lhasa t ARC.LZH");
   EXPECT_EQ(tested.status, 0) << tested.output;
   EXPECT_NE(RunPeer("mdir -i " + Image() + " ::").output.find("EMULATOR"), std::string::npos);
+}
+
+// quelm-dos killed (SIGKILL) in the middle of a copy onto the image: the diskette keeps a sound
+// file system, and the partial file stays marked in the journal until the machine sees that
+// diskette again, which removes it, and then its mark.
+TEST_F(ImageDriveTest, APartialCopyIsRemovedWhenTheMachineSeesItsDisketteAgain) {
+  REQUIRE_PEER("mformat");
+  REQUIRE_PEER("fsck.fat");
+  ASSERT_EQ(RunPeer("mformat -C -f 1440 -v DAILY -i " + Image() + " ::").status, 0);
+  WriteHostFile(home() / "C" / "big.bin", Sample(300000));
+  const auto marks = [this] {
+    std::string marks;
+    std::istringstream lines(ReadHostFile(home() / "temporaries"));
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("BIG.BIN") != std::string::npos) marks += line + "\n";
+    return marks;
+  };
+  const auto listing = [this] { return RunPeer("mdir -b -i " + Image() + " ::").output; };
+  const auto fsck = [this] { return RunPeer("fsck.fat -n " + Image()); };
+  {
+    ::setenv("QUELM_HOME", home().c_str(), 1);
+    ::setenv("QUELM_DRIVE_A", ("image:" + image().string()).c_str(), 1);
+    // Its writes past 200 KB of any file fail: the copy meets a write fault on the image in its
+    // sixth block and waits at the question, its first blocks on the diskette.
+    testing::DosSession session(200 * 1024);
+    ::unsetenv("QUELM_HOME");
+    ::unsetenv("QUELM_DRIVE_A");
+    session.Await(">");
+    session.Send("copy c:\\big.bin a:\n");
+    session.Await("Abort, Retry, Fail?");
+    EXPECT_EQ(session.Stop(SIGKILL), -1);
+  }
+  ASSERT_NE(listing().find("BIG.BIN"), std::string::npos) << "the kill left the partial file";
+  ASSERT_NE(marks(), "");
+  EXPECT_EQ(fsck().status, 0) << fsck().output;
+
+  // A run without that diskette in the drive leaves the file, and its mark.
+  EXPECT_EQ(Dos("image:" + (temp_.path() / "absent.img").string(), "cd").status, 0);
+  EXPECT_NE(listing().find("BIG.BIN"), std::string::npos);
+  EXPECT_NE(marks(), "");
+
+  // The next run with it removes the file, then the mark.
+  EXPECT_EQ(Dos("image:" + image().string(), "cd").status, 0);
+  EXPECT_EQ(listing().find("BIG.BIN"), std::string::npos) << listing();
+  EXPECT_EQ(marks(), "");
+  EXPECT_EQ(fsck().status, 0) << fsck().output;
 }
 
 TEST_F(ImageDriveTest, AMissingImageIsNotReadyAndFormatWritesAFreshOne) {
