@@ -118,10 +118,8 @@ std::unique_ptr<DirIndex> IndexCache::List(int fd, const std::string& dir,
     kept = kept_aliases_->In(std::string(below));
   }
   auto index = std::make_unique<DirIndex>(
-      ListHostFolder(fd, dir, confine, hidden_),
-      [this, dir, confine](std::string_view host) {
-        return KindInside(dir, host, confine, hidden_);
-      },
+      ListHostFolder(fd, dir, hidden_),
+      [this, dir](std::string_view host) { return KindInside(dir, host, hidden_); },
       std::move(kept));
   if (kept_aliases_) kept_aliases_->Flush();
   return index;

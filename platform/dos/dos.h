@@ -43,6 +43,10 @@ struct DirEntry {
   // A FIFO, socket or device, never opened; and the host's permission bits (0: none kept).
   bool host_special = false;
   std::uint32_t host_mode = 0;
+  // A symbolic link of the host, shown as a file of its text's length and never opened (Access
+  // denied): its text as the host keeps it.
+  bool host_link = false;
+  std::string host_link_target;
 };
 
 // The free-space query's four figures, 16-bit as DOS gives them.
@@ -168,6 +172,16 @@ class Dos {
   virtual void RenameOriginToHostName(const FileOrigin& origin, std::string_view folder,
                                       std::string_view host_name, bool replace) = 0;
   virtual void SetUnixTime(std::string_view path, std::int64_t unix_time) = 0;
+  // Whether new entries in `folder` may be symbolic links: not on a diskette's FAT.
+  virtual bool HoldsLinks(std::string_view) { return false; }
+  // Makes a symbolic link whose text is `target`, with the time `unix_time`: at the DOS path
+  // `path`, or with a `host_name`, by that exact host name in the folder `path`. An existing
+  // file or link there is replaced only with `replace`, and never a read-only file or a folder
+  // (DosError 5); DosError 5 too where the medium keeps no links.
+  virtual void MakeLink(std::string_view path, std::string_view /*host_name*/,
+                        std::string_view /*target*/, std::int64_t /*unix_time*/, bool /*replace*/) {
+    throw DosError(doserr::kAccessDenied, std::string(path));
+  }
   // Find first / find next as one list, in directory order; DOS wildcards (* and ?), with
   // `*.*` matching every name. Directories and volume labels only when `attributes` asks.
   virtual std::vector<DirEntry> Find(std::string_view pattern, std::uint8_t attributes) = 0;

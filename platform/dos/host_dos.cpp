@@ -312,6 +312,20 @@ class HostDos final : public Dos {
          doserr::kAccessDenied);
   }
 
+  bool HoldsLinks(std::string_view folder) override {
+    return drives_.Locate(InFolder(folder, "."), false).volume.storage->HoldsLinks();
+  }
+
+  void MakeLink(std::string_view path, std::string_view host_name, std::string_view target,
+                std::int64_t unix_time, bool replace) override {
+    if (!host_name.empty())
+      return host_names_.MakeLink(path, host_name, target, unix_time, replace);
+    const Located at = drives_.Locate(path, true);
+    if (at.IsRoot()) throw DosError(doserr::kAccessDenied, std::string(path));
+    const std::string place = at.entry ? at.entry->place : NewPlace(at, path);
+    MakeLinkAt(at.volume, place, at.entry, target, unix_time, replace, path);
+  }
+
   std::vector<DirEntry> Find(std::string_view pattern, std::uint8_t attributes) override {
     const auto [folder_part, name_part] = SplitPath(pattern, kDosOrSlashSeparators);
     std::string name_pattern(name_part);

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -21,15 +20,16 @@ bool Within(std::string_view path, std::string_view place) {
          (path.size() == place.size() || path[place.size()] == '/' || place == "/");
 }
 
-// A link counts as what it leads to, and only when that lies inside the drive and is not hidden.
-std::optional<bool> KindOf(const fs::path& path, bool link, bool folder, const fs::path& confine,
+// A link is a file of its own, wherever it leads (out of the drive, nowhere), but for one into a
+// hidden place: through it the machine's own files would show.
+std::optional<bool> KindOf(const fs::path& path, bool link, bool folder,
                            const HiddenPlaces& hidden) {
   if (hidden.Hides(path.native())) return std::nullopt;
   if (!link) return folder;
-  if (!StaysInside(path, confine)) return std::nullopt;
   std::error_code error;
-  if (hidden.Hides(fs::canonical(path, error).native()) || error) return std::nullopt;
-  return fs::is_directory(path, error);
+  const fs::path real = fs::canonical(path, error);
+  if (!error && hidden.Hides(real.native())) return std::nullopt;
+  return false;
 }
 
 }  // namespace
@@ -56,15 +56,7 @@ bool HiddenPlaces::Hides(std::string_view path) const {
   return true;
 }
 
-bool StaysInside(const fs::path& path, const fs::path& confine) {
-  std::error_code error;
-  const fs::path real = fs::canonical(path, error);
-  if (error) return false;
-  auto [end, ignored] = std::mismatch(confine.begin(), confine.end(), real.begin(), real.end());
-  return end == confine.end();
-}
-
-std::vector<ListedName> ListHostFolder(int dir_fd, const fs::path& dir, const fs::path& confine,
+std::vector<ListedName> ListHostFolder(int dir_fd, const fs::path& dir,
                                        const HiddenPlaces& hidden) {
   DIR* stream = ::fdopendir(dir_fd);
   if (!stream) {
@@ -82,19 +74,19 @@ std::vector<ListedName> ListHostFolder(int dir_fd, const fs::path& dir, const fs
       if (::fstatat(dir_fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
       type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
     }
-    if (const auto folder = KindOf(dir / name, type == DT_LNK, type == DT_DIR, confine, hidden))
+    if (const auto folder = KindOf(dir / name, type == DT_LNK, type == DT_DIR, hidden))
       listed.push_back({name, *folder});
   }
   ::closedir(stream);
   return listed;
 }
 
-std::optional<bool> KindInside(const fs::path& dir, std::string_view host, const fs::path& confine,
+std::optional<bool> KindInside(const fs::path& dir, std::string_view host,
                                const HiddenPlaces& hidden) {
   const fs::path path = dir / host;
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-  return KindOf(path, S_ISLNK(info.st_mode), S_ISDIR(info.st_mode), confine, hidden);
+  return KindOf(path, S_ISLNK(info.st_mode), S_ISDIR(info.st_mode), hidden);
 }
 
 }  // namespace platform::dos

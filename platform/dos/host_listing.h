@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// A host folder's entries as a drive may show them: each with its kind, and none whose link
-// leads outside the drive's folder. The names these give are indexed by DirIndex.
+// A host folder's entries as a drive may show them: each with its kind, none in the machine's
+// own places. A symbolic link is an entry of its own, shown as a file whatever it leads to and
+// never followed, but for one into a hidden place, which stays hidden. The names these give are
+// indexed by DirIndex.
 #pragma once
 
 #include <filesystem>
@@ -31,17 +33,14 @@ struct ListedName {
   bool directory = false;
 };
 
-// Lists the open folder `dir_fd` (taken over and closed), which is `dir`; entries whose link
-// leads outside `confine` (a canonical folder), and those `hidden` hides (or a link leads to),
-// are left out. Throws std::filesystem::filesystem_error when it cannot be read.
+// Lists the open folder `dir_fd` (taken over and closed), which is `dir`; the entries `hidden`
+// hides, or a link leads into, are left out. Throws std::filesystem::filesystem_error when it
+// cannot be read.
 std::vector<ListedName> ListHostFolder(int dir_fd, const std::filesystem::path& dir,
-                                       const std::filesystem::path& confine,
                                        const HiddenPlaces& hidden);
-// What the entry `host` of `dir` is now: a folder (true) or a file (false); nothing when it is
-// gone, hidden, or is a link that leads outside `confine` or to a hidden place.
+// What the entry `host` of `dir` is now: a folder (true) or a file or link (false); nothing
+// when it is gone, hidden, or a link into a hidden place.
 std::optional<bool> KindInside(const std::filesystem::path& dir, std::string_view host,
-                               const std::filesystem::path& confine, const HiddenPlaces& hidden);
-// True when `path` (which exists) leads to a place inside the canonical folder `confine`.
-bool StaysInside(const std::filesystem::path& path, const std::filesystem::path& confine);
+                               const HiddenPlaces& hidden);
 
 }  // namespace platform::dos

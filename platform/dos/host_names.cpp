@@ -45,6 +45,15 @@ void HostNames::RenameOriginTo(const FileOrigin& origin, std::string_view folder
        doserr::kAccessDenied);
 }
 
+void HostNames::MakeLink(std::string_view folder, std::string_view host_name,
+                         std::string_view target, std::int64_t unix_time, bool replace) {
+  const std::string subject = InFolder(folder, host_name);
+  const Located at = FolderFor(folder, host_name, true);
+  if (!at.volume.storage->HoldsHostNames()) throw DosError(doserr::kAccessDenied, subject);
+  const std::string place = Take(at.volume.storage->HostNamePlace(at.Place(), host_name), subject);
+  MakeLinkAt(at.volume, place, Entry(at, host_name, subject), target, unix_time, replace, subject);
+}
+
 Located HostNames::FolderFor(std::string_view folder, std::string_view host_name, bool writing,
                              const FileOrigin* bound) {
   const std::string subject = InFolder(folder, host_name);

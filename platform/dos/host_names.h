@@ -23,6 +23,9 @@ class HostNames {
   void MakeFolder(std::string_view folder, std::string_view host_name, std::int64_t unix_time);
   void RenameOriginTo(const FileOrigin& origin, std::string_view folder, std::string_view host_name,
                       bool replace);
+  // As Dos::MakeLink with a host name.
+  void MakeLink(std::string_view folder, std::string_view host_name, std::string_view target,
+                std::int64_t unix_time, bool replace);
 
  private:
   // The folder `folder` for an entry named `host_name` exactly; DosError 5 for a name that is

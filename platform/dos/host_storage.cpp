@@ -7,7 +7,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <optional>
 
 #include "platform/core/cp437.h"
@@ -166,16 +168,22 @@ class HostStorage final : public Storage {
     return cp437::FromUtf8(NameOf(place));
   }
 
+  // A link is described as itself, never as what it leads to.
   std::optional<StoredInfo> Stat(const std::string& path) override {
     struct statx info {};
-    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
+                &info) != 0)
       return std::nullopt;
     StoredInfo out;
     out.directory = S_ISDIR(info.stx_mode);
-    out.read_only = !(info.stx_mode & S_IWUSR);
-    out.size = out.directory ? 0 : static_cast<std::uint64_t>(info.stx_size);
+    out.link = S_ISLNK(info.stx_mode);
+    if (out.link && !ReadLink(path, info.stx_size, out.link_target)) return std::nullopt;
+    out.read_only = !out.link && !(info.stx_mode & S_IWUSR);
+    out.size = out.directory ? 0
+               : out.link    ? out.link_target.size()
+                             : static_cast<std::uint64_t>(info.stx_size);
     out.unix_time = info.stx_mtime.tv_sec;
-    out.special = !out.directory && !S_ISREG(info.stx_mode);
+    out.special = !out.directory && !out.link && !S_ISREG(info.stx_mode);
     out.mode = info.stx_mode & 07777;
     out.id = ObjectId{::makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino};
     if (info.stx_mask & STATX_BTIME)
@@ -186,8 +194,8 @@ class HostStorage final : public Storage {
   Stored<std::unique_ptr<StoredFile>> Open(const std::string& path, Access access) override {
     static constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
     // Opened without waiting, as a FIFO's open would wait for a writer: only a plain file is
-    // kept open, and it is read and written as ever.
-    const int fd = Inside(path, kFlags[static_cast<int>(access)] | O_NONBLOCK, 0);
+    // kept open, and it is read and written as ever. A link is never opened through.
+    const int fd = Inside(path, kFlags[static_cast<int>(access)] | O_NONBLOCK | O_NOFOLLOW, 0);
     struct stat info {};
     if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
       ::close(fd);
@@ -199,12 +207,12 @@ class HostStorage final : public Storage {
 
   Stored<std::unique_ptr<StoredFile>> Create(const std::string& path, bool existing,
                                              bool exclusive) override {
-    int flags = O_RDWR | O_CREAT | O_TRUNC;
+    // A listed link is never written through, nor is a name the listing does not show that
+    // has become one.
+    int flags = O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW;
     if (!existing) {
       if (InRoot(path) && RootFull())
         return Stored<std::unique_ptr<StoredFile>>::Failed(doserr::kAccessDenied);
-      // A name the listing does not show may still be a link that leads out of the drive.
-      flags |= O_NOFOLLOW;
       if (exclusive) flags |= O_EXCL;
     }
     return Opened(Inside(path, flags, 0644));
@@ -231,12 +239,41 @@ class HostStorage final : public Storage {
     return DoneOr(renamed ? 0 : doserr::kAccessDenied);
   }
 
+  // The entry's own time: a link's, never its target's.
   Stored<> SetTime(const std::string& path, std::int64_t unix_time) override {
     const timespec times[2] = {{unix_time, 0}, {unix_time, 0}};
-    const int fd = Inside(path, O_RDONLY, 0);
-    const bool done = fd >= 0 && ::futimens(fd, times) == 0;
-    if (fd >= 0) ::close(fd);
+    const InsideFolder folder(root_fd_, setup_->root.native(), std::string(ParentOf(path)));
+    const bool done =
+        folder.fd() >= 0 && ::utimensat(folder.fd(), NameOf(path), times, AT_SYMLINK_NOFOLLOW) == 0;
     return DoneOr(done ? 0 : doserr::kAccessDenied);
+  }
+
+  // A diskette's FAT keeps no links, whether in an image or in a folder.
+  bool HoldsLinks() override { return !setup_->layout && !setup_->short_names; }
+
+  Stored<> MakeLink(const std::string& path, const std::string& target, std::int64_t unix_time,
+                    bool replace) override {
+    if (!HoldsLinks()) return Stored<>::Failed(doserr::kAccessDenied);
+    const InsideFolder folder(root_fd_, setup_->root.native(), std::string(ParentOf(path)));
+    if (folder.fd() < 0) return Stored<>::Failed(doserr::kPathNotFound);
+    const char* name = NameOf(path);
+    if (::symlinkat(target.c_str(), folder.fd(), name) != 0) {
+      if (errno != EEXIST || !replace) return Stored<>::Failed(ErrnoCode());
+      // Made beside it and renamed over it, which replaces a file or a link in one step and
+      // never a folder.
+      struct stat there {};
+      if (::fstatat(folder.fd(), name, &there, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(there.st_mode))
+        return Stored<>::Failed(doserr::kAccessDenied);
+      const std::string beside = std::string(".") + name + ".link~";
+      const bool made = ::symlinkat(target.c_str(), folder.fd(), beside.c_str()) == 0;
+      if (!made || ::renameat(folder.fd(), beside.c_str(), folder.fd(), name) != 0) {
+        if (made) ::unlinkat(folder.fd(), beside.c_str(), 0);
+        return Stored<>::Failed(doserr::kAccessDenied);
+      }
+    }
+    const timespec times[2] = {{unix_time, 0}, {unix_time, 0}};
+    ::utimensat(folder.fd(), name, times, AT_SYMLINK_NOFOLLOW);
+    return Done{};
   }
 
   DiskFree FreeSpace() override {
@@ -258,6 +295,16 @@ class HostStorage final : public Storage {
   void Flush() override {}
 
  private:
+  // The text of the link at `path`, whose size the host gave as `size` (0 on some file
+  // systems); false when it is gone or has grown past that meanwhile.
+  static bool ReadLink(const std::string& path, std::uint64_t size, std::string& target) {
+    target.assign(std::max<std::uint64_t>(size, PATH_MAX) + 1, '\0');
+    const ssize_t got = ::readlink(path.c_str(), target.data(), target.size());
+    if (got < 0 || static_cast<std::size_t>(got) == target.size()) return false;
+    target.resize(static_cast<std::size_t>(got));
+    return true;
+  }
+
   Stored<std::unique_ptr<StoredFile>> Opened(int fd) {
     if (fd < 0) return Stored<std::unique_ptr<StoredFile>>::Failed(ErrnoCode());
     return std::unique_ptr<StoredFile>(std::make_unique<HostFile>(fd, setup_));

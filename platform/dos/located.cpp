@@ -42,6 +42,8 @@ std::optional<DirEntry> Describe(const Volume& volume, const StoredEntry& entry)
   out.host_inode = info->id.object;
   out.host_special = info->special;
   out.host_mode = info->mode;
+  out.host_link = info->link;
+  out.host_link_target = info->link_target;
   return out;
 }
 
@@ -53,6 +55,18 @@ bool IsReadOnly(const Volume& volume, const std::string& place) {
 bool StillNamed(const Volume& volume, const FileOrigin& origin) {
   const auto info = volume.storage->Stat(origin.place);
   return info && info->id == ObjectId{origin.host_device, origin.host_inode};
+}
+
+void MakeLinkAt(const Volume& volume, const std::string& place,
+                const std::optional<StoredEntry>& existing, std::string_view target,
+                std::int64_t unix_time, bool replace, std::string_view subject) {
+  if (!volume.storage->HoldsLinks()) throw DosError(doserr::kAccessDenied, std::string(subject));
+  if (existing && (!replace || existing->directory || IsReadOnly(volume, existing->place)))
+    throw DosError(existing->directory || replace ? doserr::kAccessDenied : doserr::kFileExists,
+                   std::string(subject));
+  Take(volume.storage->MakeLink(existing ? existing->place : place, std::string(target), unix_time,
+                                replace),
+       subject);
 }
 
 }  // namespace platform::dos

@@ -42,6 +42,10 @@ std::optional<DirEntry> Describe(const Volume& volume, const StoredEntry& entry)
 bool IsReadOnly(const Volume& volume, const std::string& place);
 // Whether the name of the file `origin` names still leads to the file itself.
 bool StillNamed(const Volume& volume, const FileOrigin& origin);
+// Makes `place` a link to `target`, as Dos::MakeLink says: `existing` is the entry there now.
+void MakeLinkAt(const Volume& volume, const std::string& place,
+                const std::optional<StoredEntry>& existing, std::string_view target,
+                std::int64_t unix_time, bool replace, std::string_view subject);
 // The value of a storage's call; unless it succeeded, throws DosError with its code (or `as`,
 // when given, for anything but a fault of the medium).
 template <typename T>

@@ -72,6 +72,10 @@ struct StoredInfo {
   // When the object was made, in nanoseconds: another object that got the same id after it
   // was removed has another. 0 where the medium does not tell.
   std::int64_t birth = 0;
+  // A symbolic link, never followed: `size` is its target's length, and the link is never
+  // opened as a file.
+  bool link = false;
+  std::string link_target;  // the link's own text, as the host keeps it
 };
 
 // An entry of a folder, by its names.
@@ -163,6 +167,14 @@ class Storage {
   // Without `replace` an existing `to` is left alone (code 5).
   virtual Stored<> Rename(const std::string& from, const std::string& to, bool replace) = 0;
   virtual Stored<> SetTime(const std::string& place, std::int64_t unix_time) = 0;
+  // Whether the medium keeps symbolic links: a host folder's may, a FAT volume's never.
+  virtual bool HoldsLinks() { return false; }
+  // Makes `place` a symbolic link whose text is `target`, with the modification time
+  // `unix_time`. An existing entry there is replaced only with `replace`, and only a file or a
+  // link; code 5 where the medium keeps no links.
+  virtual Stored<> MakeLink(const std::string&, const std::string&, std::int64_t, bool) {
+    return Stored<>::Failed(doserr::kAccessDenied);
+  }
 
   virtual DiskFree FreeSpace() = 0;
   // Puts everything written onto the medium.

@@ -64,12 +64,15 @@ TEST_F(DiskServicesTest, ACopyOntoItselfThroughAnotherNameFailsAndTouchesNothing
   WriteHostFile(c() / "longfilename.txt", text);
   fs::create_symlink("longfilename.txt", c() / "link.txt");
   const std::pair<const char*, const char*> cases[] = {{"LONGFI~1.TXT", "longfilename.txt"},
-                                                       {"link.txt", "c:\\LONGFILENAME.TXT"},
                                                        {"longfilename.txt", ".\\LONGFI~1.TXT"}};
   for (const auto& [from, to] : cases) {
     EXPECT_EQ(CopyResult(*services_, from, to), -1) << from << " " << to;
     EXPECT_EQ(ReadHostFile(c() / "longfilename.txt"), text) << from << " " << to;
   }
+  // A link is an object of its own, never opened: copying it onto its target is refused.
+  EXPECT_EQ(CopyResult(*services_, "link.txt", "c:\\LONGFILENAME.TXT"),
+            platform::doserr::kAccessDenied);
+  EXPECT_EQ(ReadHostFile(c() / "longfilename.txt"), text);
 }
 
 TEST_F(DiskServicesTest, ACopyThatFillsTheDisketteLeavesThePartialFile) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/programs/archiver/lh5_encoder.h"
+#include "platform/programs/archiver/lzh_header.h"
 #include "platform/programs/common/crc.h"
 #include "platform/programs/common/dos_file.h"
 #include "platform/programs/common/messages.h"
@@ -98,11 +99,22 @@ void Pipeline::QueueMember(std::size_t index, const std::shared_ptr<const Source
     return;
   }
   if (source.directory) {
-    Push(Item::Of(Item::Kind::kDirectory, index, shared));
+    Push(Item::Of(Item::Kind::kNoData, index, shared));
     return;
   }
   if (source.special) {
     Push(Item::Message(index, source.display + " is a FIFO, socket or device: not archived"));
+    return;
+  }
+  if (source.link) {
+    // The header's name field holds the link's name and its text split at the first '|'.
+    if (source.stored.back().find(lzh::kLinkSeparator) != std::string::npos) {
+      Push(Item::Message(index, source.display +
+                                    " is a link whose name holds '|', which no LZH header "
+                                    "keeps: not archived"));
+      return;
+    }
+    Push(Item::Of(Item::Kind::kNoData, index, shared));
     return;
   }
   if (source.size > kLargestMember) return TooLarge(index, source);

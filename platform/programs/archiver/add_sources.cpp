@@ -142,6 +142,8 @@ Source Walker::Make(const std::string& folder, const std::vector<std::string>& s
                               : entry.host_name);
   source.directory = directory;
   source.special = entry.host_special;
+  source.link = entry.host_link;
+  source.link_target = entry.host_link_target;
   source.mode = entry.host_mode;
   source.size = entry.size;
   source.unix_time = entry.unix_time;

@@ -25,7 +25,9 @@ struct Source {
   bool directory = false;
   bool special = false;     // a FIFO, socket or device: never opened, not archived
   bool unreadable = false;  // a folder that cannot be listed: neither it nor its files archived
-  std::uint32_t mode = 0;   // the host's permission bits, 0 where the medium keeps none
+  bool link = false;        // a symbolic link: archived as its text, never followed
+  std::string link_target;
+  std::uint32_t mode = 0;  // the host's permission bits, 0 where the medium keeps none
   std::uint64_t size = 0;
   std::int64_t unix_time = 0;
 };

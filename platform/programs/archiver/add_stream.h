@@ -37,9 +37,10 @@ struct WholeFile {
 };
 
 // One unit of the ordered stream: a piece of a large member's compressed data, its end, a
-// small member whole, a member given up, a folder member, or a message for the console.
+// small member whole, a member given up, a member without data (a folder or a link), or a
+// message for the console.
 struct Item {
-  enum class Kind { kPiece, kEnd, kWhole, kFailed, kDirectory, kMessage } kind = Kind::kPiece;
+  enum class Kind { kPiece, kEnd, kWhole, kFailed, kNoData, kMessage } kind = Kind::kPiece;
   std::size_t member = 0;  // members are numbered in order
   std::shared_ptr<const Source> source;
   std::future<BitStream> bits;

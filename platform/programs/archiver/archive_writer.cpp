@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/programs/archiver/lzh_header.h"
+#include "platform/programs/archiver/member_names.h"
 #include "platform/programs/common/crc.h"
 #include "platform/programs/common/messages.h"
 
@@ -55,21 +56,24 @@ void ArchiveWriter::Reached(std::uint64_t position) {
   }
 }
 
-void ArchiveWriter::Directory(const Source& source) {
+void ArchiveWriter::NoData(const Source& source) {
   if (!source.note.empty()) Say(context_, source.note);
   MemberHeader header;
   header.method = lzh::kDirectory;
   header.path = source.stored;
   header.unix_time = source.unix_time;
   header.mode = source.mode;
+  if (source.link) header.link_target = source.link_target;
   WriteRaw(EncodeLevel2(header));
   ++written_;
+  if (source.link)
+    Say(context_, "Linking  " + source.display + " -> " + DisplayPath(source.link_target));
 }
 
 void ArchiveWriter::Take(Item& item) {
   switch (item.kind) {
-    case Item::Kind::kDirectory:
-      return Directory(*item.source);
+    case Item::Kind::kNoData:
+      return NoData(*item.source);
     case Item::Kind::kMessage:
       // Every message of the stream tells of a member that is not archived.
       ++not_archived_;

@@ -35,7 +35,8 @@ class ArchiveWriter {
   int not_archived() const { return not_archived_; }
 
  private:
-  void Directory(const Source& source);
+  // A folder or a symbolic link: its header alone (a link's text in its path).
+  void NoData(const Source& source);
   // A small file, compressed whole: header and data in one write.
   void Whole(const Source& source, Outcome<WholeFile> read);
   void Report(const MemberHeader& header, const Source& source);

@@ -141,19 +141,16 @@ std::optional<SafePath> MemberPlanner::SafeComponents(const MemberInfo& info, bo
   std::replace(separated.begin(), separated.end(), '\\', '/');
   if (!own.empty() && stored.ends_with(separated))
     stored.replace(stored.size() - own.size(), own.size(), own);
-  auto safe = SafeDosComponents(info.path, file, own);
-  if (!safe || !SafeDosComponents(stored, file, own) || ThroughLink(info.path)) {
+  const bool named = file || info.link;  // its last part names a file or a link
+  auto safe = SafeDosComponents(info.path, named, own);
+  if (!safe || !SafeDosComponents(stored, named, own) || ThroughLink(info.path)) {
     if (!info.directory) ++refused_;
     Say(context_, DisplayPath(info.stored.empty() ? info.path : info.stored) +
                       ": unsafe path, not extracted");
     return std::nullopt;
   }
-  if (info.link) {
-    links_.push_back(info.path);
-    ++refused_;
-    Say(context_, DisplayPath(info.path) + ": a link, not extracted");
-    return std::nullopt;
-  }
+  // No later member is written through it, wherever it leads.
+  if (info.link) links_.push_back(info.path);
   if (safe->rooted && !told_rooted_) {
     Say(context_, "Leading \\ and drive letters removed from member names");
     told_rooted_ = true;

@@ -154,7 +154,7 @@ std::optional<std::vector<Source>> Collect(shell::ProgramContext& context,
 // The bytes of the files among `sources`.
 std::uint64_t FileBytes(const std::vector<Source>& sources) {
   std::uint64_t bytes = 0;
-  for (const Source& source : sources) bytes += source.directory ? 0 : source.size;
+  for (const Source& source : sources) bytes += source.directory || source.link ? 0 : source.size;
   return bytes;
 }
 

@@ -48,6 +48,7 @@ class Extractor {
     if (!parts) return;
     const std::string display = DisplayPath(info.path);
     std::optional<extract::Target> target;
+    if (info.link) return Link(info, *parts, display);
     try {
       if (info.directory) return planner_.MakeFolder(info, *parts);
       target = planner_.Choose(info, *parts, short_name);
@@ -114,6 +115,37 @@ class Extractor {
     const char answer = shell::AskLetter(context_.console, "YNA");
     all_ = answer == 'A';
     return answer != 'N';
+  }
+
+  // A link member, made as the same link (its text as stored) once the members before it are
+  // in place, so that one of the same name before it is met as an existing file. Its name is
+  // kept taken: a file member after it of the same name replaces the link, never writes
+  // through it.
+  void Link(const MemberInfo& info, const SafePath& parts, const std::string& display) {
+    if (!context_.dos.HoldsLinks("")) {
+      ++not_extracted_;
+      return Say(context_, display + ": a link, which drive " +
+                               std::string(1, context_.dos.CurrentDrive()) +
+                               ": cannot hold, not extracted");
+    }
+    while (!pipeline_.Empty()) PutInPlace();
+    std::string shown = display;
+    try {
+      const extract::Target target = planner_.Choose(info, parts, parts.components.back());
+      shown = target.shown;
+      const auto existing = StatDestination(context_.dos, target.to);
+      if (existing) {
+        if (existing->attributes & (dos::attr::kReadOnly | dos::attr::kDirectory))
+          throw DosError(doserr::kAccessDenied, shown);
+        if (!Overwrite(shown)) return;
+      }
+      const bool host = !target.to.host_name.empty();
+      context_.dos.MakeLink(host ? target.folder : target.to.path, target.to.host_name,
+                            info.link_target, info.unix_time, existing.has_value());
+    } catch (const DosError& error) {
+      return Refused(display, error);
+    }
+    Say(context_, "Linking  " + shown + " -> " + DisplayPath(info.link_target));
   }
 
   // A full disk or a drive not ready ends the extraction; other DOS errors only this member.

@@ -69,26 +69,53 @@ std::optional<Chain> ExtendedChain(std::span<const std::uint8_t> raw) {
 
 }  // namespace
 
-std::string StoredPath(std::span<const std::uint8_t> raw) {
-  if (raw.size() < lzh::kLeastSize || GetLe(raw, lzh::kLevel) > 3) return "";
+namespace {
+
+// The name and folders fields of a raw header of level 0 to 3, each up to its first NUL, as
+// they stand; nothing when the bytes are too few.
+struct PathFields {
   std::string name;
   std::string folders;
+};
+std::optional<PathFields> StoredFields(std::span<const std::uint8_t> raw) {
+  if (raw.size() < lzh::kLeastSize || GetLe(raw, lzh::kLevel) > 3) return std::nullopt;
+  PathFields fields;
   if (GetLe(raw, lzh::kLevel) <= 1) {
     const auto* at = reinterpret_cast<const char*>(raw.data());
-    name = UpToNul(std::string(at + lzh::kName, at + NameEnd(raw)));
+    fields.name = UpToNul(std::string(at + lzh::kName, at + NameEnd(raw)));
   }
   if (const auto chain = ExtendedChain(raw)) {
     ForEachExtended(raw, chain->at, chain->width,
                     [&](std::uint8_t type, std::span<const std::uint8_t> data) {
                       const std::string text(data.begin(), data.end());
-                      if (type == lzh::kNameHeader) name = UpToNul(text);
-                      if (type == lzh::kDirectoryHeader) folders = UpToNul(text);
+                      if (type == lzh::kNameHeader) fields.name = UpToNul(text);
+                      if (type == lzh::kDirectoryHeader) fields.folders = UpToNul(text);
                       return true;
                     });
   }
-  folders = Separated(folders);
-  if (!folders.empty() && folders.back() != '/' && !name.empty()) folders += '/';
-  return folders + Separated(name);
+  return fields;
+}
+
+}  // namespace
+
+std::string StoredPath(std::span<const std::uint8_t> raw) {
+  auto fields = StoredFields(raw);
+  if (!fields) return "";
+  std::string folders = Separated(fields->folders);
+  if (!folders.empty() && folders.back() != '/' && !fields->name.empty()) folders += '/';
+  return folders + Separated(fields->name);
+}
+
+std::string StoredLinkTarget(std::span<const std::uint8_t> raw) {
+  auto fields = StoredFields(raw);
+  if (!fields) return "";
+  // The folders' field may hold the first part of the target.
+  std::string& folders = fields->folders;
+  if (!folders.empty() && folders.back() != '\xFF') folders += '\xFF';
+  std::string whole = folders + fields->name;
+  for (char& c : whole) c = c == '\xFF' ? '/' : c;
+  const std::size_t cut = whole.find(lzh::kLinkSeparator);
+  return cut == std::string::npos ? "" : whole.substr(cut + 1);
 }
 
 std::string WithoutHeaderCrc(std::string_view raw) {
@@ -122,15 +149,27 @@ std::string EncodeLevel2(const MemberHeader& header) {
   PutLe(out, lzh::kDataCrc, header.crc);
   PutLe(out, lzh::kOsId, static_cast<std::uint8_t>(kOsId));
   PutExtended(out, lzh::kCrcHeader, std::string(lzh::kOwnHeaderCrc.width, '\0'));
-  const bool directory = header.method == lzh::kDirectory;
+  const bool link = header.link_target.has_value();
+  const bool directory = header.method == lzh::kDirectory && !link;
   std::string name = directory || header.path.empty() ? std::string() : header.path.back();
-  PutExtended(out, lzh::kNameHeader, name);
   std::string folders;
   const std::size_t folder_count = header.path.size() - (directory ? 0 : 1);
   for (std::size_t i = 0; i < folder_count; ++i) folders += header.path[i] + '\xFF';
+  if (link) {
+    // "PATH|TARGET" cut at its last '/', as the Unix tools store it: what comes before goes
+    // into the folders' field, the target's folders too.
+    std::string whole = folders + name + lzh::kLinkSeparator + *header.link_target;
+    for (char& c : whole) c = c == '/' ? '\xFF' : c;
+    const std::size_t cut = whole.rfind('\xFF') + 1;  // 0 when there is none
+    folders = whole.substr(0, cut);
+    name = whole.substr(cut);
+  }
+  PutExtended(out, lzh::kNameHeader, name);
   if (!folders.empty()) PutExtended(out, lzh::kDirectoryHeader, folders);
-  if (header.mode != 0) {
-    const std::uint32_t type = directory ? lzh::kFolderType : lzh::kRegularFileType;
+  if (header.mode != 0 || link) {
+    const std::uint32_t type = link        ? lzh::kLinkType
+                               : directory ? lzh::kFolderType
+                                           : lzh::kRegularFileType;
     std::string mode(2, '\0');
     PutLe(mode, Field{0, 2}, type | (header.mode & 07777));
     PutExtended(out, lzh::kUnixModeHeader, mode);

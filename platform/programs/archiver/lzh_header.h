@@ -54,6 +54,10 @@ constexpr std::uint8_t kDirectoryHeader = 0x02;  // folder names, each ended by 
 constexpr std::uint8_t kUnixModeHeader = 0x50;
 constexpr std::uint32_t kRegularFileType = 0100000;
 constexpr std::uint32_t kFolderType = 0040000;
+// A symbolic link, as the Unix tools store one: a member of the folder method without data, its
+// name field "NAME|TARGET", and this type in its Unix mode.
+constexpr std::uint32_t kLinkType = 0120000;
+constexpr char kLinkSeparator = '|';
 // The range of the Unix time of levels 2 and 3: seconds since 1970, unsigned, 32 bits.
 constexpr std::int64_t kLatestTime = 0xFFFFFFFF;
 // In the headers written here, the first extended header is the header CRC's: its two bytes
@@ -71,10 +75,12 @@ struct MemberHeader {
   // Path components, without separators; the last is the file's name (a directory's own
   // name for a folder).
   std::vector<std::string> path;
+  // A symbolic link's text: the member is a link (its method kDirectory, no data).
+  std::optional<std::string> link_target;
 };
 
-// The header bytes: the fixed part, the header CRC, file name, directory and (with a mode) Unix
-// mode extended headers.
+// The header bytes: the fixed part, the header CRC, file name, directory and (with a mode, and
+// always for a link) Unix mode extended headers.
 std::string EncodeLevel2(const MemberHeader& header);
 
 // The size EncodeLevel2 gives for this path and whether a mode is kept (the sizes, the times
@@ -85,6 +91,12 @@ std::size_t Level2Size(const MemberHeader& header);
 // ('\\' and 0xFF separate folders too), before any reader's conversion: what safety checks
 // look at. Each field ends at its first NUL. "" when the bytes are too few.
 std::string StoredPath(std::span<const std::uint8_t> raw);
+
+// A link member's text as its raw header stores it, byte for byte: what follows the first '|'
+// of its path, the folders' field (its 0xFF separators read as '/') and the name's, each up to
+// its first NUL; "" when there is none. The library's own text has been made safe to extract
+// beside (a leading '/' and the '/' of the name's field taken away), which is not the link's.
+std::string StoredLinkTarget(std::span<const std::uint8_t> raw);
 
 // The raw header as liblhasa gives it: of levels 1 to 3, with the bytes of a header CRC in an
 // extended header zeroed (the library checks them so).

@@ -191,7 +191,14 @@ bool LzhReader::Fetch(MemberInfo& info) {
                      strnlen(header->compress_method, sizeof header->compress_method));
   info.stored = StoredPath(std::span<const std::uint8_t>(header->raw_data, header->raw_data_len));
   info.link = header->symlink_target != nullptr || UnixLink(*header);
-  if (info.link) info.path = info.path.substr(0, info.path.find('|'));
+  if (info.link) {
+    info.link_target =
+        StoredLinkTarget(std::span<const std::uint8_t>(header->raw_data, header->raw_data_len));
+    // The paths' checks look at the link's own name, not at its text: both are cut alike.
+    info.path = info.path.substr(0, info.path.find(lzh::kLinkSeparator));
+    info.stored = info.stored.substr(0, info.stored.find(lzh::kLinkSeparator));
+    info.name = info.path.substr(info.path.rfind('/') + 1);
+  }
   info.directory = !info.link && info.method == LHA_COMPRESS_TYPE_DIR;
   while (info.directory && info.path.size() > 1 && info.path.back() == '/') info.path.pop_back();
   info.size = header->length;

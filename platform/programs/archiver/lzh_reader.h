@@ -43,6 +43,7 @@ struct MemberInfo {
   std::string stored;  // as the header stores it, before any conversion (for safety checks)
   bool directory = false;
   bool link = false;
+  std::string link_target;  // a link's text, as stored
   std::uint64_t size = 0;
   std::uint64_t packed_size = 0;  // as the header gives it (level 1: extended headers included)
   std::int64_t unix_time = 0;

@@ -24,8 +24,8 @@ std::vector<ListedName> Listing(const std::vector<std::string>& hosts) {
 
 // The index of the host folder `dir`, confined to it.
 DirIndex HostIndex(const fs::path& dir) {
-  return DirIndex(ListHostFolder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY), dir, dir, {}),
-                  [dir](std::string_view host) { return KindInside(dir, host, dir, {}); });
+  return DirIndex(ListHostFolder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY), dir, {}),
+                  [dir](std::string_view host) { return KindInside(dir, host, {}); });
 }
 
 // "host=SHORT" of every entry, in the index's order.
@@ -132,14 +132,15 @@ TEST(DirIndexTest, AHostFolderListsInHostOrderAsEntriesComeAndGo) {
   for (const char* name : {"b.txt", "Long b name", "d"}) testing::WriteHostFile(dir / name, "");
   fs::create_symlink("/", dir / "away");
   DirIndex index = HostIndex(dir);
-  EXPECT_EQ(Shown(index), (std::vector<std::string>{"Long b name=LONGBN~1", "b.txt=B.TXT", "d=D"}))
-      << "a link leading outside is left out";
+  EXPECT_EQ(Shown(index),
+            (std::vector<std::string>{"Long b name=LONGBN~1", "away=AWAY", "b.txt=B.TXT", "d=D"}))
+      << "a link is an entry of its own, wherever it leads";
   testing::WriteHostFile(dir / "a.txt", "");
   index.Added("a.txt", false);
   index.Added("gone.txt", false);  // no longer there when looked at
   index.Removed("d");
-  EXPECT_EQ(Shown(index),
-            (std::vector<std::string>{"Long b name=LONGBN~1", "a.txt=A.TXT", "b.txt=B.TXT"}));
+  EXPECT_EQ(Shown(index), (std::vector<std::string>{"Long b name=LONGBN~1", "a.txt=A.TXT",
+                                                    "away=AWAY", "b.txt=B.TXT"}));
   EXPECT_FALSE(index.Find("gone.txt"));
 }
 

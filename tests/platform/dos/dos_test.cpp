@@ -76,13 +76,14 @@ TEST_F(DosTest, PathsNeverLeaveTheirDrive) {
   EXPECT_EQ(dos().FullPath("c:\\..\\..\\etc\\passwd"), "C:\\ETC\\PASSWD");
   EXPECT_EQ(ErrorOf([&] { ReadAll("c:\\..\\..\\etc\\passwd"); }), doserr::kPathNotFound);
   EXPECT_EQ(ErrorOf([&] { ReadAll("c:\\linkdir\\passwd"); }), doserr::kPathNotFound);
-  EXPECT_EQ(ErrorOf([&] { ReadAll("c:\\link.txt"); }), doserr::kFileNotFound);
+  // A link is a file of its own, never opened through, wherever it leads.
+  EXPECT_EQ(ErrorOf([&] { ReadAll("c:\\link.txt"); }), doserr::kAccessDenied);
   EXPECT_EQ(ErrorOf([&] { dos().ChangeDirectory("c:\\linkdir"); }), doserr::kPathNotFound);
-  EXPECT_EQ(ReadAll("c:\\good.txt"), "inside");  // a link that stays inside is followed
+  EXPECT_EQ(ErrorOf([&] { ReadAll("c:\\good.txt"); }), doserr::kAccessDenied);
   const auto listed = Names("c:\\*.*", attr::kDirectory);
-  EXPECT_EQ(std::count(listed.begin(), listed.end(), "LINKDIR"), 0);
-  EXPECT_EQ(std::count(listed.begin(), listed.end(), "LINK.TXT"), 0);
-  // Creating a file where a hidden link leads out neither writes nor makes anything outside.
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "LINKDIR"), 1);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "LINK.TXT"), 1);
+  // Creating a file where a link leads out neither writes nor makes anything outside.
   fs::create_symlink(temp_.path() / "made-outside.txt", c() / "dangling.txt");
   EXPECT_EQ(ErrorOf([&] { WriteAll("c:\\link.txt", "x"); }), doserr::kAccessDenied);
   EXPECT_EQ(ErrorOf([&] { WriteAll("c:\\dangling.txt", "x"); }), doserr::kAccessDenied);
@@ -92,6 +93,43 @@ TEST_F(DosTest, PathsNeverLeaveTheirDrive) {
   WriteAll("c:\\..\\..\\escape.txt", "x");
   EXPECT_TRUE(fs::exists(c() / "escape.txt"));
   EXPECT_FALSE(fs::exists(temp_.path() / "escape.txt"));
+}
+
+// A link shows as a file of its text's length, whatever it leads to; a link is made only where
+// it replaces nothing, or a file or link it may replace.
+TEST_F(DosTest, ALinkIsAFileOfItsTextAndReplacesOnlyWhatItMay) {
+  WriteHostFile(c() / "real.txt", "real");
+  fs::create_symlink("/nowhere/in/particular", c() / "away");
+  fs::create_directory_symlink(c(), c() / "self");
+  const std::pair<std::string, std::string> links[] = {{"c:\\away", "/nowhere/in/particular"},
+                                                       {"c:\\self", c().string()}};
+  for (const auto& [path, target] : links) {
+    const auto entry = dos().Stat(path);
+    ASSERT_TRUE(entry) << path;
+    EXPECT_TRUE(entry->host_link) << path;
+    EXPECT_EQ(entry->host_link_target, target);
+    EXPECT_EQ(entry->size, target.size());
+    EXPECT_EQ(entry->attributes & attr::kDirectory, 0) << path;
+  }
+  EXPECT_TRUE(dos().HoldsLinks("c:\\"));
+  dos().MakeLink("c:\\made", "", "real.txt", 1000000000, false);
+  EXPECT_EQ(fs::read_symlink(c() / "made"), "real.txt");
+  struct stat made {};
+  ASSERT_EQ(::lstat((c() / "made").c_str(), &made), 0);
+  EXPECT_EQ(made.st_mtime, 1000000000);
+  EXPECT_EQ(ErrorOf([&] { dos().MakeLink("c:\\made", "", "other", 0, false); }),
+            doserr::kFileExists);
+  dos().MakeLink("c:\\made", "", "other", 0, true);
+  EXPECT_EQ(fs::read_symlink(c() / "made"), "other");
+  dos().MakeLink("c:\\", "odd:name", "real.txt", 0, false);
+  EXPECT_EQ(fs::read_symlink(c() / "odd:name"), "real.txt");
+  WriteHostFile(c() / "frozen.txt", "frozen");
+  fs::permissions(c() / "frozen.txt", fs::perms::owner_read);
+  fs::create_directories(c() / "folder");
+  for (const char* kept : {"c:\\frozen.txt", "c:\\folder"})
+    EXPECT_EQ(ErrorOf([&] { dos().MakeLink(kept, "", "x", 0, true); }), doserr::kAccessDenied);
+  EXPECT_EQ(ReadHostFile(c() / "frozen.txt"), "frozen");
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(c() / "folder")));
 }
 
 TEST_F(DosTest, ALinkSwappedInAfterTheListingIsRefusedWhenUsed) {
@@ -137,22 +175,27 @@ TEST_F(DosTest, ALinkSwappedInAfterTheListingIsRefusedWhenUsed) {
       [&] { dos().RemoveDirectory("c:\\sub\\empty"); },
       [&] { dos().Rename("c:\\sub\\file.txt", "c:\\sub\\moved.txt"); },
       [&] { dos().Rename("c:\\real.txt", "c:\\sub\\stolen.txt"); },
-      [&] { dos().SetUnixTime("c:\\x.txt", 0); },
       [&] { dos().RenameOriginToHostName(mover, "c:\\sub", "moved:too", false); },
   };
   for (std::size_t i = 0; i < std::size(changes); ++i)
     EXPECT_NE(ErrorOf(changes[i]), std::nullopt) << i;
+  // A link's time is its own.
+  dos().SetUnixTime("c:\\x.txt", 0);
+  struct stat link {};
+  ASSERT_EQ(::lstat((c() / "x.txt").c_str(), &link), 0);
+  EXPECT_EQ(link.st_mtime, 0);
   EXPECT_EQ(ReadHostFile(outside / "file.txt"), "outside's own");
   EXPECT_EQ(fs::last_write_time(outside / "file.txt"), outside_time);
   EXPECT_TRUE(fs::is_directory(outside / "empty"));
   for (const char* made : {"new.txt", "newdir", "moved.txt", "stolen.txt", "moved:too"})
     EXPECT_FALSE(fs::exists(outside / made)) << made;
   EXPECT_TRUE(fs::exists(c() / "real.txt"));
-  // Links that stay inside the drive still open, relative or absolute.
-  EXPECT_EQ(ReadAll("c:\\relative.txt"), "real");
-  EXPECT_EQ(ReadAll("c:\\absolute.txt"), "real");
-  WriteAll("c:\\absolute.txt", "through the link");
-  EXPECT_EQ(ReadHostFile(c() / "real.txt"), "through the link");
+  // Nor is a link that stays inside the drive, relative or absolute, read or written through.
+  for (const char* path : {"c:\\relative.txt", "c:\\absolute.txt"}) {
+    EXPECT_EQ(ErrorOf([&] { ReadAll(path); }), doserr::kAccessDenied) << path;
+    EXPECT_EQ(ErrorOf([&] { WriteAll(path, "through the link"); }), doserr::kAccessDenied) << path;
+  }
+  EXPECT_EQ(ReadHostFile(c() / "real.txt"), "real");
 }
 
 TEST_F(DosTest, FilesAreNamedByTheirExactHostNameWhereNoDosPathCanHoldIt) {
@@ -395,11 +438,12 @@ TEST_F(DosTest, ChangesByAnotherProgramShowAtOnce) {
        },
        {"A.TXT", "MOVED.TXT"}},
       {[&] { fs::create_symlink(temp_.path() / "outside.txt", sub / "link.txt"); },
-       {"A.TXT", "MOVED.TXT"}},
-      {[&] { WriteHostFile(sub / "Long name.txt", "l"); }, {"LONGNA~1.TXT", "A.TXT", "MOVED.TXT"}},
+       {"A.TXT", "LINK.TXT", "MOVED.TXT"}},
+      {[&] { WriteHostFile(sub / "Long name.txt", "l"); },
+       {"LONGNA~1.TXT", "A.TXT", "LINK.TXT", "MOVED.TXT"}},
       // A file really named as an alias takes that name; the long one gets another.
       {[&] { WriteHostFile(sub / "LONGNA~1.TXT", "r"); },
-       {"LONGNA~1.TXT", "LONGNA~2.TXT", "A.TXT", "MOVED.TXT"}},
+       {"LONGNA~1.TXT", "LONGNA~2.TXT", "A.TXT", "LINK.TXT", "MOVED.TXT"}},
       // The folder itself swapped for another under the same name.
       {[&] {
          fs::rename(sub, c() / "old");

@@ -31,7 +31,7 @@ class KeptAliasesTest : public ::testing::Test {
   }
   Shown List(KeptAliases& kept, const std::string& below) {
     const fs::path dir = drive / below;
-    DirIndex index(ListHostFolder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY), dir, drive, {}), {},
+    DirIndex index(ListHostFolder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY), dir, {}), {},
                    kept.In(below));
     kept.Flush();
     Shown shown;

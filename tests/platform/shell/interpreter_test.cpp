@@ -217,16 +217,22 @@ TEST_F(InterpreterTest, ACopyOntoItselfThroughAnotherNameTouchesNothing) {
   const char* lines[] = {
       "copy LONGFI~1.TXT longfilename.txt",
       "copy longfilename.txt LONGFI~1.TXT",
-      "copy link.txt longfilename.txt",
       "copy LONGFILENAME.TXT .\\longfilename.txt",
       "copy hard.txt c:\\",
-      "copy c:\\sub\\up\\link.txt c:\\sub\\..",
       "copy *.txt LONGFI~1.TXT",
   };
   for (const char* line : lines) {
     tty_.written.clear();
     Run(line);
     EXPECT_NE(tty_.written.find("File cannot be copied onto itself"), std::string::npos) << line;
+    EXPECT_NE(tty_.written.find("0 file(s) copied"), std::string::npos) << line;
+    EXPECT_EQ(ReadHostFile(c() / "longfilename.txt"), text) << line;
+  }
+  // A link is no other name of its target but an object of its own, never read: nothing is
+  // copied from it or through it.
+  for (const char* line : {"copy link.txt longfilename.txt", "copy c:\\sub\\up\\link.txt c:\\"}) {
+    tty_.written.clear();
+    Run(line);
     EXPECT_NE(tty_.written.find("0 file(s) copied"), std::string::npos) << line;
     EXPECT_EQ(ReadHostFile(c() / "longfilename.txt"), text) << line;
   }

@@ -266,7 +266,9 @@ TEST_F(ArchiverMachine, TheArchiveIsNeverAMemberOfItself) {
   EXPECT_FALSE(fs::exists(C("LHA$$$.TMP")));
 }
 
-TEST_F(ArchiverMachine, LinksBackToAFolderOfTheWalkAreNotFollowedOthersAre) {
+// A link to a folder, the walk's own or another, is archived as a link: its folder's files
+// are archived once, where they are.
+TEST_F(ArchiverMachine, LinksToFoldersAreNotFollowed) {
   Write(C("data/ONE.TXT"), "one");
   Write(C("data/sub/TWO.TXT"), "two");
   Write(C("other/FILE.TXT"), "file");
@@ -278,9 +280,10 @@ TEST_F(ArchiverMachine, LinksBackToAFolderOfTheWalkAreNotFollowedOthersAre) {
   std::vector<std::string> paths;
   for (const auto& [name, path] : Listed(Read(C("dir.lst")))) paths.push_back(path);
   std::sort(paths.begin(), paths.end());
-  EXPECT_EQ(paths, (std::vector<std::string>{"data\\ONE.TXT", "data\\sub\\TWO.TXT",
-                                             "data\\sub\\also\\FILE.TXT"}))
+  EXPECT_EQ(paths, (std::vector<std::string>{"data\\ONE.TXT", "data\\sub\\TWO.TXT"}))
       << Read(C("dir.lst"));
+  for (const char* link : {"data\\sub\\back -> ..", "data\\top -> ", "data\\sub\\also -> "})
+    EXPECT_NE(Screen().find(std::string("Linking  ") + link), std::string::npos) << Screen();
 }
 
 TEST_F(ArchiverMachine, WithoutTheXSwitchOnlyNamesAreStoredAndRestored) {
@@ -457,9 +460,13 @@ TEST_F(ArchiverMachine, HostileArchivesWriteNothingOutsideTheCurrentDirectory) {
       Member({"DEV", "NUL.TXT"}, "device") + Member({"CON:"}, "device2") +
       Member({"DIR?", "X.TXT"}, "wildcard folder") + Member({"SUB", ".."}, "up3") +
       LinkMember("OUT", "/tmp") + Member({"OUT", "EVIL.TXT"}, "evil") +
-      Member({"GOOD.TXT"}, "good") + std::string(1, kEndOfArchive);
+      Member({"FOUND", "EVIL2.TXT"}, "evil2") + Member({"GOOD.TXT"}, "good") +
+      std::string(1, kEndOfArchive);
   Write(C("EVIL.LZH"), archive);
   fs::create_directories(C("work"));
+  // A link found in the way, not made by the archive: no member goes through it either.
+  const testing::TempFolder outside("outside");
+  fs::create_directory_symlink(outside.path(), C("work/FOUND"));
   Run("cd \\work");
   Run("lha e /x \\EVIL");
   EXPECT_EQ(Read(C("work/GOOD.TXT")), "good");
@@ -469,17 +476,20 @@ TEST_F(ArchiverMachine, HostileArchivesWriteNothingOutsideTheCurrentDirectory) {
   // A device's name is a host file's name like any other: the device itself is never opened.
   EXPECT_EQ(Read(C("work/DEV/NUL.TXT")), "device");
   EXPECT_EQ(Read(C("work/CON:")), "device2");
-  for (const char* name :
-       {"UP.TXT", "UP2.TXT", "ABS.TXT", "DRIVE.TXT", "work/UP.TXT", "work/UP2.TXT", "work/OUT",
-        "work/OUT/EVIL.TXT", "work/DIR?", "work/SUB"}) {
+  for (const char* name : {"UP.TXT", "UP2.TXT", "ABS.TXT", "DRIVE.TXT", "work/UP.TXT",
+                           "work/UP2.TXT", "work/DIR?", "work/SUB"}) {
     EXPECT_FALSE(fs::exists(C(name))) << name;
   }
+  // The link member is the same link, and nothing is written through it.
+  EXPECT_EQ(fs::read_symlink(C("work/OUT")), "/tmp");
   EXPECT_FALSE(fs::exists(home_ / "UP.TXT"));
   EXPECT_FALSE(fs::exists("/tmp/EVIL.TXT"));
+  EXPECT_TRUE(fs::is_empty(outside.path()));
   const std::string screen = Screen();
   for (const char* line :
        {"..\\UP.TXT: unsafe path", "SUB\\..\\..\\UP2.TXT: unsafe path", "DIR?\\X.TXT: unsafe path",
-        "SUB\\..: unsafe path", "OUT: a link, not extracted", "OUT\\EVIL.TXT: unsafe path",
+        "SUB\\..: unsafe path", "Linking  OUT -> \\tmp", "OUT\\EVIL.TXT: unsafe path",
+        "FOUND\\EVIL2.TXT: Path not found - FOUND, not extracted",
         "Leading \\ and drive letters removed from member names"}) {
     EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
   }
@@ -911,6 +921,105 @@ TEST_F(ArchiverMachine, PermissionBitsReachThePeers) {
       fs::permissions(into / "data" / name, fs::perms::owner_write, fs::perm_options::add);
     fs::remove_all(into);
   }
+}
+
+}  // namespace
+}  // namespace platform::programs
+
+namespace platform::programs {
+namespace {
+
+// The links of a source folder, of every kind: into the drive, out of it (`outside`, away from
+// the machine's own folder, whose places a drive never shows), to nowhere, to a folder inside
+// and one outside.
+struct LinkTree {
+  std::vector<std::pair<std::string, std::string>> links;  // name under data, target
+};
+
+LinkTree MakeLinkTree(const fs::path& data, const fs::path& outside) {
+  testing::WriteHostFile(data / "plain.txt", "plain", 1766300000);
+  testing::WriteHostFile(data / "sub" / "in.txt", "in", 1766300000);
+  testing::WriteHostFile(outside / "secret.txt", "kept outside the drive", 1766300000);
+  LinkTree tree;
+  tree.links = {{"inside", "plain.txt"},         {"out", (outside / "secret.txt").string()},
+                {"dangling", "nowhere/at/all"},  {"folder", "sub"},
+                {"outfolder", outside.string()}, {"sub/up", "../plain.txt"}};
+  for (const auto& [name, target] : tree.links) fs::create_symlink(target, data / name);
+  return tree;
+}
+
+std::int64_t LinkTime(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 ? info.st_mtime : -1;
+}
+
+// A link is archived as its text, never read through, and lha e makes the same link, of the
+// same time; the Unix LZH tools read it as the same link too.
+TEST_F(ArchiverMachine, LinksAreArchivedAsTheirTextAndComeBackAsTheSameLinks) {
+  const testing::TempFolder outside("outside");
+  const LinkTree tree = MakeLinkTree(C("data"), outside.path());
+  EXPECT_EQ(Run("lha a /x LINKS c:\\data\\*.*"), shell::exitcode::kDone) << Screen();
+  EXPECT_EQ(Read(C("LINKS.LZH")).find("kept outside the drive"), std::string::npos);
+  fs::create_directories(C("work"));
+  Run("cd \\work");
+  EXPECT_EQ(Run("lha e /x \\LINKS"), shell::exitcode::kDone) << Screen();
+  for (const auto& [name, target] : tree.links) {
+    const fs::path made = C("work/data/" + name);
+    ASSERT_TRUE(fs::is_symlink(made)) << name << "\n" << Screen();
+    EXPECT_EQ(fs::read_symlink(made), target) << name;
+    EXPECT_EQ(LinkTime(made), LinkTime(C("data/" + name))) << name;
+  }
+  EXPECT_EQ(Read(C("work/data/sub/in.txt")), "in");
+  EXPECT_EQ(Read(outside.path() / "secret.txt"), "kept outside the drive");
+
+  REQUIRE_PEER("bsdtar");
+  REQUIRE_PEER("lhasa");
+  const std::string a = "'" + C("LINKS.LZH").string() + "'";
+  for (const char* extract : {"bsdtar xf ", "lhasa x "}) {
+    const fs::path into = home_ / "peer";
+    fs::create_directories(into);
+    const Captured run = Capture("cd '" + into.string() + "' && " + extract + a);
+    EXPECT_TRUE(run.ok) << extract << "\n" << run.output;
+    for (const auto& [name, target] : tree.links) {
+      // lhasa makes an absolute link's text relative, as it does with absolute names.
+      if (std::string(extract) == "lhasa x " && target.front() == '/') continue;
+      EXPECT_EQ(fs::read_symlink(into / "data" / name), target) << extract << name;
+    }
+    fs::remove_all(into);
+  }
+}
+
+// A FAT diskette keeps no links: each is named, counted in the exit code, and the files beside
+// it are extracted.
+TEST_F(ArchiverMachine, ALinkOntoADisketteIsNamedAndCounted) {
+  const testing::TempFolder outside("outside");
+  MakeLinkTree(C("data"), outside.path());
+  Run("lha a /x LINKS c:\\data\\*.*");
+  Box().Create("MONDAY", diskette::DisketteType::k1440K);
+  Box().Insert("MONDAY");
+  Run("a:");
+  EXPECT_EQ(Run("lha e /x c:\\LINKS"), shell::exitcode::Counted(6)) << Screen();
+  EXPECT_NE(Screen().find("data\\inside: a link, which drive A: cannot hold, not extracted"),
+            std::string::npos)
+      << Screen();
+  EXPECT_TRUE(Diskette("MONDAY").Exists("DATA\\PLAIN.TXT"));
+  EXPECT_TRUE(Diskette("MONDAY").Exists("DATA\\SUB\\IN.TXT"));
+}
+
+// A file member after a link of its name replaces the link when the user says so; it is never
+// written through it.
+TEST_F(ArchiverMachine, AFileMemberAfterALinkOfItsNameReplacesTheLink) {
+  const std::string archive = LinkMember("X.TXT", "../victim.txt") + Member({"X.TXT"}, "member") +
+                              std::string(1, kEndOfArchive);
+  Write(C("TWICE.LZH"), archive);
+  Write(C("victim.txt"), "victim");
+  fs::create_directories(C("work"));
+  Run("cd \\work");
+  Keys({"y"});
+  Run("lha e /x \\TWICE");
+  EXPECT_FALSE(fs::is_symlink(C("work/X.TXT"))) << Screen();
+  EXPECT_EQ(Read(C("work/X.TXT")), "member");
+  EXPECT_EQ(Read(C("victim.txt")), "victim");
 }
 
 }  // namespace
