@@ -191,6 +191,12 @@ void CopyCommand(CommandContext& context, std::string_view tail) {
     for (const dos::DirEntry& entry : found) {
       const std::string from = source.folder + entry.name;
       const std::string to = into_folder ? folder + entry.name : destination;
+      // A link is never read through: it is passed over, and the others are copied.
+      if (entry.host_link) {
+        context.status = exitcode::kCommandFailed;
+        context.out.Write(entry.name + " is a link, not copied\r\n");
+        continue;
+      }
       if (dos::SameFile(dos, from, to)) {
         context.status = exitcode::kCommandFailed;
         context.out.Write("File cannot be copied onto itself\r\n");

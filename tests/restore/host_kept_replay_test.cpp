@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the host keeps beside a file's bytes, through a backup of the program and its restore:
 // permission bits come back, times DOS cannot hold come back as near as the archive holds
-// them, and a FIFO beside the files neither stops the backup nor goes into it.
+// them, symbolic links come back as the same links, and a FIFO beside the files neither stops
+// the backup nor goes into it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 
 #include "tests/restore/restore_fixture.h"
+#include "tests/support/host_files.h"
 
 namespace {
 
@@ -115,6 +117,52 @@ TEST_F(HostKept, AFifoIsLeftOutWithoutBeingOpened) {
       << errors.str();
   EXPECT_EQ(Slurp(C("WORK/data.txt")), "data");
   EXPECT_FALSE(fs::is_regular_file(C("WORK/pipe")));
+}
+
+// Every kind of link: into the drive, out of it, to nowhere, to a folder inside and to one
+// outside. Each is archived as its text, never followed (the file outside is never read, the
+// folder's files are archived once), and comes back as the same link beside the files.
+TEST_F(HostKept, LinksComeBackAsTheSameLinks) {
+  const platform::testing::TempFolder outside("outside");
+  Write(outside.path() / "secret.txt", "never read through a link");
+  Write(C("WORK/plain.txt"), "plain");
+  Write(C("WORK/sub/in.txt"), "in");
+  const std::pair<std::string, std::string> links[] = {
+      {"inside", "plain.txt"},
+      {"out", (outside.path() / "secret.txt").string()},
+      {"dangling", "nowhere/at/all"},
+      {"folder", "sub"},
+      {"outfolder", outside.path().string()},
+      {"sub/up", "../plain.txt"},
+  };
+  for (const auto& [name, target] : links) fs::create_symlink(target, C("WORK/" + name));
+  BackUpAndRestore();
+  for (const auto& [name, target] : links) {
+    ASSERT_TRUE(fs::is_symlink(C("WORK/" + name))) << name;
+    EXPECT_EQ(fs::read_symlink(C("WORK/" + name)), target) << name;
+  }
+  EXPECT_EQ(Slurp(C("WORK/plain.txt")), "plain");
+  EXPECT_EQ(Slurp(C("WORK/sub/in.txt")), "in");
+  std::size_t entries = 0;
+  for (auto it = fs::recursive_directory_iterator(C("WORK")); it != fs::end(it); ++it) ++entries;
+  EXPECT_EQ(entries, 3 + std::size(links)) << "the files, the folder and the links, no more";
+}
+
+// A link whose own name holds '|' cannot be told from its text in an LZH member: the tool's
+// screen names it, the backup counts it, and its files come back.
+TEST_F(HostKept, ALinkNoMemberCanKeepIsNamedAndCounted) {
+  Write(C("WORK/data.txt"), "data");
+  fs::create_symlink("data.txt", C("WORK/a|b"));
+  ASSERT_EQ(Replay("Enter Enter {snap tool} x {new A M1 1.44M} {insert A M1} n Enter {snap backup} "
+                   "Enter Esc"),
+            0)
+      << errors.str();
+  EXPECT_TRUE(Shows("tool",
+                    "WORK\\a|b is a link whose name holds '|', which no LZH header keeps: "
+                    "not archived"))
+      << Slurp(out() / "tool.txt");
+  EXPECT_TRUE(Shows("backup", "Backup incomplete")) << Slurp(out() / "backup.txt");
+  EXPECT_TRUE(Shows("backup", "1 file not archived")) << Slurp(out() / "backup.txt");
 }
 
 }  // namespace

@@ -228,14 +228,19 @@ TEST_F(InterpreterTest, ACopyOntoItselfThroughAnotherNameTouchesNothing) {
     EXPECT_NE(tty_.written.find("0 file(s) copied"), std::string::npos) << line;
     EXPECT_EQ(ReadHostFile(c() / "longfilename.txt"), text) << line;
   }
-  // A link is no other name of its target but an object of its own, never read: nothing is
-  // copied from it or through it.
-  for (const char* line : {"copy link.txt longfilename.txt", "copy c:\\sub\\up\\link.txt c:\\"}) {
+  // A link is no other name of its target but an object of its own, never read through: copy
+  // passes it over, and copies the files beside it.
+  for (const char* line : {"copy link.txt longfilename.txt", "copy c:\\sub\\up\\link.txt c:\\",
+                           "copy *.txt c:\\sub"}) {
     tty_.written.clear();
     Run(line);
-    EXPECT_NE(tty_.written.find("0 file(s) copied"), std::string::npos) << line;
+    EXPECT_EQ(tty_.written.find("copied onto itself"), std::string::npos) << line;
     EXPECT_EQ(ReadHostFile(c() / "longfilename.txt"), text) << line;
   }
+  EXPECT_NE(tty_.written.find("LINK.TXT is a link, not copied"), std::string::npos) << tty_.written;
+  EXPECT_NE(tty_.written.find("2 file(s) copied"), std::string::npos) << tty_.written;
+  EXPECT_EQ(ReadHostFile(c() / "sub" / "HARD.TXT"), text);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(c() / "sub" / "LINK.TXT")));
 }
 
 TEST_F(InterpreterTest, DeviceNamesInRedirectionsAreDevicesNotFiles) {
