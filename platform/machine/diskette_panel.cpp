@@ -88,7 +88,9 @@ void Draw(Page& page, const BoxDrives& drives, const PanelState& state,
     std::string line;
     if (at < list.size()) {
       const auto& info = list[at];
-      line = (info.inserted ? "\x10 " : "  ") + Padded(info.label, 12) +
+      // A label another diskette has too is shown as the file, which tells the two apart.
+      line = (info.inserted ? "\x10 " : "  ") +
+             Padded(info.label_shared ? info.folder : info.label, 12) +
              (info.type ? std::string(fat::KindOf(*info.type).name) : "damaged");
     }
     Put(page, kTop + 2 + i, kLeft + 2, Padded(line, kListWidth),
@@ -172,7 +174,10 @@ void RunDiskettePanel(PanelSurface& surface, const BoxDrives& drives) {
       state.row = InsertedRow(*drives[state.drive].second);
     }
     try {
-      if (key == keys::kEnter && state.row < list.size()) box.Insert(list[state.row].label);
+      if (key == keys::kEnter && state.row < list.size()) {
+        const diskette::DisketteInfo& chosen = list[state.row];
+        box.Insert(chosen.label_shared ? chosen.folder : chosen.label);
+      }
       if (key == "e" || key == "E") box.Eject();
       if (key == "n" || key == "N") {
         const auto label = ask("New diskette's label (Esc: none): ");

@@ -62,6 +62,22 @@ TEST(DiskettePanel, SwapsDiskettesAndLeavesNoTrace) {
   EXPECT_EQ(surface.shown_.back(), FakeSurface::Text(surface.backdrop_));
 }
 
+// Two images of one label show as their files, and Enter takes the one chosen.
+TEST(DiskettePanel, TellsImagesOfOneLabelByTheirFiles) {
+  if (testing::TestStore() != diskette::BoxStore::kImages)
+    GTEST_SKIP() << "a box of folders keeps no images to copy";
+  testing::TempFolder temp;
+  diskette::DisketteBox a(temp.path() / "A");
+  a.CreateDefaults();
+  std::filesystem::copy_file(temp.path() / "A" / "MONDAY.img", temp.path() / "A" / "AMONDAY.img");
+  FakeSurface surface({keys::Extended(keys::kDown), keys::kEnter, keys::kEsc});
+  RunDiskettePanel(surface, {{'A', &a}});
+  ASSERT_FALSE(surface.shown_.empty());
+  for (const char* file : {"AMONDAY.img", "MONDAY.img "})
+    EXPECT_NE(surface.shown_[0].find(std::string("  ") + file), std::string::npos) << file;
+  EXPECT_EQ(testing::ReadHostFile(temp.path() / "A" / "inserted"), "MONDAY.img\n");
+}
+
 TEST(DiskettePanel, OpensWithTheBarOnTheDisketteInTheDrive) {
   testing::TempFolder temp;
   diskette::DisketteBox a(temp.path() / "A", testing::TestStore());
