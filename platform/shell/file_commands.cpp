@@ -80,23 +80,48 @@ std::uint64_t SizeOf(dos::Dos& dos, dos::Handle handle) {
   return size;
 }
 
-// A read of the source that failed, after the question about its drive was answered Fail.
+// A source that could not be opened or read, with what DOS says of it.
 class SourceUnread : public DosError {
  public:
-  SourceUnread(const DosError& error, char drive) : DosError(error), drive_(drive) {}
-  // What DOS says of a read fault, for the drive the source is on.
-  std::string Words() const { return std::string("Read fault error reading drive ") + drive_; }
+  SourceUnread(const DosError& error, std::string words) : DosError(error), words_(words) {}
+  const std::string& Words() const { return words_; }
 
  private:
-  char drive_;
+  std::string words_;
 };
 
+std::string ReadFault(dos::Dos& dos, const std::string& from) {
+  return "Read fault error reading drive " + dos.FullPath(from).substr(0, 1);
+}
+
+// The source opened; a drive that is not ready was asked about and is said no more.
+dos::Handle OpenSource(dos::Dos& dos, const std::string& from) {
+  try {
+    return dos.Open(from, dos::Access::kRead);
+  } catch (const DosError& error) {
+    switch (error.code()) {
+      case doserr::kNotReady:
+      case doserr::kInvalidDrive:
+        throw;
+      case doserr::kFileNotFound:
+      case doserr::kPathNotFound:
+        throw SourceUnread(error, "File not found - " + from);
+      case doserr::kAccessDenied:
+        throw SourceUnread(error, "Access denied - " + from);
+      default:
+        throw SourceUnread(error, ReadFault(dos, from));
+    }
+  }
+}
+
+// A failed read is what DOS says of a read fault, for the drive the source is on, even after
+// the question about a drive that is not ready: the copy failed.
 std::size_t ReadSource(dos::Dos& dos, dos::Handle source, std::span<char> buffer,
                        const std::string& from) {
   try {
     return dos.Read(source, buffer);
   } catch (const DosError& error) {
-    throw SourceUnread(error, dos.FullPath(from).front());
+    throw SourceUnread(error, ReadFault(dos, from));
   }
 }
 
@@ -104,7 +129,7 @@ std::size_t ReadSource(dos::Dos& dos, dos::Handle source, std::span<char> buffer
 // diskette it was written to even when another one is in the drive by then.
 void CopyFile(CommandContext& context, const std::string& from, const std::string& to) {
   dos::Dos& dos = context.dos;
-  const dos::Handle source = dos.Open(from, dos::Access::kRead);
+  const dos::Handle source = OpenSource(dos, from);
   try {
     const dos::FileStamp stamp = dos.GetStamp(source);
     dos::NewFile target = dos::NewFile::Create(dos, to);
@@ -206,7 +231,6 @@ void CopyCommand(CommandContext& context, std::string_view tail) {
         CopyFile(context, from, to);
         ++copied;
       } catch (const SourceUnread& error) {
-        // Said even after the question about a drive that is not ready: the copy failed.
         context.status = exitcode::kCommandFailed;
         context.out.Write(error.Words() + "\r\n");
         break;

@@ -12,7 +12,7 @@
 #include "platform/diskette/diskette_box.h"
 #include "platform/replay/headless_console.h"
 #include "tests/backup/backup_fixture.h"
-#include "tests/support/denied_folder.h"
+#include "tests/support/denied_place.h"
 
 namespace backuptest {
 namespace {
@@ -70,7 +70,7 @@ TEST_F(Outcome, AnUnreadableSubFolderCostsOnlyItsOwnFiles) {
   WriteOnC("data/open/y.txt", "y\r\n");
   WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\n");
   {
-    const platform::testing::DeniedFolder closed(home / "C" / "data" / "closed");
+    const platform::testing::DeniedPlace closed(home / "C" / "data" / "closed");
     ASSERT_EQ(Run(kBackupAll + "{snap tool} x " + kMondayKept + "{snap end} Enter Esc"), 0)
         << errors.str();
   }

@@ -25,7 +25,7 @@
 #include "tests/platform/diskette/peer_tools.h"
 #include "tests/platform/programs/archiver/archiver_trees.h"
 #include "tests/platform/programs/archiver/machine_fixture.h"
-#include "tests/support/denied_folder.h"
+#include "tests/support/denied_place.h"
 
 namespace platform::programs {
 namespace {
@@ -855,7 +855,7 @@ TEST_F(ArchiverMachine, AnUnreadableFolderIsNamedCountedAndTheRestArchived) {
   Write(C("data/closed/x.txt"), "x");
   Write(C("data/open/y.txt"), "y");
   {
-    const testing::DeniedFolder closed(C("data/closed"));
+    const testing::DeniedPlace closed(C("data/closed"));
     EXPECT_EQ(Run("lha a /x TREE c:\\data\\*.*"), 1) << Screen();
   }
   EXPECT_NE(Screen().find("data\\closed is a folder that cannot be read: not archived"),
@@ -867,15 +867,17 @@ TEST_F(ArchiverMachine, AnUnreadableFolderIsNamedCountedAndTheRestArchived) {
   EXPECT_EQ(list.find("closed"), std::string::npos) << list;
 }
 
-// What the commands and the archiver say of a folder the host refuses to open names it by its
-// DOS path, never by the host's, where the machine's own folder would show.
+// What the commands and the archiver say of a folder or file the host refuses to open names it
+// by its DOS path, never by the host's, where the machine's own folder would show.
 TEST_F(ArchiverMachine, MessagesOfAnUnreadableFolderNameItsDosPath) {
   Write(C("work/closed/x.txt"), "x");
   Write(C("a.txt"), "a");
+  Write(C("locked.txt"), "locked");
   const std::pair<const char*, const char*> cases[] = {
       {"dir c:\\work\\closed", "Path not found"},
       {"copy c:\\work\\closed\\x.txt c:\\", "File not found - c:\\work\\closed\\x.txt"},
       {"copy c:\\a.txt c:\\work\\closed", "File creation error"},
+      {"copy c:\\locked.txt c:\\copy.txt", "Access denied - c:\\LOCKED.TXT"},
       {"type c:\\work\\closed\\x.txt", "File not found - c:\\work\\closed\\x.txt"},
       {"del c:\\work\\closed\\x.txt", "File not found"},
       {"md c:\\work\\closed\\sub", "Unable to create directory"},
@@ -884,11 +886,16 @@ TEST_F(ArchiverMachine, MessagesOfAnUnreadableFolderNameItsDosPath) {
       {"lha l c:\\work\\closed\\t.lzh", "Path not found - c:\\work\\closed\\t.lzh"},
       {"lha e c:\\work\\closed\\t.lzh", "Path not found - c:\\work\\closed\\t.lzh"},
   };
-  const testing::DeniedFolder closed(C("work/closed"));
+  const testing::DeniedPlace closed(C("work/closed"));
+  const testing::DeniedPlace locked(C("locked.txt"));
   for (const auto& [line, words] : cases) {
-    Run("cls");
+    Run("echo -- next --");
     Run(line);
-    const std::string shown = Screen();
+    // What the line wrote: the screen after the mark written before it.
+    const std::string screen = Screen();
+    const std::size_t mark = screen.rfind("-- next --");
+    ASSERT_NE(mark, std::string::npos) << line << "\n" << screen;
+    const std::string shown = screen.substr(mark + 10);
     EXPECT_NE(shown.find(words), std::string::npos) << line << "\n" << shown;
     EXPECT_EQ(shown.find(home_.string()), std::string::npos) << line << "\n" << shown;
     EXPECT_EQ(shown.find("/"), std::string::npos) << line << "\n" << shown;
