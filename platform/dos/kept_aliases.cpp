@@ -102,7 +102,7 @@ std::optional<std::string> KeptAliases::Folder::Of(std::string_view host) const 
   kept_->Load();
   const auto folder = kept_->folders_.find(folder_);
   if (folder == kept_->folders_.end()) return std::nullopt;
-  const auto found = folder->second.find(std::string(host));
+  const auto found = folder->second.find(host);
   if (found == folder->second.end()) return std::nullopt;
   return found->second;
 }

@@ -58,7 +58,15 @@ class KeptAliases {
   void Flush();
 
  private:
-  using Aliases = std::unordered_map<std::string, std::string>;  // by host name
+  // Looked up by a view of a name, with no copy.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
+  using Aliases = std::unordered_map<std::string, std::string, NameHash, std::equal_to<>>;
+  using Folders = std::unordered_map<std::string, Aliases, NameHash, std::equal_to<>>;
 
   // Reads the file once; the lock is held.
   void Load();
@@ -76,7 +84,7 @@ class KeptAliases {
   bool ours_ = true;       // the file is the one of this root
   bool torn_ = false;      // the file does not end with a whole line
   std::size_t lines_ = 0;  // records in the file
-  std::unordered_map<std::string, Aliases> folders_;
+  Folders folders_;
   std::string pending_;  // lines not written yet
 };
 

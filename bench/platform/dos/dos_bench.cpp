@@ -31,7 +31,8 @@ namespace fat = platform::fat;
 
 class Bench {
  public:
-  Bench() {
+  // Without `machine_folder`, the machine keeps nothing in its folder between runs (no aliases).
+  explicit Bench(bool machine_folder = true) {
     std::string pattern = (fs::temp_directory_path() / "quelm-bench-XXXXXX").string();
     root_ = mkdtemp(pattern.data());
     const std::map<std::string, std::string> env{{"QUELM_HOME", root_.string()}};
@@ -41,6 +42,7 @@ class Bench {
           if (it == env.end()) return std::nullopt;
           return it->second;
         });
+    if (!machine_folder) settings_.home.clear();
     machine_ = std::make_unique<platform::Machine>(settings_, console_);
   }
   // A new run of the machine on the same folder.
@@ -222,10 +224,11 @@ BENCHMARK(BM_OpenAFileInAFatFolderOf)
     ->Unit(benchmark::kMicrosecond);
 
 // Lists a folder of `range(0)` long names, each shown by an alias, as a new run does: a new
-// machine, whose index names the folder afresh. With `range(1)`, the runs before it were
-// there (an earlier listing gave the aliases); without, each run is the folder's first.
+// machine, whose index names the folder afresh. `range(1)`: 1, the runs before it were there
+// (an earlier listing gave the aliases and kept them); 0, each run is the folder's first; 2, the
+// machine keeps no aliases at all.
 void BM_ListLongNames(benchmark::State& state) {
-  Bench bench;
+  Bench bench(state.range(1) != 2);
   const int count = static_cast<int>(state.range(0));
   const bool earlier_runs = state.range(1) != 0;
   fs::create_directories(bench.c() / "many");
@@ -243,9 +246,11 @@ void BM_ListLongNames(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_ListLongNames)
-    ->ArgNames({"Files", "EarlierRuns"})
+    ->ArgNames({"Files", "Kept"})
+    ->Args({10000, 2})
     ->Args({10000, 0})
     ->Args({10000, 1})
+    ->Args({100000, 2})
     ->Args({100000, 0})
     ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond);
