@@ -153,7 +153,7 @@ DirImage& Directories::Load(std::uint16_t cluster) {
   for (std::size_t i = 0; i < dir.sectors.size();) {
     std::size_t n = 1;
     while (i + n < dir.sectors.size() && dir.sectors[i + n] == dir.sectors[i] + n) ++n;
-    medium_.Read(dir.sectors[i], {dir.bytes.data() + i * kSectorBytes, n * kSectorBytes});
+    medium_.ReadHeld(dir.sectors[i], {dir.bytes.data() + i * kSectorBytes, n * kSectorBytes});
     i += n;
   }
   for (std::size_t i = 0; i < dir.sectors.size(); ++i) held_sectors_[dir.sectors[i]] = {cluster, i};
@@ -164,12 +164,16 @@ DirImage& Directories::Load(std::uint16_t cluster) {
 void Directories::Forget() {
   held_.clear();
   held_sectors_.clear();
+  medium_.UnholdAll();
 }
 
 void Directories::Forget(std::uint16_t cluster) {
   const auto held = held_.find(cluster);
   if (held == held_.end()) return;
-  for (std::uint32_t sector : held->second.dir.sectors) held_sectors_.erase(sector);
+  for (std::uint32_t sector : held->second.dir.sectors) {
+    held_sectors_.erase(sector);
+    medium_.Unhold(sector);
+  }
   held_.erase(held);
 }
 
@@ -260,6 +264,8 @@ std::size_t Directories::FreeSlot(DirImage& dir) {
     dir.sectors.push_back(clusters_.SectorOf(cluster) + s);
   }
   dir.bytes.resize(dir.sectors.size() * kSectorBytes, 0);
+  medium_.Hold(clusters_.SectorOf(cluster),
+               std::span(dir.bytes).subspan(index * slot::kBytes, clusters_.Bytes()));
   return index;
 }
 

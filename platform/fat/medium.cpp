@@ -45,6 +45,21 @@ void Medium::Read(std::uint32_t first, std::span<std::uint8_t> out) {
 
 void Medium::Write(std::uint32_t first, std::span<const std::uint8_t> data) {
   Access(true, first, [&] { return device_.Write(first, data); });
+  const std::uint32_t end = first + static_cast<std::uint32_t>(data.size() / kSectorBytes);
+  for (auto held = held_.lower_bound(first); held != held_.end() && held->first < end; ++held)
+    std::copy_n(data.begin() + (held->first - first) * kSectorBytes, kSectorBytes,
+                held->second.begin());
+}
+
+void Medium::ReadHeld(std::uint32_t first, std::span<std::uint8_t> out) {
+  Read(first, out);
+  Hold(first, out);
+}
+
+void Medium::Hold(std::uint32_t first, std::span<const std::uint8_t> bytes) {
+  for (std::size_t k = 0; k < bytes.size() / kSectorBytes; ++k)
+    std::copy_n(bytes.begin() + k * kSectorBytes, kSectorBytes,
+                held_[first + static_cast<std::uint32_t>(k)].begin());
 }
 
 void Medium::WriteFat(std::uint32_t first, std::span<const std::uint8_t> piece) {
@@ -62,7 +77,8 @@ void Medium::Flush() {
   Access(true, 0, [&] { return device_.Flush(); });
 }
 
-// The same boot sector and FAT let the operation go on; anything else must not be written over.
+// The same boot sector, FAT and folders let the operation go on; anything else must not be
+// written over: another program's new entry in a folder changes that folder alone.
 void Medium::CheckSameMedium() {
   if (device_.Probe() != Fault::kNone || device_.Generation() == generation_) return;
   Sector boot;
@@ -70,7 +86,13 @@ void Medium::CheckSameMedium() {
   if (device_.Read(0, boot) != Fault::kNone ||
       device_.Read(layout_.FatStart(), fat) != Fault::kNone)
     return;  // the next try meets the fault again
-  if (boot != boot_ || fat != fat_on_medium_) {
+  bool same = boot == boot_ && fat == fat_on_medium_;
+  for (auto held = held_.begin(); same && held != held_.end(); ++held) {
+    Sector now;
+    if (device_.Read(held->first, now) != Fault::kNone) return;
+    same = now == held->second;
+  }
+  if (!same) {
     mounted_ = false;
     throw FatError(Errc::kWrongMedium, "");
   }
@@ -102,6 +124,7 @@ bool Medium::Holds() {
 
 FatTable Medium::Mount() {
   mounted_ = false;
+  held_.clear();
   Sector boot;
   Read(0, boot);
   const std::optional<Layout> layout = ParseBootSector(boot);

@@ -44,7 +44,16 @@ class Medium {
   std::uint64_t ContentEpoch() const { return content_epoch_; }
 
   void Read(std::uint32_t first, std::span<std::uint8_t> out);
+  // Writes as Read reads; the sectors held (Hold) among them are held as written.
   void Write(std::uint32_t first, std::span<const std::uint8_t> data);
+  // Sectors the volume holds beyond the boot sector and FAT (its folders'): read, or known to
+  // be on the medium as `bytes` are, and compared with the medium's, as those are, before an
+  // operation goes on after another program changed the medium. Forgotten with the folders,
+  // and at a mount.
+  void ReadHeld(std::uint32_t first, std::span<std::uint8_t> out);
+  void Hold(std::uint32_t first, std::span<const std::uint8_t> bytes);
+  void Unhold(std::uint32_t sector) { held_.erase(sector); }
+  void UnholdAll() { held_.clear(); }
   // The first FAT copy as the medium holds it.
   std::span<const std::uint8_t> FatOnMedium() const { return fat_on_medium_; }
   // Sectors of the FAT from its sector `first` on, onto every copy; held as the medium's.
@@ -75,6 +84,7 @@ class Medium {
   Sector boot_{};
   Layout layout_;
   std::vector<std::uint8_t> fat_on_medium_;  // the first copy as the medium holds it
+  std::map<std::uint32_t, Sector> held_;     // the folders' sectors, as the medium holds them
 };
 
 }  // namespace platform::fat

@@ -593,6 +593,26 @@ TEST(ImageDrive, AnotherProgramsWriteInTheMiddleOfAnAccessIsNeverWrittenOver) {
   EXPECT_EQ(back, theirs);
 }
 
+// Another program's change to a folder alone (an empty file made: no FAT sector moves) in the
+// middle of an access is seen too: the folder's sectors the machine holds are compared before
+// it writes, and its new entry never goes over the other program's.
+TEST(ImageDrive, AnotherProgramsNewEntryInTheMiddleOfAnAccessIsNeverWrittenOver) {
+  testing::TempFolder temp;
+  const fs::path file = temp.path() / "drive.img";
+  ASSERT_EQ(WriteBlankImage(file, DisketteType::k720K, "OWN", 7, {}).refusal(), "");
+  FaultyImage device(file);
+  auto dos = DosOn(device, file);
+  dos->SetCriticalErrorHandler([&](char, bool) { return CriticalAnswer::kFail; });
+  EXPECT_FALSE(dos->Stat("a:\\mine.txt"));
+  testing::WriteHostFile(temp.path() / "other" / "THEIRS.TXT", "");
+  device.faulty.BeforeNextWrite(
+      [&] { EXPECT_EQ(CopyFolderIntoImage(temp.path() / "other", file).refusal(), ""); });
+  EXPECT_EQ(ErrorOf([&] { dos->Close(dos->Create("a:\\mine.txt")); }), doserr::kNotReady);
+  EXPECT_TRUE(dos->Stat("a:\\theirs.txt"));
+  EXPECT_FALSE(dos->Stat("a:\\mine.txt"));
+  EXPECT_EQ(RunPeer("fsck.fat -n " + file.string()).status, 0);
+}
+
 TEST(ImageDrive, AMissingImageIsADriveThatIsNotReady) {
   testing::TempFolder temp;
   const fs::path file = temp.path() / "later.img";
