@@ -17,11 +17,17 @@ enum class Fault {
   kWriteProtect,    // the medium takes no writes
   kGeneralFailure,  // an I/O error, a short write, a sector past the end
   kWriteFault,      // the host could not store a write (its file system full, an I/O error
-                    // under an image file)
+                    // under an image file), or (verify on) the medium read back holds other
+                    // bytes than were written
   kChanged,         // a write refused: the medium changed since it was last seen (another
                     // program wrote to it); nothing was written, Generation() moved if it is
                     // another medium, and the same write may be tried again
 };
+
+// The sectors of a track of a medium of `sectors` sectors (36 at most), 0 for a size that is
+// no diskette's. The diskette kinds are the file system's table (fat::SectorsPerTrackOfSize),
+// handed down to the devices that work a track at a time.
+using TrackLength = int (*)(std::uint32_t sectors);
 
 class BlockDevice {
  public:
@@ -44,6 +50,11 @@ class BlockDevice {
   // `out` (a whole number of sectors) from sector `first` on. On a fault nothing is promised
   // about `out`.
   virtual Fault Read(std::uint32_t first, std::span<std::uint8_t> out) = 0;
+  // As Read, but from the medium itself, past any cache of the host, with what was written
+  // before it on the medium first: what a verify of a write compares.
+  virtual Fault ReadBack(std::uint32_t first, std::span<std::uint8_t> out) {
+    return Read(first, out);
+  }
   // `data` (a whole number of sectors) onto sector `first` on; on a fault, any part of it may
   // have been written.
   virtual Fault Write(std::uint32_t first, std::span<const std::uint8_t> data) = 0;

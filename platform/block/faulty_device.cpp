@@ -3,6 +3,7 @@
 
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace platform::block {
 namespace {
@@ -19,6 +20,7 @@ void FaultyDevice::PutMediumBack() {
 void FaultyDevice::ClearFaults() {
   read_faults_.clear();
   write_faults_.clear();
+  wrong_bytes_.clear();
   read_only_ = false;
   PutMediumBack();
 }
@@ -49,12 +51,26 @@ Fault FaultyDevice::Read(std::uint32_t first, std::span<std::uint8_t> out) {
   return inner_.Read(first, out);
 }
 
+Fault FaultyDevice::ReadBack(std::uint32_t first, std::span<std::uint8_t> out) {
+  if (!present_) return Fault::kNotReady;
+  if (TakeFault(read_faults_, first, out.size() / kSectorBytes) != kNoFault)
+    return Fault::kGeneralFailure;
+  return inner_.ReadBack(first, out);
+}
+
 Fault FaultyDevice::Write(std::uint32_t first, std::span<const std::uint8_t> data) {
   if (!present_) return Fault::kNotReady;
   if (read_only_) return Fault::kWriteProtect;
   if (before_write_) std::exchange(before_write_, nullptr)();
-  const std::uint32_t failing = TakeFault(write_faults_, first, data.size() / kSectorBytes);
-  if (failing == kNoFault) return inner_.Write(first, data);
+  const std::uint32_t count = static_cast<std::uint32_t>(data.size() / kSectorBytes);
+  const std::uint32_t failing = TakeFault(write_faults_, first, count);
+  if (failing == kNoFault) {
+    const std::uint32_t weak = TakeFault(wrong_bytes_, first, count);
+    if (weak == kNoFault) return inner_.Write(first, data);
+    std::vector<std::uint8_t> kept(data.begin(), data.end());
+    kept[(weak - first) * kSectorBytes] ^= 0x01;
+    return inner_.Write(first, kept);
+  }
   if (failing > first) {
     const Fault fault = inner_.Write(first, data.first((failing - first) * kSectorBytes));
     if (fault != Fault::kNone) return fault;

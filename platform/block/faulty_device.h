@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A block device over another that fails on purpose, for tests: I/O errors at chosen sectors,
-// the medium taken away, a write-protect tab, a write that stops short, another program's
-// write in the middle of an access.
+// the medium taken away, a write-protect tab, a write that stops short, a sector that takes a
+// write and keeps other bytes, another program's write in the middle of an access.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,9 @@ class FaultyDevice : public BlockDevice {
   void FailWrites(std::uint32_t sector, int times = 1, int after = 0) {
     write_faults_[sector] = {times, after};
   }
+  // The next `times` writes that touch `sector` report success, but the sector keeps other
+  // bytes than those given: the first one with a bit turned, as a weak spot of a medium does.
+  void KeepWrongBytes(std::uint32_t sector, int times = 1) { wrong_bytes_[sector] = {times, 0}; }
   // The medium goes (every access: kNotReady) and comes back as a changed medium.
   void TakeMediumAway() { present_ = false; }
   void PutMediumBack();
@@ -42,6 +45,7 @@ class FaultyDevice : public BlockDevice {
   bool ReadOnly() const override { return read_only_ || inner_.ReadOnly(); }
   bool Slow() const override { return inner_.Slow(); }
   Fault Read(std::uint32_t first, std::span<std::uint8_t> out) override;
+  Fault ReadBack(std::uint32_t first, std::span<std::uint8_t> out) override;
   Fault Write(std::uint32_t first, std::span<const std::uint8_t> data) override;
   Fault Flush() override;
 
@@ -57,6 +61,7 @@ class FaultyDevice : public BlockDevice {
   BlockDevice& inner_;
   std::map<std::uint32_t, Due> read_faults_;
   std::map<std::uint32_t, Due> write_faults_;
+  std::map<std::uint32_t, Due> wrong_bytes_;
   bool present_ = true;
   bool read_only_ = false;
   std::uint64_t extra_generation_ = 0;

@@ -26,11 +26,6 @@ class FloppyDriveDevice;
 // A drive opened, or the words that say why it was refused.
 using OpenedDrive = Outcome<std::unique_ptr<FloppyDriveDevice>>;
 
-// The diskettes a drive takes, by their size: the sectors of a track of a medium of `sectors`
-// sectors (36 at most), 0 for a size that is no diskette's. The diskette kinds are the file
-// system's table (fat::SectorsPerTrackOfSize), handed down to the drive.
-using TrackLength = int (*)(std::uint32_t sectors);
-
 OpenedDrive OpenFloppyDrive(const std::filesystem::path& device_path, TrackLength tracks);
 // The drive's own code (sizes, tracks, direct writes where the file system has them) over a
 // plain file of a diskette's size instead of a device, to try it without a drive.

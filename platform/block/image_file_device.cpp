@@ -158,6 +158,14 @@ Fault ImageFileDevice::Read(std::uint32_t first, std::span<std::uint8_t> out) {
   return Fault::kNone;
 }
 
+Fault ImageFileDevice::ReadBack(std::uint32_t first, std::span<std::uint8_t> out) {
+  if (fd_ < 0) return Fault::kNotReady;
+  if (!read_only_ && fdatasync(fd_) != 0) return FaultOfErrno(errno);
+  posix_fadvise(fd_, static_cast<off_t>(first) * kSectorBytes, static_cast<off_t>(out.size()),
+                POSIX_FADV_DONTNEED);
+  return Read(first, out);
+}
+
 Fault ImageFileDevice::Write(std::uint32_t first, std::span<const std::uint8_t> data) {
   if (fd_ < 0) return Fault::kNotReady;
   if (read_only_) return Fault::kWriteProtect;

@@ -36,6 +36,10 @@ class ImageFileDevice : public BlockDevice {
   std::uint32_t SectorCount() const override { return sectors_; }
   bool ReadOnly() const override { return read_only_; }
   Fault Read(std::uint32_t first, std::span<std::uint8_t> out) override;
+  // The written pages put onto the host's disk (fdatasync) and dropped from its cache
+  // (posix_fadvise DONTNEED), then read: from the disk itself on the host file systems that
+  // keep files on a disk, where a direct read would take aligned buffers as well.
+  Fault ReadBack(std::uint32_t first, std::span<std::uint8_t> out) override;
   Fault Write(std::uint32_t first, std::span<const std::uint8_t> data) override;
   Fault Flush() override;
 

@@ -119,6 +119,7 @@ class ImageBoxDrive final : public dos::Drive {
       image.device = device.get();
       image.drive = dos::MakeFatDrive(std::move(device), file.string());
       image.drive->AskFaultsWith(question_);
+      image.drive->SetVerify(verify_);
     }
     current_ = image.drive.get();
     return image.drive->Mount();
@@ -135,10 +136,17 @@ class ImageBoxDrive final : public dos::Drive {
     for (auto& [name, image] : images_) image.drive->AskFaultsWith(question_);
   }
 
+  void SetVerify(bool on) override {
+    std::lock_guard lock(mutex_);
+    verify_ = on;
+    for (auto& [name, image] : images_) image.drive->SetVerify(on);
+  }
+
  private:
   const DisketteBox& box_;
   std::mutex mutex_;
   dos::FaultQuestion question_;
+  bool verify_ = false;
   struct Image {
     std::unique_ptr<dos::Drive> drive;
     block::ImageFileDevice* device = nullptr;  // the drive's own

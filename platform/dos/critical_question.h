@@ -53,7 +53,7 @@ class CriticalQuestion {
   std::atomic<std::uint64_t> answered_{0};
 };
 
-// "General failure", "Not ready", "Write protect error".
+// "General failure", "Not ready", "Write protect error", "Data error", "Write fault error".
 std::string_view FaultWords(MediumFault fault);
 
 }  // namespace platform::dos

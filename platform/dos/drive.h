@@ -58,6 +58,9 @@ class Drive {
   // Why the last Mount found no usable medium although one is in the drive (an unformatted or
   // damaged diskette), for the critical-error question; nothing for an empty drive.
   virtual std::optional<MediumFault> Unusable() { return std::nullopt; }
+  // DOS's verify: every sector written is read back from the medium and compared, a
+  // difference asked about as a write fault. Host folders keep no sectors of their own.
+  virtual void SetVerify(bool /*on*/) {}
   // Writes a fresh FAT12 file system of `kind` onto the medium, keeping its label; the medium
   // is then another one, and files opened on it before ask for the old one back. Refused by a
   // drive that holds no such medium. `made` stamps the label: the machine's clock.

@@ -5,10 +5,13 @@
 #include <map>
 #include <mutex>
 
+#include "platform/block/track_cache.h"
+#include "platform/block/verified_writes.h"
 #include "platform/core/cp437.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/host_time.h"
 #include "platform/dos/names.h"
+#include "platform/fat/diskette_kind.h"
 #include "platform/fat/fat_volume.h"
 #include "platform/fat/format.h"
 
@@ -18,13 +21,21 @@ namespace {
 // The device and its file system, shared by the drive and every volume and file it gave out;
 // one caller at a time.
 struct Medium {
-  explicit Medium(std::unique_ptr<block::BlockDevice> device_in, std::string name_in)
-      : device(std::move(device_in)),
+  Medium(std::unique_ptr<block::BlockDevice> device_in, std::string name_in, std::size_t kept)
+      : own_device(std::move(device_in)),
+        verified(*own_device, fat::SectorsPerTrackOfSize),
+        cached(verified, fat::SectorsPerTrackOfSize, kept),
+        device(&cached),
         volume(*device),
         name(std::move(name_in)),
         tag(std::hash<std::string>{}(name)) {}
   std::mutex mutex;
-  std::unique_ptr<block::BlockDevice> device;
+  std::unique_ptr<block::BlockDevice> own_device;
+  // The device as the file system sees it: its writes verified while verify is on, and the
+  // tracks last read off a slow medium kept over those.
+  block::VerifiedWrites verified;
+  block::TrackCache cached;
+  block::BlockDevice* device;
   fat::FatVolume volume;
   std::string name;
   std::uint64_t tag;  // the device part of its objects' identities
@@ -348,8 +359,8 @@ class FatStorage final : public Storage {
 
 class FatDrive final : public Drive {
  public:
-  FatDrive(std::unique_ptr<block::BlockDevice> device, std::string name)
-      : medium_(std::make_shared<Medium>(std::move(device), std::move(name))),
+  FatDrive(std::unique_ptr<block::BlockDevice> device, std::string name, std::size_t kept)
+      : medium_(std::make_shared<Medium>(std::move(device), std::move(name), kept)),
         storage_(std::make_shared<FatStorage>(medium_)) {
     Medium* medium = medium_.get();
     medium_->volume.SetFaultHandler([medium](block::Fault fault, bool writing) {
@@ -365,6 +376,11 @@ class FatDrive final : public Drive {
   std::optional<MediumFault> Unusable() override {
     std::lock_guard lock(medium_->mutex);
     return unusable_;
+  }
+
+  void SetVerify(bool on) override {
+    std::lock_guard lock(medium_->mutex);
+    medium_->verified.SetVerify(on);
   }
 
   std::optional<Volume> Mount() override {
@@ -435,8 +451,9 @@ class FatDrive final : public Drive {
 
 }  // namespace
 
-std::unique_ptr<Drive> MakeFatDrive(std::unique_ptr<block::BlockDevice> device, std::string name) {
-  return std::make_unique<FatDrive>(std::move(device), std::move(name));
+std::unique_ptr<Drive> MakeFatDrive(std::unique_ptr<block::BlockDevice> device, std::string name,
+                                    std::size_t kept_tracks) {
+  return std::make_unique<FatDrive>(std::move(device), std::move(name), kept_tracks);
 }
 
 }  // namespace platform::dos

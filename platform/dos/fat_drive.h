@@ -12,11 +12,15 @@
 #include <string_view>
 
 #include "platform/block/block_device.h"
+#include "platform/block/track_cache.h"
 #include "platform/dos/drive.h"
 
 namespace platform::dos {
 
 // `name` tells the medium's place apart from other drives' (the image's path, the device's).
-std::unique_ptr<Drive> MakeFatDrive(std::unique_ptr<block::BlockDevice> device, std::string name);
+// Its writes are read back and compared while verify is on (Drive::SetVerify; off to begin
+// with), and on a slow device the `kept_tracks` tracks last read are kept (block::TrackCache).
+std::unique_ptr<Drive> MakeFatDrive(std::unique_ptr<block::BlockDevice> device, std::string name,
+                                    std::size_t kept_tracks = block::TrackCache::kKeptTracks);
 
 }  // namespace platform::dos

@@ -16,6 +16,7 @@
 #include "platform/dos/host_dos.h"
 #include "platform/dos/host_time.h"
 #include "tests/platform/block/image_holder.h"
+#include "tests/platform/block/lent_device.h"
 #include "tests/platform/block/small_file_system.h"
 #include "tests/platform/diskette/diskette_files.h"
 #include "tests/platform/diskette/peer_tools.h"
@@ -465,29 +466,11 @@ struct FaultyImage {
   block::FaultyDevice faulty;
 };
 
-class DeviceBorrow final : public block::BlockDevice {
- public:
-  explicit DeviceBorrow(block::BlockDevice& device) : device_(device) {}
-  block::Fault Probe() override { return device_.Probe(); }
-  std::uint64_t Generation() const override { return device_.Generation(); }
-  std::uint32_t SectorCount() const override { return device_.SectorCount(); }
-  bool ReadOnly() const override { return device_.ReadOnly(); }
-  block::Fault Read(std::uint32_t first, std::span<std::uint8_t> out) override {
-    return device_.Read(first, out);
-  }
-  block::Fault Write(std::uint32_t first, std::span<const std::uint8_t> data) override {
-    return device_.Write(first, data);
-  }
-  block::Fault Flush() override { return device_.Flush(); }
-
- private:
-  block::BlockDevice& device_;
-};
-
 // The DOS services with the image behind `device` as drive A.
 std::unique_ptr<dos::Dos> DosOn(FaultyImage& device, const fs::path& file) {
   std::map<char, std::unique_ptr<dos::Drive>> drives;
-  drives['A'] = dos::MakeFatDrive(std::make_unique<DeviceBorrow>(device.faulty), file.string());
+  drives['A'] =
+      dos::MakeFatDrive(std::make_unique<testing::LentDevice>(device.faulty), file.string());
   return dos::MakeHostDos(std::move(drives), [] { return kNow; });
 }
 

@@ -161,8 +161,10 @@ TEST_F(SlowLhaTest, AddingOntoASlowDriveCountsTheFilesBytesAndWritesTheSameArchi
   const Run fast = Lha("a /x b:\\big c:\\data\\*.*", "Adding to BIG.LZH");
   EXPECT_EQ(slow.status, 0) << slow.written;
   ExpectRisingToTheWhole(slow.drawn, kFileBytes, 5);
-  // Large members as well: their data is written in blocks, each counted.
-  EXPECT_LE(LongestWait(slow.drawn), 1'000'000);
+  // Large members as well: their data is written in blocks, each counted within a few turns
+  // of the medium (a 100 KB member's data alone takes eleven): a block's FAT and directory entries
+  // are written with it, each waiting for its sector to come round.
+  EXPECT_LE(LongestWait(slow.drawn), 12 * SlowDevice::kTurnMicros);
   EXPECT_EQ(WithoutProgress(slow.written, "Adding to BIG.LZH"), fast.written);
   EXPECT_TRUE(fast.drawn.empty());
   EXPECT_TRUE(DosBytes("a:\\big.lzh") == DosBytes("b:\\big.lzh"));
@@ -201,8 +203,8 @@ TEST_F(SlowLhaTest, AQuestionAboutTheDriveTakesTheLinesPlace) {
   ASSERT_EQ(Lha("a /x a:\\big c:\\data\\*.*", "").status, 0);
   fs::rename(c() / "DATA", c() / "ORIG");
   shell::Interpreter interpreter(*dos_, tty_, calendar_, timer_, {{"lha", programs::Lha}});
-  // About half way through the extraction's five seconds of drive time.
-  slow_->FailOnceAt(timer_.NowMicros() + 3'000'000, block::Fault::kGeneralFailure);
+  // The extraction reads for some three seconds.
+  slow_->FailAt(timer_.NowMicros() + 2'000'000, block::Fault::kGeneralFailure, 2);
   tty_.Type("R");
   {
     const OneCore pinned;
@@ -223,8 +225,8 @@ TEST_F(SlowLhaTest, AFaultMetByAWorkerIsAskedAsItselfAndNoMemberIsDecodedTwice) 
   ASSERT_EQ(Lha("a /x a:\\big c:\\data\\*.*", "").status, 0);
   fs::rename(c() / "DATA", c() / "ORIG");
   shell::Interpreter interpreter(*dos_, tty_, calendar_, timer_, {{"lha", programs::Lha}});
-  for (std::int64_t after = 1'000'000; after <= 15'000'000; after += 2'000'000) {
-    slow_->FailOnceAt(timer_.NowMicros() + after, block::Fault::kGeneralFailure);
+  for (std::int64_t after = 400'000; after <= 3'200'000; after += 400'000) {
+    slow_->FailAt(timer_.NowMicros() + after, block::Fault::kGeneralFailure, 2);
     tty_.Type("RRR");
     const std::size_t from = tty_.written.size();
     interpreter.RunLine("lha e /x a:big");

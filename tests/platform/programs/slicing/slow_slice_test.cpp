@@ -31,8 +31,11 @@ class SlowSliceTest : public SlowDriveTest {
 };
 
 TEST_F(SlowSliceTest, SliceOntoASlowDriveShowsThePieceGrowingThenItsLine) {
+  // The piece's header alone takes the drive more than a quarter of a second: its sector, the
+  // FAT's and the directory entry's each wait for their turn under the head.
   EXPECT_EQ(Tool(programs::Slice, "big.lzh a:"),
             "\rWriting BIG.L01: 0 of 60,048 bytes"
+            "\rWriting BIG.L01: 48 of 60,048 bytes"
             "\rWriting BIG.L01: 32,816 of 60,048 bytes"
             "\rWriting BIG.L01: 60,048 of 60,048 bytes" +
                 Erased("Writing BIG.L01", 60048) +
