@@ -205,6 +205,12 @@ class Dos {
   // While the handler is asked about a fault of the medium in drive `letter`: its words
   // ("General failure", "Write protect error", "Not ready"). Nothing otherwise.
   virtual std::optional<std::string> MediumFaultText(char) { return std::nullopt; }
+
+  // DOS's verify flag (VERIFY ON): while it is on, every sector written to a diskette is read
+  // back from the medium and compared, a difference asked about as a write fault. Off to begin
+  // with.
+  virtual bool Verify() const { return false; }
+  virtual void SetVerify(bool) {}
 };
 
 }  // namespace platform::dos

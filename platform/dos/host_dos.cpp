@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/dos/host_dos.h"
 
+#include <atomic>
+#include <mutex>
+
 #include "platform/core/text.h"
 #include "platform/dos/critical_question.h"
 #include "platform/dos/handle_table.h"
@@ -386,6 +389,14 @@ class HostDos final : public Dos {
     return question_.FaultText(UpperChar(letter));
   }
 
+  bool Verify() const override { return verify_; }
+
+  void SetVerify(bool on) override {
+    std::lock_guard lock(verify_mutex_);
+    drives_.SetVerify(on);
+    verify_ = on;
+  }
+
  private:
   Handle CreateFile(std::string_view path, bool only_new) {
     if (IsSinkDevice(path)) return handles_.Add(std::make_shared<OpenFile>(Access::kReadWrite));
@@ -463,6 +474,8 @@ class HostDos final : public Dos {
 
   CriticalQuestion question_;
   PathResolver drives_;
+  std::mutex verify_mutex_;  // one change of the flag at a time, onto every drive
+  std::atomic<bool> verify_{false};
   std::function<DateTime()> clock_;
   HandleTable handles_;
   MarkedTemporaries temporaries_;

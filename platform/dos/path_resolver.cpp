@@ -16,6 +16,10 @@ PathResolver::PathResolver(std::map<char, std::unique_ptr<Drive>> drives,
     });
 }
 
+void PathResolver::SetVerify(bool on) {
+  for (auto& [letter, drive] : drives_) drive->SetVerify(on);
+}
+
 bool PathResolver::Exists(char letter) const { return drives_.count(UpperChar(letter)) > 0; }
 
 char PathResolver::Checked(char letter) const {

@@ -35,6 +35,8 @@ class PathResolver {
   std::string CurrentDirectory(char letter);
   void SetCurrentDirectory(char letter, std::string directory);
   DosPath Parse(std::string_view path);
+  // Every drive's verify (Drive::SetVerify).
+  void SetVerify(bool on);
 
   // The medium in the drive now, asking nothing; nothing for no drive of that letter, or no
   // medium.

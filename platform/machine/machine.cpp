@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/machine/machine.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -36,6 +37,7 @@ class HandAtDrive final : public dos::Drive {
     drive_->AskFaultsWith(std::move(question));
   }
   std::optional<dos::MediumFault> Unusable() override { return drive_->Unusable(); }
+  void SetVerify(bool on) override { drive_->SetVerify(on); }
   void Arm(int look, std::function<void()> act) {
     std::lock_guard lock(mutex_);
     looks_left_ = look;
@@ -113,6 +115,9 @@ Machine::Machine(const MachineSettings& settings, ConsoleDevice& console)
   dos_ = dos::MakeHostDos(
       std::move(drives), [this] { return calendar_.Now(); },
       settings.home.empty() ? std::nullopt : std::optional(settings.home / "temporaries"));
+  const bool real_drive = std::any_of(fat_drives_.begin(), fat_drives_.end(),
+                                      [](const auto& drive) { return drive.second.second; });
+  dos_->SetVerify(settings.verify.value_or(real_drive));
 
   programs::FormatDrives format_drives{[this](char letter) { return Box(letter); },
                                        [this](char letter) -> std::optional<std::filesystem::path> {

@@ -41,6 +41,10 @@ struct MachineSettings {
   std::map<char, DriveSetting> drives;  // upper-case letters
   std::optional<DateTime> clock;        // fixed start of the machine's clock; none: host time
   SpeakerSetting speaker;
+  // DOS's verify flag at the start; none: on when a drive is a real floppy drive (device:),
+  // whose medium may fail to keep a write, off otherwise (an image's reads come from the
+  // host's cache, which a verify has to go past).
+  std::optional<bool> verify;
   std::vector<std::string> notices;  // one line each, for the user before the machine starts
 };
 
@@ -55,8 +59,8 @@ class MachineConfigError : public std::runtime_error {
 };
 
 // From the environment (QUELM_HOME, QUELM_DRIVE_C..Z, QUELM_DRIVE_A/B, QUELM_DISKETTES,
-// QUELM_CLOCK, QUELM_SPEAKER); creates the first-start defaults (the home folder, C:'s folder,
-// A:'s box of seven day diskettes) and converts a box of the old kind; throws
+// QUELM_CLOCK, QUELM_SPEAKER, QUELM_VERIFY); creates the first-start defaults (the home folder,
+// C:'s folder, A:'s box of seven day diskettes) and converts a box of the old kind; throws
 // MachineConfigError (what() names the variable). A device: drive is checked (a removable
 // floppy drive of a diskette's size, not mounted) before anything is read or written.
 MachineSettings SettingsFromEnvironment(

@@ -167,6 +167,11 @@ MachineSettings SettingsFromEnvironment(Getenv getenv) {
                                                   "' is not a date and time YYYY-MM-DDTHH:MM:SS");
   }
   if (auto speaker = NonEmpty(getenv, "QUELM_SPEAKER")) settings.speaker = SpeakerFrom(*speaker);
+  if (auto verify = NonEmpty(getenv, "QUELM_VERIFY")) {
+    if (*verify != "on" && *verify != "off")
+      throw MachineConfigError("QUELM_VERIFY", "QUELM_VERIFY: '" + *verify + "' is not on or off");
+    settings.verify = *verify == "on";
+  }
   return settings;
 }
 

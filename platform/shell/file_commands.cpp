@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// del, copy, type, if exist and echo.
+// del, copy, type, if exist, echo and verify.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <span>
@@ -193,9 +194,36 @@ void DeleteCommand(CommandContext& context, std::string_view tail) {
   }
 }
 
+// DOS's verify flag on while it lives, as `copy /v` has it; then as it was.
+class VerifyWhile {
+ public:
+  VerifyWhile(dos::Dos& dos, bool on) : dos_(dos), was_(dos.Verify()) {
+    if (on && !was_) dos_.SetVerify(true);
+  }
+  ~VerifyWhile() {
+    if (dos_.Verify() != was_) dos_.SetVerify(was_);
+  }
+  VerifyWhile(const VerifyWhile&) = delete;
+  VerifyWhile& operator=(const VerifyWhile&) = delete;
+
+ private:
+  dos::Dos& dos_;
+  bool was_;
+};
+
 void CopyCommand(CommandContext& context, std::string_view tail) {
-  const auto arguments = Arguments(tail);
-  if (!RequiredArgument(context, tail)) return;
+  auto arguments = Arguments(tail);
+  // "/V" anywhere among them; any other word with a slash is a path, as it always was.
+  const auto verify =
+      std::remove_if(arguments.begin(), arguments.end(),
+                     [](const std::string& word) { return dos::UpperCase(word) == "/V"; });
+  const bool verified = verify != arguments.end();
+  arguments.erase(verify, arguments.end());
+  if (arguments.empty()) {
+    RequiredArgument(context, "");
+    return;
+  }
+  const VerifyWhile verifying(context.dos, verified);
   dos::Dos& dos = context.dos;
   int copied = 0;
   try {
@@ -296,6 +324,18 @@ void IfCommand(CommandContext& context, std::string_view tail) {
 
 void EchoCommand(CommandContext& context, std::string_view tail) {
   context.out.Write(std::string(tail) + "\r\n");
+}
+
+void VerifyCommand(CommandContext& context, std::string_view tail) {
+  const std::string word = dos::UpperCase(Trim(tail));
+  if (word.empty()) {
+    context.out.Write(context.dos.Verify() ? "VERIFY is on\r\n" : "VERIFY is off\r\n");
+  } else if (word == "ON" || word == "OFF") {
+    context.dos.SetVerify(word == "ON");
+  } else {
+    context.status = exitcode::kCommandFailed;
+    context.out.Write("Must specify ON or OFF\r\n");
+  }
 }
 
 }  // namespace platform::shell

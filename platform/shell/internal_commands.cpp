@@ -11,7 +11,7 @@
 namespace platform::shell {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, InternalCommand>, 14> kCommands = {{
+constexpr std::array<std::pair<std::string_view, InternalCommand>, 15> kCommands = {{
     {"CD", ChangeDirectoryCommand},
     {"CHDIR", ChangeDirectoryCommand},
     {"MD", MakeDirectoryCommand},
@@ -26,6 +26,7 @@ constexpr std::array<std::pair<std::string_view, InternalCommand>, 14> kCommands
     {"DATE", DateCommand},
     {"DIR", DirCommand},
     {"ECHO", EchoCommand},
+    {"VERIFY", VerifyCommand},
 }};
 
 }  // namespace

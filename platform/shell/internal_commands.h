@@ -47,6 +47,7 @@ void IfCommand(CommandContext& context, std::string_view tail);
 void DateCommand(CommandContext& context, std::string_view tail);
 void DirCommand(CommandContext& context, std::string_view tail);
 void EchoCommand(CommandContext& context, std::string_view tail);
+void VerifyCommand(CommandContext& context, std::string_view tail);
 
 // The first argument of the tail; without one, "Required parameter missing" and nothing.
 std::optional<std::string> RequiredArgument(CommandContext& context, std::string_view tail);

@@ -187,6 +187,9 @@ TEST_F(ImageDriveTest, AFloppyDriveDeviceIsDriveAOfTheMachine) {
   EXPECT_NE(copied.output.find("1 file(s) copied"), std::string::npos) << copied.output;
   const auto listed = Dos("device:" + loop.path(), "dir a:");
   EXPECT_NE(listed.output.find("Volume in drive A is FLOPPY"), std::string::npos) << listed.output;
+  // Its writes are read back from the medium unless told otherwise; an image's are not.
+  EXPECT_EQ(Dos("device:" + loop.path(), "verify").output, "VERIFY is on\r\n");
+  EXPECT_EQ(Dos("image:" + image().string(), "verify").output, "VERIFY is off\r\n");
   ASSERT_EQ(RunPeer("fsck.fat -n " + Image()).status, 0);
   EXPECT_EQ(RunPeer("mtype -i " + Image() + " ::NOTE.TXT").output, "on the floppy");
 }

@@ -88,6 +88,14 @@ TEST_F(SettingsTest, SpeakerFromItsVariable) {
   EXPECT_FALSE(fs::exists(wav.file)) << "only the machine writes it";
 }
 
+TEST_F(SettingsTest, VerifyFromItsVariable) {
+  EXPECT_EQ(Load().verify, std::nullopt);
+  for (const auto& [value, verify] : {std::pair{"on", true}, std::pair{"off", false}}) {
+    env_["QUELM_VERIFY"] = value;
+    EXPECT_EQ(Load().verify, verify) << value;
+  }
+}
+
 TEST_F(SettingsTest, ABadSettingNamesItsVariable) {
   const std::pair<const char*, const char*> cases[] = {
       {"QUELM_DRIVE_C", "/no/such/folder"},
@@ -100,6 +108,7 @@ TEST_F(SettingsTest, ABadSettingNamesItsVariable) {
       {"QUELM_SPEAKER", "wav:"},
       {"QUELM_SPEAKER", "wav:/no/such/folder/tones.wav"},
       {"QUELM_SPEAKER", "wav:/"},
+      {"QUELM_VERIFY", "yes"},
   };
   for (const auto& [variable, value] : cases) {
     env_ = {{"HOME", temp_.path().string()}, {variable, value}};
