@@ -133,18 +133,29 @@ void Clusters::WriteFat(bool in_place) {
   const std::set<std::uint32_t> dirty = fat_.TakeDirty();
   if (dirty.empty()) return;
   const std::span<const std::uint8_t> held = medium_.FatOnMedium();
-  const FatTable old(std::vector<std::uint8_t>(held.begin(), held.end()),
-                     medium_.layout().clusters);
+  const FatTable old(std::vector<std::uint8_t>(held.begin(), held.end()), medium_.layout().clusters,
+                     false);
   FatTable staged = old;
   std::vector<std::uint32_t> linked;  // entries a chain leads to, changing in place
-  for (std::uint32_t cluster = kFirstCluster; cluster < fat_.End(); ++cluster) {
-    const std::uint16_t was = old.Get(cluster);
-    const std::uint16_t will = fat_.Get(cluster);
-    if (was == will) continue;
-    if (was != kFreeCluster && will != kFreeCluster)
-      linked.push_back(cluster);
-    else
-      staged.Set(cluster, will);
+  bool straddling = false;            // a changed entry straddles two sectors
+  std::uint32_t cluster = kFirstCluster;
+  for (const std::uint32_t sector : dirty) {
+    const auto [first, end] = fat_.ClustersIn(sector);
+    for (cluster = std::max(cluster, first); cluster < end; ++cluster) {
+      const std::uint16_t was = old.Get(cluster);
+      const std::uint16_t will = fat_.Get(cluster);
+      if (was == will) continue;
+      straddling = straddling || fat_.Straddles(cluster);
+      if (was != kFreeCluster && will != kFreeCluster)
+        linked.push_back(cluster);
+      else
+        staged.Set(cluster, will);
+    }
+  }
+  // Every change within one sector, none straddling: one write of it changes all at once.
+  if (in_place && dirty.size() == 1 && !straddling) {
+    for (const std::uint32_t link : linked) staged.Set(link, fat_.Get(link));
+    linked.clear();
   }
   auto write = [&](std::uint32_t first, std::uint32_t count) {
     medium_.WriteFat(first, staged.bytes().subspan(first * kSectorBytes, count * kSectorBytes));

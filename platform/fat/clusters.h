@@ -51,8 +51,9 @@ class Clusters {
   // end of an extended chain, linked to its first new cluster. A sector write is whole, so one
   // such entry within a sector changes at once; one that straddles two sectors is written
   // first sector first, where its new cluster (Extend) leaves it an end of chain until the
-  // second is written. The callers write a directory entry that leads to a new chain after
-  // Commit, and drop one that leads to a chain they free before it.
+  // second is written. Changes all within one sector, none straddling, go in one write of it. The
+  // callers write a directory entry that leads to a new chain after Commit, and drop one that leads
+  // to a chain they free before it.
   void Commit();
   // Only the first step: the entries that change in place wait for the next Commit.
   void CommitNew();

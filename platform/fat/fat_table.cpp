@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/fat/fat_table.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "platform/block/block_device.h"
@@ -15,9 +16,9 @@ std::uint32_t ByteOf(std::uint32_t cluster) { return cluster + cluster / 2; }
 
 }  // namespace
 
-FatTable::FatTable(std::vector<std::uint8_t> bytes, std::uint32_t clusters)
+FatTable::FatTable(std::vector<std::uint8_t> bytes, std::uint32_t clusters, bool counted)
     : bytes_(std::move(bytes)), clusters_(clusters) {
-  if (ByteOf(End()) + 1 > bytes_.size()) return;  // not Sound()
+  if (!counted || ByteOf(End()) + 1 > bytes_.size()) return;  // not Sound()
   for (std::uint32_t cluster = kFirstCluster; cluster < End(); ++cluster)
     free_ += Get(cluster) == kFreeCluster;
 }
@@ -66,6 +67,14 @@ std::optional<std::uint16_t> FatTable::FindFree(
 
 std::uint32_t FatTable::FirstSectorOf(std::uint32_t cluster) const {
   return ByteOf(cluster) / kSectorBytes;
+}
+
+std::pair<std::uint32_t, std::uint32_t> FatTable::ClustersIn(std::uint32_t sector) const {
+  // Entry c takes bytes c * 3 / 2 and the one after: from the one ending in the sector's first
+  // byte to the one starting in its last, [first, end).
+  const std::uint32_t first = sector * kSectorBytes * 2 / 3;
+  const std::uint32_t end = ((sector + 1) * kSectorBytes * 2 + 2) / 3;
+  return {std::max(first, std::uint32_t{kFirstCluster}), std::min(end, End())};
 }
 
 bool FatTable::Straddles(std::uint32_t cluster) const {

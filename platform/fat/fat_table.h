@@ -22,8 +22,9 @@ constexpr std::uint16_t kFirstCluster = 2;
 class FatTable {
  public:
   FatTable() = default;
-  // `bytes`: one copy of the FAT as the medium holds it; `clusters`: the data clusters.
-  FatTable(std::vector<std::uint8_t> bytes, std::uint32_t clusters);
+  // `bytes`: one copy of the FAT as the medium holds it; `clusters`: the data clusters. Without
+  // `counted`, FreeCount() stays 0: a copy only read and set, never asked for room.
+  FatTable(std::vector<std::uint8_t> bytes, std::uint32_t clusters, bool counted = true);
 
   std::uint16_t Get(std::uint32_t cluster) const;
   void Set(std::uint32_t cluster, std::uint16_t value);
@@ -53,6 +54,8 @@ class FatTable {
   // The sectors (of one copy) that hold the entry of `cluster`: one, or two for an entry
   // whose three nibbles straddle a sector's end (clusters 341 and 682 of every 1024).
   std::uint32_t FirstSectorOf(std::uint32_t cluster) const;
+  // The clusters whose entries lie in sector `sector` (of one copy), wholly or in part.
+  std::pair<std::uint32_t, std::uint32_t> ClustersIn(std::uint32_t sector) const;
   bool Straddles(std::uint32_t cluster) const;
 
  private:
