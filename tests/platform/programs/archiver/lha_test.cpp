@@ -938,7 +938,7 @@ namespace {
 
 // The links of a source folder, of every kind: into the drive, out of it (`outside`, away from
 // the machine's own folder, whose places a drive never shows), to nowhere, to a folder inside
-// and one outside.
+// and one outside, and one of a name that only the host holds.
 struct LinkTree {
   std::vector<std::pair<std::string, std::string>> links;  // name under data, target
 };
@@ -950,7 +950,8 @@ LinkTree MakeLinkTree(const fs::path& data, const fs::path& outside) {
   LinkTree tree;
   tree.links = {{"inside", "plain.txt"},         {"out", (outside / "secret.txt").string()},
                 {"dangling", "nowhere/at/all"},  {"folder", "sub"},
-                {"outfolder", outside.string()}, {"sub/up", "../plain.txt"}};
+                {"outfolder", outside.string()}, {"sub/up", "../plain.txt"},
+                {"odd:name", "plain.txt"}};  // a name no DOS path holds
   for (const auto& [name, target] : tree.links) fs::create_symlink(target, data / name);
   return tree;
 }
@@ -1005,7 +1006,7 @@ TEST_F(ArchiverMachine, ALinkOntoADisketteIsNamedAndCounted) {
   Box().Create("MONDAY", diskette::DisketteType::k1440K);
   Box().Insert("MONDAY");
   Run("a:");
-  EXPECT_EQ(Run("lha e /x c:\\LINKS"), shell::exitcode::Counted(6)) << Screen();
+  EXPECT_EQ(Run("lha e /x c:\\LINKS"), shell::exitcode::Counted(7)) << Screen();
   EXPECT_NE(Screen().find("data\\inside: a link, which drive A: cannot hold, not extracted"),
             std::string::npos)
       << Screen();
