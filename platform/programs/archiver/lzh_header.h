@@ -94,8 +94,8 @@ std::string StoredPath(std::span<const std::uint8_t> raw);
 
 // A link member's text as its raw header stores it, byte for byte: what follows the first '|'
 // of its path, the folders' field (its 0xFF separators read as '/') and the name's, each up to
-// its first NUL; "" when there is none. The library's own text has been made safe to extract
-// beside (a leading '/' and the '/' of the name's field taken away), which is not the link's.
+// its first NUL; "" when there is none. The library's own text is not the link's where a
+// writer keeps the whole text in the name's field: each '/' there becomes '_'.
 std::string StoredLinkTarget(std::span<const std::uint8_t> raw);
 
 // The raw header as liblhasa gives it: of levels 1 to 3, with the bytes of a header CRC in an

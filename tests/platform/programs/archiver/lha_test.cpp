@@ -988,11 +988,8 @@ TEST_F(ArchiverMachine, LinksAreArchivedAsTheirTextAndComeBackAsTheSameLinks) {
     fs::create_directories(into);
     const Captured run = Capture("cd '" + into.string() + "' && " + extract + a);
     EXPECT_TRUE(run.ok) << extract << "\n" << run.output;
-    for (const auto& [name, target] : tree.links) {
-      // lhasa makes an absolute link's text relative, as it does with absolute names.
-      if (std::string(extract) == "lhasa x " && target.front() == '/') continue;
+    for (const auto& [name, target] : tree.links)
       EXPECT_EQ(fs::read_symlink(into / "data" / name), target) << extract << name;
-    }
     fs::remove_all(into);
   }
 }
