@@ -16,9 +16,9 @@ constexpr int kTrue = -1;
 constexpr int kFalse = 0;
 
 // A fault of the drive's medium (not ready, write-protected, failing) leaves the service for the
-// error trap, which runs it again or stops.
+// error trap, which runs it again or stops; the stop names the fault and the file.
 [[noreturn]] void RaiseToTrap(const DosError& error) {
-  throw platform::RunTimeError(platform::RunTimeCodeForDos(error.code()), error.subject());
+  throw platform::RunTimeError(platform::RunTimeCodeForDos(error.code()), error.what());
 }
 
 // Closes a handle when the service is left early.

@@ -3,6 +3,7 @@
 // diskette not changed after a failed copy, two entries of one backup name, a work directory
 // left by an interrupted backup, a drive that is not ready.
 #include "tests/backup/backup_fixture.h"
+#include "tests/platform/block/small_file_system.h"
 
 namespace backuptest {
 namespace {
@@ -280,6 +281,27 @@ TEST_F(Mends, AWriteProtectedDisketteIsToldAndAnotherTaken) {
   EXPECT_EQ(Files("MONDAY"), vector<string>{"OLD.TXT"});
   EXPECT_EQ(Files("TUESDAY"), (vector<string>{"DATA1221.LZH", "QUELMARC.DAT"}));
   EXPECT_EQ(Cells("end.txt", 11, 32, 16), U"Backup complete ");
+}
+
+// The box on a host file system with room for less than a diskette, its images sparse: the
+// write the host cannot store is a fault of the drive, which stops the backup with its words,
+// never a full diskette (the diskette has room) nor a drive that is not ready.
+TEST_F(Mends, AFullHostFileSystemUnderTheBoxIsNoFullDiskette) {
+  if (platform::testing::TestStoreName() != "images")
+    GTEST_SKIP() << "a diskette kept as a host folder is the host's own files";
+  WriteControlFile("a:,ASK\r\nc:\\data\\*.*,DATA\r\n");
+  WriteOnC("data/noise.bin", Noise(200000, 7));
+  const fs::path made = home / "A-made";
+  fs::rename(Box().folder(), made);
+  platform::block::testing::SmallFileSystem host(home / "A", 256);
+  SKIP_WITHOUT_SMALL_FILE_SYSTEM(host);
+  const std::string copy =
+      "cp -a --sparse=always '" + made.string() + "/.' '" + (home / "A").string() + "/'";
+  ASSERT_EQ(std::system(copy.c_str()), 0);
+  EXPECT_EQ(Run(kBackupAll + kMondayKept + "{snap stopped} Enter"), 2) << errors.str();
+  EXPECT_FALSE(Shows("stopped", "Diskette full"));
+  EXPECT_FALSE(Shows("stopped", "Floppy disk not ready"));
+  EXPECT_NE(errors.str().find("Write fault error"), std::string::npos) << errors.str();
 }
 
 }  // namespace
