@@ -25,7 +25,6 @@ class StoppingDevice final : public BlockDevice {
   const std::vector<std::uint8_t>& image() const { return image_; }
   // Sectors the writer asked to write so far, the dropped ones too.
   std::uint64_t SectorsWritten() const { return written_; }
-  bool Stopped() const { return written_ > stop_after_; }
 
   Fault Probe() override { return Fault::kNone; }
   std::uint64_t Generation() const override { return 1; }
