@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Bytes kept one run after another in blocks of 64 KiB that never move: a run is read in place,
-// and the store grows without copying what it holds (a growing string would hold its old copy
-// and the new one at once).
+// Bytes kept one run after another in blocks of up to 64 KiB that never move: a run is read in
+// place, and the store grows without copying what it holds (a growing string would hold its old
+// copy and the new one at once). The first blocks are small, so that a store of a few names
+// (a small folder's, of which hundreds may be kept) takes little more than they do.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,7 @@ namespace platform {
 class NameBlocks {
  public:
   static constexpr std::size_t kBlock = std::size_t{1} << 16;
+  static constexpr std::size_t kFirstBlock = std::size_t{1} << 10;  // then 4, 16, 64 KiB
 
   // Where `bytes` (at most kBlock) now start: a run is never split between blocks.
   std::uint32_t Add(std::string_view bytes);
@@ -37,6 +39,7 @@ class NameBlocks {
  private:
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::vector<std::uint32_t> used_;  // of each block
+  std::uint32_t room_ = 0;           // the last block's size
   std::size_t held_ = 0;
 };
 

@@ -90,6 +90,20 @@ std::vector<IndexEntry> DirIndex::Entries() {
   return out;
 }
 
+std::vector<IndexEntry> DirIndex::EntriesAfter(std::string_view after, std::size_t most) {
+  const std::vector<Id>& order = ByHost();
+  auto at = std::upper_bound(order.begin(), order.end(), after,
+                             [&](std::string_view name, Id id) { return name < Host(id); });
+  std::vector<IndexEntry> out;
+  for (; at != order.end() && out.size() < most; ++at) {
+    const Id id = *at;
+    if (records_[id].flags & kGone) continue;
+    if ((records_[id].flags & kUnsettled) && !Settle(id)) continue;
+    out.push_back(Give(id));
+  }
+  return out;
+}
+
 std::optional<IndexEntry> DirIndex::Find(std::string_view dos_name) {
   const std::string upper = UpperCase(dos_name);
   // Host names that differ only in case: the first in host order, as a listing shows it.

@@ -46,6 +46,8 @@ class DirIndex {
 
   // In host-name order, the order of DOS listings.
   std::vector<IndexEntry> Entries();
+  // The same from the first host name after `after` ("" for the first) on, at most `most`.
+  std::vector<IndexEntry> EntriesAfter(std::string_view after, std::size_t most);
   // By long or short name, any case; by exact host name.
   std::optional<IndexEntry> Find(std::string_view dos_name);
   std::optional<IndexEntry> FindHost(const std::string& host);

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/calendar.h"
@@ -76,6 +77,18 @@ struct FileOrigin {
   // Holds the host object while the origin lives, so that its identity is never given to a
   // file made after it was deleted.
   std::shared_ptr<const void> pin;
+};
+
+// A search of one folder as DOS's find first and find next keep it: what it looks for and its
+// place in the folder's listing, never the listing itself.
+struct Search {
+  Search(std::string pattern_in, std::uint8_t attributes_in)
+      : pattern(std::move(pattern_in)), attributes(attributes_in) {}
+  std::string pattern;
+  std::uint8_t attributes = 0;
+  std::string after;  // the medium's mark of the place to go on from ("" before the first)
+  bool started = false;
+  bool ended = false;
 };
 
 enum class CriticalAnswer { kRetry, kFail, kAbort };
@@ -185,6 +198,11 @@ class Dos {
   // Find first / find next as one list, in directory order; DOS wildcards (* and ?), with
   // `*.*` matching every name. Directories and volume labels only when `attributes` asks.
   virtual std::vector<DirEntry> Find(std::string_view pattern, std::uint8_t attributes) = 0;
+  // The same a part at a time: the entries Find gives among the next `most` of the folder's
+  // listing (none, at times, before the search has ended), and the search moved past them. A
+  // call that throws leaves the search where it was, to be made again. An entry made or
+  // removed meanwhile is given or not; no other is given twice or passed over.
+  virtual std::vector<DirEntry> FindNext(Search& search, std::size_t most) = 0;
 
   // Drives' figures.
   virtual DiskFree FreeSpace(char letter) = 0;

@@ -217,6 +217,21 @@ class FatStorage final : public Storage {
     return listed;
   }
 
+  // The mark is the slot to go on from: an entry keeps its slot while others come and go.
+  Stored<ListedPart> ListPart(const std::string& folder, const std::string& after,
+                              std::size_t most) override {
+    const std::size_t from = after.empty() ? 0 : std::stoull(after);
+    const auto listed =
+        Guarded(*medium_, [&] { return medium_->volume.ListFrom(folder, from, most); });
+    if (!listed.ok()) return Stored<ListedPart>::Failed(doserr::kPathNotFound);
+    ListedPart part;
+    for (const fat::Entry& entry : listed->entries)
+      if (entry.name != "." && entry.name != "..") part.entries.push_back(EntryOf(folder, entry));
+    part.next = std::to_string(listed->next);
+    part.more = listed->more;
+    return part;
+  }
+
   // A medium of 8.3 names has no host names but its DOS names, found as they are written.
   Stored<std::optional<StoredEntry>> FindHostName(const std::string& folder,
                                                   std::string_view host_name) override {

@@ -2,6 +2,7 @@
 #include "platform/dos/host_dos.h"
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 
 #include "platform/core/text.h"
@@ -330,27 +331,42 @@ class HostDos final : public Dos {
   }
 
   std::vector<DirEntry> Find(std::string_view pattern, std::uint8_t attributes) override {
+    Search search{std::string(pattern), attributes};
+    return FindNext(search, std::numeric_limits<std::size_t>::max());
+  }
+
+  std::vector<DirEntry> FindNext(Search& search, std::size_t most) override {
+    if (search.ended) return {};
+    const std::string_view pattern = search.pattern;
     const auto [folder_part, name_part] = SplitPath(pattern, kDosOrSlashSeparators);
     std::string name_pattern(name_part);
     if (name_pattern.empty()) name_pattern = "*.*";
     const Located at = drives_.LocateFolder(std::string(folder_part) + ".", pattern, false);
     std::vector<DirEntry> found;
-    if ((attributes & attr::kVolume) && at.IsRoot() && !at.volume.label.empty()) {
+    if (!search.started && (search.attributes & attr::kVolume) && at.IsRoot() &&
+        !at.volume.label.empty()) {
       DirEntry label;
       label.name = label.long_name = at.volume.label;
       label.attributes = attr::kVolume;
       found.push_back(label);
     }
-    if (attributes == attr::kVolume) return found;
-    const auto entries = ListEntries(at.volume, at.Place(), pattern);
+    if (search.attributes == attr::kVolume) {
+      search.started = search.ended = true;
+      return found;
+    }
+    const ListedPart part =
+        Take(at.volume.storage->ListPart(at.Place(), search.after, most), pattern);
     const std::string upper_pattern = UpperCase(name_pattern);
-    for (const StoredEntry& entry : entries) {
-      if (entry.directory && !(attributes & attr::kDirectory)) continue;
+    for (const StoredEntry& entry : part.entries) {
+      if (entry.directory && !(search.attributes & attr::kDirectory)) continue;
       if (!WildcardMatch(name_pattern, entry.short_name) &&
           UpperCase(entry.long_name) != upper_pattern)
         continue;
       if (auto described = Describe(at.volume, entry)) found.push_back(std::move(*described));
     }
+    search.started = true;
+    search.after = part.next;
+    search.ended = !part.more;
     return found;
   }
 

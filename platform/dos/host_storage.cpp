@@ -143,6 +143,21 @@ class HostStorage final : public Storage {
     return entries;
   }
 
+  // The mark is the last host name given: names sort the listing, so a name made or removed
+  // meanwhile moves no other entry past it.
+  Stored<ListedPart> ListPart(const std::string& folder, const std::string& after,
+                              std::size_t most) override {
+    ListedPart part;
+    const bool listed = WithIndex(folder, [&](DirIndex& index) {
+      for (const IndexEntry& entry : index.EntriesAfter(after, most))
+        part.entries.push_back(EntryOf(folder, entry));
+    });
+    if (!listed) return Stored<ListedPart>::Failed(doserr::kPathNotFound);
+    part.more = part.entries.size() == most;
+    if (part.more) part.next = part.entries.back().host_name;
+    return part;
+  }
+
   Stored<std::optional<StoredEntry>> FindHostName(const std::string& folder,
                                                   std::string_view host_name) override {
     return Found(folder, [&](DirIndex& index) { return index.FindHost(std::string(host_name)); });

@@ -21,11 +21,6 @@ std::string NewPlace(const Located& at, std::string_view subject) {
   return Take(at.volume.storage->NewPlace(at.folder, at.path.parts.back()), subject);
 }
 
-std::vector<StoredEntry> ListEntries(const Volume& volume, const std::string& folder,
-                                     std::string_view subject) {
-  return Take(volume.storage->List(folder), subject);
-}
-
 std::optional<DirEntry> Describe(const Volume& volume, const StoredEntry& entry) {
   const auto info = volume.storage->Stat(entry.place);
   if (!info) return std::nullopt;

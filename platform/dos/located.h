@@ -32,9 +32,6 @@ Located LocateOnVolume(DosPath path, Volume volume, std::string_view subject);
 // The place a new file or folder at `at` takes: upper-case 8.3 on a diskette, as typed
 // elsewhere. DosError 5 for a name DOS does not allow.
 std::string NewPlace(const Located& at, std::string_view subject);
-// The entries of `folder`; DosError 3 with `subject` when it cannot be read.
-std::vector<StoredEntry> ListEntries(const Volume& volume, const std::string& folder,
-                                     std::string_view subject);
 
 // The directory entry of `entry`, as Find and Stat give it; nothing when it is gone.
 std::optional<DirEntry> Describe(const Volume& volume, const StoredEntry& entry);

@@ -95,6 +95,13 @@ struct Walked {
   std::string short_folder;          // the folders' 8.3 names from the root: "DATA\SUB"
 };
 
+// A part of a folder's listing, and the mark to go on from.
+struct ListedPart {
+  std::vector<StoredEntry> entries;
+  std::string next;   // the storage's own mark of where the listing goes on
+  bool more = false;  // whether entries may follow
+};
+
 // A fault of the medium met beneath a call, and the question asked about it: true retries the
 // access, false fails the call; it may throw AbortProgram.
 enum class MediumFault { kGeneralFailure, kNotReady, kWriteProtect, kDataError, kWriteFault };
@@ -132,6 +139,11 @@ class Storage {
   virtual Stored<Walked> Walk(const std::vector<std::string>& parts) = 0;
   // A folder's entries in the order DOS lists them; code 3 when it cannot be read.
   virtual Stored<std::vector<StoredEntry>> List(const std::string& folder) = 0;
+  // The entries of List from the mark `after` on ("" for the first), at most `most` of them:
+  // a listing walked a part at a time, never held whole. An entry made or removed meanwhile is
+  // given or not, but no other entry is given twice or passed over.
+  virtual Stored<ListedPart> ListPart(const std::string& folder, const std::string& after,
+                                      std::size_t most) = 0;
   // The entry of exactly that host name in the folder (a medium of 8.3 names has none other
   // than its DOS names).
   virtual Stored<std::optional<StoredEntry>> FindHostName(const std::string& folder,

@@ -2,6 +2,7 @@
 #include "platform/fat/fat_volume.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/fat/clusters.h"
 #include "platform/fat/damage.h"
@@ -139,16 +140,24 @@ std::optional<Entry> FatVolume::FindAnyCase(std::string_view folder, std::string
 }
 
 std::vector<Entry> FatVolume::List(std::string_view folder) {
+  return ListFrom(folder, 0, std::numeric_limits<std::size_t>::max()).entries;
+}
+
+FatVolume::ListedSlots FatVolume::ListFrom(std::string_view folder, std::size_t from,
+                                           std::size_t most) {
   impl_->Begin();
   const DirImage& dir = impl_->dirs.Load(impl_->dirs.FolderCluster(folder));
-  std::vector<Entry> entries;
-  for (std::size_t i = 0; i < dir.Slots(); ++i) {
+  ListedSlots listed;
+  std::size_t i = from;
+  for (; i < dir.Slots() && listed.entries.size() < most; ++i) {
     const std::uint8_t* entry = dir.Slot(i);
     if (entry[0] == slot::kEnd) break;
     if (InUse(entry) && !(entry[slot::kAttributes] & attr::kVolume))
-      entries.push_back(Decode(entry, dir.Ref(i)));
+      listed.entries.push_back(Decode(entry, dir.Ref(i)));
   }
-  return entries;
+  listed.next = i;
+  listed.more = i < dir.Slots() && dir.Slot(i)[0] != slot::kEnd;
+  return listed;
 }
 
 void FatVolume::MakeFolder(std::string_view path, Stamp stamp) {

@@ -103,6 +103,14 @@ class FatVolume {
   // A folder's entries in directory order, with "." and ".." (not in the root), without the
   // volume label and long-name entries.
   std::vector<Entry> List(std::string_view folder);
+  // The same a part at a time: the entries from slot `from` of the directory on, at most
+  // `most`, and the slot to go on from. A slot keeps its place while entries come and go.
+  struct ListedSlots {
+    std::vector<Entry> entries;
+    std::size_t next = 0;
+    bool more = false;  // whether entries may follow
+  };
+  ListedSlots ListFrom(std::string_view folder, std::size_t from, std::size_t most);
   void MakeFolder(std::string_view path, Stamp stamp);
   void RemoveFolder(std::string_view path);  // kNotEmpty unless it holds only . and ..
 

@@ -87,6 +87,10 @@ class FullOnFirstClose final : public platform::dos::Dos {
                                             std::uint8_t attributes) override {
     return dos_.Find(pattern, attributes);
   }
+  std::vector<platform::dos::DirEntry> FindNext(platform::dos::Search& search,
+                                                std::size_t most) override {
+    return dos_.FindNext(search, most);
+  }
   platform::dos::DiskFree FreeSpace(char letter) override { return dos_.FreeSpace(letter); }
   std::string VolumeLabel(char letter) override { return dos_.VolumeLabel(letter); }
   std::uint32_t SerialNumber(char letter) override { return dos_.SerialNumber(letter); }

@@ -68,32 +68,33 @@ void Walker::Walk(const std::string& folder, const std::vector<std::string>& sto
                   const std::string& pattern, bool recurse) {
   constexpr std::uint8_t kFiles = dos::attr::kHidden | dos::attr::kSystem;
   const std::string full_folder = context_.dos.FullPath(folder);
-  for (const dos::DirEntry& entry : Find(dos::InFolder(folder, pattern), kFiles)) {
-    if (entry.attributes & (dos::attr::kDirectory | dos::attr::kVolume)) continue;
+  Each(dos::InFolder(folder, pattern), kFiles, [&](const dos::DirEntry& entry) {
+    if (entry.attributes & (dos::attr::kDirectory | dos::attr::kVolume)) return;
     const std::string full = dos::UpperCase(dos::InFolder(full_folder, entry.name));
-    if (std::find(skip_.begin(), skip_.end(), full) != skip_.end()) continue;
+    if (std::find(skip_.begin(), skip_.end(), full) != skip_.end()) return;
     emit_(Make(folder, stored, entry, false));
-  }
+  });
   if (!recurse) return;
   if (ancestors_.empty()) ancestors_ = FolderAndAncestors(full_folder);
-  for (const dos::DirEntry& entry :
-       Find(dos::InFolder(folder, "*.*"), kFiles | dos::attr::kDirectory)) {
-    if (!(entry.attributes & dos::attr::kDirectory) || entry.name == "." || entry.name == "..")
-      continue;
-    const std::string full = dos::UpperCase(dos::InFolder(full_folder, entry.name));
-    if (std::find(skip_.begin(), skip_.end(), full) != skip_.end()) continue;
-    // A link back to a folder the walk stands in would repeat the tree without end.
-    const HostId id{entry.host_device, entry.host_inode};
-    if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) continue;
-    Source source = Make(folder, stored, entry, true);
-    // A folder that cannot be read costs its own files only, said as one member not archived.
-    source.unreadable = !Listable(source.dos_path);
-    emit_(source);
-    if (source.unreadable) continue;
-    ancestors_.push_back(id);
-    Walk(source.dos_path, source.stored, pattern, true);
-    ancestors_.pop_back();
-  }
+  Each(dos::InFolder(folder, "*.*"), kFiles | dos::attr::kDirectory,
+       [&](const dos::DirEntry& entry) {
+         if (!(entry.attributes & dos::attr::kDirectory) || entry.name == "." || entry.name == "..")
+           return;
+         const std::string full = dos::UpperCase(dos::InFolder(full_folder, entry.name));
+         if (std::find(skip_.begin(), skip_.end(), full) != skip_.end()) return;
+         // A link back to a folder the walk stands in would repeat the tree without end.
+         const HostId id{entry.host_device, entry.host_inode};
+         if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) return;
+         Source source = Make(folder, stored, entry, true);
+         // A folder that cannot be read costs its own files only, said as one member not
+         // archived.
+         source.unreadable = !Listable(source.dos_path);
+         emit_(source);
+         if (source.unreadable) return;
+         ancestors_.push_back(id);
+         Walk(source.dos_path, source.stored, pattern, true);
+         ancestors_.pop_back();
+       });
 }
 
 std::vector<Walker::HostId> Walker::FolderAndAncestors(const std::string& full_folder) {
@@ -110,13 +111,20 @@ std::vector<Walker::HostId> Walker::FolderAndAncestors(const std::string& full_f
   return ids;
 }
 
-std::vector<dos::DirEntry> Walker::Find(const std::string& pattern, std::uint8_t attributes) {
-  return owner_.Retrying([&] { return context_.dos.Find(pattern, attributes); });
+void Walker::Each(const std::string& pattern, std::uint8_t attributes,
+                  const std::function<void(const dos::DirEntry&)>& each) {
+  dos::Search search{pattern, attributes};
+  while (!search.ended) {
+    const std::vector<dos::DirEntry> part =
+        owner_.Retrying([&] { return context_.dos.FindNext(search, kPart); });
+    for (const dos::DirEntry& entry : part) each(entry);
+  }
 }
 
 bool Walker::Listable(const std::string& folder) {
   try {
-    Find(dos::InFolder(folder, "*.*"), dos::attr::kHidden | dos::attr::kSystem);
+    dos::Search search{dos::InFolder(folder, "*.*"), dos::attr::kHidden | dos::attr::kSystem};
+    owner_.Retrying([&] { return context_.dos.FindNext(search, 1); });
     return true;
   } catch (const DosError& error) {
     if (error.code() != doserr::kPathNotFound && error.code() != doserr::kAccessDenied) throw;

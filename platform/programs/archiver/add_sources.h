@@ -70,7 +70,11 @@ class Walker {
 
   // The folder where the walk starts and every folder above it up to the drive's root.
   std::vector<HostId> FolderAndAncestors(const std::string& full_folder);
-  std::vector<dos::DirEntry> Find(const std::string& pattern, std::uint8_t attributes);
+  // Hands each entry DOS finds to `each`, the folder's listing read a part at a time: a folder
+  // of any size takes the memory of one part (and one more for each folder the walk is in).
+  void Each(const std::string& pattern, std::uint8_t attributes,
+            const std::function<void(const dos::DirEntry&)>& each);
+  static constexpr std::size_t kPart = 256;
   // Whether the folder can be listed; a folder the host refuses to open cannot.
   bool Listable(const std::string& folder);
   static Source Make(const std::string& folder, const std::vector<std::string>& stored,
