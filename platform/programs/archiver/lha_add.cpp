@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/name_set.h"
 #include "platform/core/text.h"
 #include "platform/programs/archiver/add_pipeline.h"
 #include "platform/programs/archiver/add_sources.h"
@@ -32,20 +33,17 @@ using add::Source;
 using add::SplitSpec;
 using add::Walker;
 
-// Copies the members of the existing archive that no new member replaces.
+// Copies the members of the existing archive that no new member replaces (`replaced` holds
+// the new members' PathKeys).
 void CopyOldMembers(shell::ProgramContext& context, const std::string& archive,
-                    const std::vector<Source>& sources, ArchiveWriter& writer) {
-  std::vector<std::string> replaced;
-  for (const Source& source : sources) replaced.push_back(PathKey(source.stored));
+                    const NameSet& replaced, ArchiveWriter& writer) {
   DosFile old = DosFile::Open(context.dos, archive);
   DosSource bytes(old);
   LzhReader reader(bytes);
   std::vector<std::pair<std::uint64_t, bool>> members;  // header offset, kept
   MemberInfo info;
   while (reader.Next(info)) {
-    const bool kept =
-        std::find(replaced.begin(), replaced.end(), PathKey(info.path)) == replaced.end();
-    members.emplace_back(info.header_offset, kept);
+    members.emplace_back(info.header_offset, !replaced.Contains(PathKey(info.path)));
   }
   members.emplace_back(reader.end_offset(), false);
   for (std::size_t i = 0; i + 1 < members.size(); ++i) {
@@ -129,41 +127,45 @@ Pipeline::Producer Walk(shell::ProgramContext& context, const LhaCommand& comman
   };
 }
 
-// Replacing members needs every new path before the old members are copied, and a line of
-// progress the files' sizes: the walk, done ahead. Nothing, with its message said and
-// `status` set, when it finds no file.
-std::optional<std::vector<Source>> Collect(shell::ProgramContext& context,
-                                           const LhaCommand& command,
-                                           const Pipeline::Producer& walk, int& status) {
-  std::vector<Source> sources;
+// What a walk ahead finds: the bytes of its files, for a line of progress that shows how much
+// there is, and its members' PathKeys, which replace the old archive's members of those paths.
+// Only these are held, not the members: the walk is made again to archive them.
+struct Survey {
+  std::uint64_t bytes = 0;
+  NameSet paths;
+};
+
+// The walk ahead; nothing, with its message said and `status` set, when it finds no file.
+std::optional<Survey> SurveyWalk(shell::ProgramContext& context, const LhaCommand& command,
+                                 const Pipeline::Producer& walk, int& status) {
+  Survey survey;
+  bool any_file = false;
   try {
-    walk([&](const Source& source) { sources.push_back(source); });
+    walk([&](const Source& source) {
+      survey.paths.Insert(PathKey(source.stored));
+      if (source.directory) return;
+      any_file = true;
+      if (!source.link) survey.bytes += source.size;
+    });
   } catch (const DosError& error) {
     Say(context, DosMessage(error));
     status = ExitCodeOf(error);
     return std::nullopt;
   }
-  if (std::none_of(sources.begin(), sources.end(), [](const Source& s) { return !s.directory; })) {
+  if (!any_file) {
     Say(context, "No files found - " + command.rest);
     status = exitcode::kNothingFound;
     return std::nullopt;
   }
-  return sources;
-}
-
-// The bytes of the files among `sources`.
-std::uint64_t FileBytes(const std::vector<Source>& sources) {
-  std::uint64_t bytes = 0;
-  for (const Source& source : sources) bytes += source.directory || source.link ? 0 : source.size;
-  return bytes;
+  return survey;
 }
 
 // Writes the archive into the temporary file (the old archive's other members first, when
-// it replaces some) and puts it in place; the exit status. With `sources` collected ahead, how
-// far their bytes have come is counted in `progress`.
+// it replaces some) and puts it in place; the exit status. With a survey made ahead, how far
+// its bytes have come is counted in `progress`.
 int Write(shell::ProgramContext& context, const LhaCommand& command, const AddOptions& options,
           AddTarget& target, ConsoleOwner& owner, const Pipeline::Producer& walk,
-          const std::optional<std::vector<Source>>& sources, ArchiveProgress& progress) {
+          const std::optional<Survey>& survey, ArchiveProgress& progress) {
   const unsigned threads = options.threads != 0 ? options.threads : UsableCores();
   TempFile& temp = *target.temp;
   int written = 0;
@@ -174,11 +176,15 @@ int Write(shell::ProgramContext& context, const LhaCommand& command, const AddOp
     {
       ArchiveWriter writer(context, temp.file(), progress);
       Pipeline pipeline(context, writer, threads, owner);
-      if (sources) {
-        progress.Begin("Adding to " + ArchiveName(command), FileBytes(*sources), target.slow);
-        if (target.replacing) CopyOldMembers(context, target.archive, *sources, writer);
+      if (survey) {
+        progress.Begin("Adding to " + ArchiveName(command), survey->bytes, target.slow);
+        if (target.replacing) CopyOldMembers(context, target.archive, survey->paths, writer);
+        // A member the survey did not find (a file made since) is left out of a replacing
+        // archive: an old member of its path may have been kept.
         pipeline.Run([&](const std::function<void(const Source&)>& emit) {
-          for (const Source& source : *sources) emit(source);
+          walk([&](const Source& source) {
+            if (!target.replacing || survey->paths.Contains(PathKey(source.stored))) emit(source);
+          });
         });
       } else {
         pipeline.Run(walk);
@@ -218,16 +224,16 @@ int LhaAdd(shell::ProgramContext& caller, const LhaCommand& command, const AddOp
   shell::ProgramContext& context = progress.context();
   ConsoleOwner owner(context.dos, [&progress] { progress.Tick(); });
   const Pipeline::Producer walk = Walk(context, command, *target, owner);
-  // A new archive is written while the walk goes on; onto a slow medium, after it, so that
-  // the line can show how much there is.
-  std::optional<std::vector<Source>> sources;
+  // A new archive is written while the walk goes on; onto a slow medium, or over an old
+  // archive, after a walk ahead that finds how much there is and which old members go.
+  std::optional<Survey> survey;
   target->replacing = context.dos.Stat(target->archive).has_value();
   target->slow = context.dos.OnSlowMedium(target->temp->file().handle());
   if (target->replacing || target->slow) {
-    sources = Collect(context, command, walk, status);
-    if (!sources) return status;
+    survey = SurveyWalk(context, command, walk, status);
+    if (!survey) return status;
   }
-  return Write(context, command, options, *target, owner, walk, sources, progress);
+  return Write(context, command, options, *target, owner, walk, survey, progress);
 }
 
 }  // namespace platform::programs
