@@ -13,8 +13,10 @@
 //                  jlha's (vs_jlha) and their wall time against tar | gzip -6's (vs_tar_gzip6)
 //   Licence        /usr/share/common-licenses/GPL-2 (18092 bytes on Debian) in -lh5- data
 //                  bytes: 6900 or fewer is below what every historic LZH tool made of it
-//   PeakMemory/... quelm-dos archiving the corpus, and the corpus plus a 256 MiB file:
-//                  its peak resident size (maxrss_kib), which should not grow with the file
+//   PeakMemory/... quelm-dos archiving the corpus, the corpus plus a 256 MiB file, and 100,000
+//                  small files in one folder (2) and in 1,000 folders of 100 (3): its peak
+//                  resident size (maxrss_kib), which should not grow with the file nor with the
+//                  files in a folder: at most 16 MB and 4 MB for each worker (workers)
 //   Extract/...    `lha e /x` of the corpus' archive through the machine on every core, and
 //                  bsdtar -x of the same archive (wall time, side by side)
 //   ExtractPeak/.. quelm-dos extracting the corpus' archive, and the archive with the
@@ -356,11 +358,31 @@ long ArchivingPeak(bool big) {
   return peak;
 }
 
+// Archives 100,000 small files in a process of its own, in one folder or in 1,000 folders of
+// 100, and returns its peak resident size in KiB.
+long ManyFilesPeak(bool one_folder) {
+  const fs::path home =
+      fs::temp_directory_path() / ("quelm-lzh-bench-many-" + std::to_string(getpid()));
+  const fs::path tree = home / "C" / "CORPUS";
+  for (int i = 0; i < 100000; ++i) {
+    const fs::path folder = one_folder ? tree : tree / ("D" + std::to_string(i / 100));
+    if (i % 100 == 0) fs::create_directories(folder);
+    std::ofstream(folder / ("F" + std::to_string(i) + ".TXT")) << "file " << i << "\n";
+  }
+  const long peak = DosPeak(home / "C", "lha a /x BENCH c:\\corpus\\*.*\r\nexit\r\n");
+  fs::remove_all(home);
+  return peak;
+}
+
 void PeakMemory(benchmark::State& state) {
   long peak = 0;
-  for (auto _ : state) peak = ArchivingPeak(state.range(0) != 0);
+  for (auto _ : state) {
+    peak = state.range(0) < 2 ? ArchivingPeak(state.range(0) != 0)
+                              : ManyFilesPeak(state.range(0) == 2);
+  }
   if (peak < 0) state.SkipWithError("quelm-dos or time(1) failed");
   state.counters["maxrss_kib"] = static_cast<double>(peak);
+  state.counters["workers"] = UsableCores();
 }
 
 // The corpus' archive (with `big`, a 256 MiB file beside the tree as well), made once, at
@@ -453,7 +475,14 @@ BENCHMARK(ArchiveTarGzip6)
     ->UseManualTime()
     ->Iterations(1);
 BENCHMARK(Licence)->Iterations(1);
-BENCHMARK(PeakMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(PeakMemory)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(ExtractLha)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(ExtractBsdtar)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(ExtractPeak)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
