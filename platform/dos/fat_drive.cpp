@@ -237,6 +237,9 @@ class FatStorage final : public Storage {
                                                   std::string_view host_name) override {
     const auto name = cp437::FromUtf8(host_name);
     if (!name) return std::optional<StoredEntry>();
+    // The first of that name in any case is the one unless another case of it comes first.
+    const auto first = Find(folder, *name);
+    if (!first.ok() || !*first || (*first)->long_name == *name) return first;
     const auto entries = List(folder);
     if (!entries.ok()) return Stored<std::optional<StoredEntry>>::Failed(entries.code());
     for (const StoredEntry& entry : *entries)

@@ -72,6 +72,38 @@ TEST_F(FatDriveTest, WhatTheVolumeRefusesIsTheDosCode) {
   for (const auto& c : cases) EXPECT_EQ(c.call(), c.code) << c.what;
 }
 
+// A name is found by DOS in any case, the first in directory order; by its host name only as
+// its entry writes it, whatever case of it comes first.
+TEST_F(FatDriveTest, NamesAreFoundInAnyCaseAndHostNamesAsWritten) {
+  Storage& files = storage();
+  ASSERT_TRUE(files.MakeFolder("DIR", 0).ok());
+  for (const char* place : {"abc.txt", "ABC.TXT", "ONE.TXT", "DIR\\two.txt"})
+    ASSERT_TRUE(files.Create(place, false, false).ok()) << place;
+  const struct {
+    std::vector<std::string> parts;
+    const char* found;  // the place Walk finds, "" for none
+  } walks[] = {{{"ABC.TXT"}, "abc.txt"}, {{"abc.txt"}, "abc.txt"},
+               {{"one.txt"}, "ONE.TXT"}, {{"dir", "TWO.TXT"}, "DIR\\two.txt"},
+               {{"NONE.TXT"}, ""},       {{"A B.TXT"}, ""}};
+  for (const auto& walk : walks) {
+    const auto walked = files.Walk(walk.parts);
+    ASSERT_TRUE(walked.ok()) << walk.parts.back();
+    EXPECT_EQ(walked->entry ? walked->entry->place : "", walk.found) << walk.parts.back();
+  }
+  const struct {
+    const char* folder;
+    const char* host;
+    const char* found;
+  } hosts[] = {{"", "abc.txt", "abc.txt"}, {"", "ABC.TXT", "ABC.TXT"},
+               {"", "one.txt", ""},        {"", "ONE.TXT", "ONE.TXT"},
+               {"DIR", "TWO.TXT", ""},     {"DIR", "two.txt", "DIR\\two.txt"}};
+  for (const auto& host : hosts) {
+    const auto found = files.FindHostName(host.folder, host.host);
+    ASSERT_TRUE(found.ok()) << host.host;
+    EXPECT_EQ(*found ? (*found)->place : "", host.found) << host.host;
+  }
+}
+
 TEST_F(FatDriveTest, AFormatKeepsTheLabelAndEmptiesTheDiskette) {
   ASSERT_TRUE(storage().Create("FILE.TXT", false, false).ok());
   const FileStamp made = PackStamp({2026, 12, 21, 9, 30, 0});
