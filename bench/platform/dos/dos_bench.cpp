@@ -4,8 +4,9 @@
 // listing of a large folder of long names by a new run of the machine.
 //
 // A big folder on a FAT diskette image: `copy` of its 4,000 to 16,000 (empty) files to C:, the
-// same files copied from C: into a folder of the diskette, and one file opened and closed in a
-// folder of 100 to 16,000: the time of an open should not grow with the folder.
+// same files copied from C: into a folder of the diskette, `dir` of the folder, and one file
+// opened and closed in a folder of 100 to 16,000: the time of an open should not grow with the
+// folder.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -182,6 +183,15 @@ void BM_CopyAFatFolderToC(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 
+void BM_DirOfAFatFolder(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  FatBench bench(count);
+  for (auto _ : state) {
+    if (bench.machine().RunInterpreterLine("dir a:\\many") != 0) state.SkipWithError("dir failed");
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
 void BM_CopyIntoAFatFolder(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   FatBench bench(0);
@@ -205,6 +215,7 @@ void OnceForEachFolderSize(benchmark::internal::Benchmark* bench) {
 }
 BENCHMARK(BM_CopyAFatFolderToC)->Apply(OnceForEachFolderSize);
 BENCHMARK(BM_CopyIntoAFatFolder)->Apply(OnceForEachFolderSize);
+BENCHMARK(BM_DirOfAFatFolder)->Apply(OnceForEachFolderSize);
 
 void BM_OpenAFileInAFatFolderOf(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
