@@ -170,7 +170,12 @@ Fault ImageFileDevice::Write(std::uint32_t first, std::span<const std::uint8_t> 
   if (fd_ < 0) return Fault::kNotReady;
   if (read_only_) return Fault::kWriteProtect;
   if (first + data.size() / kSectorBytes > sectors_) return Fault::kGeneralFailure;
-  // Nothing is written over another program's work: mtools takes no lock on an image.
+  // Nothing is written over another program's work: mtools takes no lock on an image. The
+  // times are compared to the nanosecond; a kernel with fine-grained change times (Linux 6.13
+  // on, for ext4, xfs, btrfs, tmpfs) gives a write that follows our own look at the file
+  // another change time even within the clock's tick. On an older one, a write by another
+  // program within the tick of our own last write is not seen here: the medium's look at the
+  // boot sector and FAT, before each call, still sees one that changed those.
   struct stat now;
   if (stat(file_.c_str(), &now) != 0 || !seen_->SameContents(now)) {
     Probe();
