@@ -110,11 +110,14 @@ bool MemberPlanner::NextNameIsWanted(const MemberInfo& info, std::string& short_
 std::optional<SafePath> MemberPlanner::Components(const MemberInfo& info, std::string& short_name) {
   const bool file = !info.directory && !info.link;
   if (info.link && listing_) listing_->AddLink(info);
-  if (file) {
-    if (!NextNameIsWanted(info, short_name)) return std::nullopt;
+  if (!info.directory) {
+    if (!NextNameIsWanted(info, short_name)) {
+      // No member after it is written through it.
+      if (info.link) links_.push_back(info.path);
+      return std::nullopt;
+    }
     found_ = true;
   } else if (!wanted_.empty()) {
-    if (info.link) links_.push_back(info.path);
     return std::nullopt;
   }
   auto parts = SafeComponents(info, file);
@@ -129,7 +132,7 @@ bool MemberPlanner::PassOverUnreached(const MemberInfo& info) {
   if (info.directory) return false;
   if (wanted_.empty()) return true;
   std::string short_name;
-  return !info.link && NextNameIsWanted(info, short_name);
+  return NextNameIsWanted(info, short_name);
 }
 
 // The header's own bytes must be safe as well as the name the library made of them. Its own name,

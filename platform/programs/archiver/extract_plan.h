@@ -83,8 +83,8 @@ class MemberPlanner {
   // The member's path as safe DOS components, as the command puts it (its last component
   // alone without /x), with the file's 8.3 name in the archive in `short_name`; nothing, and
   // that said, for a member not asked for, an unsafe path, or one that goes through a link
-  // member before it. Links are extracted only in a whole extraction. Takes the member's 8.3
-  // name, so members come in archive order.
+  // member before it. A link takes an 8.3 name as a file does, and is asked for by it. Takes
+  // the member's 8.3 name, so members come in archive order.
   std::optional<SafePath> Components(const MemberInfo& info, std::string& short_name);
   // With `listing`, each file member's 8.3 name and each link go into it as they come.
   void KeepListing(ArchiveListing* listing) { listing_ = listing; }

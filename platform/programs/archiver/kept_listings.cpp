@@ -55,7 +55,8 @@ std::vector<std::string> ArchiveListing::LinksBefore(std::uint64_t header_offset
 }
 
 std::uint64_t ArchiveListing::Fingerprint(const MemberInfo& info) {
-  std::string all = info.path + '\0' + info.stored + '\0' + info.method + '\0';
+  std::string all =
+      info.path + '\0' + info.stored + '\0' + info.method + '\0' + info.link_target + '\0';
   for (const std::uint64_t figure :
        {std::uint64_t{info.directory}, std::uint64_t{info.link}, std::uint64_t{info.known_method},
         std::uint64_t{info.macintosh}, info.size, info.packed_size,

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The listings lha keeps of the archives it has read through, as a disk cache keeps what it
 // read: of each archive, known by its medium, its host object, its size and its time, where
-// the header of each file member starts under the member's 8.3 name, and its links. lha e finds
+// the header of each file or link member starts under its 8.3 name, and its links. lha e finds
 // a member named on its command line there without walking the archive's headers again.
 // Nothing kept is taken on trust: the header is read again where the listing puts it and must
 // be the very one listed, and a name the listing lacks is looked for in the archive itself.
@@ -37,7 +37,8 @@ struct ArchiveKey {
 // The key of the archive open as `handle`, of `size` bytes.
 ArchiveKey KeyOf(dos::Dos& dos, dos::Handle handle, std::uint64_t size);
 
-// One archive's file members by their 8.3 names, and its links, as the headers were walked.
+// One archive's file and link members by their 8.3 names, and its links, as the headers were
+// walked.
 class ArchiveListing {
  public:
   // 32 bytes a member: 3 MB for an archive of 100,000 files.
@@ -47,7 +48,8 @@ class ArchiveListing {
     std::uint64_t fingerprint = 0;  // of the member as listed (see Fingerprint)
   };
 
-  // In archive order: a file member with the 8.3 name the listing gave it, or a link.
+  // In archive order: a file or link member with the 8.3 name the listing gave it; a link also
+  // by AddLink, for LinksBefore.
   void AddFile(const MemberInfo& info, std::string_view short_name);
   void AddLink(const MemberInfo& info);
   // Once every member is in: the files in the order of their names, for Find.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// lha l: the archive's members, one line each, on standard output. A file's line starts with
-// "+", a blank and its 12-column 8.3 name; headings and totals never start with "+".
+// lha l: the archive's members, one line each, on standard output. A file's or a link's line
+// starts with "+", a blank and its 12-column 8.3 name; headings and totals never start with "+".
 #include <cstdio>
 #include <ctime>
 
@@ -67,17 +67,21 @@ int LhaList(shell::ProgramContext& caller, const LhaCommand& command, KeptListin
     while (reader.Next(info)) {
       progress.Count(info.end_offset - gone);
       gone = info.end_offset;
-      if (info.link && kept) listing.AddLink(info);
-      if (info.directory || info.link) continue;
+      if (info.directory) continue;
       const std::string name = names.Next(StoredFileName(info.path, info.OwnName()));
-      if (kept) listing.AddFile(info, name);
+      if (kept) {
+        if (info.link) listing.AddLink(info);
+        listing.AddFile(info, name);
+      }
+      // A link, which holds no data, shows its text's length and nothing packed.
+      const std::uint64_t size = info.link ? info.link_target.size() : info.size;
       out.Text(Line("+ %-12s %10llu %9llu %s %s  ", name.c_str(),
-                    static_cast<unsigned long long>(info.size),
+                    static_cast<unsigned long long>(size),
                     static_cast<unsigned long long>(info.packed_size),
-                    Ratio(info.packed_size, info.size).c_str(), Stamp(info.unix_time).c_str()));
+                    Ratio(info.packed_size, size).c_str(), Stamp(info.unix_time).c_str()));
       out.Name(DisplayPath(info.path));
       out.Text("\r\n");
-      original += info.size;
+      original += size;
       packed += info.packed_size;
       ++files;
     }

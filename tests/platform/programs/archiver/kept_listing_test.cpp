@@ -129,13 +129,14 @@ TEST_F(KeptListing, AMemberIsTakenFromTheListingOnlyWhileTheArchiveIsTheOneListe
   }
 }
 
-// The listing names the members as a walk does, aliases included, and a member beneath a link
-// listed before it stays unextracted: both answered from the listing, as the damaged member
-// after the first keeps a walk from reaching them.
+// The listing names the members as a walk does, aliases included (a link's too), and a member
+// beneath a link listed before it stays unextracted: both answered from the listing, as the
+// damaged member after the first keeps a walk from reaching them.
 TEST_F(KeptListing, AliasesAndLinksOfTheListingAreTheWalksOwn) {
-  const std::vector<std::size_t> at = Listed(
-      {Stored("A.TXT", "data's", "DATA"), Stored("B.TXT", "damaged"),
-       Stored("A.TXT", "old's", "OLD"), Link("OUT", "/tmp"), Stored("EVIL.TXT", "evil", "OUT")});
+  const std::vector<std::size_t> at =
+      Listed({Stored("A.TXT", "data's", "DATA"), Stored("B.TXT", "damaged"),
+              Stored("A.TXT", "old's", "OLD"), Link("OUT", "/tmp"),
+              Stored("EVIL.TXT", "evil", "OUT"), Link("A.TXT", "OLD/A.TXT")});
   Patch(at[1] + kLevelByte, kNoLevel);
   EXPECT_EQ(Run("lha e /x arc A~1.TXT"), exitcode::kDone) << Screen();
   EXPECT_EQ(Read(C("OLD/A.TXT")), "old's");
@@ -144,6 +145,10 @@ TEST_F(KeptListing, AliasesAndLinksOfTheListingAreTheWalksOwn) {
   EXPECT_NE(Screen().find("OUT\\EVIL.TXT: unsafe path"), std::string::npos) << Screen();
   EXPECT_FALSE(fs::exists(C("OUT")));
   EXPECT_FALSE(fs::exists("/tmp/EVIL.TXT"));
+  // A link takes an alias as a file does, and is made alone by it.
+  EXPECT_EQ(Run("lha e /x arc A~2.TXT"), exitcode::kDone) << Screen();
+  EXPECT_EQ(fs::read_symlink(C("A.TXT")), "OLD/A.TXT");
+  EXPECT_FALSE(fs::exists(C("OUT")));
 }
 
 }  // namespace

@@ -280,7 +280,8 @@ TEST_F(ArchiverMachine, LinksToFoldersAreNotFollowed) {
   std::vector<std::string> paths;
   for (const auto& [name, path] : Listed(Read(C("dir.lst")))) paths.push_back(path);
   std::sort(paths.begin(), paths.end());
-  EXPECT_EQ(paths, (std::vector<std::string>{"data\\ONE.TXT", "data\\sub\\TWO.TXT"}))
+  EXPECT_EQ(paths, (std::vector<std::string>{"data\\ONE.TXT", "data\\sub\\TWO.TXT",
+                                             "data\\sub\\also", "data\\sub\\back", "data\\top"}))
       << Read(C("dir.lst"));
   for (const char* link : {"data\\sub\\back -> ..", "data\\top -> ", "data\\sub\\also -> "})
     EXPECT_NE(Screen().find(std::string("Linking  ") + link), std::string::npos) << Screen();
@@ -991,6 +992,44 @@ TEST_F(ArchiverMachine, LinksAreArchivedAsTheirTextAndComeBackAsTheSameLinks) {
     for (const auto& [name, target] : tree.links)
       EXPECT_EQ(fs::read_symlink(into / "data" / name), target) << extract << name;
     fs::remove_all(into);
+  }
+}
+
+// lha l lists each link as a file of its text's length with nothing packed, under an 8.3 name
+// of its own, and lha e of that name makes that link alone, whether the listing kept of the
+// archive finds it or a walk of the headers does (the archive's time changed since).
+TEST_F(ArchiverMachine, ALinkIsListedAndExtractsAloneByItsName) {
+  const testing::TempFolder outside("outside");
+  const LinkTree tree = MakeLinkTree(C("data"), outside.path());
+  Run("lha a /x LINKS c:\\data\\*.*");
+  Run("lha l LINKS > dir.lst");
+  const std::string listing = Read(C("dir.lst"));
+  std::map<std::string, std::string> names;  // the path shown, its 8.3 name
+  for (const auto& [name, path] : Listed(listing)) names[path] = name;
+  fs::create_directories(C("work"));
+  Run("cd \\work");
+  std::int64_t touched = 1766300000;
+  for (const bool walked : {false, true}) {
+    for (const auto& [link, target] : tree.links) {
+      SCOPED_TRACE(link + (walked ? ", walked" : ", kept"));
+      std::string shown = "data\\" + link;
+      std::replace(shown.begin(), shown.end(), '/', '\\');
+      ASSERT_TRUE(names.count(shown)) << listing;
+      char row[64];
+      std::snprintf(row, sizeof row, "+ %s %10zu %9d   0.0%% ", names[shown].c_str(), target.size(),
+                    0);
+      EXPECT_NE(listing.find(row), std::string::npos) << row << "\n" << listing;
+      if (walked) Write(C("LINKS.LZH"), Read(C("LINKS.LZH")), ++touched);
+      EXPECT_EQ(Run("lha e /x \\LINKS " + names[shown]), shell::exitcode::kDone) << Screen();
+      const fs::path made = C("work/data/" + link);
+      ASSERT_TRUE(fs::is_symlink(made)) << Screen();
+      EXPECT_EQ(fs::read_symlink(made), target);
+      std::size_t others = 0;  // anything made but folders
+      for (const auto& entry : fs::recursive_directory_iterator(C("work")))
+        others += entry.is_symlink() || !entry.is_directory();
+      EXPECT_EQ(others, 1u) << "only the named link is made";
+      fs::remove_all(C("work/data"));
+    }
   }
 }
 
