@@ -148,6 +148,27 @@ TEST_F(HostKept, LinksComeBackAsTheSameLinks) {
   EXPECT_EQ(entries, 3 + std::size(links)) << "the files, the folder and the links, no more";
 }
 
+// The restore's file list shows a link beside the files, and a link chosen alone comes back
+// as the same link, with nothing else.
+TEST_F(HostKept, ALinkChosenAloneComesBackAlone) {
+  Write(C("WORK/plain.txt"), "plain");
+  fs::create_symlink("plain.txt", C("WORK/inside"));
+  ASSERT_EQ(Replay("Enter Enter {new A M1 1.44M} {insert A M1} n Enter {snap backup} Enter Esc"), 0)
+      << errors.str();
+  fs::remove_all(C("WORK"));
+  ASSERT_EQ(Replay("{insert A M1} " + std::string(kToRestore) +
+                   "Enter Enter i {snap list} Space {snap marked} Esc {snap done} Enter Esc"),
+            0)
+      << errors.str();
+  EXPECT_NE(RowText("list", 8).find("INSIDE      "), std::string::npos) << RowText("list", 8);
+  EXPECT_NE(RowText("list", 9).find("PLAIN.TXT   "), std::string::npos) << RowText("list", 9);
+  EXPECT_NE(RowText("marked", 8).find(">INSIDE"), std::string::npos) << RowText("marked", 8);
+  EXPECT_TRUE(Shows("done", "Restore complete")) << Slurp(out() / "done.txt");
+  ASSERT_TRUE(fs::is_symlink(C("WORK/inside")));
+  EXPECT_EQ(fs::read_symlink(C("WORK/inside")), "plain.txt");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(C("WORK/plain.txt"))));
+}
+
 // A link whose own name holds '|' cannot be told from its text in an LZH member: the tool's
 // screen names it, the backup counts it, and its files come back.
 TEST_F(HostKept, ALinkNoMemberCanKeepIsNamedAndCounted) {
