@@ -18,6 +18,7 @@
 #include "platform/block/image_lock.h"
 #include "platform/diskette/diskette_store.h"
 #include "platform/diskette/image_diskette.h"
+#include "platform/diskette/side_file.h"
 #include "platform/dos/fat_drive.h"
 #include "platform/dos/host_time.h"
 #include "platform/dos/names.h"
@@ -41,25 +42,6 @@ std::string CheckedLabel(const std::string& label) {
   return *normal;
 }
 
-// Holds the box for one change of its diskettes' labels or places (new, import, relabel,
-// remove), so that two processes (two quelm-drive, or quelm's panel) never both find a label
-// free and both take it: a lock on the box's folder itself, which every process opens alike.
-class BoxChange {
- public:
-  explicit BoxChange(const fs::path& folder)
-      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ < 0) throw BoxError("cannot open the box " + folder.string());
-    while (::flock(fd_, LOCK_EX) != 0)
-      if (errno != EINTR) throw BoxError("cannot lock the box " + folder.string());
-  }
-  ~BoxChange() { ::close(fd_); }
-  BoxChange(const BoxChange&) = delete;
-  BoxChange& operator=(const BoxChange&) = delete;
-
- private:
-  int fd_;
-};
-
 // Whether the volume holds no file or folder in its root.
 bool HoldsNothing(dos::Storage& storage) {
   const auto root = storage.Walk({});
@@ -69,6 +51,30 @@ bool HoldsNothing(dos::Storage& storage) {
 }
 
 }  // namespace
+
+// Holds the box for one change of its diskettes' labels or places (new, import, relabel,
+// remove), so that two processes (two quelm-drive, or quelm's panel) never both find a label
+// free and both take it, or both the same place in "removed": a lock on the box's folder
+// itself, which every process opens alike. The side files killed writers left go first.
+class DisketteBox::Change {
+ public:
+  explicit Change(const DisketteBox& box)
+      : fd_(::open(box.folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) throw BoxError("cannot open the box " + box.folder_.string());
+    while (::flock(fd_, LOCK_EX) != 0)
+      if (errno != EINTR) {
+        ::close(fd_);
+        throw BoxError("cannot lock the box " + box.folder_.string());
+      }
+    box.RemoveLeftovers();
+  }
+  ~Change() { ::close(fd_); }
+  Change(const Change&) = delete;
+  Change& operator=(const Change&) = delete;
+
+ private:
+  int fd_;
+};
 
 std::string ReadInserted(const fs::path& box) {
   std::ifstream in(box / kInsertedFile);
@@ -86,13 +92,16 @@ std::optional<std::string> InsertedName(const fs::path& box) {
 }
 
 void WriteText(const fs::path& file, const std::string& text) {
-  const fs::path temporary = SideFile(file);
+  Outcome<SideFile> side = SideFile::Beside(file);
+  if (!side) throw BoxError(side.refusal());
   {
-    std::ofstream out(temporary, std::ios::trunc);
+    std::ofstream out(side->path(), std::ios::trunc);
     out << text;
+    out.close();
     if (!out) throw BoxError("cannot write " + file.string());
   }
-  fs::rename(temporary, file);
+  if (const std::error_code error = side->PutInPlace())
+    throw BoxError("cannot write " + file.string() + ": " + error.message());
 }
 
 std::uint32_t NewSerial() {
@@ -135,6 +144,7 @@ BoxStore DisketteBox::store() const { return store_->kind(); }
 
 std::optional<std::string> DisketteBox::CreateDefaults() {
   fs::create_directories(folder_);
+  RemoveLeftovers();
   std::optional<std::string> notice = store_->Prepare(folder_);
   if (Empty())
     for (std::string_view day : kDayLabels) Create(std::string(day), DisketteType::k1440K);
@@ -144,6 +154,11 @@ std::optional<std::string> DisketteBox::CreateDefaults() {
 std::optional<DisketteInfo> DisketteBox::DescribeEntry(const fs::path& path, bool inserted) const {
   if (!store_->IsDiskette(path)) return std::nullopt;
   return store_->Describe(path, inserted);
+}
+
+void DisketteBox::RemoveLeftovers() const {
+  RemoveLeftoverSideFiles(folder_, [](std::string_view name) { return name == kInsertedFile; });
+  store_->RemoveLeftovers(folder_);
 }
 
 bool DisketteBox::Empty() const {
@@ -208,7 +223,7 @@ fs::path DisketteBox::NewPlace(const std::string& label) const {
 void DisketteBox::Create(const std::string& label, DisketteType type) {
   const std::string normal = CheckedLabel(label);
   fs::create_directories(folder_);
-  const BoxChange change(folder_);
+  const Change change(*this);
   RefuseTaken(normal);
   const fs::path diskette = NewPlace(normal);
   store_->Blank(diskette, normal, type, NewSerial(), dos::StampOfUnix(std::time(nullptr)));
@@ -247,7 +262,7 @@ void DisketteBox::Import(const fs::path& image, const std::optional<std::string>
     normal = *named;
   }
   // A blank diskette of the same label makes room; one with files on it is never written over.
-  const BoxChange change(folder_);
+  const Change change(*this);
   fs::path target;
   std::shared_ptr<block::ImageLock> held;  // the image replaced, while it is replaced
   if (const auto same = Find(normal)) {
@@ -260,23 +275,21 @@ void DisketteBox::Import(const fs::path& image, const std::optional<std::string>
   } else {
     target = NewPlace(normal);
   }
-  const fs::path temporary = SideFile(target);
+  // The copy is made beside, whole, and removed on every way out unless put in place.
+  Outcome<SideFile> side = SideFile::Beside(target);
+  if (!side) throw BoxError(side.refusal());
   std::error_code error;
-  fs::copy_file(image, temporary, fs::copy_options::overwrite_existing, error);
+  fs::copy_file(image, side->path(), fs::copy_options::overwrite_existing, error);
   if (error) throw BoxError("cannot copy " + image.string() + ": " + error.message());
   // The copy may have holes: a full host file system is told now, not at a write of a backup.
-  if (!block::TakeImageSpace(temporary)) {
-    fs::remove(temporary, error);
+  if (!block::TakeImageSpace(side->path()))
     throw BoxError("no room on the host for " + target.string());
-  }
   if (as) {
-    const Outcome<> relabelled = RelabelImage(temporary, normal);
-    if (!relabelled) {
-      fs::remove(temporary, error);
-      throw BoxError(relabelled.refusal());
-    }
+    const Outcome<> relabelled = RelabelImage(side->path(), normal);
+    if (!relabelled) throw BoxError(relabelled.refusal());
   }
-  fs::rename(temporary, target);
+  if ((error = side->PutInPlace()))
+    throw BoxError("cannot write " + target.string() + ": " + error.message());
 }
 
 void DisketteBox::Export(const std::string& label, const fs::path& image) const {
@@ -349,12 +362,13 @@ void DisketteBox::Rename(const std::string& old_label, const std::string& new_la
 void DisketteBox::Relabel(const DisketteInfo& info, const std::string& label) {
   const std::string normal = CheckedLabel(label);
   if (!info.type) throw Damaged(info);
-  const BoxChange change(folder_);
+  const Change change(*this);
   RefuseTaken(normal, info.folder);
   store_->Relabel(folder_ / info.folder, info, normal);
 }
 
 bool DisketteBox::Remove(const std::string& label) {
+  const Change change(*this);
   const auto info = Find(label);
   if (!info) throw BoxError("no diskette labelled " + dos::UpperCase(label) + " in the box");
   if (info->inserted) Eject();

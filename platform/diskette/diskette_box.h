@@ -101,6 +101,9 @@ class DisketteBox {
 
  private:
   friend std::unique_ptr<dos::Drive> MakeBoxDrive(DisketteBox& box);
+  class Change;  // the box's lock for a change of its diskettes
+  // Removes the side files of the box's files that writers killed while writing left.
+  void RemoveLeftovers() const;
   // The diskette of that label, or (when no diskette has it) of that file or folder name; the
   // refusal of a label that several diskettes have, which names their files.
   std::optional<DisketteInfo> Find(const std::string& label) const;

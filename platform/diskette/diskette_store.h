@@ -61,6 +61,9 @@ class DisketteStore {
   virtual std::optional<std::string> Prepare(const std::filesystem::path&) const {
     return std::nullopt;
   }
+  // Removes the side files of the store's own files in the box that no writer holds any more
+  // (side_file.h).
+  virtual void RemoveLeftovers(const std::filesystem::path& box) const = 0;
   // The drive that takes the box's diskettes.
   virtual std::unique_ptr<dos::Drive> MakeDrive(const DisketteBox& box) const = 0;
 };

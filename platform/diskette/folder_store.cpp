@@ -9,6 +9,7 @@
 
 #include "platform/diskette/diskette_store.h"
 #include "platform/diskette/image_diskette.h"
+#include "platform/diskette/side_file.h"
 #include "platform/dos/host_storage.h"
 #include "platform/dos/host_time.h"
 
@@ -131,6 +132,15 @@ class FolderStore final : public DisketteStore {
     volume.storage = dos::MakeHostStorage(
         {root, volume.layout, !volume.label.empty(), true, true, std::move(index)});
     return volume;
+  }
+
+  // Each diskette's diskette.ini is written through a side file in its folder.
+  void RemoveLeftovers(const fs::path& box) const override {
+    std::error_code error;
+    for (const fs::directory_entry& item : fs::directory_iterator(box, error))
+      if (IsDiskette(item.path()))
+        RemoveLeftoverSideFiles(item.path(),
+                                [](std::string_view name) { return name == kInfoFile; });
   }
 
   std::unique_ptr<dos::Drive> MakeDrive(const DisketteBox& box) const override;

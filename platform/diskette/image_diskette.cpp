@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/diskette/image_diskette.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -11,6 +8,7 @@
 #include "platform/block/image_file_device.h"
 #include "platform/block/image_lock.h"
 #include "platform/core/cp437.h"
+#include "platform/diskette/side_file.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/host_time.h"
 #include "platform/dos/names.h"
@@ -75,11 +73,6 @@ Refusal NotOpened(const block::ImageFileDevice& device) {
 
 }  // namespace
 
-fs::path SideFile(const fs::path& file) {
-  static std::atomic<unsigned> made{0};
-  return file.string() + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(++made);
-}
-
 Outcome<ImageFacts> ReadImage(const fs::path& image) {
   block::ImageFileDevice device(image, block::ImageFileDevice::Use::kLook);
   if (device.Probe() != block::Fault::kNone) return Refusal{"the image cannot be read"};
@@ -107,7 +100,13 @@ Outcome<> WriteBlankImage(const fs::path& image, fat::DisketteType type, const s
   // is, keeping its permission bits and whatever links to it.
   std::error_code error;
   const bool there = fs::exists(fs::symlink_status(image, error));
-  const fs::path written = there ? image : SideFile(image);
+  std::optional<SideFile> side;
+  if (!there) {
+    Outcome<SideFile> made = SideFile::Beside(image);
+    if (!made) return Refusal{made.refusal()};
+    side.emplace(std::move(*made));
+  }
+  const fs::path written = there ? image : side->path();
   // An image another program holds is never formatted under it.
   Outcome<std::shared_ptr<block::ImageLock>> lock = std::shared_ptr<block::ImageLock>();
   if (there) lock = block::ImageLock::Take(image, true);
@@ -126,10 +125,11 @@ Outcome<> WriteBlankImage(const fs::path& image, fat::DisketteType type, const s
     if (device.Flush() != block::Fault::kNone)
       throw fat::FatError(fat::Errc::kGeneralFailure, written.string());
   } catch (const fat::FatError& error) {
-    if (!there) fs::remove(written);
     return Refusal{error.what()};
   }
-  if (!there) fs::rename(written, image);
+  if (side)
+    if (const std::error_code placed = side->PutInPlace())
+      return Refusal{"cannot write " + image.string() + ": " + placed.message()};
   return {};
 }
 

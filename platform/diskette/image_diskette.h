@@ -24,10 +24,6 @@ struct ImageFacts {
 // Why an image whose facts have no type is no diskette.
 inline constexpr std::string_view kNoDisketteKind = "its FAT12 layout is no diskette kind";
 
-// A path beside `file`, for a new version of it written whole and then renamed into place,
-// that no other process or thread of this box writes at the same time.
-std::filesystem::path SideFile(const std::filesystem::path& file);
-
 // What the image holds, or the words that say why it cannot be read.
 Outcome<ImageFacts> ReadImage(const std::filesystem::path& image);
 // Makes `image` a freshly formatted diskette of `type`, its label stamped `made`.

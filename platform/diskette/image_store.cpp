@@ -9,6 +9,7 @@
 #include "platform/block/image_file_device.h"
 #include "platform/diskette/diskette_store.h"
 #include "platform/diskette/image_diskette.h"
+#include "platform/diskette/side_file.h"
 #include "platform/dos/fat_drive.h"
 #include "platform/dos/names.h"
 
@@ -92,6 +93,10 @@ class ImageStore final : public DisketteStore {
     const std::optional<std::string> mended = MendLabels(box);
     if (converted && mended) return *converted + "; " + *mended;
     return converted ? converted : mended;
+  }
+
+  void RemoveLeftovers(const fs::path& box) const override {
+    RemoveLeftoverSideFiles(box, [](std::string_view name) { return IsImageName(name); });
   }
 
   std::unique_ptr<dos::Drive> MakeDrive(const DisketteBox& box) const override;
