@@ -211,6 +211,16 @@ const NameClass kNameClasses[] = {
       {"dir/x\\y", "in a folder"}},
      {"7z"}},
     {"LeadingBackslash", {{"\\lead", "leading"}, {"\\", "alone"}}, {"7z", "bsdtar"}},
+    // Folders by names DOS cannot hold, each with a file; the two of no CP437 code share the
+    // alias base "__" and must stay apart.
+    // bsdtar takes a leading "a:" for a drive letter.
+    {"Colon", {{"a:b", "<folder>"}, {"a:b/in.txt", "colon"}, {"c:d.txt", "file"}}, {"bsdtar"}},
+    {"FolderNoCp437",
+     {{"日本", "<folder>"},
+      {"日本/in.txt", "nihon"},
+      {"中文", "<folder>"},
+      {"中文/in.txt", "zhongwen"}}},
+    {"FolderLatin1", {{"caf\xe9", "<folder>"}, {"caf\xe9/in.txt", "e acute"}}, {"bsdtar"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Classes, NamesComeBack, ::testing::ValuesIn(kNameClasses),

@@ -137,14 +137,17 @@ Source Walker::Make(const std::string& folder, const std::vector<std::string>& s
   Source source;
   source.dos_path = dos::InFolder(folder, entry.name);
   source.stored = stored;
-  // A file's host name that no DOS path holds (characters DOS refuses, or without a CP437
-  // code) is stored as the host has it, for lha e to give back by that name; a '\' in it too,
-  // as the name field of a Unix header holds the name whole. A folder's is stored under its 8.3
-  // name, and said so: the folders field ends each name with 0xFF, and a medium of 8.3 names
-  // would make the folder by the name stored.
+  // A host name that no DOS path holds (characters DOS refuses, or without a CP437 code) is
+  // stored as the host has it, for lha e to give back by that name; a file's '\' too, as the
+  // name field of a Unix header holds the name whole. A folder's goes into the folders field,
+  // which ends each name with 0xFF and whose '\' and '/' part folders: a folder's name holding
+  // any of these is stored under its 8.3 name, and said so.
   const bool holds = DosHoldsName(entry.long_name) &&
                      (entry.host_name.empty() || DosHoldsHostName(entry.host_name));
-  const bool as_host = !holds && !directory;
+  constexpr std::string_view kFolderEnds("\\/\xFF", 3);
+  const bool folder_holds =
+      !entry.host_name.empty() && entry.host_name.find_first_of(kFolderEnds) == std::string::npos;
+  const bool as_host = !holds && (!directory || folder_holds);
   source.stored.push_back(holds || !as_host
                               ? StoredComponents({holds ? entry.long_name : entry.name}).front()
                               : entry.host_name);

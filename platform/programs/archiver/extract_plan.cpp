@@ -61,11 +61,22 @@ std::string TargetNames::MakeFolder(const std::string& parent, const std::string
     folders_.insert(dos::UpperCase(path));
     return path;
   };
+  // A name DOS cannot give back never goes into a DOS path: it may not be one at all.
+  const bool holds = !host || (DosHoldsName(name) && DosHoldsHostName(*host));
+  const bool host_names = host && dos_.HoldsHostNames(parent);
+  if (!holds && !host_names) {
+    const std::string alias = aliases_.Next(dos::AliasBase(name), [&](std::string_view taken) {
+      return MayBeTaken(dos::UpperCase(parent), std::string(taken));
+    });
+    const std::string path = dos::InFolder(parent, alias);
+    dos_.MakeDirectory(path);
+    listed_[dos::UpperCase(path)];  // new, so empty
+    folders_.insert(dos::UpperCase(path));
+    return path;
+  }
   const std::string path = dos::InFolder(parent, name);
-  const auto found = dos_.Stat(path);
-  if (host && dos_.HoldsHostNames(parent) &&
-      (!DosHoldsHostName(*host) ||
-       (found && !found->host_name.empty() && found->host_name != *host))) {
+  const auto found = holds ? dos_.Stat(path) : std::nullopt;
+  if (host_names && (!holds || (found && !found->host_name.empty() && found->host_name != *host))) {
     auto own = dos_.StatHostName(parent, *host);
     const bool made = !own;
     if (made) {
@@ -145,8 +156,10 @@ std::optional<SafePath> MemberPlanner::SafeComponents(const MemberInfo& info, bo
   if (!own.empty() && stored.ends_with(separated))
     stored.replace(stored.size() - own.size(), own.size(), own);
   const bool named = file || info.link;  // its last part names a file or a link
-  auto safe = SafeDosComponents(info.path, named, own);
-  if (!safe || !SafeDosComponents(stored, named, own) || ThroughLink(info.path)) {
+  // A Unix header's folders are the host's names too, its own folder's with them.
+  const bool host = named || info.host_names;
+  auto safe = SafeDosComponents(info.path, host, own, info.host_names);
+  if (!safe || !SafeDosComponents(stored, host, own, info.host_names) || ThroughLink(info.path)) {
     if (!info.directory) ++refused_;
     Say(context_, DisplayPath(info.stored.empty() ? info.path : info.stored) +
                       ": unsafe path, not extracted");

@@ -42,7 +42,9 @@ class TargetNames {
   // there; a file in the way is Path not found. Gives the DOS path of the last. With `host`, the
   // same folders by their host names (a Unix header's), each goes to the host folder of its
   // very name where the medium keeps host names: one that is there, or one made so where its
-  // DOS name finds another folder (names that differ only in case) or cannot give it back.
+  // DOS name finds another folder (names that differ only in case) or cannot give it back. On a
+  // medium of 8.3 names only, a name DOS cannot give back is made under an alias of its own,
+  // never one taken, so that two such folders stay apart.
   std::string MakeFolders(const std::vector<std::string>& parts, std::size_t count,
                           const std::vector<std::string>* host = nullptr);
 
@@ -58,6 +60,7 @@ class TargetNames {
   std::set<std::string> folders_;          // made or found already, upper case
   std::map<std::string, NameSet> listed_;  // by folder, upper case; empty for one made here
   std::set<std::string> claimed_;          // targets (upper case) of members on their way
+  dos::AliasNumbers aliases_;              // of folders whose names DOS cannot give back
 };
 
 // A file member's target, as chosen.

@@ -56,10 +56,12 @@ std::vector<std::string> SplitStored(std::string_view path) {
   return parts;
 }
 
-// Takes away a drive letter and leading separators; true when there was any.
-bool StripRoot(std::string& text) {
+// Takes away a drive letter and leading separators; true when there was any. Among host names
+// "a:b" is a name: a drive letter is one only before a separator or alone.
+bool StripRoot(std::string& text, bool host_names) {
   std::size_t cut = 0;
-  if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0])))
+  if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0])) &&
+      (!host_names || text.size() == 2 || text[2] == '/' || text[2] == '\\'))
     cut = 2;
   while (cut < text.size() && (text[cut] == '/' || text[cut] == '\\')) ++cut;
   text.erase(0, cut);
@@ -69,10 +71,10 @@ bool StripRoot(std::string& text) {
 // The path's components, `own_name` whole at its end where the path ends with it. With `rooted`,
 // a root is taken away before them, and said there.
 std::vector<std::string> Components(std::string_view path, std::string_view own_name,
-                                    bool* rooted = nullptr) {
+                                    bool* rooted = nullptr, bool host_names = false) {
   const bool whole = !own_name.empty() && path.ends_with(own_name);
   std::string folders(path.substr(0, path.size() - (whole ? own_name.size() : 0)));
-  if (rooted) *rooted = StripRoot(folders);
+  if (rooted) *rooted = StripRoot(folders, host_names);
   if (!whole) return SplitStored(folders);
   std::vector<std::string> parts = folders.empty() ? std::vector<std::string>{} : Split(folders);
   if (!parts.empty() && parts.back().empty()) parts.pop_back();
@@ -83,9 +85,10 @@ std::vector<std::string> Components(std::string_view path, std::string_view own_
 // The same of the path in CP437: the whole path is converted, as whether it is UTF-8 is a matter
 // of all its bytes, and its own name with it.
 std::vector<std::string> Cp437Components(std::string_view path, std::string_view own_name,
-                                         bool* rooted = nullptr) {
+                                         bool* rooted = nullptr, bool host_names = false) {
   const std::string text = ToCp437(path);
-  return Components(text, text == path ? std::string(own_name) : ToCp437(own_name), rooted);
+  return Components(text, text == path ? std::string(own_name) : ToCp437(own_name), rooted,
+                    host_names);
 }
 
 }  // namespace
@@ -97,14 +100,16 @@ std::vector<std::string> StoredComponents(const std::vector<std::string>& cp437_
 }
 
 std::optional<SafePath> SafeDosComponents(std::string_view stored_path, bool host_name_last,
-                                          std::string_view own_name) {
+                                          std::string_view own_name, bool host_folders) {
   SafePath safe;
   bool rooted = false;
-  std::vector<std::string> parts = Cp437Components(stored_path, own_name, &safe.rooted);
-  std::vector<std::string> host = Components(stored_path, own_name, &rooted);
+  std::vector<std::string> parts =
+      Cp437Components(stored_path, own_name, &safe.rooted, host_folders);
+  std::vector<std::string> host = Components(stored_path, own_name, &rooted, host_folders);
   if (host.size() != parts.size()) return std::nullopt;
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (!SafeComponent(parts[i], host_name_last && i + 1 == parts.size())) return std::nullopt;
+    const bool last = i + 1 == parts.size();
+    if (!SafeComponent(parts[i], last ? host_name_last : host_folders)) return std::nullopt;
     if (parts[i].empty() || parts[i] == ".") continue;
     safe.components.push_back(std::move(parts[i]));
     safe.host.push_back(std::move(host[i]));

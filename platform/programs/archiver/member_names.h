@@ -29,10 +29,13 @@ struct SafePath {
 // wildcards or control characters. A leading '\', '/' or drive letter is taken away (the
 // member goes under the current directory). Stored bytes that are not UTF-8 are taken as CP437.
 // With `host_name_last` the last component may hold what only a host name can (see
-// DosHoldsName); it still may not climb, name a device or hold NUL. A path that ends with
-// `own_name` (MemberInfo::OwnName) has that for its last component, whole, '\' and all.
+// DosHoldsName); it still may not climb, name a device or hold NUL. With `host_folders` so may
+// the folders before it (a Unix header's, made by their host names or under aliases of their
+// own), and a leading "a:" is a drive letter only before a separator or alone. A path that ends
+// with `own_name` (MemberInfo::OwnName) has that for its last component, whole, '\' and all.
 std::optional<SafePath> SafeDosComponents(std::string_view stored_path, bool host_name_last = false,
-                                          std::string_view own_name = {});
+                                          std::string_view own_name = {},
+                                          bool host_folders = false);
 
 // Whether a DOS path can hold this name, so that DOS can make the file again: no character
 // DOS keeps for paths, wildcards or devices, no device's name, no control character, no

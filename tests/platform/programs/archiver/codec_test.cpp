@@ -234,6 +234,26 @@ TEST(MemberNames, ClimbingDevicesAndWildcardsAreRefusedRootsTakenAway) {
       << "only whole device names";
 }
 
+// A Unix header's folders may be named as only the host names them; they still may not climb,
+// whichever separator parts them.
+TEST(MemberNames, HostFolderNamesPassButStillMayNotClimb) {
+  for (const char* path :
+       {"a:b/f.txt", "nul/f.txt", "dir?/f.txt", "a:b/", "\xE6\x97\xA5/f.txt", "caf\xE9/f.txt"}) {
+    const auto safe = SafeDosComponents(path, true, {}, true);
+    ASSERT_TRUE(safe) << path;
+    EXPECT_EQ(safe->host.front(), std::string(path).substr(0, std::string(path).find('/')));
+    EXPECT_FALSE(safe->rooted) << path;
+  }
+  EXPECT_FALSE(SafeDosComponents("nul/f.txt")) << "a DOS header's folder";
+  for (const char* path : {"../f.txt", "..\\x/f.txt", "a:b/..\\..\\f", "d/../../f", ".."})
+    EXPECT_FALSE(SafeDosComponents(path, true, {}, true)) << path;
+  // A drive letter before a separator is still one, and taken away.
+  for (const char* path : {"c:/f.txt", "C:\\f.txt", "c:"}) {
+    const auto safe = SafeDosComponents(path, true, {}, true);
+    EXPECT_TRUE(!safe || (safe->rooted && safe->components.front() == "f.txt")) << path;
+  }
+}
+
 TEST(MemberNames, TheFileNameIsTheLastComponentAsDosAndAsTheHostSeeIt) {
   const struct {
     const char* stored;

@@ -477,8 +477,10 @@ TEST_F(ArchiverMachine, HostileArchivesWriteNothingOutsideTheCurrentDirectory) {
   // A device's name is a host file's name like any other: the device itself is never opened.
   EXPECT_EQ(Read(C("work/DEV/NUL.TXT")), "device");
   EXPECT_EQ(Read(C("work/CON:")), "device2");
-  for (const char* name : {"UP.TXT", "UP2.TXT", "ABS.TXT", "DRIVE.TXT", "work/UP.TXT",
-                           "work/UP2.TXT", "work/DIR?", "work/SUB"}) {
+  // A Unix header's names are the host's: a folder's too, made by its name, wildcard and all.
+  EXPECT_EQ(Read(C("work/DIR?/X.TXT")), "wildcard folder");
+  for (const char* name :
+       {"UP.TXT", "UP2.TXT", "ABS.TXT", "DRIVE.TXT", "work/UP.TXT", "work/UP2.TXT", "work/SUB"}) {
     EXPECT_FALSE(fs::exists(C(name))) << name;
   }
   // The link member is the same link, and nothing is written through it.
@@ -488,8 +490,8 @@ TEST_F(ArchiverMachine, HostileArchivesWriteNothingOutsideTheCurrentDirectory) {
   EXPECT_TRUE(fs::is_empty(outside.path()));
   const std::string screen = Screen();
   for (const char* line :
-       {"..\\UP.TXT: unsafe path", "SUB\\..\\..\\UP2.TXT: unsafe path", "DIR?\\X.TXT: unsafe path",
-        "SUB\\..: unsafe path", "Linking  OUT -> \\tmp", "OUT\\EVIL.TXT: unsafe path",
+       {"..\\UP.TXT: unsafe path", "SUB\\..\\..\\UP2.TXT: unsafe path", "SUB\\..: unsafe path",
+        "Linking  OUT -> \\tmp", "OUT\\EVIL.TXT: unsafe path",
         "FOUND\\EVIL2.TXT: Path not found - FOUND, not extracted",
         "Leading \\ and drive letters removed from member names"}) {
     EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
@@ -793,6 +795,25 @@ TEST_F(ArchiverMachine, OnADisketteHostOnlyNamesComeBackUnderTheir83NamesAndThat
           "data\\Screenshot 10:00:00.png: a name DOS cannot give back, extracted as SCREEN~1"),
       std::string::npos)
       << Screen();
+}
+
+// Folders stored by host names DOS cannot hold: on a diskette each gets an alias of its own,
+// so the two whose names have no CP437 code (both "__" to DOS) never share one.
+TEST_F(ArchiverMachine, OnADisketteHostOnlyFolderNamesEachTakeAnAliasOfTheirOwn) {
+  Write(C("data/\xE6\x97\xA5\xE6\x9C\xAC/in.txt"), "nihon");
+  Write(C("data/\xE4\xB8\xAD\xE6\x96\x87/in.txt"), "zhongwen");
+  Write(C("data/a:b/in.txt"), "colon");
+  Run("lha a /x WORK c:\\data\\*.*");
+  Box().Create("MONDAY", diskette::DisketteType::k1440K);
+  Box().Insert("MONDAY");
+  Run("a:");
+  Run("lha e /x c:\\WORK");
+  auto diskette = Diskette("MONDAY");
+  EXPECT_EQ(
+      (std::set<std::string>{diskette.Read("DATA/__~1/IN.TXT"), diskette.Read("DATA/__~2/IN.TXT")}),
+      (std::set<std::string>{"nihon", "zhongwen"}))
+      << Screen();
+  EXPECT_EQ(diskette.Read("DATA/A_B~1/IN.TXT"), "colon") << Screen();
 }
 
 // lha e writes a new member at its own name: that file is a temporary one until its data is all

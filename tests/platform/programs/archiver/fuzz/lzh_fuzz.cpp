@@ -44,7 +44,7 @@ std::string Folded(std::string path) {
 // A folder is made by its DOS name, or by its host name where the header's are the host's and
 // DOS cannot give it back.
 std::vector<std::string> NamesOf(const programs::MemberInfo& info) {
-  const auto safe = programs::SafeDosComponents(info.path, true, info.OwnName());
+  const auto safe = programs::SafeDosComponents(info.path, true, info.OwnName(), info.host_names);
   if (!safe) return {};
   std::string folder;
   for (std::size_t i = 0; i + 1 < safe->components.size(); ++i)
