@@ -61,6 +61,26 @@ ImageFileDevice::ImageFileDevice(std::filesystem::path file, Use use)
 
 ImageFileDevice::~ImageFileDevice() { Close(); }
 
+std::uint64_t ImageFileDevice::Generation() const {
+  std::lock_guard guard(mutex_);
+  return generation_;
+}
+
+std::uint32_t ImageFileDevice::SectorCount() const {
+  std::lock_guard guard(mutex_);
+  return sectors_;
+}
+
+bool ImageFileDevice::ReadOnly() const {
+  std::lock_guard guard(mutex_);
+  return read_only_;
+}
+
+bool ImageFileDevice::InUse() const {
+  std::lock_guard guard(mutex_);
+  return in_use_;
+}
+
 void ImageFileDevice::Close() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
@@ -69,6 +89,7 @@ void ImageFileDevice::Close() {
 }
 
 void ImageFileDevice::Release() {
+  std::lock_guard guard(mutex_);
   if (fd_ < 0) return;
   Close();
   released_ = true;
@@ -113,6 +134,7 @@ void ImageFileDevice::Remember() {
 }
 
 Fault ImageFileDevice::Probe() {
+  std::lock_guard guard(mutex_);
   struct stat now;
   if (stat(file_.c_str(), &now) != 0 || !S_ISREG(now.st_mode)) {
     if (fd_ >= 0) ++generation_;
@@ -144,6 +166,7 @@ Fault ImageFileDevice::Probe() {
 }
 
 Fault ImageFileDevice::Read(std::uint32_t first, std::span<std::uint8_t> out) {
+  std::lock_guard guard(mutex_);
   if (fd_ < 0) return Fault::kNotReady;
   if (first + out.size() / kSectorBytes > sectors_) return Fault::kGeneralFailure;
   std::size_t done = 0;
@@ -159,6 +182,7 @@ Fault ImageFileDevice::Read(std::uint32_t first, std::span<std::uint8_t> out) {
 }
 
 Fault ImageFileDevice::ReadBack(std::uint32_t first, std::span<std::uint8_t> out) {
+  std::lock_guard guard(mutex_);
   if (fd_ < 0) return Fault::kNotReady;
   if (!read_only_ && fdatasync(fd_) != 0) return FaultOfErrno(errno);
   posix_fadvise(fd_, static_cast<off_t>(first) * kSectorBytes, static_cast<off_t>(out.size()),
@@ -167,6 +191,7 @@ Fault ImageFileDevice::ReadBack(std::uint32_t first, std::span<std::uint8_t> out
 }
 
 Fault ImageFileDevice::Write(std::uint32_t first, std::span<const std::uint8_t> data) {
+  std::lock_guard guard(mutex_);
   if (fd_ < 0) return Fault::kNotReady;
   if (read_only_) return Fault::kWriteProtect;
   if (first + data.size() / kSectorBytes > sectors_) return Fault::kGeneralFailure;
@@ -198,6 +223,7 @@ Fault ImageFileDevice::Write(std::uint32_t first, std::span<const std::uint8_t> 
 }
 
 Fault ImageFileDevice::Flush() {
+  std::lock_guard guard(mutex_);
   if (fd_ < 0) return Fault::kNotReady;
   if (read_only_) return Fault::kNone;
   return fdatasync(fd_) == 0 ? Fault::kNone : WriteFaultOf(errno);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "platform/block/block_device.h"
 
@@ -32,9 +33,9 @@ class ImageFileDevice : public BlockDevice {
   ImageFileDevice& operator=(const ImageFileDevice&) = delete;
 
   Fault Probe() override;
-  std::uint64_t Generation() const override { return generation_; }
-  std::uint32_t SectorCount() const override { return sectors_; }
-  bool ReadOnly() const override { return read_only_; }
+  std::uint64_t Generation() const override;
+  std::uint32_t SectorCount() const override;
+  bool ReadOnly() const override;
   Fault Read(std::uint32_t first, std::span<std::uint8_t> out) override;
   // The written pages put onto the host's disk (fdatasync) and dropped from its cache
   // (posix_fadvise DONTNEED), then read: from the disk itself on the host file systems that
@@ -45,7 +46,7 @@ class ImageFileDevice : public BlockDevice {
 
   const std::filesystem::path& file() const { return file_; }
   // The last look found the image held by another process.
-  bool InUse() const { return in_use_; }
+  bool InUse() const;
   // Lets go of the image (its file and its lock) while it is out of the drive; the next look
   // opens it again, the same medium when nothing changed it meanwhile.
   void Release();
@@ -59,6 +60,9 @@ class ImageFileDevice : public BlockDevice {
 
   std::filesystem::path file_;
   Use use_;
+  // The box lets go of an image from its own thread while a drive's reader may be at it: every
+  // call takes this, so the file is never closed under a read (nor its number reused by then).
+  mutable std::recursive_mutex mutex_;
   int fd_ = -1;
   std::shared_ptr<ImageLock> lock_;
   bool in_use_ = false;
